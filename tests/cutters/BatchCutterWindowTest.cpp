@@ -1,0 +1,406 @@
+// The batch cutter as a user drives it: opened from the launcher's registry, files added through the
+// open panel, ranges chosen in the window, Start clicked; the outputs are probed with ffprobe and
+// decoded. Also the range given to all files, reset, refused files, a failing file and a cancel.
+#include "cutters/BatchCutterRegistration.h"
+#include "cutters/BatchCutterWindowController.h"
+
+#include "model/FileData.h"
+#include "model/SimpleData.h"
+#include "platform/Application.h"
+#include "platform/PopUpButton.h"
+#include "platform/UserDefaults.h"
+#include "platform/Window.h"
+#include "services/LanguageService.h"
+#include "tests/support/FinishDialogWatch.h"
+#include "tests/support/MediaFixture.h"
+#include "tests/support/MediaFixtureLayout.h"
+#include "tests/support/ProbeDecoder.h"
+#include "tests/support/ProbeTool.h"
+#include "tests/support/RecordingEngine.h"
+#include "tests/support/SharedFixtures.h"
+#include "tests/support/TestEnvironment.h"
+#include "toolkit/JoinnerCell.h"
+#include "toolkit/OutputFolderChooser.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+constexpr int kExportWaitMs = 300000;
+
+QString text(const char *key)
+{
+    return LanguageService::localizedStringForKey(key);
+}
+
+// A 4 s clip, 160 x 90, 25 fps, a key frame every second, every frame stamped with its index; copied
+// into `folder` as `name`.
+QString clipIn(const QString &folder, const QString &name)
+{
+    fixture::Spec spec;
+    spec.duration = 4;
+    const QString source = QString::fromStdString(fixture::sharedFixture("four.mp4", spec));
+    const QString path = folder + "/" + name;
+    QFile::copy(source, path);
+    return path;
+}
+
+int stampAt(const QString &path, double seconds)
+{
+    const auto frame = fixture::decodeFrameAt(path.toStdString(), seconds);
+    return frame ? fixture::readFrameIndex(*frame) : -1;
+}
+
+class BatchCutterWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registerBatchCutterWindowClass();
+        auto *controller = platform::WindowController::create(QStringLiteral("BatchCutterWindowController"));
+        cutter = qobject_cast<BatchCutterWindowController *>(controller);
+        ASSERT_NE(cutter, nullptr);
+        controller->makeKeyAndOrderFront();
+        TestEnvironment::processEvents();
+        alertsBefore = TestEnvironment::scriptedPanels().alerts().size();
+    }
+    void TearDown() override
+    {
+        if (cutter && !cutter->isClosed())
+            cutter->close();
+        TestEnvironment::processDeferredDeletes();
+        TestEnvironment::scriptedPanels().reset();
+    }
+
+    void add(const QStringList &paths)
+    {
+        TestEnvironment::scriptedPanels().answerOpenPanel(paths);
+        cutter->addFileAction();
+        TestEnvironment::processEvents();
+    }
+    // "Other…" in the folder pop-up, answered with `folder`.
+    void chooseOutputFolder(const QString &folder)
+    {
+        TestEnvironment::scriptedPanels().answerFolderPanel(folder);
+        cutter->folderChooser()->popUpButton()->chooseItemAtIndex(OutputFolderChooser::Other);
+        ASSERT_EQ(cutter->outputPath(), folder);
+    }
+    // Clicks row `row`; the preview and the range controls load that file.
+    void selectRow(int row)
+    {
+        QTest::mouseClick(cutter->fileListTableView()->cells().at(row), Qt::LeftButton);
+        TestEnvironment::processEvents();
+        ASSERT_EQ(cutter->fileListTableView()->selectedRow(), row);
+    }
+    void clickStart()
+    {
+        QTest::mouseClick(cutter->startJoinnerBtn(), Qt::LeftButton);
+        TestEnvironment::processEvents();
+    }
+    void waitForTheEnd()
+    {
+        ASSERT_TRUE(TestEnvironment::waitUntil(
+            [&] { return !cutter->convertstart() && !cutter->runningChain(); }, kExportWaitMs));
+        TestEnvironment::processEvents();
+    }
+    QList<platform::AlertRequest> newAlerts() const
+    {
+        return TestEnvironment::scriptedPanels().alerts().mid(alertsBefore);
+    }
+    static QStringList filesIn(const QString &folder)
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+
+    QPointer<BatchCutterWindowController> cutter;
+    FinishDialogWatch dialogs;
+    qsizetype alertsBefore = 0;
+    const QString sources = QString::fromStdString(fixture::freshFolder());
+};
+
+TEST(BatchCutterRange, ApplyToAllFitsTheBarsRangeToEachFile)
+{
+    // The selected range is 10 s .. 40 s (30 s long).
+    struct Case
+    {
+        float duration;
+        int64_t start, stop;
+    };
+    const std::vector<Case> cases = {
+        {20, 0, 20000000},        // longer than the file: the whole file
+        {35, 5000000, 35000000},  // runs past the end: keeps its length, ends at the end
+        {60, 10000000, 40000000}, // fits: as it is
+        {30, 10000000, 30000000}, // exactly as long as the range: cut at the end
+    };
+    for (const Case &c : cases) {
+        const auto r = BatchCutterWindowController::fittedRange(10, 40, c.duration);
+        EXPECT_EQ(r.start, c.start) << c.duration;
+        EXPECT_EQ(r.stop, c.stop) << c.duration;
+    }
+}
+
+TEST_F(BatchCutterWindowTest, HelpPanelUntilFilesAreAddedAndAnAddOfRefusedFilesKeepsIt)
+{
+    EXPECT_FALSE(cutter->contentNoFileView()->isHidden());
+    const QString bad1 = sources + "/bad1.mp4", bad2 = sources + "/bad2.mov";
+    ASSERT_TRUE(fixture::makeGarbageFile(bad1.toStdString(), 4096));
+    ASSERT_TRUE(fixture::makeGarbageFile(bad2.toStdString(), 4096));
+    TestEnvironment::scriptedPanels().answerAlert(0);
+    add({bad1, bad2});
+    ASSERT_EQ(newAlerts().size(), 1);
+    EXPECT_EQ(newAlerts()[0].informativeText, text("nonsupportfilesstringValue") + "bad1.mp4,bad2.mov");
+    EXPECT_FALSE(cutter->contentNoFileView()->isHidden()) << "nothing was added";
+    EXPECT_TRUE(cutter->cutProgressView()->disable());
+
+    const QString good = clipIn(sources, "good.mp4");
+    TestEnvironment::scriptedPanels().answerAlert(0);
+    add({bad1, good});
+    EXPECT_EQ(newAlerts().last().informativeText, text("nonsupportfilesstringValue") + "bad1.mp4");
+    ASSERT_EQ(cutter->fileList()->size(), 1);
+    EXPECT_TRUE(cutter->contentNoFileView()->isHidden());
+    EXPECT_EQ(cutter->fileList()->at(0)->cutTimeRange_stop(), 4000000)
+        << "the range starts as the whole file";
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return cutter->preview().player() != nullptr; }));
+
+    cutter->removeAction();
+    EXPECT_FALSE(cutter->contentNoFileView()->isHidden());
+    EXPECT_TRUE(cutter->cutProgressView()->disable());
+    EXPECT_EQ(cutter->trim().startGroup().fields()[2]->stringValue(), QStringLiteral("00"));
+    EXPECT_EQ(cutter->preview().player(), nullptr);
+}
+
+TEST_F(BatchCutterWindowTest, ApplyToAllCopiesTheModeAndResetGivesTheWholeFileKept)
+{
+    add({clipIn(sources, "a.mp4"), clipIn(sources, "b.mp4"), clipIn(sources, "c.mp4")});
+    ASSERT_EQ(cutter->fileList()->size(), 3);
+    selectRow(1);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return cutter->preview().player() != nullptr; }));
+    cutter->cutProgressView()->setLowerValue(0.25f); // 1 s
+    cutter->cutProgressView()->setUpperValue(0.75f); // 3 s
+    cutter->unSelectTimeBtn()->actioniconBtn();
+    cutter->applytoallItemAction();
+    for (int i : {0, 2}) {
+        const SimpleData &clip = *cutter->fileList()->at(i);
+        EXPECT_EQ(clip.cutTimeRange_start(), 1000000) << i;
+        EXPECT_EQ(clip.cutTimeRange_stop(), 3000000) << i;
+        EXPECT_TRUE(clip.isTrimFanxuan()) << "the remove mode goes with the range";
+    }
+    EXPECT_EQ(cutter->fileListTableView()->selectedRow(), 1) << "the selection stays";
+    EXPECT_EQ(cutter->fileList()->at(1)->cutTimeRange_stop(), 4000000) << "the selected file is skipped";
+
+    selectRow(0);
+    EXPECT_TRUE(cutter->unSelectTimeBtn()->selected());
+    EXPECT_TRUE(cutter->cutProgressView()->isFanxuan());
+    cutter->resetCutterItemAction();
+    const SimpleData &reset = *cutter->fileList()->at(0);
+    EXPECT_EQ(reset.cutTimeRange_start(), 0);
+    EXPECT_EQ(reset.cutTimeRange_stop(), 4000000);
+    EXPECT_FALSE(reset.isTrimFanxuan());
+    EXPECT_TRUE(cutter->selectTimeBtn()->selected()) << "the radios follow the reset";
+    EXPECT_FALSE(cutter->unSelectTimeBtn()->selected());
+    EXPECT_FALSE(cutter->cutProgressView()->isFanxuan()) << "so does the bar's look";
+    EXPECT_EQ(cutter->trim().stopGroup().fields()[2]->stringValue(), QStringLiteral("04"));
+}
+
+TEST_F(BatchCutterWindowTest, CaptureWritesTheShownFrameUnderTheClocksNameInTheOutputFolder)
+{
+    const QString out = QString::fromStdString(fixture::freshFolder()) + "/made/here";
+    add({clipIn(sources, "a.mp4")});
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return cutter->preview().player() != nullptr; }));
+    TestEnvironment::scriptedPanels().answerFolderPanel(out);
+    cutter->folderChooser()->popUpButton()->chooseItemAtIndex(OutputFolderChooser::Other);
+    cutter->setSnapshotClock([] { return QDateTime(QDate(2026, 1, 31), QTime(14, 5, 9)); });
+    EXPECT_EQ(cutter->actionCarameraBtn(), out + "/2026-01-31_14-05-09.png");
+    cutter->coverstyleAction(1);
+    EXPECT_EQ(cutter->actionCarameraBtn(), out + "/2026-01-31_14-05-09.jpg");
+    EXPECT_EQ(QImage(out + "/2026-01-31_14-05-09.png").size(), QSize(160, 90));
+}
+
+TEST_F(BatchCutterWindowTest, ExportsEveryFileWithItsOwnRange)
+{
+    const QString out = QString::fromStdString(fixture::freshFolder());
+    chooseOutputFolder(out);
+    add({clipIn(sources, "keep.mp4"), clipIn(sources, "middle.mp4"), clipIn(sources, "start.mp4")});
+    ASSERT_EQ(cutter->fileList()->size(), 3);
+    struct Range
+    {
+        int64_t start, stop;
+        bool remove;
+    };
+    const Range ranges[3] = {{1000000, 3000000, false}, {1000000, 2000000, true}, {0, 1600000, true}};
+    for (int i = 0; i < 3; ++i) {
+        selectRow(i);
+        SimpleData &clip = *cutter->fileList()->at(i);
+        clip.setCutTimeRange_start(ranges[i].start);
+        clip.setCutTimeRange_stop(ranges[i].stop);
+        if (ranges[i].remove)
+            cutter->unSelectTimeBtn()->actioniconBtn();
+    }
+    clickStart();
+    EXPECT_TRUE(cutter->convertstart());
+    EXPECT_EQ(cutter->startJoinnerBtn()->contentTitle(), text("CancelexportTitle"));
+    waitForTheEnd();
+
+    EXPECT_TRUE(newAlerts().isEmpty());
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Cutterfinishedstring")});
+    EXPECT_EQ(cutter->startJoinnerBtn()->contentTitle(), text("StartExportTitle"));
+    EXPECT_FLOAT_EQ(cutter->joinnerProgressView()->progress(), 1.0f);
+    EXPECT_EQ(filesIn(out), (QStringList{"keep.mp4", "middle.mp4", "start.mp4"}));
+
+    struct Expect
+    {
+        const char *name;
+        double duration;
+        int firstStamp;
+        double laterAt;
+        int laterStamp;
+    };
+    const Expect expects[3] = {
+        {"keep.mp4", 2.0, 25, 1.0, 50},  // 1 s .. 3 s
+        {"middle.mp4", 3.0, 0, 1.0, 50}, // 0 .. 1 s, then 2 s .. 4 s
+        {"start.mp4", 2.4, 40, 1.0, 65}, // 1.6 s .. 4 s
+    };
+    for (const Expect &e : expects) {
+        const QString path = out + "/" + e.name;
+        const fixture::ProbeResult probe = fixture::probe(path.toStdString());
+        ASSERT_TRUE(probe.ok) << e.name;
+        EXPECT_NEAR(probe.duration, e.duration, 0.1) << e.name;
+        EXPECT_EQ(stampAt(path, 0), e.firstStamp) << e.name;
+        EXPECT_EQ(stampAt(path, e.laterAt), e.laterStamp) << e.name;
+    }
+    EXPECT_EQ(cutter->fileList()->at(1)->exportPath(), out + "/middle.mp4");
+}
+
+TEST_F(BatchCutterWindowTest, AFileAddedWhileTheBatchRunsIsExportedTooAndEditingStaysLocked)
+{
+    RecordingEngine::Installed engine;
+    RecordingEngine::holdStart = true;
+    RecordingEngine::successAfterStop = true; // the hold only keeps the first file running
+    const QString out = QString::fromStdString(fixture::freshFolder());
+    chooseOutputFolder(out);
+    add({clipIn(sources, "first.mp4")});
+    clickStart();
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("start") == 1; }));
+    add({clipIn(sources, "second.mp4")});
+    EXPECT_EQ(cutter->fileList()->size(), 2);
+    EXPECT_FALSE(cutter->selectTimeBtn()->enabled()) << "editing stays locked";
+    EXPECT_FALSE(cutter->fileListTableView()->enabele());
+    EXPECT_TRUE(cutter->cutProgressView()->disable());
+    RecordingEngine::stop(nullptr);
+    waitForTheEnd();
+    EXPECT_EQ(RecordingEngine::only({"input"}),
+              (std::vector<std::string>{"input " + (sources + "/first.mp4").toStdString(),
+                                        "input " + (sources + "/second.mp4").toStdString()}));
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Cutterfinishedstring")});
+    EXPECT_TRUE(cutter->selectTimeBtn()->enabled());
+}
+
+TEST_F(BatchCutterWindowTest, AFileThatFailsIsNamedAtTheEndAndTheOthersAreExported)
+{
+    const QString out = QString::fromStdString(fixture::freshFolder());
+    chooseOutputFolder(out);
+    const QString broken = clipIn(sources, "broken.mp4");
+    add({clipIn(sources, "first.mp4"), broken, clipIn(sources, "last.mp4")});
+    ASSERT_EQ(cutter->fileList()->size(), 3);
+    // Cut short on disk after it was added.
+    const QString whole = sources + "/whole.mp4";
+    ASSERT_TRUE(QFile::rename(broken, whole));
+    ASSERT_TRUE(fixture::truncateCopy(whole.toStdString(), broken.toStdString(), 0.3));
+
+    TestEnvironment::scriptedPanels().answerAlert(0);
+    clickStart();
+    waitForTheEnd();
+
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << "no finished dialog after a failure";
+    ASSERT_EQ(newAlerts().size(), 1) << "one alert, at the end";
+    const QString message = newAlerts()[0].informativeText;
+    EXPECT_TRUE(message.startsWith(text("batchFailedFilesString"))) << qPrintable(message);
+    EXPECT_TRUE(message.endsWith("\nbroken.mp4: error:-3"))
+        << "the engine cannot read it: " << qPrintable(message);
+    EXPECT_FALSE(message.contains("first.mp4")) << qPrintable(message);
+    EXPECT_EQ(filesIn(out), (QStringList{"first.mp4", "last.mp4"}));
+    EXPECT_NEAR(fixture::probe((out + "/last.mp4").toStdString()).duration, 4.0, 0.1);
+    EXPECT_EQ(cutter->startJoinnerBtn()->contentTitle(), text("StartExportTitle"));
+}
+
+TEST_F(BatchCutterWindowTest, CancelShowsNothingAndLeavesNoPartialFile)
+{
+    // Long enough to be cancelled while it runs: a removed middle off the key frames is re-encoded.
+    fixture::Spec spec;
+    spec.width = 640;
+    spec.height = 360;
+    spec.duration = 40;
+    const QString path = sources + "/long.mp4";
+    QFile::copy(QString::fromStdString(fixture::sharedFixture("long40.mp4", spec)), path);
+    const QString out = QString::fromStdString(fixture::freshFolder());
+    chooseOutputFolder(out);
+    add({path, clipIn(sources, "next.mp4")});
+    ASSERT_EQ(cutter->fileList()->size(), 2);
+    selectRow(0);
+    cutter->fileList()->at(0)->setCutTimeRange_start(10020000);
+    cutter->fileList()->at(0)->setCutTimeRange_stop(20020000);
+    cutter->unSelectTimeBtn()->actioniconBtn();
+
+    clickStart();
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] { return cutter->runningChain() && cutter->runningChain()->handle() != nullptr; }));
+    clickStart(); // now the cancel button
+    EXPECT_FALSE(cutter->convertstart());
+    EXPECT_EQ(cutter->startJoinnerBtn()->contentTitle(), text("StartExportTitle"));
+    waitForTheEnd();
+
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+    EXPECT_TRUE(newAlerts().isEmpty());
+    EXPECT_TRUE(filesIn(out).isEmpty()) << qPrintable(filesIn(out).join(", "));
+    EXPECT_FLOAT_EQ(cutter->joinnerProgressView()->progress(), 0.0f) << "a cancel never shows completion";
+    EXPECT_TRUE(cutter->fileListTableView()->enabele());
+}
+
+} // namespace
+
+namespace {
+
+// Not a test: run with --gtest_also_run_disabled_tests under xvfb-run, VW_SHOT_DIR set (and AppLanguage
+// chosen by VW_SHOT_LANG, 0..8), to write a picture of the window with three files for a look.
+TEST(BatchCutterWindowShot, DISABLED_WindowWithThreeFiles)
+{
+    const QString dir = qEnvironmentVariable("VW_SHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP();
+    platform::UserDefaults::standard().setValue(QStringLiteral("AppLanguage"),
+                                                qEnvironmentVariableIntValue("VW_SHOT_LANG"));
+    LanguageService::setLanguage();
+    registerBatchCutterWindowClass();
+    auto *cutter = qobject_cast<BatchCutterWindowController *>(
+        platform::WindowController::create(QStringLiteral("BatchCutterWindowController")));
+    cutter->makeKeyAndOrderFront();
+    TestEnvironment::processEvents();
+    const QString sources = QString::fromStdString(fixture::freshFolder());
+    if (qEnvironmentVariableIsSet("VW_SHOT_EMPTY")) {
+        cutter->window()->grab().save(dir + "/batchcutter-empty-" + LanguageService::currentLanguageFolder() +
+                                      ".png");
+    }
+    TestEnvironment::scriptedPanels().answerOpenPanel(
+        {clipIn(sources, "holiday.mp4"), clipIn(sources, "interview.mp4"), clipIn(sources, "concert.mp4")});
+    cutter->addFileAction();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return cutter->preview().player() != nullptr; }));
+    cutter->cutProgressView()->setLowerValue(0.25f);
+    cutter->cutProgressView()->setUpperValue(0.75f);
+    cutter->actionMouseMovedForCutProgressViewBlock(cutter->cutProgressView(), 0.25f, 0.75f, 2);
+    cutter->unSelectTimeBtn()->actioniconBtn();
+    cutter->applytoallItemAction();
+    QTest::qWait(500);
+    TestEnvironment::processEvents();
+    cutter->window()->grab().save(dir + "/batchcutter-" + LanguageService::currentLanguageFolder() + ".png");
+    cutter->close();
+    TestEnvironment::processDeferredDeletes();
+}
+
+} // namespace
