@@ -205,9 +205,15 @@ void EffectsTool::showNeutral()
 
 void EffectsTool::actionEffectReset()
 {
+    m_RDplay_To_AllVideos = 1;
     showNeutral();
     applyToPlayer();
     m_host.editsChanged();
+}
+
+void EffectsTool::actionAplayToAllVideos()
+{
+    m_RDplay_To_AllVideos = m_RDplay_To_AllVideos == 2 ? 4 : 2;
 }
 
 void EffectsTool::sourceLoaded()
@@ -246,6 +252,8 @@ void EffectsTool::toggleEffect(EffectTableCellView *cell, qint64 row)
         cell->selected(true);
         m_selectedEffectTypeIndexs.append(id);
     }
+    if (!m_selectedEffectTypeIndexs.isEmpty() && m_RDplay_To_AllVideos == 1)
+        m_RDplay_To_AllVideos = 4;
     std::sort(m_selectedEffectTypeIndexs.begin(), m_selectedEffectTypeIndexs.end());
     for (int i = 0; i < m_selectedEffectTypeIndexs.size(); ++i)
         platform::log("effectType_%d : %d", i, m_selectedEffectTypeIndexs.at(i));

@@ -44,8 +44,13 @@ public:
     void action_brightnessSlider();
     void action_contrastSlider();
     void action_saturationSlider();
-    // Everything back to neutral: volume 1, colours 0, no effect.
+    // Everything back to neutral: volume 1, colours 0, no effect; the apply-to-all state becomes 1.
     void actionEffectReset();
+    // The apply-to-all state: 0 when the window opens, 1 after a reset, 4 once an effect is chosen after
+    // a reset; this action turns 2 into 4 and anything else into 2. Nothing reads it yet: it neither
+    // changes the preview nor the export.
+    void actionAplayToAllVideos();
+    qint64 RDplay_To_AllVideos() const { return m_RDplay_To_AllVideos; }
     // A newly loaded clip: no effect, neutral colours and volume (the window then shows the neutral
     // edit state).
     void sourceLoaded();
@@ -86,6 +91,7 @@ private:
     VolumeModel &m_volumeModel;
     QVariantList m_effectTypes;
     QList<int> m_selectedEffectTypeIndexs;
+    qint64 m_RDplay_To_AllVideos = 0;
     QList<QPointer<EffectTableCellView>> m_effectTableCells;
     QPointer<QSlider> m_volueSlider, m_brightnessSlider, m_contrastSlider, m_saturationSlider;
     QPointer<TextLabel> m_volueValueLabel, m_brightnessValueLabel, m_contrastValueLabel,
