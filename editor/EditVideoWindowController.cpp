@@ -259,6 +259,12 @@ void EditVideoWindowController::buildToolButtons()
 void EditVideoWindowController::initWaterView()
 {
     m_watermark.initWaterView(m_waterView);
+    for (QPointer<PNQButton> *button : {&m_noneCntentTypeBtn, &m_imageCntentTypeBtn, &m_textCntentTypeBtn,
+                                        &m_addWaterImageFilesBtn}) {
+        *button = new PNQButton(platform::Rect{}, m_waterView);
+        (*button)->setVisible(false);
+        (*button)->setEnabled(false);
+    }
 }
 void EditVideoWindowController::initSubtitleView()
 {
@@ -726,6 +732,10 @@ void EditVideoWindowController::enableEdit(bool e)
     m_subtitle.enableEdit(e);
     if (m_watermarkView)
         m_watermarkView->setEnabled(e);
+    if (m_fileData)
+        enableWaterContentControls(e);
+    // After the content controls: the edited row's kind decides the text field (a text typed with no
+    // text row would show in the preview and never reach the file).
     enableWaterChildView(e);
 
     if (m_fileData) {
@@ -745,6 +755,14 @@ void EditVideoWindowController::enableEdit(bool e)
         }
         m_trim.showRange();
     }
+}
+
+void EditVideoWindowController::enableWaterContentControls(bool e)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             m_noneCntentTypeBtn.data(), m_imageCntentTypeBtn.data(), m_textCntentTypeBtn.data(),
+             m_addWaterImageFilesBtn.data(), m_watermark.waterContentTextField()})
+        setEnabled(w, e);
 }
 
 // ---- closing, alerts ----

@@ -171,6 +171,12 @@ public:
     using EditorWindowViews::hiddenMusicViewPlay;
     void enableMusicEdit(bool enable) override;
     void enableWaterChildView(bool enable);
+    // The watermark content-kind buttons (none, picture, text) and the add-picture button: hidden
+    // controls of the watermark panel that only follow the edit state, as the text field does.
+    PNQButton *noneCntentTypeBtn() const { return m_noneCntentTypeBtn; }
+    PNQButton *imageCntentTypeBtn() const { return m_imageCntentTypeBtn; }
+    PNQButton *textCntentTypeBtn() const { return m_textCntentTypeBtn; }
+    PNQButton *addWaterImageFilesBtn() const { return m_addWaterImageFilesBtn; }
 
     // The edit state every tool adds to: trim fields, crop, turn and mirror, colours and effects,
     // subtitle, watermarks. The export reads it; editsChanged() shows it.
@@ -449,6 +455,8 @@ protected:
 
 private:
     void buildToolButtons();
+    // enableEdit's step for a loaded clip: the watermark content controls take the edit state.
+    void enableWaterContentControls(bool enable);
     void switchTool(qint64 tool, const char *logName);
     void applyVisibility(qint64 tool);
     // Opens the tool `toolItemType` (or `tool`) names (trim for any value that names none).
@@ -501,6 +509,8 @@ private:
     QPointer<RDUICliper> m_cliper;
     QPointer<RDWaterView> m_watermarkView;
     QPointer<QCheckBox> m_removeOriginalmusicBtn;
+    QPointer<PNQButton> m_noneCntentTypeBtn, m_imageCntentTypeBtn, m_textCntentTypeBtn,
+        m_addWaterImageFilesBtn;
     QPointer<OutputFormatChooser> m_formatChooser;
 
     QString m_coverStyle;
