@@ -22,10 +22,12 @@ void CaptureFormatPopUp::build(PNQButton *styleButton, PNQButton *volumeButton,
     if (volumeSlider)
         m_sliderClosed = volumeSlider->frame();
     const platform::Rect b = styleButton->frame();
+    m_styles.clear();
     m_popUp = ToolWidgets::snapshotStylePopUp(
-        platform::makeRect(b.maxX() + kGap, b.minY(), popUpWidth, b.height()), styleButton->parentWidget());
+        platform::makeRect(b.maxX() + kGap, b.minY(), popUpWidth, b.height()), styleButton->parentWidget(),
+        &m_styles);
     m_popUp->action = [this](platform::PopUpButton &p) {
-        const int index = p.indexOfSelectedItem();
+        const int index = m_styles.value(p.indexOfSelectedItem(), -1);
         setShown(false);
         if (choiceBlock)
             choiceBlock(index);

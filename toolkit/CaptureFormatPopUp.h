@@ -6,6 +6,7 @@
 // Main thread only.
 #include "platform/Geometry.h"
 
+#include <QList>
 #include <QPointer>
 
 #include <functional>
@@ -39,6 +40,7 @@ private:
     QPointer<PNQButton> m_volumeButton;
     QPointer<RDProgressSlider> m_volumeSlider;
     QPointer<platform::PopUpButton> m_popUp;
+    QList<int> m_styles; // each item's format index (an item left empty is not listed)
     platform::Rect m_volumeClosed;
     platform::Rect m_sliderClosed;
 };

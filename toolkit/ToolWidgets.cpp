@@ -56,11 +56,22 @@ PNQButton *ToolWidgets::startButton(const platform::Rect &frame, QWidget *parent
     return button;
 }
 
-platform::PopUpButton *ToolWidgets::snapshotStylePopUp(const platform::Rect &frame, QWidget *parent)
+platform::PopUpButton *ToolWidgets::snapshotStylePopUp(const platform::Rect &frame, QWidget *parent,
+                                                       QList<int> *styles)
 {
     auto *popUp = new platform::PopUpButton(frame, false, parent);
-    for (const char *key : {VW_KEY("png"), VW_KEY("jpg"), VW_KEY("bmp")})
-        popUp->addItemWithTitle(LanguageService::localizedStringForKey(key));
+    const char *const keys[] = {VW_KEY("png"), VW_KEY("jpg"), VW_KEY("bmp")};
+    for (int style = 0; style < 3; ++style) {
+        const QString title = LanguageService::localizedStringForKey(keys[style]).remove(u'"');
+        if (title.isEmpty())
+            continue;
+        popUp->addItemWithTitle(title);
+        popUp->setItemStyledTitle(popUp->numberOfItems() - 1,
+                                  platform::StyledTitle{title, platform::FontAlias::systemFont(14),
+                                                        QColor(Qt::black)});
+        if (styles)
+            styles->append(style);
+    }
     popUp->setHidden(true);
     return popUp;
 }

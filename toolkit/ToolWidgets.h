@@ -29,8 +29,11 @@ public:
     static PNQButton *addFileButton(const platform::Rect &frame, QWidget *parent);
     // The "StartExportTitle" button over the SubFun/btnStart background images.
     static PNQButton *startButton(const platform::Rect &frame, QWidget *parent);
-    // The hidden pop-up of the snapshot formats, png, jpg and bmp in FrameCapture::styleAt()'s order.
-    static platform::PopUpButton *snapshotStylePopUp(const platform::Rect &frame, QWidget *parent);
+    // The hidden pop-up of the snapshot formats, png, jpg and bmp in FrameCapture::styleAt()'s order: each
+    // localised text without its double quotes, skipped when that leaves it empty, listed in the system
+    // font 14, black. `styles` (when given) receives each item's FrameCapture::styleAt() index.
+    static platform::PopUpButton *snapshotStylePopUp(const platform::Rect &frame, QWidget *parent,
+                                                     QList<int> *styles = nullptr);
     // The mail icon: a click logs "email Selected" and opens a mail to the "email_address" text, with an
     // empty subject and body.
     static PNQButton *emailButton(const platform::Rect &frame, QWidget *parent);
