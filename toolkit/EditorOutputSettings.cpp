@@ -421,6 +421,8 @@ void EditorOutputSettings::connectChooser(OutputFormatChooser *chooser)
         setViewChildesPf(path);
     };
     chooser->clearOutputSettingsBlock = [this] { clearSelectTitles(); };
+    // The joiner empties its settings on every choice; the editor only in a "Keep Original" category.
+    chooser->setClearsOnEveryChoice(m_family == KeyFamily::Joiner);
     chooser->editSettingsBlock = [this, follow, source](int64_t index) {
         follow();
         actionEditsetting(index, source ? qobject_cast<platform::Window *>(source->window()) : nullptr);

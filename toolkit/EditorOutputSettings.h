@@ -100,8 +100,9 @@ public:
     void settingsReset();
 
     // Wires a format chooser to these settings: its category and profiles, its profile choice
-    // (setViewChildesPf), its "Keep Original" reset (clearSelectTitles) and its gear (actionEditsetting
-    // over the chooser's window).
+    // (setViewChildesPf), its reset before a choice (clearSelectTitles: on every choice for the joiner's
+    // keys, in a "Keep Original" category for the editor's) and its gear (actionEditsetting over the
+    // chooser's window).
     void connectChooser(OutputFormatChooser *chooser);
 
     // Makes `clip`'s own source format the output's titles (the extension, the user defaults and the

@@ -308,15 +308,17 @@ void OutputFormatChooser::actionFunctionItemScrollChild(PNQButton *button)
 {
     const int64_t tag = button->index();
     platform::log("actionItem:%ld", tag);
-    if (m_functionItemChilds.contains(QLatin1String(ProfileLibrary::KeepOriginal))) {
+    const bool keepOriginalCategory = m_functionItemChilds.contains(QLatin1String(ProfileLibrary::KeepOriginal));
+    if (keepOriginalCategory) {
         // The page kept is the one that holds the choice, so that coming back to the category shows it.
         m_selectFunctionOfsetIndex = (tag - 1) / ProfilesPerPage;
         defaults().setValue(pageKey(m_functionItemTitle),
                             QVariant::fromValue<qlonglong>(m_selectFunctionOfsetIndex));
         defaults().setValue(kItemKey, 0);
-        if (clearOutputSettingsBlock)
-            clearOutputSettingsBlock();
     }
+    // Before the profile is read: a value the profile leaves out must not survive from the last one.
+    if ((keepOriginalCategory || m_clearsOnEveryChoice) && clearOutputSettingsBlock)
+        clearOutputSettingsBlock();
     m_itemSelectView->setFrame(button->frame());
     m_itemSelectView->setNormalImage(resourceImage("Resources/selDVDItemBack.png"));
     m_itemSelectView->show();

@@ -65,9 +65,14 @@ public:
     void initFunctionItemView(int64_t k);
     // Chooses profile button `button` (a button of the current strip): marks it, stores the positions,
     // shows the gear on it and the header title, and (except for the first selection after building)
-    // reports its file through applyProfileBlock. In a category that holds "Keep Original",
-    // clearOutputSettingsBlock runs first and the category's stored page becomes the one that holds it.
+    // reports its file through applyProfileBlock. clearOutputSettingsBlock runs first in a category that
+    // holds "Keep Original" (whose stored page then becomes the one that holds the choice), or on every
+    // choice when clearsOnEveryChoice is set.
     void actionFunctionItemScrollChild(PNQButton *button);
+    // Whether every choice empties the output settings before its profile is read (the joiner's way), not
+    // only a choice in a category that holds "Keep Original". Off unless set.
+    void setClearsOnEveryChoice(bool on) { m_clearsOnEveryChoice = on; }
+    bool clearsOnEveryChoice() const { return m_clearsOnEveryChoice; }
     // The arrows: one page back or forward, kept within the category's pages.
     void action_left_move_item_Btn(Button *sender);
     void action_right_move_item_Btn(Button *sender);
@@ -84,7 +89,7 @@ public:
     // --- callbacks to the owner ---
     // The chosen profile's file (the custom folder's for "Custom"; empty when the file is missing).
     std::function<void(const QString &profilePath)> applyProfileBlock;
-    // A profile of a category that holds "Keep Original" was chosen: empty the output settings.
+    // Empty the output settings (a choice, before its profile is read; see actionFunctionItemScrollChild).
     std::function<void()> clearOutputSettingsBlock;
     // The gear of profile `profileIndex` (1-based in functionItemChilds()) was clicked.
     std::function<void(int64_t profileIndex)> editSettingsBlock;
@@ -149,6 +154,7 @@ private:
     int64_t m_selectItemIndex = 0;
     int64_t m_selectFunctionOfsetIndex = 0;
     bool m_needRefreshlocalSettingsData = false;
+    bool m_clearsOnEveryChoice = false;
     float m_windowsWidth = 0;
     double m_backgroundWidth = 0;
     double m_mainScreenHeight = 0;

@@ -94,10 +94,11 @@ protected:
     void TearDown() override { QDir(ProfileLibrary::customFolder()).removeRecursively(); }
 
     // Builds the chooser in a shown window and opens it as the editor does.
-    void open()
+    void open() { openOver(tree.library()); }
+    void openOver(const ProfileLibrary &library)
     {
         window = std::make_unique<platform::View>(platform::makeRect(0, 0, 1000, 700));
-        chooser = new OutputFormatChooser(tree.library(), 1000, window.get());
+        chooser = new OutputFormatChooser(library, 1000, window.get());
         chooser->applyProfileBlock = [this](const QString &path) {
             events.append(QStringLiteral("apply ") + path);
         };
@@ -271,6 +272,42 @@ TEST_F(OutputFormatChooserTest, ClickingProfileKWritesExactlyItsNineKeysAndKeepO
     for (const char *key : kNineKeys)
         EXPECT_FALSE(defaults().contains(QString::fromLatin1(key))) << key;
     EXPECT_TRUE(settings.vcodecSelectTitle().isEmpty());
+}
+
+TEST_F(OutputFormatChooserTest, TheJoinerEmptiesItsSettingsOnEveryChoiceTheEditorBesideKeepOriginalOnly)
+{
+    // Neither category lists "Keep Original"; an audio profile reads no video setting.
+    QTemporaryDir dir;
+    writeFile(dir.path() + QStringLiteral("/pf.dat"),
+              QStringLiteral("[frmFormat]\nCount=2\nType1=Video\nType2=Audio\n"));
+    QDir(dir.path()).mkpath(QStringLiteral("Video"));
+    QDir(dir.path()).mkpath(QStringLiteral("Audio"));
+    writeFile(dir.path() + QStringLiteral("/Video/v1.pf"), profileText(1));
+    writeFile(dir.path() + QStringLiteral("/Audio/a1.pf"),
+              QStringLiteral("[Main]\nExtName=m4a\n[Parameter]\nacodec=aac,{aac}\nab=128,{128}\n"));
+    const ProfileLibrary library(QDir(platform::Bundle::main().resourcePath()).relativeFilePath(dir.path()));
+
+    using Family = EditorOutputSettings::KeyFamily;
+    for (Family family : {Family::Editor, Family::Joiner}) {
+        const bool joiner = family == Family::Joiner;
+        SCOPED_TRACE(joiner ? "joiner" : "editor");
+        const QString vcodecKey = EditorOutputSettings::keyForTitle(EditorOutputSettings::VideoCodec, family);
+        const QString acodecKey = EditorOutputSettings::keyForTitle(EditorOutputSettings::AudioCodec, family);
+        EditorOutputSettings settings(library, family);
+        openOver(library);
+        settings.connectChooser(chooser);
+        EXPECT_EQ(chooser->clearsOnEveryChoice(), joiner);
+        clickTab(1); // gives back the marked v1, read this time
+        ASSERT_EQ(defaults().string(vcodecKey), QStringLiteral("v1"));
+
+        clickTab(2);
+        clickProfile(1);
+        EXPECT_EQ(defaults().string(acodecKey), QStringLiteral("aac")) << "emptied before, not after, the read";
+        EXPECT_EQ(defaults().contains(vcodecKey), !joiner);
+        EXPECT_EQ(settings.vcodecSelectTitle().isEmpty(), joiner);
+        defaults().remove(vcodecKey);
+        defaults().remove(acodecKey);
+    }
 }
 
 TEST_F(OutputFormatChooserTest, ACustomProfileIsReadFromTheCustomFolder)
