@@ -98,6 +98,69 @@ TEST_F(EditToolsWindowTest, ResetAndANewClipBringTheEffectsBackToNeutral)
     EXPECT_EQ(lines, (std::vector<std::string>{"mainVolume 1", "bcs 0 0 0"}));
 }
 
+TEST_F(EditToolsWindowTest, ApplyToAllStateFollowsResetTogglesAndItsAction)
+{
+    RecordingEngine::Installed engine;
+    openWith(smallClip(), EditVideoWindowController::ToolEffect);
+    EffectsTool &effects = editor->effectsTool();
+    EXPECT_EQ(effects.RDplay_To_AllVideos(), 0) << "the window opens with the state at 0";
+    effectRow(2)->checkAction();
+    EXPECT_EQ(effects.RDplay_To_AllVideos(), 0) << "a toggle only turns 1 into 4";
+
+    // Each step from the state before it: the action cycles 2 and 4, a reset gives 1, a chosen effect
+    // then 4; a toggle leaves 2 alone.
+    const struct
+    {
+        const char *step;
+        qint64 after;
+    } steps[] = {{"apply", 2}, {"apply", 4}, {"apply", 2}, {"toggle", 2}, {"reset", 1}, {"apply", 2},
+                 {"reset", 1}, {"toggle", 4}, {"toggle", 4}, {"reset", 1}, {"reset", 1}};
+    for (const auto &s : steps) {
+        if (std::string(s.step) == "apply")
+            effects.actionAplayToAllVideos();
+        else if (std::string(s.step) == "reset")
+            effects.actionEffectReset();
+        else
+            effectRow(5)->checkAction();
+        EXPECT_EQ(effects.RDplay_To_AllVideos(), s.after) << s.step;
+    }
+    // The state alone changes nothing the export sends.
+    const auto lines = startAndRecord({"effect", "bcs"});
+    EXPECT_EQ(lines, (std::vector<std::string>{"bcs 0 0 0"}));
+}
+
+TEST_F(EditToolsWindowTest, WatermarkContentControlsFollowTheEditStateThroughAnExport)
+{
+    RecordingEngine::Installed engine;
+    open(EditVideoWindowController::ToolWatermark);
+    const QList<QWidget *> kinds{editor->noneCntentTypeBtn(), editor->imageCntentTypeBtn(),
+                                 editor->textCntentTypeBtn(), editor->addWaterImageFilesBtn()};
+    platform::TextField *text = editor->watermarkTool().waterContentTextField();
+    auto states = [&] {
+        QList<bool> on;
+        for (QWidget *w : kinds)
+            on << w->isEnabled();
+        return on << text->isEnabled();
+    };
+    for (QWidget *w : kinds)
+        EXPECT_TRUE(w->isHidden()) << "no panel shows them";
+    EXPECT_EQ(states(), (QList<bool>{false, false, false, false, false})) << "no clip yet";
+
+    ASSERT_TRUE(choose(smallClip()));
+    EXPECT_EQ(states(), (QList<bool>{true, true, true, true, false}))
+        << "the text field waits for a text row: a text typed with no row would never reach the file";
+    editor->watermarkTool().addTextAction();
+    ASSERT_TRUE(text->isEnabled());
+
+    RecordingEngine::holdStart = true;
+    editor->startExportAction();
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("start") == 1; }));
+    EXPECT_EQ(states(), (QList<bool>{false, false, false, false, false})) << "off while the export runs";
+    editor->startExportAction(); // cancels
+    ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !editor->convertstart(); }));
+    EXPECT_EQ(states(), (QList<bool>{true, true, true, true, true})) << "back after it";
+}
+
 TEST_F(EditToolsWindowTest, DraggedCornerAndTypedFieldGiveTheMarginsTheExportSends)
 {
     RecordingEngine::Installed engine;
