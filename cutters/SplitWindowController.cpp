@@ -480,6 +480,7 @@ void SplitWindowController::setMode(Mode m, bool clearMarkers)
     if (clearMarkers && !(manual && wasManual))
         m_playerSlider->removeAllSplitItem();
     showPreviewPosition();
+    showSplitTime();
     showTotalTime();
 }
 
@@ -594,10 +595,18 @@ void SplitWindowController::splitItemAction()
 {
     // The begin marker stands at the preview's position; a refused point (at either end, or too close to
     // another) leaves the label on the last point placed.
-    if (!m_playerSlider->addSplitItemTime())
-        return;
-    const double placed = m_playerSlider->getProgressForIndex(m_playerSlider->selectedSplitIndex());
-    m_splitTimeLabel->setText(HelpClass::returnTimeToStr(float(placed * duration())));
+    if (m_playerSlider->addSplitItemTime())
+        showSplitTime();
+}
+
+void SplitWindowController::showSplitTime()
+{
+    // The selected point's time, or nothing: the label never names a time where no point stands.
+    const int64_t index = m_playerSlider->selectedSplitIndex();
+    const bool exists = index >= 0 && index < m_playerSlider->splitItemCount();
+    m_splitTimeLabel->setText(
+        exists ? HelpClass::returnTimeToStr(float(m_playerSlider->getProgressForIndex(index) * duration()))
+               : QString());
 }
 
 void SplitWindowController::leftMoveAction()
@@ -625,6 +634,7 @@ void SplitWindowController::showSelectedSplitTime(float)
 void SplitWindowController::deletedItemAction()
 {
     m_playerSlider->removeSplitItemTAtIndex(m_playerSlider->selectedSplitIndex());
+    showSplitTime();
 }
 
 // ---- export ----

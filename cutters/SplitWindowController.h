@@ -123,6 +123,7 @@ public:
     PNQButton *stopBtn() const { return m_pauseBtn; }
     PNQButton *splitItemBtn() const { return m_splitItemBtn; }
     PNQButton *leftMoveBtn() const { return m_leftMoveBtn; }
+    PNQButton *deletedItemBtn() const { return m_deletedItemBtn; }
     TextLabel *playerCurrentTimeLabel() const { return m_playerCurrentTimeLabel; }
     TextLabel *splitTimeLabel() const { return m_splitTimeLabel; }
     PNQView *playerView() const { return m_playerView; }
@@ -162,6 +163,8 @@ private:
     void changePlaySlider();
     // The timeline's slider, its begin marker and the time label show the preview's position.
     void showPreviewPosition();
+    // The split time label: the selected point's time, empty without one.
+    void showSplitTime();
     void seekToFraction(double fraction);
     void showTotalTime();
     void showSelectedSplitTime(float fraction);

@@ -360,6 +360,10 @@ TEST_F(SplitterEndToEndTest, ByHandThePointGoesWhereThePreviewStandsAndStartWith
               HelpClass::returnTimeToStr(float(splitter->preview().currentTime())));
 
     runToFinish();
+    // The point deleted: the label names no time any more.
+    click(splitter->deletedItemBtn());
+    EXPECT_EQ(points().size(), 1);
+    EXPECT_TRUE(splitter->splitTimeLabel()->text().isEmpty());
     const QString base = QFileInfo(twelveSecondClip()).completeBaseName();
     ASSERT_EQ(files(), (QStringList{base + "-split1.mp4", base + "-split2.mp4"}));
     EXPECT_NEAR(probedDuration(file(base + "-split1.mp4")), at, 0.05);
