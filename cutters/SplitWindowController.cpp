@@ -354,6 +354,9 @@ void SplitWindowController::enableControlsForExport(bool enable)
 
 void SplitWindowController::hiddenPlayerView(bool hidden)
 {
+    // Nothing plays behind the help.
+    if (hidden)
+        pauseAction();
     m_playerView->setHidden(hidden);
     m_nofileBackView->setHidden(!hidden);
 }
