@@ -121,8 +121,8 @@ void BatchCutterWindowController::buildViews()
     // The sort pull-down stands above the list, shown with it.
     auto *list = new JoinnerTableView(platform::makeRect(8, 44, 384, bgHeight - 86), left);
     m_sortBtn = new platform::PopUpButton(platform::makeRect(232, bgHeight - 36, 160, 28), true, left);
-    m_sortBtn->addItemsWithTitles({text("SortBtnTitle"), text("SortByNameItemTitle"),
-                                   text("SortByDurationItemTitle")});
+    m_sortBtn->addItemsWithTitles(
+        {text("SortBtnTitle"), text("SortByNameItemTitle"), text("SortByDurationItemTitle")});
     m_sortBtn->action = [this](platform::PopUpButton &p) {
         const int by = p.indexOfSelectedItem();
         dispatchOnMain([this, by] { sortAction(by); });
@@ -739,7 +739,8 @@ void BatchCutterWindowController::startBachCutterAction()
     m_run->begin([self, folder, failures, conversionFailed, reserved,
                   chain](ExportRunController::Progress progress, ExportRunController::Finish finish) {
         // Each file is asked for as the run reaches it, so files added meanwhile are exported too.
-        auto supply = [self, folder, failures, conversionFailed, reserved, chain, progress](int index, ChainedExportJob::Step &step) {
+        auto supply = [self, folder, failures, conversionFailed, reserved, chain,
+                       progress](int index, ChainedExportJob::Step &step) {
             if (!self || index >= self->fileList()->size())
                 return false;
             const std::shared_ptr<SimpleData> clip = self->fileList()->at(index);
@@ -785,21 +786,21 @@ void BatchCutterWindowController::startBachCutterAction()
         };
         auto job = std::make_unique<ChainedExportJob>(supply);
         *chain = job.get();
-        return ExportRunController::startChain(
-            std::move(job), [self, finish, failures, conversionFailed, chain](const ChainedExportJob::Outcome &o) {
-                platform::log("转换结束");
-                *chain = nullptr;
-                if (self)
-                    self->m_exportRows.clear();
-                ChainedExportJob::Outcome outcome = o;
-                // A batch that went past failed joins names every file that failed at its end, in place of
-                // the finished dialog; a failed conversion reports its own "error:%d".
-                if (outcome.status == ChainedExportJob::Outcome::Failed && outcome.failures > 0 &&
-                    !*conversionFailed)
-                    outcome.message = text("batchFailedFilesString") + QLatin1Char('\n') +
-                                      failures->values().join(QLatin1Char('\n'));
-                finish(outcome);
-            });
+        return ExportRunController::startChain(std::move(job), [self, finish, failures, conversionFailed,
+                                                                chain](const ChainedExportJob::Outcome &o) {
+            platform::log("转换结束");
+            *chain = nullptr;
+            if (self)
+                self->m_exportRows.clear();
+            ChainedExportJob::Outcome outcome = o;
+            // A batch that went past failed joins names every file that failed at its end, in place of
+            // the finished dialog; a failed conversion reports its own "error:%d".
+            if (outcome.status == ChainedExportJob::Outcome::Failed && outcome.failures > 0 &&
+                !*conversionFailed)
+                outcome.message = text("batchFailedFilesString") + QLatin1Char('\n') +
+                                  failures->values().join(QLatin1Char('\n'));
+            finish(outcome);
+        });
     });
 }
 

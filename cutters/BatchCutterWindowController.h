@@ -15,8 +15,8 @@
 // too). A removed range's join that fails does not stop the others, and the end then shows one alert
 // naming each failed file with its "error:%d" in place of the finished dialog; a kept range's conversion
 // that fails ends the batch with its "error:%d". The list has a sort pull-down (by name, by length),
-// locked during a batch like the list's buttons. The time labels follow every seek of the preview. Start again cancels: nothing is shown
-// and the running file leaves no partial output. Main thread only.
+// locked during a batch like the list's buttons. The time labels follow every seek of the preview. Start
+// again cancels: nothing is shown and the running file leaves no partial output. Main thread only.
 #include "controls/NSProgressView.h"
 #include "controls/PNQButton.h"
 #include "controls/PNQView.h"

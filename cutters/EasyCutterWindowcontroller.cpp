@@ -550,9 +550,9 @@ void EasyCutterWindowcontroller::enableEditItemShow(bool show)
 void EasyCutterWindowcontroller::enableEdit(bool enable)
 {
     QList<QWidget *> controls = {
-        m_merageBtn, m_merageTitleBtn, m_playpauseBtn, m_kuaituiBtn, m_kuaijinBtn, m_playOrpauseBtn,
-        m_playOrpauseSelectBtn, m_cutStartBtn, m_selectedLeftBtn, m_selectedRightBtn, m_startStepper,
-        m_stopStepper};
+        m_merageBtn,       m_merageTitleBtn,   m_playpauseBtn,         m_kuaituiBtn,
+        m_kuaijinBtn,      m_playOrpauseBtn,   m_playOrpauseSelectBtn, m_cutStartBtn,
+        m_selectedLeftBtn, m_selectedRightBtn, m_startStepper,         m_stopStepper};
     controls += m_column.editControls();
     for (QWidget *w : std::as_const(controls))
         setEnabled(w, enable);

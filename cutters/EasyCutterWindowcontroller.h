@@ -17,9 +17,9 @@
 //
 // While an export runs, the editing controls and the rows are disabled; the add buttons stay usable, and
 // the export works on the source and the cuts as they were when it started. At the end of a run the bar
-// rests at 0 after the per-cut export and at its last polled value after the merge. Every fraction of the duration is 0
-// when the duration is 0. Lifetime, messages and closing follow ToolWindowController; closing cancels a
-// running export and stops a playing preview. Main thread only.
+// rests at 0 after the per-cut export and at its last polled value after the merge. Every fraction of the
+// duration is 0 when the duration is 0. Lifetime, messages and closing follow ToolWindowController; closing
+// cancels a running export and stops a playing preview. Main thread only.
 #include "controls/NSProgressView.h"
 #include "controls/PNQButton.h"
 #include "controls/PNQView.h"

@@ -7,8 +7,9 @@
 // start button then writes one file per piece through SplitExport, with overall progress, cancel and
 // the finish dialog ("Splitfinishedstring"). Choosing a mode clears the markers; choosing a value does
 // not (only the split button recomputes them), but the size limit always follows the size pop-up. Start
-// without a split point writes nothing and says so (by size, the limit alone makes the pieces). The time label and the begin marker follow the
-// preview's position wherever it moves, so a point placed by hand goes where the preview stands.
+// without a split point writes nothing and says so (by size, the limit alone makes the pieces). The time
+// label and the begin marker follow the preview's position wherever it moves, so a point placed by hand goes
+// where the preview stands.
 //
 // The launcher creates it by class name ("SplitWindowController"); lifetime, messages and closing follow
 // ToolWindowController (closing stops a running export and drops the preview). Main thread only.

@@ -2,10 +2,10 @@
 
 #include "controls/PNQOpenAlert.h"
 #include "media/RDMoviePlayer.h"
-#include "tests/support/MediaFixtureLayout.h"
 #include "platform/Application.h"
 #include "platform/Window.h"
 #include "tests/support/FinishDialogWatch.h"
+#include "tests/support/MediaFixtureLayout.h"
 #include "tests/support/ProbeDecoder.h"
 #include "tests/support/ProbeTool.h"
 
@@ -169,7 +169,8 @@ TEST_F(EasyCutterEndToEnd, TheCutsFirstPictureIsTheSameInThePreviewAndInTheFile)
         for (const QString &name : before)
             added.removeAll(name);
         ASSERT_EQ(added.size(), 1);
-        const std::vector<int> frames = fixture::decodeAllFrameIndices((out + "/" + added.first()).toStdString());
+        const std::vector<int> frames =
+            fixture::decodeAllFrameIndices((out + "/" + added.first()).toStdString());
         ASSERT_FALSE(frames.empty());
         EXPECT_EQ(frames.front(), c.frame) << "the file";
         cutter->close();

@@ -164,7 +164,8 @@ TEST_F(EasyCutterWindowExport, EmptyListStartsNothingAndTheVolumeSliderGivesTheF
               Lines{"joinVolume 1 " + RecordingEngine::n(0.49f * 2.0)});
 }
 
-TEST_F(EasyCutterWindowExport, TheBarEndsAtZeroPerCutAndAtItsLastValueMergedAndAFileAddedMeanwhileChangesNoRun)
+TEST_F(EasyCutterWindowExport,
+       TheBarEndsAtZeroPerCutAndAtItsLastValueMergedAndAFileAddedMeanwhileChangesNoRun)
 {
     FinishDialogWatch dialogs;
     RecordingEngine::Installed engine;

@@ -5,9 +5,9 @@
 #include "cutters/CutItem.h"
 #include "media/RDMoviePlayer.h"
 #include "model/HelpClass.h"
+#include "platform/Window.h"
 #include "services/LanguageService.h"
 #include "tests/support/MediaFixture.h"
-#include "platform/Window.h"
 
 #include <QTest>
 

@@ -6,11 +6,11 @@
 #include "controls/PNQView.h"
 #include "controls/TextLabel.h"
 #include "media/RDMoviePlayer.h"
-#include "tests/support/MediaFixture.h"
 #include "model/SimpleData.h"
 #include "platform/Stepper.h"
 #include "platform/TextField.h"
 #include "services/LanguageService.h"
+#include "tests/support/MediaFixture.h"
 
 #include <QLineEdit>
 
@@ -205,7 +205,8 @@ TEST_F(SplitterWindowTest, ARefusedFileIsNamedAndThePlayingClipStays)
 {
     openWith(twelveSecondClip());
     click(splitter->playBtn());
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return splitter->preview().player()->playerStatus() == 1; }));
+    ASSERT_TRUE(
+        TestEnvironment::waitUntil([&] { return splitter->preview().player()->playerStatus() == 1; }));
     RDMoviePlayer *playing = splitter->preview().player().get();
     const QString notes = QString::fromStdString(fixture::freshFolder()) + "/notes.mp4";
     ASSERT_TRUE(fixture::makeGarbageFile(notes.toStdString(), 4096));
