@@ -48,7 +48,9 @@ ChainedExportJob::Step BatchCutterExport::step(const std::shared_ptr<SimpleData>
 {
     const QList<Piece> parts = pieces(*clip);
     ChainedExportJob::Step step;
-    step.mayFail = true;
+    // A file whose range is removed is a join, whose failure the batch goes past; a kept range is a
+    // conversion, whose failure ends the batch.
+    step.mayFail = clip->isTrimFanxuan();
     step.parallel = true;
     step.kind = parts.size() == 2 ? ChainedExportJob::Kind::Join : ChainedExportJob::Kind::Convert;
     auto given = std::make_shared<QString>();
@@ -64,7 +66,8 @@ ChainedExportJob::Step BatchCutterExport::step(const std::shared_ptr<SimpleData>
             // frames to a duration rounded to a float.
             const QList<JoinPlan::Piece> pieces{{clip->path(), 0, uint64_t(parts[0].stop)},
                                                 {clip->path(), uint64_t(parts[1].start), 0}};
-            return JoinPlan::configure(h, JoinPlan::streamCopy(), output, pieces);
+            // A refused piece is logged and fails the file: going on would write half of it as a success.
+            return JoinPlan::configure(h, JoinPlan::streamCopy(), output, pieces, "添加失败");
         }
 
         const EngineApi &api = EngineApi::current();

@@ -83,6 +83,8 @@ void BatchCutterWindowController::windowDidLoad()
     m_run = std::make_unique<ExportRunController>(*this);
     buildViews();
     m_trim.setPreview(&m_preview);
+    // The time labels show the preview's position after every seek, not only while it plays.
+    m_preview.setSeekObserver([this] { m_transport.showPosition(); });
     m_trim.setBar(m_cutProgressView);
     m_folderChooser->outputPopUpBtnAction(nullptr);
     fileListViewHidden(true);
@@ -116,7 +118,16 @@ void BatchCutterWindowController::buildViews()
     const double bgHeight = background->frame().height();
 
     auto *left = new platform::View(platform::makeRect(0, 0, 400, bgHeight), background);
-    auto *list = new JoinnerTableView(platform::makeRect(8, 44, 384, bgHeight - 52), left);
+    // The sort pull-down stands above the list, shown with it.
+    auto *list = new JoinnerTableView(platform::makeRect(8, 44, 384, bgHeight - 86), left);
+    m_sortBtn = new platform::PopUpButton(platform::makeRect(232, bgHeight - 36, 160, 28), true, left);
+    m_sortBtn->addItemsWithTitles(
+        {text("SortBtnTitle"), text("SortByNameItemTitle"), text("SortByDurationItemTitle")});
+    m_sortBtn->action = [this](platform::PopUpButton &p) {
+        const int by = p.indexOfSelectedItem();
+        dispatchOnMain([this, by] { sortAction(by); });
+    };
+    m_sortBtn->setHidden(true);
     m_list.setTableView(list);
     list->selectItemBlock = [this](const std::shared_ptr<SimpleData> &) {
         dispatchOnMain([this] { initPlayer(); });
@@ -176,10 +187,10 @@ void BatchCutterWindowController::initContentNoFileView(platform::View *left)
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setFont(platform::FontAlias::systemFont(14));
+    label->setFont(platform::FontAlias::systemFont(16));
     label->setStyleSheet(QStringLiteral("color: #333333"));
-    label->setText(QStringLiteral("<p style='font-size:18pt; font-weight:bold'>%1</p><p>1. %2</p><p>2. %3</p>"
-                                  "<p>3. %4</p>")
+    label->setText(QStringLiteral("<p style='font-size:18pt; font-weight:bold'>%1</p><p>1.%2</p><p>2.%3</p>"
+                                  "<p>3.%4</p>")
                        .arg(text("batch_desc").toHtmlEscaped(), text("batch_desc1").toHtmlEscaped(),
                             text("batch_desc2").toHtmlEscaped(), text("batch_desc3").toHtmlEscaped()));
     label->setGeometry(0, 0, int(w - 32), int(h - 76));
@@ -355,9 +366,18 @@ void BatchCutterWindowController::downAction()
     m_list.moveSelectedDown();
 }
 
+void BatchCutterWindowController::sortAction(int by)
+{
+    if (by == 1)
+        m_list.sort(ClipListEditor::SortKey::Name);
+    else if (by == 2)
+        m_list.sort(ClipListEditor::SortKey::Duration);
+}
+
 void BatchCutterWindowController::fileListViewHidden(bool hidden)
 {
     m_list.setHintShown(hidden);
+    m_sortBtn->setHidden(hidden);
     for (QWidget *w : std::initializer_list<QWidget *>{m_startCutTimeBtn, m_stopCutTimeBtn, m_resetCutterBtn,
                                                        m_applytoallBtn, m_cutCoverBtn, m_cutcoverStyleBtn})
         w->setEnabled(!hidden);
@@ -377,7 +397,7 @@ void BatchCutterWindowController::fileListViewHidden(bool hidden)
 void BatchCutterWindowController::enableEdit(bool enable)
 {
     for (QWidget *w : std::initializer_list<QWidget *>{
-             removeBtn(), clearBtn(), upBtn(), downBtn(), m_playBtn, m_stopBtn, m_startCutTimeBtn,
+             removeBtn(), clearBtn(), upBtn(), downBtn(), m_sortBtn, m_playBtn, m_stopBtn, m_startCutTimeBtn,
              m_stopCutTimeBtn, m_resetCutterBtn, m_applytoallBtn, m_cutCoverBtn, m_cutcoverStyleBtn})
         w->setEnabled(enable);
     m_selectTimeBtn->setEnabled(enable);
@@ -468,7 +488,7 @@ void BatchCutterWindowController::showDurationLabel()
             float(double(clip->cutTimeRange_stop() - clip->cutTimeRange_start()) / 1000000.0)));
 }
 
-void BatchCutterWindowController::showRangeOf(const SimpleData &clip)
+void BatchCutterWindowController::showRangeOf(SimpleData &clip)
 {
     setRadios(clip.isTrimFanxuan());
     m_cutProgressView->setIsFanxuan(clip.isTrimFanxuan());
@@ -481,9 +501,16 @@ void BatchCutterWindowController::showRangeOf(const SimpleData &clip)
         m_cutProgressView->setLowerValue(float(S / Ds));
     }
     m_cutProgressView->setProgress(Dp > 0 ? float(S / 1000000.0 / Dp) : 0.0f);
+    // The range carried over to the player's time base (the same range when the probe and the player
+    // agree on the duration); rounded, so that the round trip through the fractions loses no microsecond.
+    if (Ds > 0 && Dp > 0) {
+        clip.setCutTimeRange_start(std::llround(S / Ds * Dp * 1000000.0));
+        clip.setCutTimeRange_stop(std::llround(Dp * (E / Ds) * 1000000.0));
+    }
     m_preview.seek(S / 1000000.0);
     m_trim.range() = {S, E};
     m_trim.showRange();
+    m_trim.range() = {double(clip.cutTimeRange_start()), double(clip.cutTimeRange_stop())};
     showDurationLabel();
 }
 
@@ -703,14 +730,17 @@ void BatchCutterWindowController::startBachCutterAction()
     const QString folder = outputPath();
     // Failures by file index, so the alert lists them in the list's order whichever ended first.
     auto failures = std::make_shared<QMap<int, QString>>();
+    // A kept range's conversion that fails ends the batch with its "error:%d".
+    auto conversionFailed = std::make_shared<bool>(false);
     auto reserved = std::make_shared<QSet<QString>>();
     auto chain = std::make_shared<const ChainedExportJob *>(nullptr);
     m_exportRows.clear();
     QPointer<BatchCutterWindowController> self(this);
-    m_run->begin([self, folder, failures, reserved, chain](ExportRunController::Progress progress,
-                                                           ExportRunController::Finish finish) {
+    m_run->begin([self, folder, failures, conversionFailed, reserved,
+                  chain](ExportRunController::Progress progress, ExportRunController::Finish finish) {
         // Each file is asked for as the run reaches it, so files added meanwhile are exported too.
-        auto supply = [self, folder, failures, reserved, chain, progress](int index, ChainedExportJob::Step &step) {
+        auto supply = [self, folder, failures, conversionFailed, reserved, chain,
+                       progress](int index, ChainedExportJob::Step &step) {
             if (!self || index >= self->fileList()->size())
                 return false;
             const std::shared_ptr<SimpleData> clip = self->fileList()->at(index);
@@ -740,12 +770,15 @@ void BatchCutterWindowController::startBachCutterAction()
                     self->m_exportRows[index] = p;
                 self->fileListTableView()->setExportProgress(index, p);
             };
-            step.ended = [self, index, clip, failures, ended = step.ended](bool ok, int code) {
+            step.ended = [self, index, clip, failures, conversionFailed, mayFail = step.mayFail,
+                          ended = step.ended](bool ok, int code) {
                 ended(ok, code);
                 if (self) {
                     self->m_exportRows.remove(index);
                     self->fileListTableView()->hiddenProgress(index);
                 }
+                if (!ok && !mayFail)
+                    *conversionFailed = true;
                 if (!ok)
                     failures->insert(index, clip->name() + QStringLiteral(": ") + platform::qformat("error:%d", code));
             };
@@ -753,19 +786,21 @@ void BatchCutterWindowController::startBachCutterAction()
         };
         auto job = std::make_unique<ChainedExportJob>(supply);
         *chain = job.get();
-        return ExportRunController::startChain(
-            std::move(job), [self, finish, failures, chain](const ChainedExportJob::Outcome &o) {
-                platform::log("转换结束");
-                *chain = nullptr;
-                if (self)
-                    self->m_exportRows.clear();
-                ChainedExportJob::Outcome outcome = o;
-                // One alert at the end names every file that failed.
-                if (outcome.status == ChainedExportJob::Outcome::Failed && outcome.failures > 0)
-                    outcome.message = text("batchFailedFilesString") + QLatin1Char('\n') +
-                                      failures->values().join(QLatin1Char('\n'));
-                finish(outcome);
-            });
+        return ExportRunController::startChain(std::move(job), [self, finish, failures, conversionFailed,
+                                                                chain](const ChainedExportJob::Outcome &o) {
+            platform::log("转换结束");
+            *chain = nullptr;
+            if (self)
+                self->m_exportRows.clear();
+            ChainedExportJob::Outcome outcome = o;
+            // A batch that went past failed joins names every file that failed at its end, in place of
+            // the finished dialog; a failed conversion reports its own "error:%d".
+            if (outcome.status == ChainedExportJob::Outcome::Failed && outcome.failures > 0 &&
+                !*conversionFailed)
+                outcome.message = text("batchFailedFilesString") + QLatin1Char('\n') +
+                                  failures->values().join(QLatin1Char('\n'));
+            finish(outcome);
+        });
     });
 }
 

@@ -12,9 +12,11 @@
 // there); reset gives the selected file the whole file, kept.
 //
 // Start exports the files in list order through one chained export (files added meanwhile are exported
-// too); a file that fails does not stop the others, and the end shows one alert naming each failed file
-// with its "error:%d", or the finished dialog when all succeeded. Start again cancels: nothing is shown
-// and the running file leaves no partial output. Main thread only.
+// too). A removed range's join that fails does not stop the others, and the end then shows one alert
+// naming each failed file with its "error:%d" in place of the finished dialog; a kept range's conversion
+// that fails ends the batch with its "error:%d". The list has a sort pull-down (by name, by length),
+// locked during a batch like the list's buttons. The time labels follow every seek of the preview. Start
+// again cancels: nothing is shown and the running file leaves no partial output. Main thread only.
 #include "controls/NSProgressView.h"
 #include "controls/PNQButton.h"
 #include "controls/PNQView.h"
@@ -23,6 +25,7 @@
 #include "controls/RDRadioButton.h"
 #include "controls/RDTextField.h"
 #include "controls/TextLabel.h"
+#include "platform/PopUpButton.h"
 #include "platform/TextField.h"
 #include "toolkit/CaptureFormatPopUp.h"
 #include "toolkit/ClipListEditor.h"
@@ -111,6 +114,9 @@ public:
     PNQButton *clearBtn() const { return m_list.clearBtn(); }
     PNQButton *upBtn() const { return m_list.upBtn(); }
     PNQButton *downBtn() const { return m_list.downBtn(); }
+    platform::PopUpButton *sortBtn() const { return m_sortBtn; }
+    // The sort pull-down's items: 1 by name, 2 by length (0 is its title).
+    void sortAction(int by);
     RDCutProgressView *cutProgressView() const { return m_cutProgressView; }
     PNQButton *playBtn() const { return m_playBtn; }
     PNQButton *stopBtn() const { return m_stopBtn; }
@@ -171,7 +177,7 @@ private:
                           std::function<void()> action);
     // The selected file's range from the trim panel's.
     void storeRange();
-    void showRangeOf(const SimpleData &clip);
+    void showRangeOf(SimpleData &clip);
     void showSteppedRange();
     void showDurationLabel();
     void setRadios(bool remove);
@@ -183,6 +189,7 @@ private:
     // The rows exporting now (files run side by side) and their progress, 0..1.
     QMap<int64_t, float> m_exportRows;
     QPointer<platform::View> m_contentNoFileView;
+    QPointer<platform::PopUpButton> m_sortBtn;
     QPointer<PNQButton> m_addfileBtn;
     QPointer<PNQButton> m_playBtn, m_stopBtn, m_cutCoverBtn, m_cutcoverStyleBtn, m_volumeBtn;
     QPointer<PNQButton> m_startCutTimeBtn, m_stopCutTimeBtn, m_resetCutterBtn, m_applytoallBtn;

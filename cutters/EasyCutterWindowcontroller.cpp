@@ -410,18 +410,18 @@ void EasyCutterWindowcontroller::buildNoFilePanel()
 
 void EasyCutterWindowcontroller::addFileAction()
 {
-    if (m_run.isRunning())
-        return; // the running export keeps its source
     const QStringList urls = chooseMediaFiles(SourceProbe::allowedFileTypes(), true);
     if (urls.isEmpty())
         return;
-    m_fileData = SourceProbe::probe(urls.first(), std::nullopt);
-    if (!m_fileData) {
-        enableEditItemShow(false);
+    // Probed before anything changes: a refused file costs the user neither the loaded clip nor its cuts.
+    std::shared_ptr<SimpleData> record = SourceProbe::probe(urls.first(), std::nullopt);
+    if (!record) {
         showSimpleAlert(loc(VW_KEY("EasyCutterRefusedFileString")) + QFileInfo(urls.first()).fileName(), 2,
                         false);
         return;
     }
+    m_fileData = std::move(record);
+    ++m_sourceGeneration;
     removeTimer();
     m_preview.close();
     m_isPlaying = false;
@@ -434,6 +434,9 @@ void EasyCutterWindowcontroller::addFileAction()
     initPlayer();
     m_scrLabel->setStringValue(m_fileData->path());
     enableEditItemShow(true);
+    // A running export goes on with what it took at its start; the new file's editing waits for its end.
+    if (m_run.isRunning())
+        enableEdit(false);
 }
 
 void EasyCutterWindowcontroller::initPlayer()
@@ -523,6 +526,9 @@ QImage EasyCutterWindowcontroller::getCurrentThumbImage()
 
 void EasyCutterWindowcontroller::enableEditItemShow(bool show)
 {
+    // Nothing plays behind the no-file panel.
+    if (!show)
+        pausePreview();
     for (QWidget *w : std::initializer_list<QWidget *>{m_nofileBordView})
         setShown(w, !show);
     for (QWidget *w : std::initializer_list<QWidget *>{
@@ -544,11 +550,9 @@ void EasyCutterWindowcontroller::enableEditItemShow(bool show)
 void EasyCutterWindowcontroller::enableEdit(bool enable)
 {
     QList<QWidget *> controls = {
-        m_merageBtn, m_merageTitleBtn, m_playpauseBtn, m_kuaituiBtn, m_kuaijinBtn, m_playOrpauseBtn,
-        m_playOrpauseSelectBtn, m_cutStartBtn, m_selectedLeftBtn, m_selectedRightBtn, m_startStepper,
-        m_stopStepper,
-        // A new source during an export would change what the running export is shown against.
-        m_addfileBtn, m_updateFileAddBtn};
+        m_merageBtn,       m_merageTitleBtn,   m_playpauseBtn,         m_kuaituiBtn,
+        m_kuaijinBtn,      m_playOrpauseBtn,   m_playOrpauseSelectBtn, m_cutStartBtn,
+        m_selectedLeftBtn, m_selectedRightBtn, m_startStepper,         m_stopStepper};
     controls += m_column.editControls();
     for (QWidget *w : std::as_const(controls))
         setEnabled(w, enable);
@@ -1131,11 +1135,11 @@ void EasyCutterWindowcontroller::joinnerVideo()
         m_exportProgressView->setProgress(0);
         return;
     }
-    pausePreviewForExport();
+    pausePreview();
     beginMerged();
 }
 
-void EasyCutterWindowcontroller::pausePreviewForExport()
+void EasyCutterWindowcontroller::pausePreview()
 {
     const auto &player = m_preview.player();
     if (!player)
@@ -1168,9 +1172,11 @@ void EasyCutterWindowcontroller::beginPerCut()
     const QList<EasyCutterExport::Range> cuts = rangesOf(m_cutList);
     const QString folder = outputPath();
     QPointer<EasyCutterWindowcontroller> self(this);
+    m_run.setEndBar(ExportRunController::EndBar::Empty);
     m_run.begin([&](ExportRunController::Progress onProgress, ExportRunController::Finish onFinish) {
-        auto cutStarts = [self](int index) {
-            if (!self)
+        auto cutStarts = [self, generation = m_sourceGeneration](int index) {
+            // A file loaded during the run has cuts of its own, which the run must not select.
+            if (!self || self->m_sourceGeneration != generation)
                 return;
             // The list shows the cut being exported as selected.
             self->m_cutList.setSelectedCutIndex(index);
@@ -1192,6 +1198,7 @@ void EasyCutterWindowcontroller::beginMerged()
     const QString folder = outputPath();
     // The slider's middle is the normal level: the clip volume is a factor, 0 silent to 2 double.
     const double volume = double(m_volumeSlider->progress()) * 2.0;
+    m_run.setEndBar(ExportRunController::EndBar::LastPolled);
     m_run.begin([&](ExportRunController::Progress onProgress, ExportRunController::Finish onFinish) {
         return ExportRunController::startChain(
             EasyCutterExport::merged(source, cuts, folder, volume, QDateTime::currentDateTime(), onProgress),

@@ -15,10 +15,11 @@
 // range bar holds its handles as single-precision fractions, so a time typed, stepped or set at a handle
 // is kept beside it and read back while the handle stands where it was put.
 //
-// While an export runs, the editing controls, the rows and the add buttons are disabled, and the export
-// works on the source and the cuts as they were when it started. Every fraction of the duration is 0
-// when the duration is 0. Lifetime, messages and closing follow ToolWindowController; closing cancels a
-// running export and stops a playing preview. Main thread only.
+// While an export runs, the editing controls and the rows are disabled; the add buttons stay usable, and
+// the export works on the source and the cuts as they were when it started. At the end of a run the bar
+// rests at 0 after the per-cut export and at its last polled value after the merge. Every fraction of the
+// duration is 0 when the duration is 0. Lifetime, messages and closing follow ToolWindowController; closing
+// cancels a running export and stops a playing preview. Main thread only.
 #include "controls/NSProgressView.h"
 #include "controls/PNQButton.h"
 #include "controls/PNQView.h"
@@ -64,7 +65,8 @@ public:
     ~EasyCutterWindowcontroller() override;
 
     // Loading: the open panel, the first chosen file probed; a refused file is named in an alert and
-    // leaves the no-file state. A loaded file replaces the player and empties the cut list.
+    // changes nothing (the loaded clip and its cuts stay). A loaded file replaces the player and empties
+    // the cut list; during an export it may be loaded, and the export goes on with what it took.
     void addFileAction();
     const std::shared_ptr<SimpleData> &fileData() const { return m_fileData; }
     PreviewHost &preview() { return m_preview; }
@@ -223,7 +225,7 @@ private:
     void joinnerVideo();
     void beginPerCut();
     void beginMerged();
-    void pausePreviewForExport();
+    void pausePreview();
 
     EasyCutterCutList m_cutList;
     EasyCutterCutColumn m_column{m_cutList};
@@ -233,6 +235,8 @@ private:
     std::unique_ptr<OutputFolderChooser> m_folderChooser;
     bool m_isPlaying = false;
     bool m_isPlaySelectedCut = false;
+    // Counts the files loaded, so a run can tell that the list it selects rows in is still its own.
+    int m_sourceGeneration = 0;
     double m_selectStartPlayTime = 0;
     double m_placedStart = 0, m_placedStop = 0;
     QPointer<platform::TextField> m_edittingField;

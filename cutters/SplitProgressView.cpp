@@ -48,6 +48,13 @@ void SplitProgressView::setProgress(float progress)
     setNeedsDisplay();
 }
 
+void SplitProgressView::setBeginProgress(double fraction)
+{
+    const double span = frame().width() - m_beginBtn->frame().width();
+    const double x = span > 0 ? span * std::clamp(fraction, 0.0, 1.0) : 0.0;
+    m_beginBtn->setFrameOrigin(platform::Point{x, m_beginBtn->frame().origin.y});
+}
+
 void SplitProgressView::setDisable(bool disable)
 {
     m_disable = disable;

@@ -30,6 +30,8 @@ public:
     float progress() const { return m_progress; }
     // Moves the slider only (never the begin marker).
     void setProgress(float progress);
+    // Puts the begin marker at `fraction` (held to 0..1), calling no one.
+    void setBeginProgress(double fraction);
     bool disable() const { return m_disable; }
     // Disabled: the begin marker is hidden and the slider ignores the mouse; markers stay clickable.
     void setDisable(bool disable);

@@ -153,10 +153,7 @@ void SplitWindowController::buildViews()
             m_preview.player()->pause();
         }
     };
-    m_playerSlider->ProgressForSliderBlock = [this](float p) {
-        seekToFraction(p);
-        m_playerCurrentTimeLabel->setText(HelpClass::returnTimeToStr(float(m_preview.currentTime())));
-    };
+    m_playerSlider->ProgressForSliderBlock = [this](float p) { seekToFraction(p); };
     m_playerSlider->MouseUpForSliderBlock = [this](float p) {
         seekToFraction(p);
         if (m_isPlaying)
@@ -357,6 +354,9 @@ void SplitWindowController::enableControlsForExport(bool enable)
 
 void SplitWindowController::hiddenPlayerView(bool hidden)
 {
+    // Nothing plays behind the help.
+    if (hidden)
+        pauseAction();
     m_playerView->setHidden(hidden);
     m_nofileBackView->setHidden(!hidden);
 }
@@ -400,29 +400,28 @@ void SplitWindowController::addFileAction()
 
 bool SplitWindowController::loadFile(const QString &path)
 {
-    // The old preview goes first, whatever the new file turns out to be.
+    // Probed before anything changes: a refused file is named and the loaded clip stays as it was.
+    std::shared_ptr<SimpleData> record = SourceProbe::probe(path, std::nullopt);
+    if (!record) {
+        showSimpleAlert(localized("nonsupportfilesstringValue") + QFileInfo(path).fileName(), 2);
+        return false;
+    }
     m_preview.close();
     m_isPlaying = false;
     m_playBtn->setSelected(false);
-    m_fileData = SourceProbe::probe(path, std::nullopt);
-    m_scrLabel->setStringValue(m_fileData ? m_fileData->path() : QString());
-    if (m_fileData) {
-        const auto &source = m_fileData->sourceData();
-        enableEdit(true);
-        hiddenPlayerView(false);
-        m_resolutionValueLabel->setText(QStringLiteral("%1x%2").arg(source->width()).arg(source->height()));
-        m_resoucefilesizeValueLabel->setText(QString::asprintf("%.2f MB", double(source->fileSize())));
-        m_resouceTotaltimeValueLabel->setText(HelpClass::returnTimeToStr(source->duration()));
-        m_volumeSlider->setProgress(float(m_fileData->volume() * 0.5));
-        initPlayer();
-        m_split_timepopBtn->selectItemAtIndex(0);
-    } else {
-        enableEdit(false);
-        hiddenPlayerView(true);
-        m_resolutionValueLabel->setText(QString());
-    }
+    m_fileData = std::move(record);
+    m_scrLabel->setStringValue(m_fileData->path());
+    const auto &source = m_fileData->sourceData();
+    enableEdit(true);
+    hiddenPlayerView(false);
+    m_resolutionValueLabel->setText(QStringLiteral("%1x%2").arg(source->width()).arg(source->height()));
+    m_resoucefilesizeValueLabel->setText(QString::asprintf("%.2f MB", double(source->fileSize())));
+    m_resouceTotaltimeValueLabel->setText(HelpClass::returnTimeToStr(source->duration()));
+    m_volumeSlider->setProgress(float(m_fileData->volume() * 0.5));
+    initPlayer();
+    m_split_timepopBtn->selectItemAtIndex(0);
     limiteachTimeSegmentAction();
-    return m_fileData != nullptr;
+    return true;
 }
 
 // ---- modes ----
@@ -483,6 +482,8 @@ void SplitWindowController::setMode(Mode m, bool clearMarkers)
     // Choosing manual again keeps the markers placed by hand.
     if (clearMarkers && !(manual && wasManual))
         m_playerSlider->removeAllSplitItem();
+    showPreviewPosition();
+    showSplitTime();
     showTotalTime();
 }
 
@@ -595,8 +596,20 @@ void SplitWindowController::splitAction()
 
 void SplitWindowController::splitItemAction()
 {
-    m_playerSlider->addSplitItemTime();
-    m_splitTimeLabel->setText(HelpClass::returnTimeToStr(float(m_playerSlider->progress() * duration())));
+    // The begin marker stands at the preview's position; a refused point (at either end, or too close to
+    // another) leaves the label on the last point placed.
+    if (m_playerSlider->addSplitItemTime())
+        showSplitTime();
+}
+
+void SplitWindowController::showSplitTime()
+{
+    // The selected point's time, or nothing: the label never names a time where no point stands.
+    const int64_t index = m_playerSlider->selectedSplitIndex();
+    const bool exists = index >= 0 && index < m_playerSlider->splitItemCount();
+    m_splitTimeLabel->setText(
+        exists ? HelpClass::returnTimeToStr(float(m_playerSlider->getProgressForIndex(index) * duration()))
+               : QString());
 }
 
 void SplitWindowController::leftMoveAction()
@@ -624,6 +637,7 @@ void SplitWindowController::showSelectedSplitTime(float)
 void SplitWindowController::deletedItemAction()
 {
     m_playerSlider->removeSplitItemTAtIndex(m_playerSlider->selectedSplitIndex());
+    showSplitTime();
 }
 
 // ---- export ----
@@ -637,6 +651,12 @@ void SplitWindowController::startExportAction()
     if (m_run.isRunning()) {
         m_run.cancel();
         m_exportProgressView->setProgress(0);
+        return;
+    }
+    // Without a point there is nothing to split (one whole copy would be no split at all); by size, the
+    // limit itself ends the pieces.
+    if (m_playerSlider->splitItemCount() == 0 && mode() != Mode::Size) {
+        showSimpleAlert(localized("splitNoPointString"), 2);
         return;
     }
     pauseAction();
@@ -697,11 +717,11 @@ void SplitWindowController::initPlayer()
         if (m_preview.player())
             m_preview.player()->stop();
         m_preview.seek(0);
-        m_playerSlider->setProgress(0);
-        m_playerCurrentTimeLabel->setText(HelpClass::returnTimeToStr(0));
+        showPreviewPosition();
     });
     if (m_preview.player())
         m_preview.player()->SetVolume(m_fileData->volume());
+    showPreviewPosition();
     showTotalTime();
 }
 
@@ -735,12 +755,20 @@ void SplitWindowController::stopAction()
         m_preview.player()->stop();
         m_preview.seek(0);
     }
-    m_playerSlider->setProgress(0);
+    showPreviewPosition();
 }
 
 void SplitWindowController::changePlaySlider()
 {
-    m_playerSlider->setProgress(float(m_preview.fraction()));
+    showPreviewPosition();
+}
+
+void SplitWindowController::showPreviewPosition()
+{
+    const float p = float(m_preview.fraction());
+    m_playerSlider->setProgress(p);
+    // A split point goes where the begin marker stands: it follows the position wherever it moves.
+    m_playerSlider->setBeginProgress(p);
     m_playerCurrentTimeLabel->setText(HelpClass::returnTimeToStr(float(m_preview.currentTime())));
 }
 
@@ -748,6 +776,7 @@ void SplitWindowController::seekToFraction(double fraction)
 {
     if (m_preview.player())
         m_preview.seek(duration() * fraction);
+    showPreviewPosition();
 }
 
 void SplitWindowController::muteAction()

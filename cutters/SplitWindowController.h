@@ -6,7 +6,10 @@
 // the timeline — and presses the split button, which fills the timeline with that mode's markers; the
 // start button then writes one file per piece through SplitExport, with overall progress, cancel and
 // the finish dialog ("Splitfinishedstring"). Choosing a mode clears the markers; choosing a value does
-// not (only the split button recomputes them), but the size limit always follows the size pop-up.
+// not (only the split button recomputes them), but the size limit always follows the size pop-up. Start
+// without a split point writes nothing and says so (by size, the limit alone makes the pieces). The time
+// label and the begin marker follow the preview's position wherever it moves, so a point placed by hand goes
+// where the preview stands.
 //
 // The launcher creates it by class name ("SplitWindowController"); lifetime, messages and closing follow
 // ToolWindowController (closing stops a running export and drops the preview). Main thread only.
@@ -54,7 +57,8 @@ public:
 
     // Asks for a file and loads the first one chosen; a cancelled panel changes nothing.
     void addFileAction();
-    // Probes and loads `path`: facts, preview, time mode. A refused file clears the source (false).
+    // Probes and loads `path`: facts, preview, time mode. A refused file is named in an alert and changes
+    // nothing (false).
     bool loadFile(const QString &path);
 
     // The four modes (radio actions).
@@ -116,6 +120,14 @@ public:
     platform::Stepper *averagestepper() const { return m_averagestepper; }
     PNQButton *splitBtn() const { return m_splitBtn; }
     PNQButton *addfileBtn() const { return m_addfileBtn; }
+    PNQButton *playBtn() const { return m_playBtn; }
+    PNQButton *stopBtn() const { return m_pauseBtn; }
+    PNQButton *splitItemBtn() const { return m_splitItemBtn; }
+    PNQButton *leftMoveBtn() const { return m_leftMoveBtn; }
+    PNQButton *deletedItemBtn() const { return m_deletedItemBtn; }
+    TextLabel *playerCurrentTimeLabel() const { return m_playerCurrentTimeLabel; }
+    TextLabel *splitTimeLabel() const { return m_splitTimeLabel; }
+    PNQView *playerView() const { return m_playerView; }
     RDProgressSlider *volumeSlider() const { return m_volumeSlider; }
     TextLabel *totalTimeLabel() const { return m_totalTimeLabel; }
     OutputFolderChooser *folderChooser() const { return m_folderChooser.get(); }
@@ -150,6 +162,10 @@ private:
                      QString &lastValue);
     void initPlayer();
     void changePlaySlider();
+    // The timeline's slider, its begin marker and the time label show the preview's position.
+    void showPreviewPosition();
+    // The split time label: the selected point's time, empty without one.
+    void showSplitTime();
     void seekToFraction(double fraction);
     void showTotalTime();
     void showSelectedSplitTime(float fraction);

@@ -78,8 +78,9 @@ public:
     // the end). Not called for stop(), pause() or closePlayer().
     void setPlayerDidEndBlock(std::function<void()> block);
 
-    // Shows the frame that is on screen at `time` (the last frame starting at or before it; the first
-    // frame for a time before it), clamped to [0, duration]. Playback, if running, continues from there.
+    // Shows the first frame starting at or after `time` (the picture a cut from `time` starts with; the
+    // last frame for a time after its start), `time` clamped to [0, duration]. Playback, if running,
+    // continues from `time`.
     // currentTime() reports the asked time at once; the picture follows from the player's thread.
     void seekTime(platform::CMTime time);
     // The position (microseconds timescale): the playing clock while playing, else the last position

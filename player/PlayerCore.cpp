@@ -13,7 +13,8 @@ namespace player {
 
 namespace {
 
-// A seek target matches a frame that starts within this much after it (timestamps are rounded).
+// A frame that starts within this much before a time counts as starting at it (timestamps are rounded),
+// as a cut does.
 constexpr int64_t kSeekSlackUs = 500;
 // Frames decoded ahead of the clock, and sound written ahead of it (besides the device's own buffer).
 constexpr size_t kQueuedFrames = 3;
@@ -135,9 +136,10 @@ void PlayerCore::seek(int64_t us)
     requestSeekLocked(std::clamp<int64_t>(us, 0, m_duration));
 }
 
-void PlayerCore::requestSeekLocked(int64_t us)
+void PlayerCore::requestSeekLocked(int64_t us, bool keepPicture)
 {
     m_seekRequest = us;
+    m_seekKeepsPicture = keepPicture;
     m_position = us;
     m_ended = false;
     restartClockLocked(us);
@@ -169,7 +171,7 @@ void PlayerCore::soundChangedLocked()
     // Stopped, the queued sound would play on the next play() with the old edits: it is made again from
     // where we are, so play resumes with the new sound and without a gap.
     if (!m_quit && !m_playing)
-        requestSeekLocked(m_position);
+        requestSeekLocked(m_position, true);
 }
 
 engine::EditSettings PlayerCore::edits() const
@@ -204,7 +206,7 @@ bool PlayerCore::setAudioStream(int streamIndex)
         return true;
     m_audioRequest = streamIndex;
     // Reopening the decoder is a seek to where we are, so the new stream starts in time.
-    requestSeekLocked(clockLocked());
+    requestSeekLocked(clockLocked(), true);
     return true;
 }
 
@@ -269,10 +271,11 @@ void PlayerCore::run()
     while (!m_quit) {
         if (m_seekRequest) {
             int64_t target = *m_seekRequest;
+            const bool keepPicture = m_seekKeepsPicture;
             m_seekRequest.reset();
             m_busy = true;
             lock.unlock();
-            doSeek(target);
+            doSeek(target, keepPicture);
             lock.lock();
             m_busy = false;
             if (!m_seekRequest)
@@ -371,7 +374,7 @@ void PlayerCore::finishPlayback()
         m_onEnd();
 }
 
-void PlayerCore::doSeek(int64_t us)
+void PlayerCore::doSeek(int64_t us, bool keepPicture)
 {
     int audioWanted;
     {
@@ -395,8 +398,10 @@ void PlayerCore::doSeek(int64_t us)
     if (!hasVideo())
         return;
 
-    // Decode from the key frame up to the first frame after the target; the one before it is shown.
-    QueuedFrame best = takeFramesThrough(us);
+    // Decode from the key frame up to the first frame at or after the target: the picture a cut from
+    // there starts with.
+    // A seek made only to rebuild the sound keeps the picture that was on screen there.
+    QueuedFrame best = keepPicture ? takeFramesThrough(us) : takeFirstFrameFrom(us);
     {
         std::lock_guard lock(m_mutex);
         if (m_quit || m_seekRequest)
@@ -411,6 +416,32 @@ void PlayerCore::doSeek(int64_t us)
     m_shown = std::move(best.frame);
     m_shownTime = best.timeUs;
     redraw();
+}
+
+PlayerCore::QueuedFrame PlayerCore::takeFirstFrameFrom(int64_t us)
+{
+    QueuedFrame last;
+    while (true) {
+        while (!m_queue.empty()) {
+            if (m_queue.front().timeUs >= us - kSeekSlackUs) {
+                QueuedFrame first = std::move(m_queue.front());
+                m_queue.pop_front();
+                return first;
+            }
+            last = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        // No frame starts that late: the last one is shown.
+        if (m_demuxEnded)
+            return last;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_quit || m_seekRequest)
+                return last;
+        }
+        if (!readPacket())
+            drainAtEnd();
+    }
 }
 
 PlayerCore::QueuedFrame PlayerCore::takeFramesThrough(int64_t us)

@@ -8,7 +8,7 @@
 // decodes video frames into a short queue and writes filtered sound to the AudioOutput; it shows each
 // frame when the clock reaches it. The clock is the output's played time (a device's, or the wall
 // clock's when silent) counted from where playback started, so the picture follows the sound.
-// A seek decodes from the key frame before the target up to the frame shown at the target; pictures
+// A seek decodes from the key frame before the target up to the first frame at or after it; pictures
 // and sound go through the engine's FilterGraphBuilder with the current edits. A file without sound of
 // its own still plays its music: the worker then pulls it from a graph of music over silence.
 //
@@ -64,8 +64,9 @@ public:
     bool isPlaying() const;
     // Rests the output after the end of playback, unless playback has started again since.
     void restAfterEnd();
-    // Asks for the frame shown at `us` (clamped to the duration); playback continues from there. The
-    // sound queued for the old place is dropped at once.
+    // Asks for the first frame at or after `us` (clamped to the duration; the last frame when none starts
+    // that late), the picture a cut from `us` starts with; playback continues from `us`. The sound
+    // queued for the old place is dropped at once.
     void seek(int64_t us);
     // The clock while playing, else the last position sought or reached (microseconds).
     int64_t positionUs() const;
@@ -98,8 +99,9 @@ private:
 
     void run();
     bool commandPending() const; // with m_mutex held
-    // With m_mutex held: asks the worker for the frame at `us` and empties the output.
-    void requestSeekLocked(int64_t us);
+    // With m_mutex held: asks the worker for the frame at `us` and empties the output. `keepPicture`: a
+    // seek to where we are, made for the sound; it shows the frame on screen at `us`, not the next one.
+    void requestSeekLocked(int64_t us, bool keepPicture = false);
     // With m_mutex held: after a change of what the sound is made of.
     void soundChangedLocked();
     int64_t clockLocked() const;
@@ -107,10 +109,13 @@ private:
     void waitForClock(int64_t us);
 
     void step();
-    void doSeek(int64_t us);
+    void doSeek(int64_t us, bool keepPicture);
     // Takes the queued frames up to `us`, decoding on as needed, and returns the last (no frame when the
     // first lies after `us`, or when a seek or close is asked for meanwhile).
     QueuedFrame takeFramesThrough(int64_t us);
+    // Takes the queued frames before `us`, decoding on as needed, and returns the first at or after it
+    // (the last one when the file ends first; no frame when a seek or close is asked for meanwhile).
+    QueuedFrame takeFirstFrameFrom(int64_t us);
     void openAudioDecoder(int streamIndex);
     bool readPacket();
     void receiveVideo();
@@ -150,6 +155,7 @@ private:
     bool m_ended = false;
     bool m_busy = false;
     std::optional<int64_t> m_seekRequest;
+    bool m_seekKeepsPicture = false;
     bool m_refreshRequest = false;
     int64_t m_position = 0;
     int64_t m_clockBase = 0;    // file time where the clock last started

@@ -113,6 +113,22 @@ bool ClipListEditor::moveSelected(int64_t by)
     return true;
 }
 
+void ClipListEditor::sort(SortKey key)
+{
+    const std::shared_ptr<SimpleData> selected = selectedClip();
+    std::stable_sort(m_items->begin(), m_items->end(), [key](const auto &a, const auto &b) {
+        if (key == SortKey::Duration)
+            return durationOf(*a) < durationOf(*b);
+        return QString::localeAwareCompare(a->name(), b->name()) < 0;
+    });
+    if (!m_view)
+        return;
+    m_view->setItems(m_items);
+    m_view->setSelectedRow(std::max<qsizetype>(0, m_items->indexOf(selected)));
+    m_view->setDisabelSelectBlock(true);
+    m_view->reloadData();
+}
+
 void ClipListEditor::reloadKeepingSelection()
 {
     if (!m_view)

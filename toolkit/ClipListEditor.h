@@ -63,6 +63,10 @@ public:
     bool moveSelectedDown();
     // Hands the view its items again and redraws it, keeping the selected row and the preview.
     void reloadKeepingSelection();
+    // Orders the clips by file name (as the user's language sorts) or by length, shortest first, keeping
+    // the order of equals; the selected clip stays selected and its preview is not rebuilt.
+    enum class SortKey { Name, Duration };
+    void sort(SortKey key);
 
     // true: the hint in place of the list and its buttons; false: the list and its buttons.
     void setHintShown(bool shown);

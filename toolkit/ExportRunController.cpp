@@ -117,7 +117,10 @@ void ExportRunController::finished(const ChainedExportJob::Outcome &outcome)
         return;
     // Only a success shows a full bar; a failure or a stop never reads as complete.
     const bool succeeded = outcome.status == ChainedExportJob::Outcome::Succeeded;
-    setProgress(succeeded ? 1.0 : 0.0);
+    if (!succeeded || m_endBar == EndBar::Empty)
+        setProgress(0.0);
+    else if (m_endBar == EndBar::Full)
+        setProgress(1.0);
     if (!wasRunning || outcome.status == ChainedExportJob::Outcome::Cancelled)
         return;
     if (succeeded) {

@@ -5,13 +5,13 @@
 // begin(): the bar goes to 0, the flag is set, the button reads "CancelexportTitle", the host's
 // controls are disabled, and `launch` starts the export with a progress callback (0..1 of the bar) and
 // a finish callback; it returns the running export (null = nothing started: everything comes back at
-// once). End: the controls come back, the bar goes to 1 on success and back to 0 otherwise, the button reads
-// again the title it had when the run began (the window's own; "Start" when it had none); a success shows the finish dialog (tag 1), a
-// failure its message or "error:%d" with the engine's code once (tag 2), a cancel nothing. cancel(): the
-// export is stopped, the controls come back at once, the bar goes back to 0 (a cancelled export never shows
-// as complete) and the button reads its own title again. Nothing is shown once the window has closed, and no
-// callback reaches a destroyed controller. Destroying the controller stops a running export. Main thread
-// only.
+// once). End: the controls come back, the bar goes to 1 on success (or as setEndBar() asks) and to 0
+// otherwise, the button reads again the title it had when the run began (the window's own; "Start" when it
+// had none); a success shows the finish dialog (tag 1), a failure its message or "error:%d" with the engine's
+// code once (tag 2), a cancel nothing. cancel(): the export is stopped, the controls come back at once, the
+// bar goes back to 0 (a cancelled export never shows as complete) and the button reads its own title again.
+// Nothing is shown once the window has closed, and no callback reaches a destroyed controller. Destroying the
+// controller stops a running export. Main thread only.
 #include "toolkit/ChainedExportJob.h"
 
 #include <QString>
@@ -44,6 +44,10 @@ public:
 
     void begin(const Launch &launch);
     void cancel();
+    // Where the bar rests after a successful run: full (the default), empty, or at the last value the
+    // run reported. A failed or cancelled run always leaves it at 0.
+    enum class EndBar { Full, Empty, LastPolled };
+    void setEndBar(EndBar endBar) { m_endBar = endBar; }
     // An export is running (the cancel title is shown).
     bool isRunning() const { return m_running; }
     // The running export's chain (null when none), for the window's close and for tests.
@@ -60,6 +64,7 @@ private:
     ExportRunHost &m_host;
     bool m_running = false;
     bool m_cancelled = false;
+    EndBar m_endBar = EndBar::Full;
     // The start button's title when the run began (empty before the first run).
     QString m_idleTitle;
     std::unique_ptr<Run> m_run;

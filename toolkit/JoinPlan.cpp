@@ -196,7 +196,8 @@ QList<JoinPlan::Piece> JoinPlan::piecesFor(const QList<std::shared_ptr<SimpleDat
 }
 
 ChainedExportJob::SetUp JoinPlan::configure(MEDIA_HANDLE handle, const Settings &settings,
-                                            const QString &outputPath, const QList<Piece> &pieces)
+                                            const QString &outputPath, const QList<Piece> &pieces,
+                                            const char *refusedClipLog)
 {
     const EngineApi &api = EngineApi::current();
     const auto failed = [](int code) {
@@ -226,8 +227,11 @@ ChainedExportJob::SetUp JoinPlan::configure(MEDIA_HANDLE handle, const Settings 
                       double(piece.stop) - double(piece.start));
         const int clip =
             api.joinAddMediaClip(handle, piece.path.toUtf8().constData(), piece.start, piece.stop);
-        if (clip <= 0)
+        if (clip <= 0) {
+            if (refusedClipLog)
+                platform::log("%s", refusedClipLog);
             return failed(clip < 0 ? clip : int(MEDIA_ERR_INPUT));
+        }
         if (piece.transition > 0) {
             if (const int t = api.joinSetTransition(handle, clip, piece.transition, piece.transitionLength);
                 t <= 0)

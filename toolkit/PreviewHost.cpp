@@ -75,8 +75,11 @@ double PreviewHost::currentTime() const
 
 void PreviewHost::seek(double seconds)
 {
-    if (m_player)
-        m_player->seekTime(platform::CMTimeMakeWithSeconds(seconds, 1000000000));
+    if (!m_player)
+        return;
+    m_player->seekTime(platform::CMTimeMakeWithSeconds(seconds, 1000000000));
+    if (m_sought)
+        m_sought();
 }
 
 double PreviewHost::fraction() const

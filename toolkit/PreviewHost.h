@@ -46,7 +46,9 @@ public:
     // Seconds; 0 without a player.
     double duration() const;
     double currentTime() const;
+    // Seeks the player, then tells `sought` (when set), so a window's time labels follow every seek.
     void seek(double seconds);
+    void setSeekObserver(std::function<void()> sought) { m_sought = std::move(sought); }
     // currentTime() / duration() held to 0..1; 0 when the duration is 0.
     double fraction() const;
 
@@ -58,4 +60,5 @@ private:
     std::shared_ptr<RDMoviePlayer> m_player;
     QPointer<QWidget> m_view;
     std::shared_ptr<platform::Timer> m_timer;
+    std::function<void()> m_sought;
 };

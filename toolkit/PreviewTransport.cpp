@@ -62,10 +62,15 @@ void PreviewTransport::tick()
         platform::log("player_progress:%f", progress);
     if (m_bar)
         m_bar->setProgress(progress);
+    showPosition();
+}
+
+void PreviewTransport::showPosition()
+{
     if (m_left)
-        m_left->setText(HelpClass::returnTimeToStr(float(current)));
+        m_left->setText(HelpClass::returnTimeToStr(float(m_preview.currentTime())));
     if (m_right)
-        m_right->setText(HelpClass::returnTimeToStr(float(duration)));
+        m_right->setText(HelpClass::returnTimeToStr(float(m_preview.duration())));
 }
 
 void PreviewTransport::setMuted(bool muted)

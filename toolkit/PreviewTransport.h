@@ -45,6 +45,8 @@ public:
     // One tick: the bar's mark at the playhead, the labels at the playhead and the duration; at the end
     // of the file the tick stops.
     void tick();
+    // The two labels at the playhead and the duration (after a seek, say: PreviewHost::setSeekObserver).
+    void showPosition();
 
     bool isMuted() const { return m_muted; }
     // Silences the player or gives it full volume back; the button and the slider follow.

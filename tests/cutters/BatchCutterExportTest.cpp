@@ -5,6 +5,7 @@
 
 #include "model/FileData.h"
 #include "model/SimpleData.h"
+#include "platform/Log.h"
 #include "tests/support/ProbeDecoder.h"
 #include "tests/support/RecordingEngine.h"
 #include "tests/support/SharedFixtures.h"
@@ -112,8 +113,10 @@ TEST_F(BatchCutterStepTest, RefusalsFailTheFileWithTheirCode)
     EXPECT_EQ(RecordingEngine::count("start"), 0);
 
     RecordingEngine::addClipResult = 0;
+    platform::LogCapture log;
     const ChainedExportJob::Outcome refused = run(clip("/src/c.mp4", 4.0f, 1000000, 2000000, true));
     EXPECT_EQ(refused.code, MEDIA_ERR_INPUT) << "a part the engine refuses fails the file";
+    EXPECT_TRUE(log.contains("添加失败"));
     EXPECT_EQ(RecordingEngine::count("joinStart"), 0);
 }
 

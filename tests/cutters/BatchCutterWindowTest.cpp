@@ -454,13 +454,15 @@ TEST_F(BatchCutterWindowTest, AFileAddedWhileTheBatchRunsIsExportedTooAndEditing
     EXPECT_TRUE(cutter->selectTimeBtn()->enabled());
 }
 
-TEST_F(BatchCutterWindowTest, AFileThatFailsIsNamedAtTheEndAndTheOthersAreExported)
+TEST_F(BatchCutterWindowTest, AFileWhoseJoinFailsIsNamedAtTheEndAndTheOthersAreExported)
 {
     const QString out = QString::fromStdString(fixture::freshFolder());
     chooseOutputFolder(out);
     const QString broken = clipIn(sources, "broken.mp4");
     add({clipIn(sources, "first.mp4"), broken, clipIn(sources, "last.mp4")});
     ASSERT_EQ(cutter->fileList()->size(), 3);
+    // The broken file's range is removed: what is left of it is joined.
+    setRanges({{0, 4000000, false}, {1000000, 2000000, true}, {0, 4000000, false}});
     // Cut short on disk after it was added.
     const QString whole = sources + "/whole.mp4";
     ASSERT_TRUE(QFile::rename(broken, whole));
@@ -480,6 +482,85 @@ TEST_F(BatchCutterWindowTest, AFileThatFailsIsNamedAtTheEndAndTheOthersAreExport
     EXPECT_EQ(filesIn(out), (QStringList{"first.mp4", "last.mp4"}));
     EXPECT_NEAR(fixture::probe((out + "/last.mp4").toStdString()).duration, 4.0, 0.1);
     EXPECT_EQ(cutter->startJoinnerBtn()->contentTitle(), text("StartExportTitle"));
+}
+
+TEST_F(BatchCutterWindowTest, AFailedConversionEndsTheBatchWithItsErrorWhileAFailedJoinGoesOn)
+{
+    RecordingEngine::Installed engine;
+    const QString out = QString::fromStdString(fixture::freshFolder());
+    chooseOutputFolder(out);
+    add({clipIn(sources, "a.mp4"), clipIn(sources, "b.mp4"), clipIn(sources, "c.mp4")});
+    ASSERT_EQ(cutter->fileList()->size(), 3);
+
+    // Kept ranges: the first conversion fails, and neither later file is started.
+    RecordingEngine::idleCores = 1; // one file at a time
+    RecordingEngine::startResults = {MEDIA_ERR_INPUT};
+    TestEnvironment::scriptedPanels().answerAlert(0);
+    clickStart();
+    waitForTheEnd();
+    EXPECT_EQ(RecordingEngine::count("start"), 1);
+    ASSERT_EQ(newAlerts().size(), 1);
+    EXPECT_EQ(newAlerts()[0].informativeText, "error:-3");
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+    EXPECT_FLOAT_EQ(cutter->joinnerProgressView()->progress(), 0.0f);
+
+    // The first file's range removed: its failed join does not stop the others, and the end names it in
+    // place of the finished dialog.
+    RecordingEngine::reset();
+    RecordingEngine::idleCores = 1;
+    RecordingEngine::joinStartResult = MEDIA_ERR_INPUT;
+    setRanges({{1000000, 2000000, true}, {0, 4000000, false}, {0, 4000000, false}});
+    alertsBefore = TestEnvironment::scriptedPanels().alerts().size();
+    TestEnvironment::scriptedPanels().answerAlert(0);
+    clickStart();
+    waitForTheEnd();
+    EXPECT_EQ(RecordingEngine::count("joinStart"), 1);
+    EXPECT_EQ(RecordingEngine::count("start"), 2);
+    ASSERT_EQ(newAlerts().size(), 1);
+    EXPECT_EQ(newAlerts()[0].informativeText, text("batchFailedFilesString") + "\na.mp4: error:-3");
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+}
+
+TEST_F(BatchCutterWindowTest, TheTimeLabelShowsThePreviewsPositionAfterEverySeek)
+{
+    add({clipIn(sources, "first.mp4"), clipIn(sources, "second.mp4")});
+    // A file whose range starts at 2 s loads at its start.
+    cutter->fileList()->at(1)->setCutTimeRange_start(2000000);
+    selectRow(1);
+    EXPECT_NEAR(cutter->preview().currentTime(), 2.0, 1e-6);
+    EXPECT_EQ(cutter->leftTimeLabel()->text(), HelpClass::returnTimeToStr(2.0f));
+    // A click on the bar.
+    cutter->actionMouseUpForCutProgressViewBlock(cutter->cutProgressView(),
+                                                 float(3.0 / cutter->preview().duration()));
+    EXPECT_EQ(cutter->leftTimeLabel()->text(),
+              HelpClass::returnTimeToStr(float(cutter->preview().currentTime())));
+    EXPECT_NEAR(cutter->preview().currentTime(), 3.0, 0.01);
+    // Reset goes back to the file's start.
+    cutter->resetCutterItemAction();
+    EXPECT_EQ(cutter->leftTimeLabel()->text(), HelpClass::returnTimeToStr(0));
+}
+
+TEST_F(BatchCutterWindowTest, TheSortPullDownShowsWithTheListAndOrdersItsFiles)
+{
+    EXPECT_TRUE(cutter->sortBtn()->isHidden());
+    fixture::Spec spec;
+    spec.duration = 2;
+    const QString shortClip = sources + "/b-short.mp4";
+    QFile::copy(QString::fromStdString(fixture::sharedFixture("two.mp4", spec)), shortClip);
+    add({clipIn(sources, "c.mp4"), shortClip, clipIn(sources, "a.mp4")});
+    EXPECT_FALSE(cutter->sortBtn()->isHidden());
+    auto names = [&] {
+        QStringList list;
+        for (const auto &clip : *cutter->fileList())
+            list << clip->name();
+        return list;
+    };
+    cutter->sortBtn()->chooseItemAtIndex(1);
+    TestEnvironment::processEvents();
+    EXPECT_EQ(names(), (QStringList{"a.mp4", "b-short.mp4", "c.mp4"}));
+    cutter->sortBtn()->chooseItemAtIndex(2);
+    TestEnvironment::processEvents();
+    EXPECT_EQ(names(), (QStringList{"b-short.mp4", "a.mp4", "c.mp4"}));
 }
 
 TEST_F(BatchCutterWindowTest, CancelWithTwoFilesRunningShowsNothingAndLeavesNoPartialFile)

@@ -1,9 +1,11 @@
 #include "EasyCutterTestWindow.h"
 
 #include "controls/PNQOpenAlert.h"
+#include "media/RDMoviePlayer.h"
 #include "platform/Application.h"
 #include "platform/Window.h"
 #include "tests/support/FinishDialogWatch.h"
+#include "tests/support/MediaFixtureLayout.h"
 #include "tests/support/ProbeDecoder.h"
 #include "tests/support/ProbeTool.h"
 
@@ -122,4 +124,56 @@ TEST_F(EasyCutterEndToEnd, TwoCutsBecomeTwoFilesThenARerunAndAMergedFile)
     const std::vector<int> frames = fixture::decodeAllFrameIndices(merged);
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.front(), 25);
+}
+
+// At a cut's start the preview shows the picture the cut's file starts with: the first at or after the
+// start, also between two pictures and when the picture starts a little after the sound.
+TEST_F(EasyCutterEndToEnd, TheCutsFirstPictureIsTheSameInThePreviewAndInTheFile)
+{
+    fixture::Spec late;
+    late.duration = 4;
+    late.videoCodec = "libx265";
+    late.audioOffset = -0.023; // the sound starts 0.023 s before the picture
+    const struct
+    {
+        QString path;
+        QStringList start;
+        int frame;
+    } cases[] = {
+        {sixSeconds(), {"00", "00", "01", "15"}, 29}, // 1.15 s lies between frames 28 and 29
+        {QString::fromStdString(fixture::sharedFixture("late-hevc.mkv", late)), {"00", "00", "02", "00"}, 50},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        openWith(c.path);
+        typeTime(cutter->rangeStartGroup(), c.start);
+        QTest::mouseClick(cutter->cutStartBtn(), Qt::LeftButton);
+        TestEnvironment::processEvents();
+        ASSERT_EQ(cutter->cutList().count(), 1);
+
+        RDMoviePlayer &player = *cutter->preview().player();
+        ASSERT_TRUE(player.waitUntilDrawn(5000));
+        int w = 160, h = 90;
+        std::vector<uint8_t> bgra(size_t(w) * h * 4);
+        ASSERT_TRUE(player.Snapshot(&w, &h, bgra.data()));
+        fixture::Image shown(w, h);
+        for (int i = 0; i < w * h; ++i)
+            for (int k = 0; k < 3; ++k)
+                shown.rgb[size_t(i) * 3 + k] = bgra[size_t(i) * 4 + 2 - k];
+        EXPECT_EQ(fixture::readFrameIndex(shown), c.frame) << "the preview";
+
+        const QString out = cutter->outputPath();
+        const QStringList before = QDir(out).entryList(QDir::Files);
+        exportAndWait();
+        QStringList added = QDir(out).entryList(QDir::Files);
+        for (const QString &name : before)
+            added.removeAll(name);
+        ASSERT_EQ(added.size(), 1);
+        const std::vector<int> frames =
+            fixture::decodeAllFrameIndices((out + "/" + added.first()).toStdString());
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.front(), c.frame) << "the file";
+        cutter->close();
+        TestEnvironment::processDeferredDeletes();
+    }
 }

@@ -1,10 +1,13 @@
 #include "cutters/EasyCutterExport.h"
 
 #include "EasyCutterTestWindow.h"
+#include "controls/NSProgressView.h"
+#include "tests/support/FinishDialogWatch.h"
 #include "tests/support/RecordingEngine.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <cmath>
 
@@ -152,11 +155,62 @@ TEST_F(EasyCutterWindowExport, EmptyListStartsNothingAndTheVolumeSliderGivesTheF
     RecordingEngine::holdStart = true; // the join runs until the window's close cancels it
     cutter->startExportAction(nullptr);
     EXPECT_TRUE(cutter->isStartExport());
-    // While it runs, the list, CUT and the add buttons are off.
+    // While it runs, the list and CUT are off; the add buttons stay on.
     EXPECT_FALSE(cutter->cutStartBtn()->isEnabled());
     EXPECT_FALSE(cutter->cutItemViews().at(0)->isEnabled());
-    EXPECT_FALSE(cutter->updateFileAddBtn()->isEnabled());
+    EXPECT_TRUE(cutter->updateFileAddBtn()->isEnabled());
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return RecordingEngine::count("joinStart") == 1; }));
     EXPECT_EQ(RecordingEngine::only({"joinVolume"}),
               Lines{"joinVolume 1 " + RecordingEngine::n(0.49f * 2.0)});
+}
+
+TEST_F(EasyCutterWindowExport,
+       TheBarEndsAtZeroPerCutAndAtItsLastValueMergedAndAFileAddedMeanwhileChangesNoRun)
+{
+    FinishDialogWatch dialogs;
+    RecordingEngine::Installed engine;
+    openWith(easycuttest::longClip());
+    const QString first = cutter->fileData()->path();
+    cutAt(10, 20);
+    RecordingEngine::holdStart = true;
+    RecordingEngine::convertProgress = 40;
+    QTest::mouseClick(cutter->startExportBtn(), Qt::LeftButton);
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("start") == 1; }));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return cutter->exportProgressView()->progress() > 0.39f; }));
+
+    // A file added during the run takes the window; the run goes on with its own source and cuts.
+    ASSERT_TRUE(cutter->addfileBtn()->isEnabled());
+    ASSERT_TRUE(cutter->updateFileAddBtn()->isEnabled());
+    fixture::Spec spec;
+    spec.duration = 3;
+    const QString second = QString::fromStdString(fixture::sharedFixture("three.mp4", spec));
+    TestEnvironment::scriptedPanels().answerOpenPanel({second});
+    QTest::mouseClick(cutter->updateFileAddBtn(), Qt::LeftButton);
+    TestEnvironment::processEvents();
+    ASSERT_EQ(cutter->fileData()->path(), second);
+    EXPECT_EQ(cutter->cutList().count(), 0);
+    EXPECT_FALSE(cutter->cutStartBtn()->isEnabled()) << "editing waits for the run's end";
+    EXPECT_TRUE(cutter->isStartExport());
+
+    RecordingEngine::release(RecordingEngine::job(0), 1);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !cutter->isStartExport(); }));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return dialogs.texts().size() == 1; }));
+    EXPECT_FLOAT_EQ(cutter->exportProgressView()->progress(), 0.0f) << "the per-cut run ends at 0";
+    EXPECT_EQ(RecordingEngine::only({"input"}), Lines{"input " + first.toStdString()});
+    EXPECT_EQ(cutter->cutList().count(), 0) << "the run selected nothing in the new file's list";
+    EXPECT_TRUE(cutter->cutStartBtn()->isEnabled());
+
+    // Merged: the bar rests where the last poll put it (the recording join reports 50 %).
+    cutAt(1, 2);
+    cutter->merageAction();
+    TestEnvironment::processEvents();
+    RecordingEngine::reset();
+    RecordingEngine::holdStart = true;
+    QTest::mouseClick(cutter->startExportBtn(), Qt::LeftButton);
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("joinStart") == 1; }));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return cutter->exportProgressView()->progress() == 0.5f; }));
+    RecordingEngine::release(RecordingEngine::job(0), MEDIA_OK);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !cutter->isStartExport(); }));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return dialogs.texts().size() == 2; }));
+    EXPECT_FLOAT_EQ(cutter->exportProgressView()->progress(), 0.5f);
 }

@@ -3,8 +3,11 @@
 #include "EasyCutterTestWindow.h"
 
 #include "cutters/CutItem.h"
+#include "media/RDMoviePlayer.h"
 #include "model/HelpClass.h"
 #include "platform/Window.h"
+#include "services/LanguageService.h"
+#include "tests/support/MediaFixture.h"
 
 #include <QTest>
 
@@ -63,4 +66,37 @@ TEST_F(EasyCutterWindowTest, ANewCutOfAPortraitClipHasAnUprightPicture)
     const QImage picture = cutter->cutList().cutAt(0)->thumbImage;
     ASSERT_FALSE(picture.isNull());
     EXPECT_GT(picture.height(), picture.width());
+}
+
+TEST_F(EasyCutterWindowTest, ARefusedFileIsNamedAndThePlayingClipStaysInViewWithItsCuts)
+{
+    openWith(easycuttest::longClip());
+    cutAt(10, 20);
+    QTest::mouseClick(cutter->playOrpauseBtn(), Qt::LeftButton);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return cutter->preview().player()->playerStatus() == 1; }));
+    RDMoviePlayer *playing = cutter->preview().player().get();
+    const QString notes = QString::fromStdString(fixture::freshFolder()) + "/notes.mp4";
+    ASSERT_TRUE(fixture::makeGarbageFile(notes.toStdString(), 4096));
+
+    TestEnvironment::scriptedPanels().answerAlert(0);
+    TestEnvironment::scriptedPanels().answerOpenPanel({notes});
+    QTest::mouseClick(cutter->updateFileAddBtn(), Qt::LeftButton);
+    TestEnvironment::processEvents();
+
+    ASSERT_FALSE(alertTexts().isEmpty());
+    EXPECT_EQ(alertTexts().last(),
+              LanguageService::localizedStringForKey("EasyCutterRefusedFileString") + "notes.mp4");
+    ASSERT_TRUE(cutter->fileData()) << "the loaded clip stays";
+    EXPECT_EQ(cutter->fileData()->path(), easycuttest::longClip());
+    EXPECT_FALSE(cutter->nofileBordView()->isVisible()) << "the clip stays in view";
+    EXPECT_TRUE(cutter->cutStartBtn()->isVisible());
+    EXPECT_EQ(cutter->preview().player().get(), playing);
+    EXPECT_EQ(playing->playerStatus(), 1) << "and goes on playing, with its controls";
+    EXPECT_TRUE(cutter->playOrpauseBtn()->isEnabled());
+    EXPECT_EQ(cutter->cutList().count(), 1);
+
+    // Whenever the no-file panel covers the preview, the preview stops.
+    cutter->enableEditItemShow(false);
+    EXPECT_FALSE(cutter->isPlaying());
+    EXPECT_EQ(playing->playerStatus(), 0);
 }

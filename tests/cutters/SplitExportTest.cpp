@@ -5,6 +5,8 @@
 
 #include "controls/NSProgressView.h"
 #include "cutters/SplitExport.h"
+#include "platform/TextField.h"
+#include "services/LanguageService.h"
 #include "tests/support/RecordingEngine.h"
 
 #include <cmath>
@@ -62,17 +64,29 @@ TEST_F(SplitExportTest, SizeModeLimitsEveryPieceAndGoesOnWhereTheEngineStopped)
     EXPECT_EQ(dialogTexts, QStringList({"Splitfinishedstring"}));
 }
 
-TEST_F(SplitExportTest, OtherModesSetNoLimitAndNoMarkersExportTheWholeFile)
+TEST_F(SplitExportTest, WithoutAPointNothingIsWrittenAndOtherModesSetNoLimit)
 {
     openWith(twelveSecondClip());
     RecordingEngine::Installed engine;
+    // Time mode before the split button: no point, so no split (one whole copy would not be one).
+    TestEnvironment::scriptedPanels().answerAlert(0);
+    click(splitter->startExportBtn());
+    EXPECT_FALSE(splitter->exportRun().isRunning());
+    ASSERT_EQ(TestEnvironment::scriptedPanels().alerts().size(), 1);
+    EXPECT_EQ(TestEnvironment::scriptedPanels().alerts().first().informativeText,
+              LanguageService::localizedStringForKey("splitNoPointString"));
+    EXPECT_TRUE(RecordingEngine::recorded().empty());
+    EXPECT_TRUE(files().isEmpty());
+
+    splitter->limiteachAverageSegmentAction();
+    splitter->averageTextField()->setStringValue("2");
+    click(splitter->splitBtn());
     runToEnd();
-    const int64_t D = std::llround(splitter->preview().duration() * 1e6);
-    EXPECT_EQ(cuts(), std::vector<std::string>({"cut 0 " + std::to_string(D)}));
+    EXPECT_EQ(RecordingEngine::count("cut"), 2);
     EXPECT_EQ(RecordingEngine::count("limitFileSize"), 0);
     EXPECT_EQ(RecordingEngine::count("endTime"), 0);
     EXPECT_EQ(RecordingEngine::only({"vcodec", "acodec", "frameSize", "videoBitrate"}).size(), 0u);
-    EXPECT_EQ(files(), QStringList({"fixture-twelve-split1.mp4"}));
+    EXPECT_EQ(files(), QStringList({"fixture-twelve-split1.mp4", "fixture-twelve-split2.mp4"}));
     EXPECT_FLOAT_EQ(splitter->exportProgressView()->progress(), 1.0f);
 }
 

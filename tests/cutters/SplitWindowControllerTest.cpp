@@ -3,11 +3,14 @@
 #include "tests/cutters/SplitterWindow.h"
 
 #include "controls/PNQButton.h"
+#include "controls/PNQView.h"
 #include "controls/TextLabel.h"
+#include "media/RDMoviePlayer.h"
 #include "model/SimpleData.h"
 #include "platform/Stepper.h"
 #include "platform/TextField.h"
 #include "services/LanguageService.h"
+#include "tests/support/MediaFixture.h"
 
 #include <QLineEdit>
 
@@ -196,4 +199,30 @@ TEST_F(SplitterWindowTest, TheVolumeSliderShowsTheClipsLevelOnceLoaded)
     QTest::mouseClick(splitter->addfileBtn(), Qt::LeftButton);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return splitter->preview().player() != nullptr; }));
     EXPECT_FLOAT_EQ(splitter->volumeSlider()->progress(), 0.5f) << "the clip's level 1.0, as every tool";
+}
+
+TEST_F(SplitterWindowTest, ARefusedFileIsNamedAndThePlayingClipStays)
+{
+    openWith(twelveSecondClip());
+    click(splitter->playBtn());
+    ASSERT_TRUE(
+        TestEnvironment::waitUntil([&] { return splitter->preview().player()->playerStatus() == 1; }));
+    RDMoviePlayer *playing = splitter->preview().player().get();
+    const QString notes = QString::fromStdString(fixture::freshFolder()) + "/notes.mp4";
+    ASSERT_TRUE(fixture::makeGarbageFile(notes.toStdString(), 4096));
+
+    const qsizetype alerts = TestEnvironment::scriptedPanels().alerts().size();
+    TestEnvironment::scriptedPanels().answerAlert(0);
+    TestEnvironment::scriptedPanels().answerOpenPanel({notes});
+    click(splitter->addfileBtn());
+
+    ASSERT_EQ(TestEnvironment::scriptedPanels().alerts().size(), alerts + 1);
+    EXPECT_EQ(TestEnvironment::scriptedPanels().alerts().last().informativeText,
+              LanguageService::localizedStringForKey("nonsupportfilesstringValue") + "notes.mp4");
+    ASSERT_TRUE(splitter->fileData());
+    EXPECT_EQ(splitter->fileData()->path(), twelveSecondClip());
+    EXPECT_EQ(splitter->preview().player().get(), playing) << "the same preview";
+    EXPECT_EQ(playing->playerStatus(), 1) << "still playing, in view";
+    EXPECT_TRUE(splitter->playerView()->isVisible());
+    EXPECT_TRUE(splitter->splitBtn()->isEnabled());
 }

@@ -3,13 +3,16 @@
 #include "tests/cutters/SplitterWindow.h"
 
 #include "controls/NSProgressView.h"
+#include "controls/TextLabel.h"
 #include "cutters/SplitProgressView.h"
 #include "model/FileData.h"
+#include "model/HelpClass.h"
 #include "model/SimpleData.h"
 #include "platform/Log.h"
 #include "platform/PopUpButton.h"
 #include "platform/Stepper.h"
 #include "platform/TextField.h"
+#include "services/LanguageService.h"
 #include "tests/support/ProbeDecoder.h"
 #include "tests/support/ProbeTool.h"
 #include "toolkit/EngineApi.h"
@@ -310,4 +313,59 @@ TEST_F(SplitterEndToEndTest, SoundPastThePictureEndsInASoundOnlyLastPart)
     EXPECT_EQ(fixture::countVideoFrames(file(names[0]).toStdString()) +
                   fixture::countVideoFrames(file(names[1]).toStdString()),
               250);
+}
+
+// By hand as a user does it: the timeline clicked at 10 s, the split-point button, Start.
+TEST_F(SplitterEndToEndTest, ByHandThePointGoesWhereThePreviewStandsAndStartWithoutOneWritesNothing)
+{
+    openWith(twelveSecondClip());
+    click(splitter->modeButton(SplitWindowController::Mode::Manual));
+    ASSERT_EQ(splitter->mode(), SplitWindowController::Mode::Manual);
+
+    // No point yet: Start says so and writes nothing.
+    TestEnvironment::scriptedPanels().answerAlert(0);
+    const qsizetype alerts = TestEnvironment::scriptedPanels().alerts().size();
+    click(splitter->startExportBtn());
+    ASSERT_EQ(TestEnvironment::scriptedPanels().alerts().size(), alerts + 1);
+    EXPECT_EQ(TestEnvironment::scriptedPanels().alerts().last().informativeText,
+              LanguageService::localizedStringForKey("splitNoPointString"));
+    EXPECT_FALSE(splitter->exportRun().isRunning());
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_TRUE(dialogTexts.isEmpty());
+
+    RDProgressSlider *slider = splitter->playerSlider()->slider();
+    const double thumb = slider->tickMarkView()->frame().width();
+    const double x = thumb / 2 + (slider->width() - thumb) * 10.0 / 12.0;
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(int(std::lround(x)), slider->height() / 2));
+    TestEnvironment::processEvents();
+    const double at = splitter->preview().currentTime();
+    ASSERT_NEAR(at, 10.0, 0.1);
+    EXPECT_EQ(splitter->playerCurrentTimeLabel()->text(), HelpClass::returnTimeToStr(float(at)));
+
+    click(splitter->splitItemBtn());
+    ASSERT_EQ(points().size(), 2) << "one point placed";
+    EXPECT_NEAR(points()[0] * 12.0, at, 0.01);
+    const QString pointTime = HelpClass::returnTimeToStr(float(points()[0] * splitter->preview().duration()));
+    EXPECT_EQ(splitter->splitTimeLabel()->text(), pointTime);
+    click(splitter->splitItemBtn()); // the same place again: refused, the label keeps the point's time
+    EXPECT_EQ(points().size(), 2);
+    EXPECT_EQ(splitter->splitTimeLabel()->text(), pointTime);
+
+    // Stop, then "|<" to the point: the time label follows the preview each time.
+    click(splitter->stopBtn());
+    EXPECT_EQ(splitter->playerCurrentTimeLabel()->text(), HelpClass::returnTimeToStr(0));
+    click(splitter->leftMoveBtn());
+    EXPECT_NEAR(splitter->preview().currentTime(), at, 0.01);
+    EXPECT_EQ(splitter->playerCurrentTimeLabel()->text(),
+              HelpClass::returnTimeToStr(float(splitter->preview().currentTime())));
+
+    runToFinish();
+    // The point deleted: the label names no time any more.
+    click(splitter->deletedItemBtn());
+    EXPECT_EQ(points().size(), 1);
+    EXPECT_TRUE(splitter->splitTimeLabel()->text().isEmpty());
+    const QString base = QFileInfo(twelveSecondClip()).completeBaseName();
+    ASSERT_EQ(files(), (QStringList{base + "-split1.mp4", base + "-split2.mp4"}));
+    EXPECT_NEAR(probedDuration(file(base + "-split1.mp4")), at, 0.05);
+    EXPECT_NEAR(probedDuration(file(base + "-split2.mp4")), 12.0 - at, 0.05);
 }

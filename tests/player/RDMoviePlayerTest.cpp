@@ -65,20 +65,22 @@ TEST_F(PlayerTest, OpensWithTheDurationKnownAtOnce)
     }
 }
 
-TEST_F(PlayerTest, SeekShowsTheFrameOnScreenAtTheAskedTime)
+TEST_F(PlayerTest, SeekShowsTheFirstFrameAtOrAfterTheAskedTime)
 {
+    // The picture a cut from that time starts with.
     struct Case
     {
         platform::CMTime time;
         int frame;
     };
     const Case cases[] = {
-        {CMTimeMake(1, 30), 0},                       // right after opening, as the windows do
-        {CMTimeMakeWithSeconds(2.0, 600), 50},        // the position slider
-        {CMTimeMake(1999, 1000), 49},                 // a millisecond before frame 50 starts
-        {CMTimeMakeWithSeconds(0.079, 600), 1},       // inside frame 1, back across a key frame
-        {CMTimeMakeWithSeconds(3.3, 1000000000), 82}, // into the last group of pictures
-        {CMTimeMakeWithSeconds(9.0, 600), 99},        // past the end: the last frame
+        {CMTimeMake(1, 30), 1},                        // right after opening, as the windows do
+        {CMTimeMakeWithSeconds(2.0, 600), 50},         // the position slider, on a frame's start
+        {CMTimeMake(1999, 1000), 50},                  // a millisecond before frame 50 starts
+        {CMTimeMakeWithSeconds(1.15, 1000000000), 29}, // between frames 28 and 29
+        {CMTimeMakeWithSeconds(0.079, 600), 2},        // inside frame 1, back across a key frame
+        {CMTimeMakeWithSeconds(3.3, 1000000000), 83},  // into the last group of pictures
+        {CMTimeMakeWithSeconds(9.0, 600), 99},         // past the end: the last frame
     };
     // The same pictures from files whose own timeline starts at 10 s, stored out of display order: times
     // count from the file's start, and seeks land before their key frame.

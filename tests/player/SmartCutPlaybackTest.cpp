@@ -54,7 +54,7 @@ TEST_F(SmartCutPlaybackTest, SeeksAndPlaysThroughBothSeams)
     // Frames on both sides of each seam (source frame numbers).
     for (int frame :
          {kFirst, kCopyStart - 1, kCopyStart, kCopyStart + 10, kCopyEnd - 1, kCopyEnd, kEnd - 1}) {
-        p->seekTime(CMTimeMakeWithSeconds((frame - kFirst) / kFps + 0.001, 600000));
+        p->seekTime(CMTimeMakeWithSeconds((frame - kFirst) / kFps, 600000));
         EXPECT_EQ(fixture::readFrameIndex(snapshot(*p)), frame) << "seek to source frame " << frame;
     }
     for (int seam : {kCopyStart, kCopyEnd}) {
