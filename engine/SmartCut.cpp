@@ -414,10 +414,11 @@ int SmartCut::openEncoder(Encoder &encoder, std::vector<uint8_t> &sets)
     // quarter-size copy of each picture and weigh it before the frame threads start on it (at 1080p with
     // three threads, 12 MB more at the peak, and the seam alike in size and quality).
     if (m_bitRate > 0) {
-        // About the source's rate, the peaks held to a second's worth so a short seam cannot overshoot.
+        // The source's rate, held to it over every half second: a seam is too short for the average
+        // alone to settle (it overshot by a third), and the key picture each seam starts with must fit.
         c->bit_rate = m_bitRate;
-        c->rc_max_rate = m_bitRate * 3 / 2;
-        c->rc_buffer_size = int(std::min<int64_t>(m_bitRate, INT_MAX));
+        c->rc_max_rate = m_bitRate;
+        c->rc_buffer_size = int(std::min<int64_t>(m_bitRate / 2, INT_MAX));
     } else {
         av_dict_set(&options, "crf", "-1", 0);
         av_dict_set(&options, "qp", kSeamQuality, 0);

@@ -242,14 +242,16 @@ TEST_F(SplitterEndToEndTest, BySizeEveryPictureAndEverySampleIsWrittenOnceAcross
 
 TEST_F(SplitterEndToEndTest, BySizeWritesAboutTheSourceInAboutSourceSizeOverLimitPieces)
 {
-    // Pictures that cost bits (noise), a key frame every 3 s: most pieces start between key frames.
+    // Pictures that cost bits (noise) at a modest rate, a key frame every 3 s: most pieces start between
+    // key frames, so most of each is encoded.
     fixture::Spec spec;
     spec.width = 320;
     spec.height = 180;
     spec.duration = 12;
     spec.gopSize = 75;
     spec.noiseFromFrame = 0;
-    const QString source = QString::fromStdString(fixture::sharedFixture("noisy-gop-3s.mp4", spec));
+    spec.videoBitrate = 800000;
+    const QString source = QString::fromStdString(fixture::sharedFixture("noisy-800k-gop-3s.mp4", spec));
     const int64_t limit = splitBySize(source, 5);
 
     const QStringList names = files();

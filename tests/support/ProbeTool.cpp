@@ -150,23 +150,6 @@ ProbeResult probe(const std::string &path)
     return result;
 }
 
-double packetSeconds(const std::string &path, const std::string &type)
-{
-    QByteArray output;
-    std::string error;
-    const QString stream = QString::fromStdString(type.substr(0, 1)) + QStringLiteral(":0");
-    if (!runTool(QStringLiteral("ffprobe"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), stream,
-                  QStringLiteral("-show_entries"), QStringLiteral("packet=duration_time"), QStringLiteral("-of"),
-                  QStringLiteral("csv=p=0"), QString::fromStdString(path)},
-                 output, error))
-        return -1;
-    double seconds = 0;
-    for (const QByteArray &line : output.split('\n'))
-        seconds += line.trimmed().toDouble();
-    return seconds;
-}
-
 double psnr(const std::string &path, double fromSeconds, const std::string &reference)
 {
     QByteArray output;

@@ -51,10 +51,6 @@ struct ProbeResult
 // Probes `path`; ok is false when ffprobe fails, cannot be started or gives no usable report.
 ProbeResult probe(const std::string &path);
 
-// Seconds of the first stream of `type` ("video", "audio") as the sum of its packets' durations, as
-// ffprobe lists them: what a file holds of the stream, wherever it starts. -1 when ffprobe fails.
-double packetSeconds(const std::string &path, const std::string &type);
-
 // The mean PSNR (dB, luma and chroma together) of `path`'s pictures from `fromSeconds` on against
 // `reference`'s pictures from its start, picture by picture, as ffmpeg's psnr filter measures it
 // (pictures of `path` are scaled to the reference's size). -1 when ffmpeg fails.
