@@ -47,6 +47,8 @@ namespace {
 constexpr int64_t kSameTime = 1000;
 // Audio frames that may wait for the first video frame (about 20 s of AAC).
 constexpr size_t kMaxWaitingAudio = 1000;
+// Size limit: pictures that may wait for the sound read behind them (about 10 s at 25 fps).
+constexpr size_t kMostPicturesWaitingForSound = 256;
 
 } // namespace
 
@@ -246,8 +248,26 @@ void ConversionPipeline::planSmartCut()
     }
     m_smartCut = std::make_unique<SmartCut>(
         m_input, m_video.input, [this](AVPacket *p) { return writeSmart(p); }, &m_job.stopFlag());
+    // A size-limited piece that starts between key frames may be mostly seam: at a high quality it
+    // would be several times the source's size per second, and a split would write far more pieces
+    // than the source's size holds.
+    if (m_job.settings().sizeLimit > 0)
+        m_smartCut->setBitRate(sourceVideoRate());
     if (!m_smartCut->plan(m_cutStart, m_cutEnd))
         m_smartCut.reset();
+}
+
+int64_t ConversionPipeline::sourceVideoRate() const
+{
+    const AVCodecParameters *p = m_input.stream(m_video.input)->codecpar;
+    if (p->bit_rate > 0)
+        return p->bit_rate;
+    // Containers that keep no rate per stream: the file's, less its sound.
+    const AVFormatContext *context = m_input.context();
+    int64_t rate = context->bit_rate;
+    for (int index : m_input.audioStreams())
+        rate -= std::max<int64_t>(m_input.stream(index)->codecpar->bit_rate, 0);
+    return std::max<int64_t>(rate, 0);
 }
 
 bool ConversionPipeline::videoNeedsFilter() const
@@ -416,7 +436,7 @@ int ConversionPipeline::openVideo()
     if (s.videoKbps > 0)
         enc->bit_rate = int64_t(s.videoKbps) * 1000;
     else if (s.videoCodec.empty() && codec->id == in->codecpar->codec_id)
-        enc->bit_rate = in->codecpar->bit_rate;
+        enc->bit_rate = s.sizeLimit > 0 ? sourceVideoRate() : in->codecpar->bit_rate;
     if ((r = m_video.encoder.open(m_format->flags & AVFMT_GLOBALHEADER)) < 0)
         return r;
 
@@ -802,15 +822,45 @@ int ConversionPipeline::writeLimited(Track &track, AVPacket *packet)
     if (!held)
         return MEDIA_ERR_NO_MEMORY;
     if (&track == &m_audio) {
+        const AVRational tb = m_audio.output->time_base;
+        if (held->pts != AV_NOPTS_VALUE)
+            m_soundRead = std::max(m_soundRead, av_rescale_q(held->pts + std::max<int64_t>(held->duration, 0),
+                                                             tb, AV_TIME_BASE_Q));
         m_heldSound.push_back(std::move(held));
-        return releaseSound(false);
+        // Pictures may have been waiting for this sound.
+        return m_pendingPictures.empty() ? releaseSound(false) : commitPictures(false);
     }
     m_pendingPictures.push_back(std::move(held));
     return commitPictures(false);
 }
 
+bool ConversionPipeline::soundReaches(int64_t end) const
+{
+    if (!m_audio.used || m_audio.done || m_soundRead + kSameTime >= end)
+        return true;
+    if (musicOnly())
+        return false;
+    // Sound that ends before `end` never gets there.
+    const AVStream *s = m_input.stream(m_audio.input);
+    if (s->start_time == AV_NOPTS_VALUE || s->duration <= 0)
+        return false;
+    return m_input.toFileTime(m_audio.input, s->start_time + s->duration) - m_offset <= end;
+}
+
+int64_t ConversionPipeline::soundBytesBefore(int64_t end) const
+{
+    const AVRational tb = m_audio.output ? m_audio.output->time_base : AV_TIME_BASE_Q;
+    int64_t bytes = 0;
+    for (const PacketPtr &p : m_heldSound)
+        if (p->pts == AV_NOPTS_VALUE || av_rescale_q(p->pts, tb, AV_TIME_BASE_Q) < end - kSameTime)
+            bytes += p->size;
+    return bytes;
+}
+
 // Writes the pending pictures once they cover the time from the written end to their own end with no
-// gap (or at the end of the input), all of them or none: a run that would pass the limit ends the file.
+// gap and the sound read reaches that end (or at the end of the input), all of them or none, with the
+// sound they release: a run that would pass the limit with its sound ends the file where both streams
+// are written to.
 int ConversionPipeline::commitPictures(bool atEnd)
 {
     if (m_pendingPictures.empty())
@@ -830,7 +880,10 @@ int ConversionPipeline::commitPictures(bool atEnd)
     // A gap waits for the pictures that fill it; a run that never closes is written after 64 pictures.
     if (!atEnd && covered + 1000 < end - m_writtenEnd && m_pendingPictures.size() < 64)
         return MEDIA_OK;
-    if (m_output.sizeWith(bytes) > m_job.settings().sizeLimit) {
+    // Sound read behind the pictures: they wait for it (a bounded while, should it never come).
+    if (!atEnd && !soundReaches(end) && m_pendingPictures.size() < kMostPicturesWaitingForSound)
+        return MEDIA_OK;
+    if (m_output.sizeWith(bytes + soundBytesBefore(end)) > m_job.settings().sizeLimit) {
         endAtLimit();
         return MEDIA_OK;
     }
@@ -847,25 +900,33 @@ int ConversionPipeline::commitPictures(bool atEnd)
     return releaseSound(false);
 }
 
-// Writes the held sound that the written pictures have reached (all of it at the end).
+// Writes the held sound that starts before the written pictures end: a packet that plays on past them
+// is this file's, and the next piece of a split (which starts where the pictures end) starts with the
+// packet after it, as a cut there does. At the end, the sound past the pictures follows, and the
+// written end moves with it.
 int ConversionPipeline::releaseSound(bool atEnd)
 {
     const AVRational tb = m_audio.output ? m_audio.output->time_base : AV_TIME_BASE_Q;
     while (!m_heldSound.empty() && !m_limitReached) {
         AVPacket *p = m_heldSound.front().get();
-        const int64_t end = av_rescale_q(p->pts + std::max<int64_t>(p->duration, 0), tb, AV_TIME_BASE_Q);
-        if (!atEnd && p->pts != AV_NOPTS_VALUE && end > m_writtenEnd)
+        const int64_t start = av_rescale_q(p->pts, tb, AV_TIME_BASE_Q);
+        const bool past = p->pts != AV_NOPTS_VALUE && start >= m_writtenEnd - kSameTime;
+        if (!atEnd && past)
             break;
-        if (m_output.sizeWith(p->size) > m_job.settings().sizeLimit) {
+        // Sound before the pictures' end was counted with them.
+        if (past && m_output.sizeWith(p->size) > m_job.settings().sizeLimit) {
             endAtLimit();
             break;
         }
+        const int64_t end = start + av_rescale_q(std::max<int64_t>(p->duration, 0), tb, AV_TIME_BASE_Q);
         PacketPtr held = std::move(m_heldSound.front());
         m_heldSound.pop_front();
         int r = m_output.write(held.get());
         if (r < 0)
             return r;
         ++m_audio.written;
+        if (past)
+            m_writtenEnd = std::max(m_writtenEnd, end);
     }
     return MEDIA_OK;
 }

@@ -61,6 +61,8 @@ private:
     // Plans a smart cut when no codec is asked for and a plain copy would not be exact.
     void planSmartCut();
     bool videoNeedsFilter() const;
+    // The source's video bit rate (estimated from the file's where the stream gives none); 0 = unknown.
+    int64_t sourceVideoRate() const;
     bool audioNeedsFilter() const;
     int buildAudioGraph();
     // The audio track is made from the music alone (no source audio feeds it).
@@ -89,6 +91,10 @@ private:
     int writeLimited(Track &track, AVPacket *packet);
     int commitPictures(bool atEnd);
     int releaseSound(bool atEnd);
+    // Whether the sound read so far reaches output time `end` (or never will, or there is none).
+    bool soundReaches(int64_t end) const;
+    // Bytes of the held sound that starts before output time `end`: what pictures ending there release.
+    int64_t soundBytesBefore(int64_t end) const;
     void endAtLimit();
     // Fixes the output's time 0 (`videoTs`: the same moment as a video timestamp, if known) and lets
     // the waiting audio through.
@@ -124,6 +130,7 @@ private:
     int64_t m_writtenEnd = 0; // output microseconds up to which the leading track is written
     std::deque<PacketPtr> m_pendingPictures; // size limit: pictures waiting until they leave no gap
     std::deque<PacketPtr> m_heldSound;       // size limit: sound waiting until the pictures reach it
+    int64_t m_soundRead = 0;                 // size limit: output microseconds the sound read reaches
     FramePtr m_frame;
     FramePtr m_filtered;
     PacketPtr m_packet;

@@ -9,6 +9,8 @@ namespace engine {
 namespace {
 
 constexpr int kSilenceChunk = 1024;
+// Microseconds by which a picture may come before a slot's time and still be on it (time-base rounding).
+constexpr int64_t kOnSlot = 1000;
 
 } // namespace
 
@@ -124,12 +126,25 @@ int JoinClipReader::filterVideo(AVFrame *frame)
         return MEDIA_OK;
     int64_t local = m_input->toFileTime(m_videoStream, ts) - m_clip->start;
     AVRational rate = m_format.frameRate;
-    // The rate filter repeats a first picture that starts late back to the range start; where no seam
-    // needs those repeats, they are left out.
-    if (!m_videoPushed && m_edges.pictureMayStartLate && local > 0)
-        m_leadingSlots = av_rescale_rnd(local, rate.num, int64_t(rate.den) * 1000000, AV_ROUND_NEAR_INF);
+    const AVRational timeBase = m_input->stream(m_videoStream)->time_base;
+    if (!m_videoPushed) {
+        // Pictures that start part of a slot after the range start (a file whose picture starts a little
+        // into it) are moved onto the slots: rounded to the nearest, the first would take the second
+        // slot and the last before the range the first, so a seam lost one picture and showed one that
+        // was cut away.
+        const int64_t slot = av_rescale(int64_t(rate.den), 1000000, rate.num);
+        // How far past a slot the pictures start, a picture within a millisecond before one counting as
+        // on it.
+        const int64_t phase = slot > 0 ? (((local + kOnSlot) % slot) + slot) % slot - kOnSlot : 0;
+        m_videoShift = av_rescale_q(phase, AV_TIME_BASE_Q, timeBase);
+        // The rate filter repeats a first picture that starts late back to the range start; where no
+        // seam needs those repeats, they are left out.
+        if (m_edges.pictureMayStartLate && local - phase > 0)
+            m_leadingSlots =
+                av_rescale_rnd(local - phase, rate.num, int64_t(rate.den) * 1000000, AV_ROUND_NEAR_INF);
+    }
     m_videoPushed = true;
-    frame->pts = ts - m_input->fromFileTime(m_videoStream, m_clip->start);
+    frame->pts = ts - m_input->fromFileTime(m_videoStream, m_clip->start) - m_videoShift;
     frame->pict_type = AV_PICTURE_TYPE_NONE;
     int r = m_videoGraph.push(frame);
     if (r < 0 || (r = pullVideo()) < 0)

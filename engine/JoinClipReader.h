@@ -86,6 +86,7 @@ private:
     int64_t m_leadingSlots = 0; // slots before the first picture, when it starts late
     int64_t m_skippedSlots = 0;
     bool m_videoPushed = false;
+    int64_t m_videoShift = 0;   // stream ticks the pictures move back to sit on the slots
     int64_t m_audioQueued = 0; // samples likewise, silence put into gaps included
     std::deque<FramePtr> m_videoQueue;
     std::deque<FramePtr> m_audioQueue;

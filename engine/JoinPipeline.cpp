@@ -95,6 +95,41 @@ int64_t decodeTimeOf(InputFile &in, int index, const AVPacket &packet, int64_t f
     return std::min(packet.pts, firstPicture - (held - undated) * step);
 }
 
+// With no bit rate picked, the rate that squeezes no clip: the most bits per pixel any clip of the
+// output's codec spends, at the output's size and rate (a near-still title card first must not starve
+// the footage after it). 0, the encoder's quality mode, when a clip does not say its rate.
+int64_t richestVideoRate(const std::vector<std::shared_ptr<InputFile>> &inputs, AVCodecID codec,
+                         const JoinFormat &out)
+{
+    double bitsPerPixel = 0;
+    for (const std::shared_ptr<InputFile> &in : inputs) {
+        if (in->videoStream() < 0)
+            continue;
+        const AVCodecParameters *p = in->stream(in->videoStream())->codecpar;
+        const AVRational rate = in->frameRate(in->videoStream());
+        const double pixels = double(p->width) * p->height * (rate.num > 0 ? av_q2d(rate) : 0.0);
+        if (p->codec_id != codec || p->bit_rate <= 0 || pixels <= 0)
+            return 0;
+        bitsPerPixel = std::max(bitsPerPixel, double(p->bit_rate) / pixels);
+    }
+    return std::llround(bitsPerPixel * out.width * out.height * av_q2d(out.frameRate));
+}
+
+// The same for the sound: the highest rate of the clips' sound in the output's codec.
+int64_t richestAudioRate(const std::vector<std::shared_ptr<InputFile>> &inputs, AVCodecID codec)
+{
+    int64_t best = 0;
+    for (const std::shared_ptr<InputFile> &in : inputs) {
+        if (in->audioStreams().empty())
+            continue;
+        const AVCodecParameters *p = in->stream(in->audioStreams().front())->codecpar;
+        if (p->codec_id != codec || p->bit_rate <= 0)
+            return 0;
+        best = std::max(best, p->bit_rate);
+    }
+    return best;
+}
+
 } // namespace
 
 JoinPipeline::JoinPipeline(JoinJob &job) : m_job(job), m_clips(job.clips()) {}
@@ -444,10 +479,14 @@ int JoinPipeline::openEncoders()
         enc->sample_aspect_ratio = {1, 1};
         enc->framerate = m_out.frameRate;
         enc->time_base = av_inv_q(m_out.frameRate);
-        if (s.videoKbps > 0)
+        if (s.videoKbps > 0) {
+            // Held to the picked rate over every two seconds: the clips' costs differ too much for the
+            // average alone to land near it.
             enc->bit_rate = int64_t(s.videoKbps) * 1000;
-        else if (keepCodec && m_videoCodec->id == p->codec_id)
-            enc->bit_rate = p->bit_rate;
+            enc->rc_max_rate = enc->bit_rate;
+            enc->rc_buffer_size = int(std::min<int64_t>(enc->bit_rate * 2, INT_MAX));
+        } else if (keepCodec)
+            enc->bit_rate = richestVideoRate(m_inputs, m_videoCodec->id, m_out);
         if ((r = m_videoEncoder.open(m_format->flags & AVFMT_GLOBALHEADER)) < 0)
             return r;
         if ((r = m_output.addStream(enc, m_videoStream)) < 0)
@@ -466,8 +505,8 @@ int JoinPipeline::openEncoders()
                                       AVSampleFormat(p->format));
         if (s.audioKbps > 0)
             enc->bit_rate = int64_t(s.audioKbps) * 1000;
-        else if (isCopyOrUnset(s.audioCodec) && codec->id == p->codec_id)
-            enc->bit_rate = p->bit_rate;
+        else if (isCopyOrUnset(s.audioCodec))
+            enc->bit_rate = richestAudioRate(m_inputs, codec->id);
         if ((r = m_audioEncoder.open(m_format->flags & AVFMT_GLOBALHEADER)) < 0)
             return r;
         m_out.sampleRate = enc->sample_rate;

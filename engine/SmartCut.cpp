@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -412,8 +413,16 @@ int SmartCut::openEncoder(Encoder &encoder, std::vector<uint8_t> &sets)
     // A constant quantiser in place of the engine's constant rate factor: rate control would keep a
     // quarter-size copy of each picture and weigh it before the frame threads start on it (at 1080p with
     // three threads, 12 MB more at the peak, and the seam alike in size and quality).
-    av_dict_set(&options, "crf", "-1", 0);
-    av_dict_set(&options, "qp", kSeamQuality, 0);
+    if (m_bitRate > 0) {
+        // The source's rate, held to it over every half second: a seam is too short for the average
+        // alone to settle (it overshot by a third), and the key picture each seam starts with must fit.
+        c->bit_rate = m_bitRate;
+        c->rc_max_rate = m_bitRate;
+        c->rc_buffer_size = int(std::min<int64_t>(m_bitRate / 2, INT_MAX));
+    } else {
+        av_dict_set(&options, "crf", "-1", 0);
+        av_dict_set(&options, "qp", kSeamQuality, 0);
+    }
     av_dict_set(&options, "forced-idr", "1", 0);
     // A seam is short and at a high quality: the fastest search costs some bits and no visible
     // quality, and each frame thread needs a third less memory (no half-pixel planes). Measured on a

@@ -51,6 +51,10 @@ public:
     // by the matched encoder (so pieces of one source stay joinable by copy). Reads the input (seek
     // again afterwards). A refusal is logged with its reason.
     bool plan(int64_t cutStart, int64_t cutEnd);
+    // Before plan(): the seams are encoded at about `bitsPerSecond` (the source's own rate) instead of
+    // at a constant high quality, where their size matters more than their look (a size-limited piece,
+    // whose seam may be most of it). 0 = the constant quality.
+    void setBitRate(int64_t bitsPerSecond) { m_bitRate = bitsPerSecond; }
     // Whether `format` carries the merged parameter sets (mp4, mov, m4v, Matroska).
     static bool fits(const AVOutputFormat *format);
 
@@ -142,6 +146,7 @@ private:
     Phase m_phase = Phase::Head;
     int64_t m_delay = 0; // pts - dts of the key frame next to the part being encoded
     Threads m_threads;
+    int64_t m_bitRate = 0; // the seams' rate; 0 = constant quality
     int m_setId = 1;                      // of the seams' parameter sets
     std::vector<uint8_t> m_sets;          // the seams' parameter sets (start codes)
     Encoder m_opened;                     // opened by plan(), for the first part encoded

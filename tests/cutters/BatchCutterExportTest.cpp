@@ -143,4 +143,31 @@ TEST(BatchCutterExportRun, RemovedRangeOfAFileWhoseSoundStartsFirstTakesOnlyTheP
     EXPECT_EQ(frames.back(), 99);
 }
 
+TEST(BatchCutterExportRun, RemovalFromHevcWhosePictureStartsLateLeavesExactlyWhatAKeepTakesEveryRun)
+{
+    // HEVC in Matroska, 30 fps, sound from 0 and picture i at 0.023 + i / 30 s: removing 2 s .. 6 s
+    // leaves pictures 0..59 and 180..239, as keeping 2 s .. 6 s takes 60..179.
+    fixture::Spec spec;
+    spec.videoCodec = "libx265";
+    spec.fpsNum = 30;
+    spec.duration = 8.0;
+    spec.gopSize = 30;
+    spec.startTime = 0.023;
+    spec.audioOffset = -0.023;
+    const QString source = QString::fromStdString(fixture::sharedFixture("hevc-late-picture-8s.mkv", spec));
+    std::vector<int> expected;
+    for (int i = 0; i < 240; ++i)
+        if (i < 60 || i >= 180)
+            expected.push_back(i);
+    for (int run = 0; run < 2; ++run) {
+        const auto c = clip(source, 8.023f, 2000000, 6000000, true);
+        std::optional<ChainedExportJob::Outcome> outcome;
+        ChainedExportJob job({BatchCutterExport::step(c, QString::fromStdString(fixture::freshFolder()))});
+        job.start([&](const ChainedExportJob::Outcome &o) { outcome = o; });
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return outcome.has_value(); }, 120000));
+        ASSERT_EQ(outcome->status, ChainedExportJob::Outcome::Succeeded);
+        EXPECT_EQ(fixture::decodeAllFrameIndices(c->exportPath().toStdString()), expected) << "run " << run;
+    }
+}
+
 } // namespace

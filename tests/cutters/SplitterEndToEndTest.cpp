@@ -69,6 +69,7 @@ protected:
         }
     }
     QString file(const QString &name) const { return folder + '/' + name; }
+    int64_t splitBySize(const QString &source, double parts);
 };
 
 TEST_F(SplitterEndToEndTest, ByFiveSecondsGivesThreeNumberedFilesStartingOnTheirFrames)
@@ -198,6 +199,75 @@ TEST_F(SplitterEndToEndTest, BySizeEveryFileKeepsTheLimitAndTogetherTheyHoldTheW
     EXPECT_EQ(expectedFirst, 300) << "the last file decodes to the end";
     EXPECT_EQ(frames, 300);
     EXPECT_NEAR(total, 12.0, 0.2);
+}
+
+// Splits `source` by size with a limit of `parts`-th of its probed size (as typed in the custom entry),
+// runs the split and returns the limit in bytes.
+int64_t SplitterEndToEndTest::splitBySize(const QString &source, double parts)
+{
+    openWith(source);
+    splitter->limiteachFilesizeSegmentAction();
+    const float F = splitter->fileData()->sourceData()->fileSize();
+    const QString megabytes = QString::number(std::ceil(F / parts * 1000) / 1000, 'f', 3);
+    TestEnvironment::scriptedPanels().answerAlert(0, megabytes);
+    platform::PopUpButton *size = splitter->split_sizepopBtn();
+    size->chooseItemAtIndex(size->numberOfItems() - 1);
+    click(splitter->splitBtn());
+    runToFinish();
+    return static_cast<int64_t>(megabytes.toFloat() * 1024 * 1024);
+}
+
+TEST_F(SplitterEndToEndTest, BySizeEveryPictureAndEverySampleIsWrittenOnceAcrossThePieces)
+{
+    // A still picture (one key frame) under 128 kbit/s sound: the sound is most of every piece.
+    fixture::Spec spec;
+    spec.duration = 12;
+    spec.gopSize = 300;
+    spec.marker = false;
+    const QString source = QString::fromStdString(fixture::sharedFixture("still-picture-sound.mp4", spec));
+    splitBySize(source, 4);
+
+    const QStringList names = files();
+    ASSERT_GE(names.size(), 4) << names.join(' ').toStdString();
+    // Each stream's length, summed over the pieces, is the source's: nothing lost, nothing twice.
+    auto length = [](const QString &path, const char *type) {
+        const fixture::ProbeResult probed = fixture::probe(path.toStdString());
+        return probed.count(type) == 1 ? probed.ofType(type)[0].duration : 0.0;
+    };
+    double video = 0, audio = 0;
+    for (const QString &name : names) {
+        video += length(file(name), "video");
+        audio += length(file(name), "audio");
+    }
+    EXPECT_NEAR(video, length(source, "video"), 0.001);
+    EXPECT_NEAR(audio, length(source, "audio"), 0.001);
+}
+
+TEST_F(SplitterEndToEndTest, BySizeWritesAboutTheSourceInAboutSourceSizeOverLimitPieces)
+{
+    // Pictures that cost bits (noise) at a modest rate, a key frame every 3 s: most pieces start between
+    // key frames, so most of each is encoded.
+    fixture::Spec spec;
+    spec.width = 320;
+    spec.height = 180;
+    spec.duration = 12;
+    spec.gopSize = 75;
+    spec.noiseFromFrame = 0;
+    spec.videoBitrate = 800000;
+    const QString source = QString::fromStdString(fixture::sharedFixture("noisy-800k-gop-3s.mp4", spec));
+    const int64_t limit = splitBySize(source, 5);
+
+    const QStringList names = files();
+    const double sourceBytes = double(QFileInfo(source).size());
+    int64_t total = 0;
+    int frames = 0;
+    for (const QString &name : names) {
+        total += QFileInfo(file(name)).size();
+        frames += fixture::countVideoFrames(file(name).toStdString());
+    }
+    EXPECT_LE(names.size(), int(std::ceil(sourceBytes / double(limit))) + 1) << names.join(' ').toStdString();
+    EXPECT_LT(double(total), 1.2 * sourceBytes);
+    EXPECT_EQ(frames, 300);
 }
 
 namespace {

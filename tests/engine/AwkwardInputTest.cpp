@@ -71,8 +71,9 @@ template <class Call> bool returnsWithin(double seconds, const std::string &fifo
 TEST(LateStart, CutTimesCountFromTheFilesOwnStart)
 {
     // No codec (a copy between key frames), a re-encode, and the same range as a join clip; a range
-    // inside the file and its second half, which ends where the file does. A conversion starts with the
-    // first picture that starts in the range, a join with the picture shown at its start.
+    // inside the file and its second half, which ends where the file does. Each starts with the first
+    // picture that starts in the range (a join clip too: the piece after a removed range holds exactly
+    // what a kept range leaves out).
     struct Range
     {
         int64_t start, end;
@@ -81,23 +82,22 @@ TEST(LateStart, CutTimesCountFromTheFilesOwnStart)
     struct Runner
     {
         const char *name;
-        bool startsWithShownPicture;
         std::function<int(const std::string &, const Range &, const std::string &)> run;
     };
     const Runner runners[] = {
-        {"copy", false,
+        {"copy",
          [](const std::string &source, const Range &r, const std::string &out) {
              return convert(source, out,
                             [&](MEDIA_HANDLE h) { return apiMediaConvertSetCutTime(h, r.start, r.end); });
          }},
-        {"re-encode", false,
+        {"re-encode",
          [](const std::string &source, const Range &r, const std::string &out) {
              return convert(source, out, [&](MEDIA_HANDLE h) {
                  apiMediaConvertSetVcodec(h, "h264");
                  return apiMediaConvertSetCutTime(h, r.start, r.end);
              });
          }},
-        {"join", true,
+        {"join",
          [](const std::string &source, const Range &r, const std::string &out) {
              return join({Clip{source, uint64_t(r.start), uint64_t(r.end)}}, out);
          }},
@@ -117,8 +117,7 @@ TEST(LateStart, CutTimesCountFromTheFilesOwnStart)
                 const std::string out = freshFolder() + "/cut.mp4";
                 ASSERT_EQ(runner.run(source, range, out), MEDIA_OK);
                 const double at = (double(range.start) / 1e6 - lead) * 25;
-                const int first =
-                    runner.startsWithShownPicture ? int(std::floor(at + 1e-3)) : int(std::ceil(at - 1e-3));
+                const int first = int(std::ceil(at - 1e-3));
                 const std::vector<int> frames = fixture::decodeAllFrameIndices(out);
                 ASSERT_EQ(int64_t(frames.size()), (range.end - range.start) / 40000);
                 EXPECT_EQ(frames.front(), first);

@@ -478,3 +478,37 @@ TEST(JoinJob, RefusesWhatCannotWorkAndNeverOverwrites)
     std::getline(std::ifstream(taken), text);
     EXPECT_EQ(text, "the user's own file");
 }
+
+TEST(JoinJob, ReencodeWithNoRatePickedSqueezesNoClipAndAPickedRateIsHonoured)
+{
+    // A flat title card that costs next to nothing, then noisy footage that costs a lot; the footage's
+    // B-frames give it parameter sets of its own, so the join re-encodes.
+    fixture::Spec card;
+    card.width = 320;
+    card.height = 180;
+    card.duration = 3;
+    card.stamp = false;
+    card.marker = false;
+    fixture::Spec footage = card;
+    footage.duration = 4;
+    footage.noiseFromFrame = 0;
+    footage.bFrames = 2;
+    const std::string title = sharedFixture("join-title-card.mp4", card);
+    const std::string shot = sharedFixture("join-noisy-footage.mp4", footage);
+    const std::string folder = freshFolder();
+
+    const std::string kept = folder + "/kept.mp4";
+    ASSERT_EQ(join({{title}, {shot}}, kept), MEDIA_OK);
+    const double quality = fixture::psnr(kept, 3.0, shot);
+    EXPECT_GT(quality, 30.0) << "the footage keeps about its own quality";
+
+    const std::string picked = folder + "/picked.mp4";
+    ASSERT_EQ(join({{title}, {shot}}, picked, [](MEDIA_HANDLE h) { return apiMediaJoinSetVideoBitrate(h, 2000); }),
+              MEDIA_OK);
+    const fixture::ProbeResult probe = fixture::probe(picked);
+    ASSERT_EQ(probe.count("video"), 1);
+    // The flat title card cannot use its share, so the file may stay below the pick, never far above.
+    const double rate = double(probe.ofType("video")[0].bitRate);
+    EXPECT_LT(rate, 1.2 * 2000000.0);
+    EXPECT_GT(rate, 0.5 * 2000000.0);
+}

@@ -138,7 +138,7 @@ struct Track
     int64_t next = 0;  // pts of the next frame, in the encoder's time base
     int64_t total = 0; // frames (video) or samples (audio) to write
     int frameSize = 0; // samples per audio frame
-    std::optional<int64_t> shift; // added to packet times, in the encoder's time base
+    std::optional<int64_t> shift; // priming undone: added to packet times, in the encoder's time base
     double toneHz = 0;
     double amplitude = 0;
 };
@@ -393,14 +393,21 @@ private:
                 const bool allowed = m_format->oformat->flags & AVFMT_TS_NEGATIVE;
                 const bool audio = track.enc->codec_type == AVMEDIA_TYPE_AUDIO;
                 track.shift = negative && !allowed && audio ? -packet->dts : 0;
-                const double seconds = m_spec.startTime + (audio ? m_spec.audioOffset : 0.0);
-                *track.shift += av_rescale_q(std::llround(seconds * 1000000), AV_TIME_BASE_Q, track.enc->time_base);
             }
             if (packet->pts != AV_NOPTS_VALUE)
                 packet->pts += *track.shift;
             if (packet->dts != AV_NOPTS_VALUE)
                 packet->dts += *track.shift;
             av_packet_rescale_ts(packet.get(), track.enc->time_base, track.stream->time_base);
+            // The start in the stream's own time base, finer than a frame: a picture may start part of a
+            // frame into the file.
+            const bool audio = track.enc->codec_type == AVMEDIA_TYPE_AUDIO;
+            const double seconds = m_spec.startTime + (audio ? m_spec.audioOffset : 0.0);
+            const int64_t start = av_rescale_q(std::llround(seconds * 1000000), AV_TIME_BASE_Q, track.stream->time_base);
+            if (packet->pts != AV_NOPTS_VALUE)
+                packet->pts += start;
+            if (packet->dts != AV_NOPTS_VALUE)
+                packet->dts += start;
             packet->stream_index = track.stream->index;
             if ((err = av_interleaved_write_frame(m_format, packet.get())) < 0)
                 return fail("cannot write a packet: " + avError(err));

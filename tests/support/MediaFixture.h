@@ -53,7 +53,7 @@ struct Spec
     // jumps there (a file whose bit rate changes part-way); -1 = never.
     int noiseFromFrame = -1;
     // Seconds added to every timestamp: a file whose own timeline starts there, as broadcast recordings
-    // and camcorder files do.
+    // and camcorder files do. Kept to the stream's time base, so a part of a frame stays.
     double startTime = 0;
     // Seconds added to the audio timestamps only; below 0 the sound starts before the picture with
     // negative timestamps, kept as they are where the container can hold them (Matroska, mp4).

@@ -150,6 +150,30 @@ ProbeResult probe(const std::string &path)
     return result;
 }
 
+double psnr(const std::string &path, double fromSeconds, const std::string &reference)
+{
+    QByteArray output;
+    std::string log;
+    const QString graph =
+        QStringLiteral("[0:v]trim=start=%1,setpts=PTS-STARTPTS[a];[1:v]setpts=PTS-STARTPTS[b];"
+                       "[a][b]scale2ref[c][d];[c][d]psnr=shortest=1")
+            .arg(fromSeconds, 0, 'f', 6);
+    if (!runTool(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("info"), QStringLiteral("-i"),
+                  QString::fromStdString(path), QStringLiteral("-i"), QString::fromStdString(reference),
+                  QStringLiteral("-filter_complex"), graph, QStringLiteral("-f"), QStringLiteral("null"),
+                  QStringLiteral("-")},
+                 output, log))
+        return -1;
+    // "... PSNR y:31.2 u:40.1 v:40.5 average:32.9 min:... max:..."
+    const QString text = QString::fromStdString(log);
+    const qsizetype at = text.lastIndexOf(QStringLiteral("average:"));
+    if (at < 0)
+        return -1;
+    const QString value = text.mid(at + 8).section(QLatin1Char(' '), 0, 0);
+    return value == QStringLiteral("inf") ? 100.0 : value.toDouble();
+}
+
 std::string decodeErrors(const std::string &path)
 {
     QByteArray output;

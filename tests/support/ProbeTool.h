@@ -51,6 +51,11 @@ struct ProbeResult
 // Probes `path`; ok is false when ffprobe fails, cannot be started or gives no usable report.
 ProbeResult probe(const std::string &path);
 
+// The mean PSNR (dB, luma and chroma together) of `path`'s pictures from `fromSeconds` on against
+// `reference`'s pictures from its start, picture by picture, as ffmpeg's psnr filter measures it
+// (pictures of `path` are scaled to the reference's size). -1 when ffmpeg fails.
+double psnr(const std::string &path, double fromSeconds, const std::string &reference);
+
 // What `ffmpeg -v error` says while decoding every stream of `path` to nothing: empty for a file that
 // decodes cleanly.
 std::string decodeErrors(const std::string &path);
