@@ -18,8 +18,10 @@
 #include "toolkit/TimeFieldRules.h"
 
 #include <QFontMetricsF>
+#include <QLineEdit>
 
 #include <algorithm>
+#include <cmath>
 
 TimeFieldGroup TrimPanel::makeGroup(platform::View *panel, double x, double y,
                                     platform::TextFieldDelegate *fieldDelegate,
@@ -70,6 +72,10 @@ TimeFieldGroup TrimPanel::makeRowGroup(platform::View *panel, double x, double y
         field->setTextColor(Qt::black);
         field->setAlignment(Qt::AlignCenter);
         field->setBordered(false);
+        // A clear field: the background image shows through, and so does a caption beneath its rim.
+        QPalette clear = field->lineEdit()->palette();
+        clear.setColor(QPalette::Base, Qt::transparent);
+        field->lineEdit()->setPalette(clear);
         field->setDelegate(fieldDelegate);
         field->setMouseDelegate(mouseDelegate);
         field->setEnabled(false);
@@ -100,15 +106,21 @@ void TrimPanel::buildGroupRow(platform::View *panel, platform::TextFieldDelegate
     for (int i = 0; i < 2; ++i) {
         // The backgrounds at 35 and W - 155, each caption 30 points before its background, in one row.
         const double x = i == 0 ? 35 : W - 155;
-        auto *caption = new TextLabel(platform::makeRect(x - 30, (H - 16) / 2, 40, 16), panel);
-        caption->setText(LanguageService::localizedStringForKey(captions[i]));
-        caption->setTextFont(platform::FontAlias::systemFont(11));
+        TimeFieldGroup group = makeRowGroup(panel, x, (H - 26) / 2, fieldDelegate, mouseDelegate, i == 0);
+        const QString title = LanguageService::localizedStringForKey(captions[i]);
+        const QFont font = platform::FontAlias::systemFont(11);
+        // Up to 40 wide, as wide as its text, so its colour marks the caption only; it lies over the
+        // background's rim and under the fields.
+        const double width = std::min(40.0, std::ceil(QFontMetricsF(font).horizontalAdvance(title)) + 4);
+        auto *caption = new TextLabel(platform::makeRect(x - 30, (H - 16) / 2, width, 16), panel);
+        caption->setText(title);
+        caption->setTextFont(font);
         caption->setTextColor(Qt::black);
         if (captionBackground.isValid())
             caption->setBackgroundColor(captionBackground);
         caption->setAutoresizingMask(platform::View::MinYMargin);
-        (i == 0 ? m_startGroup : m_stopGroup) =
-            makeRowGroup(panel, x, (H - 26) / 2, fieldDelegate, mouseDelegate, i == 0);
+        caption->stackUnder(group.fields()[0]);
+        (i == 0 ? m_startGroup : m_stopGroup) = group;
     }
 }
 

@@ -50,7 +50,7 @@ public:
     void build(platform::View *panel, platform::TextFieldDelegate *fieldDelegate,
                RDTextFieldDelegate *mouseDelegate, Actions actions);
     // Only the two time groups, side by side in one row centred in `panel` (W wide): the field
-    // backgrounds at x 35 and W - 155, each with its caption 30 points before it (40 x 16, on
+    // backgrounds at x 35 and W - 155, each with its caption 30 points before it (16 high, up to 40 wide, on
     // `captionBackground` when one is given) and its stepper (right of the start group, left of the stop
     // group's caption); every text 11 points and black, the fields centred. Fields start disabled.
     void buildGroupRow(platform::View *panel, platform::TextFieldDelegate *fieldDelegate,

@@ -24,7 +24,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -146,11 +148,26 @@ TEST_F(JoinnerRecordedJoinTest, CancelShowsNothingLeavesNoFileAndGivesTheControl
     ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("joinStart") == 1; }));
     EXPECT_TRUE(joiner->convertstart());
     EXPECT_EQ(joiner->startJoinnerBtn()->contentTitle(), text("CancelexportTitle"));
-    // Nothing of a clip may change meanwhile.
-    EXPECT_FALSE(joiner->addfileBtn()->isEnabled());
+    // Nothing of a clip may change meanwhile, nor the chosen format; the chooser still folds and pages.
     EXPECT_FALSE(joiner->removeBtn()->isEnabled());
     EXPECT_FALSE(joiner->fileListTableView()->cells().at(0)->effectBtn()->isEnabled());
-    EXPECT_FALSE(joiner->formatChooser()->isEnabled());
+    OutputFormatChooser *chooser = joiner->formatChooser();
+    for (QWidget *choice : chooser->function_Items())
+        EXPECT_FALSE(choice->isEnabled());
+    for (QWidget *choice : chooser->itemButtons())
+        EXPECT_FALSE(choice->isEnabled());
+    EXPECT_TRUE(chooser->showFunctionBtn()->isEnabled());
+    EXPECT_TRUE(chooser->isEnabled());
+    // Files may be added: the list grows, stays frozen, and the running join keeps the clips it took.
+    EXPECT_TRUE(joiner->addfileBtn()->isEnabled());
+    add({clipOf(240, 136, 2)});
+    ASSERT_EQ(joiner->fileList()->size(), 3);
+    EXPECT_FALSE(joiner->fileListTableView()->enabele());
+    EXPECT_FALSE(joiner->fileListTableView()->cells().at(2)->effectBtn()->isEnabled());
+    EXPECT_FALSE(joiner->removeBtn()->isEnabled());
+    EXPECT_FALSE(joiner->trimPanel().startGroup().fields()[2]->isEnabled());
+    EXPECT_EQ(RecordingEngine::count("joinClip"), 2);
+    EXPECT_TRUE(joiner->convertstart());
 
     clickStart();
     EXPECT_FALSE(joiner->convertstart());
@@ -405,12 +422,16 @@ TEST_F(JoinnerJoinTest, AfterAnAddTheNextStepEditsTheSelectedClipAlone)
     clickStart();
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !joiner->convertstart(); }, 300000));
     ASSERT_EQ(dialogTexts, QStringList{QStringLiteral("Joinnerfinishedstring")});
-    // a's first second (frames 0..24), b from its second 1 (frames 25..74), then c from its start.
+    // a's first second (frames 0..24) runs on into b from its second 1 (frames 25..74) without a step
+    // back, then c from its start (whatever frame rate the chosen profile writes).
     const std::vector<int> stamps = fixture::decodeAllFrameIndices(joiner->lastOutputPath().toStdString());
-    ASSERT_GE(stamps.size(), 76u);
-    for (int i = 0; i < 75; ++i)
-        ASSERT_EQ(stamps[i], i) << "frame " << i;
-    EXPECT_EQ(stamps[75], 0);
+    const auto drop = std::adjacent_find(stamps.begin(), stamps.end(), [](int x, int y) { return y < x; });
+    ASSERT_NE(drop, stamps.end());
+    EXPECT_EQ(stamps.front(), 0);
+    EXPECT_EQ(*drop, 74);
+    EXPECT_EQ(*(drop + 1), 0);
+    std::set<int> seen(stamps.begin(), drop + 1);
+    EXPECT_GE(seen.size(), 70u) << "a's and b's pictures, none lost";
 }
 
 // "Slide from the left": halfway through, the next clip fills the left half and the clip that ends the

@@ -14,6 +14,7 @@
 #include "platform/PopUpButton.h"
 #include "platform/RecordingWorkspace.h"
 #include "platform/Stepper.h"
+#include "platform/UserDefaults.h"
 #include "player/SilentAudioOutput.h"
 #include "services/LanguageService.h"
 #include "services/ResourceService.h"
@@ -505,6 +506,48 @@ TEST_F(JoinnerWindowTest, AClipSelectedAfterMutingPlaysAtItsOwnVolume)
     }
     joiner->close();
     TestEnvironment::processDeferredDeletes();
+}
+
+// The set-start button reads "[" and the set-end button "]" in Arabic too: the bracket's upright stroke
+// is drawn at its left for "[" and at its right for "]".
+TEST_F(JoinnerWindowTest, TheBracketButtonsReadTheWayTheySetInArabic)
+{
+    platform::UserDefaults::standard().setValue(QStringLiteral("AppLanguage"), 8);
+    LanguageService::setLanguage();
+    struct BackToTheDefaultLanguage
+    {
+        ~BackToTheDefaultLanguage()
+        {
+            platform::UserDefaults::standard().remove(QStringLiteral("AppLanguage"));
+            LanguageService::setLanguage();
+        }
+    } backToTheDefaultLanguage;
+    ASSERT_EQ(LanguageService::currentLanguageFolder(), QStringLiteral("ar"));
+    open();
+    add({clipOf(160, 90, 2)});
+    // The ink of the title, column by column: a "[" has its weight left of the middle of its ink.
+    const auto strokeAtLeft = [](PNQButton *button) {
+        const QImage image = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        std::vector<double> ink(size_t(image.width()), 0);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const int gray = qGray(image.pixel(x, y)); gray < 180)
+                    ink[size_t(x)] += 255 - gray;
+        double total = 0, moment = 0;
+        int first = -1, last = -1;
+        for (int x = 0; x < int(ink.size()); ++x)
+            if (ink[size_t(x)] > 0) {
+                first = first < 0 ? x : first;
+                last = x;
+                total += ink[size_t(x)];
+                moment += x * ink[size_t(x)];
+            }
+        EXPECT_GT(last, first) << "the title is drawn";
+        return total > 0 && moment / total < (first + last) / 2.0;
+    };
+    EXPECT_EQ(joiner->startCutTimeBtn()->contentTitle(), QStringLiteral("["));
+    EXPECT_TRUE(strokeAtLeft(joiner->startCutTimeBtn())) << "\"[\" reads \"[\"";
+    EXPECT_FALSE(strokeAtLeft(joiner->stopCutTimeBtn())) << "\"]\" reads \"]\"";
 }
 
 TEST_F(JoinnerWindowTest, TheStripShowsThePageOfTheChosenProfileAfterATabSwitch)
