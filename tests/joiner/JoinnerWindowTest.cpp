@@ -268,6 +268,15 @@ TEST_F(JoinnerWindowTest, TrimPanelVolumeAndResetWriteTheSelectedClip)
     EXPECT_FLOAT_EQ(joiner->volumeSlider()->progress(), 0.5f);
     EXPECT_TRUE(joiner->unSelectTimeBtn()->selected());
 
+    // The playhead buttons name themselves in the trace.
+    {
+        platform::LogCapture log;
+        click(joiner->startCutTimeBtn());
+        click(joiner->stopCutTimeBtn());
+        EXPECT_TRUE(log.contains("-[JoinnerWindowController setStartTrimBtnTouchUp:]"));
+        EXPECT_TRUE(log.contains("-[JoinnerWindowController setStopTrimBtnTouchUp:]"));
+    }
+
     // Reset: the whole clip in keep mode, with fields and mode shown.
     joiner->resetCutterAction();
     EXPECT_EQ(b->cutTimeRange_start(), 0);
