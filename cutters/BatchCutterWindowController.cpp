@@ -267,7 +267,7 @@ void BatchCutterWindowController::initContentRightBottomView(platform::View *rig
     setRadios(false);
 
     auto *fields = new platform::View(platform::makeRect(0, 52, w, 56), right);
-    m_trim.buildGroupRow(fields, 2, this, this);
+    m_trim.buildGroupRow(fields, this, this);
     m_trim.setStepperMaxima(60, 100);
     // The panel's steppers keep the range in the trim panel; the selected file follows each step.
     for (bool start : {true, false}) {
@@ -287,9 +287,11 @@ void BatchCutterWindowController::initContentRightBottomView(platform::View *rig
         makeButton(platform::makeRect(0, 10, 36, 28), right, text("["), [this] { setStartTrimBtnTouchUp(); });
     m_stopCutTimeBtn =
         makeButton(platform::makeRect(42, 10, 36, 28), right, text("]"), [this] { setStopTrimBtnTouchUp(); });
-    ToolWidgets::label(platform::makeRect(88, 13, 90, 22), text("cutDurationLabelstringValue"), right);
+    // The length's caption and value, in the trim panel's 11 points.
+    ToolWidgets::label(platform::makeRect(88, 16, 60, 16), text("cutDurationLabelstringValue"), right, 11)
+        ->setAlignment(Qt::AlignHCenter);
     m_cutDurationValueLabel =
-        ToolWidgets::label(platform::makeRect(178, 13, 90, 22), HelpClass::returnTimeToStr(0), right);
+        ToolWidgets::label(platform::makeRect(150, 16, 80, 16), QStringLiteral("00:00:00"), right, 11);
     m_resetCutterBtn = makeButton(platform::makeRect(w - 300, 10, 140, 28), right, text("ResetBtnTitle"),
                                   [this] { resetCutterItemAction(); });
     m_applytoallBtn = makeButton(platform::makeRect(w - 150, 10, 150, 28), right, text("ApplytoallBtnTitle"),
@@ -313,10 +315,8 @@ void BatchCutterWindowController::addFileAction()
 void BatchCutterWindowController::addFiles(const QStringList &paths)
 {
     const SourceProbe::Batch batch = SourceProbe::probeAll(paths, std::nullopt);
-    const QString refused = m_list.append(batch.accepted, batch.refused, [](SimpleData &clip) {
-        // The range starts as the whole file, kept.
-        clip.setCutTimeRange_stop(microseconds(double(clip.sourceData()->duration())));
-    });
+    // The probe gives each file the whole file as its range, kept (the engine's microseconds).
+    const QString refused = m_list.append(batch.accepted, batch.refused, {});
     if (!refused.isEmpty())
         showSimpleAlert(refused, 2);
     if (fileList()->isEmpty())
@@ -327,13 +327,16 @@ void BatchCutterWindowController::addFiles(const QStringList &paths)
     JoinnerTableView *list = fileListTableView();
     list->setItems(fileList());
     list->setRowHeight(60);
-    if (chain) {
+    if (chain)
         list->setSelectedRow(row);
-        list->setDisabelSelectBlock(true);
-    }
+    // The window shows the selected file itself, as after a removal: a flag an earlier edit left on the
+    // list would otherwise keep the edited file in the panel while another is selected.
+    list->setDisabelSelectBlock(true);
     list->reloadData();
     if (chain)
         showExportRows(row);
+    else
+        initPlayer();
     fileListViewHidden(false);
     // Files may be added while a batch runs; the editing controls stay locked until it ends.
     if (chain)
@@ -752,6 +755,7 @@ void BatchCutterWindowController::startBachCutterAction()
                     list->setSelectedRow(index);
                     list->setDisabelSelectBlock(true);
                     list->reloadData();
+                    list->setEnabele(false); // the rows stay frozen while the batch runs
                     list->setDisabelSelectBlock(false);
                     self->showExportRows(index);
                 }

@@ -22,8 +22,9 @@ std::string audioFormat(const JoinFormat &format)
 const char *xfadeName(int code)
 {
     switch (code) {
+    // xfade names a slide by the way the pictures move: from the left, they move right.
     case MEDIA_TRANSITION_SLIDE_LEFT:
-        return "slideleft";
+        return "slideright";
     case MEDIA_TRANSITION_SLIDE_DOWN:
         return "slidedown";
     default:

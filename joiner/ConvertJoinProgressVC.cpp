@@ -16,7 +16,7 @@ ConvertJoinProgressVC::ConvertJoinProgressVC(const platform::Rect &frame, QWidge
 ConvertJoinProgressVC::~ConvertJoinProgressVC()
 {
     stopPolling();
-    platform::log("%s", __func__);
+    platform::log("%s", "-[ConvertJoinProgressVC dealloc]");
 }
 
 void ConvertJoinProgressVC::viewDidLoad()

@@ -106,7 +106,11 @@ void JoinnerWindowController::windowDidLoad()
                                                               EditorOutputSettings::KeyFamily::Joiner);
     m_outputSettings->clipsBlock = [this] { return *fileList(); };
     // The rows show what the settings window changed; the selection and the preview stay.
-    m_outputSettings->settingsAppliedBlock = [this] { m_list.reloadKeepingSelection(); };
+    m_outputSettings->settingsAppliedBlock = [this] {
+        m_list.reloadKeepingSelection();
+        if (convertstart())
+            fileListTableView()->setEnabele(false);
+    };
     m_exportRun = std::make_unique<ExportRunController>(*this);
 
     initListView();
@@ -331,7 +335,7 @@ void JoinnerWindowController::initContentRightView()
 
     // The time fields: the start at the left, the end at the right, each group with its stepper.
     m_trimView = new platform::View(platform::makeRect(0, rowY - 96, width, 56), panel);
-    m_trim.buildGroupRow(m_trimView, 2, this, this, QColor(Qt::red));
+    m_trim.buildGroupRow(m_trimView, this, this, QColor(Qt::red));
     m_trim.setStepperMaxima(60, 100);
     // A step edits the selected clip, not only the panel's copy of the range.
     m_trim.startStepper()->action = [this](platform::Stepper &s) { touchUpStartStepper(&s); };
@@ -352,10 +356,11 @@ void JoinnerWindowController::initContentRightView()
                                 [this] { queue(&JoinnerWindowController::setStartTrimBtnTouchUp); });
     m_stopCutTimeBtn = command(platform::makeRect(52, commandsY, 36, 28), text("]"),
                                [this] { queue(&JoinnerWindowController::setStopTrimBtnTouchUp); });
-    ToolWidgets::label(platform::makeRect(98, commandsY + 4, 100, 20), text("cutDurationLabelstringValue"),
-                       panel, 11);
-    m_cutDurationValueLabel = ToolWidgets::label(platform::makeRect(98, commandsY - 16, 100, 20),
-                                                 HelpClass::returnTimeToStr(0), panel, 11);
+    ToolWidgets::label(platform::makeRect(98, commandsY + 14, 60, 16), text("cutDurationLabelstringValue"),
+                       panel, 11)
+        ->setAlignment(Qt::AlignHCenter);
+    m_cutDurationValueLabel =
+        ToolWidgets::label(platform::makeRect(98, commandsY - 4, 80, 16), QStringLiteral("00:00:00"), panel, 11);
     m_resetCutterBtn = command(platform::makeRect(width - 316, commandsY, 140, 28), text("ResetBtnTitle"),
                                [this] { resetCutterAction(); });
     m_applytoallBtn = command(platform::makeRect(width - 166, commandsY, 156, 28), text("ApplytoallBtnTitle"),
@@ -415,15 +420,10 @@ void JoinnerWindowController::addFileAction()
 
 void JoinnerWindowController::addFiles(const QStringList &paths)
 {
-    if (convertstart())
-        return;
+    // The probe gives each clip the whole file as its range (the engine's microseconds).
     const SourceProbe::Batch batch = SourceProbe::probeAll(paths, std::nullopt);
-    const QString refused = m_list.append(batch.accepted, batch.refused, [](SimpleData &clip) {
-        clip.setVolume(1.0);
-        // The range starts as the whole clip, so every row shows its length.
-        if (clip.cutTimeRange_stop() == 0 && clip.sourceData())
-            clip.setCutTimeRange_stop(micros(clip.sourceData()->duration()));
-    });
+    const QString refused =
+        m_list.append(batch.accepted, batch.refused, [](SimpleData &clip) { clip.setVolume(1.0); });
     if (!refused.isEmpty())
         showSimpleAlert(refused, 2);
     if (fileList()->isEmpty())
@@ -431,8 +431,15 @@ void JoinnerWindowController::addFiles(const QStringList &paths)
     JoinnerTableView *list = fileListTableView();
     list->setItems(fileList());
     list->setRowHeight(kRowHeight);
+    // Row 0 is selected again. The window shows that clip itself, as after a removal: the flag an earlier
+    // edit left on the list would otherwise keep the edited clip in the panel while another is selected.
+    list->setDisabelSelectBlock(true);
     list->reloadData();
     fileListViewHidden(false);
+    initPlayer();
+    // A running join works from what it took at its start; the editing stays locked until it ends.
+    if (convertstart())
+        enableEdit(false);
 }
 
 void JoinnerWindowController::removeAction()
@@ -517,9 +524,12 @@ void JoinnerWindowController::enableEdit(bool enable)
 {
     const bool ownFormat = std::any_of(fileList()->cbegin(), fileList()->cend(),
                                        [](const auto &clip) { return clip->defaultFormat(); });
-    m_formatChooser->setEnabled(enable && !ownFormat);
+    // Only the choices: the fold header and the page arrows change nothing the join uses.
+    for (QWidget *choice : m_formatChooser->function_Items())
+        choice->setEnabled(enable && !ownFormat);
+    for (QWidget *choice : m_formatChooser->itemButtons())
+        choice->setEnabled(enable && !ownFormat);
     fileListTableView()->setEnabele(enable);
-    m_addfileBtn->setEnabled(enable);
     for (QWidget *w : std::initializer_list<QWidget *>{
              removeBtn(), clearBtn(), upBtn(), downBtn(), m_sortBtn, m_playBtn, m_stopBtn, m_startCutTimeBtn,
              m_stopCutTimeBtn, m_resetCutterBtn, m_applytoallBtn, m_cutCoverBtn, m_cutcoverStyleBtn,
@@ -557,9 +567,8 @@ void JoinnerWindowController::initPlayer()
             if (self && !self->isClosed())
                 self->playerDidEnd();
         }))
-        m_preview.player()->SetVolume(m_transport.isMuted() ? 0.0 : clip->volume());
+        m_preview.player()->SetVolume(clip->volume());
 
-    m_volumeSlider->setProgress(float(clip->volume() / 2));
     const bool removing = clip->isTrimFanxuan();
     setRadios(removing);
     m_cutProgressView->setIsFanxuan(removing);
@@ -586,7 +595,19 @@ void JoinnerWindowController::initPlayer()
         showDuration();
     }
     m_cutProgressView->setProgress(P > 0 ? float(start / P) : 0.0f);
-    m_preview.seek(start);
+    seekPreview(start);
+}
+
+void JoinnerWindowController::seekPreview(double seconds)
+{
+    m_preview.seek(seconds);
+    showPreviewPosition();
+}
+
+// The position label shows where the preview is, whatever moved it.
+void JoinnerWindowController::showPreviewPosition()
+{
+    m_leftTimeLabel->setText(HelpClass::returnTimeToStr(float(m_preview.currentTime())));
 }
 
 // The selected clip's range in the trim panel, on the bar (as fractions of the clip) and as a length.
@@ -598,6 +619,15 @@ void JoinnerWindowController::showClipRange()
     m_trim.range().start = double(clip->cutTimeRange_start());
     m_trim.range().stop = double(clip->cutTimeRange_stop());
     m_trim.showRange();
+    showBarRange();
+}
+
+// The selected clip's range on the bar's handles (fractions of the clip) and as a length.
+void JoinnerWindowController::showBarRange()
+{
+    const auto clip = selectedClip();
+    if (!clip)
+        return;
     const double D = clip->sourceData() && clip->sourceData()->duration() > 0 ? clip->sourceData()->duration()
                                                                               : playerDuration();
     // A zero duration never divides: the bar then spans the whole clip.
@@ -631,7 +661,7 @@ void JoinnerWindowController::stop()
         return;
     pause();
     m_preview.player()->stop();
-    m_preview.seek(0);
+    seekPreview(0);
     m_cutProgressView->setProgress(0);
 }
 
@@ -656,7 +686,7 @@ void JoinnerWindowController::resetCutterAction()
     clip->setCutTimeRange_stop(micros(clip->sourceData() ? clip->sourceData()->duration() : 0));
     clip->setCutTimeRange_start(0);
     clip->setIsTrimFanxuan(false);
-    m_preview.seek(0);
+    seekPreview(0);
     selectCurrentTimeRadioAction();
     showClipRange();
     m_list.reloadKeepingSelection();
@@ -676,7 +706,7 @@ void JoinnerWindowController::setStartTrimBtnTouchUp()
     const auto clip = selectedClip();
     if (!clip || !m_preview.player())
         return;
-    platform::log("%s", "setStartTrimBtnTouchUp");
+    platform::log("%s", "-[JoinnerWindowController setStartTrimBtnTouchUp:]");
     m_trim.setStartAtPlayhead();
     clip->setCutTimeRange_start(qint64(m_trim.range().start));
     clip->setCutTimeRange_stop(qint64(m_trim.range().stop));
@@ -689,6 +719,7 @@ void JoinnerWindowController::setStopTrimBtnTouchUp()
     const auto clip = selectedClip();
     if (!clip || !m_preview.player())
         return;
+    platform::log("%s", "-[JoinnerWindowController setStopTrimBtnTouchUp:]");
     m_trim.setStopAtPlayhead();
     clip->setCutTimeRange_start(qint64(m_trim.range().start));
     clip->setCutTimeRange_stop(qint64(m_trim.range().stop));
@@ -758,20 +789,13 @@ void JoinnerWindowController::actionMouseDownForTextFieldBlock(RDTextField *fiel
     m_trim.primeStepper(field);
 }
 
+// A typed time is never refused: it ends as a step to the typed value (an out-of-order range is stored
+// as it is; the join skips and names a clip with nothing left).
 bool JoinnerWindowController::controlTextShouldEndEditing(platform::TextField *field)
 {
-    const auto clip = selectedClip();
-    if (!clip)
-        return true;
-    const bool accepted = m_trim.fieldShouldEndEditing(
-        field, [this](const char *key) { showSimpleAlert(LanguageService::localizedStringForKey(key), 2); });
-    if (accepted) {
-        clip->setCutTimeRange_start(qint64(m_trim.range().start));
-        clip->setCutTimeRange_stop(qint64(m_trim.range().stop));
-        showDuration();
-        m_list.reloadKeepingSelection();
-    }
-    return accepted;
+    if (selectedClip() && m_trim.typingEnded(field))
+        takeTrimRange();
+    return true;
 }
 
 void JoinnerWindowController::touchUpStartStepper(platform::Stepper *stepper)
@@ -794,8 +818,12 @@ void JoinnerWindowController::takeTrimRange()
         return;
     clip->setCutTimeRange_start(qint64(m_trim.range().start));
     clip->setCutTimeRange_stop(qint64(m_trim.range().stop));
-    m_preview.seek(clip->cutTimeRange_start() / 1e6);
-    showClipRange();
+    const double start = clip->cutTimeRange_start() / 1e6;
+    seekPreview(start);
+    const double P = playerDuration();
+    m_cutProgressView->setProgress(P > 0 ? float(start / P) : 0.0f);
+    // The fields stay as the step left them (a seconds field may read 60).
+    showBarRange();
     m_list.reloadKeepingSelection();
 }
 
@@ -812,7 +840,7 @@ void JoinnerWindowController::actionMouseUpForCutProgressViewBlock(RDCutProgress
     const bool wasPlaying = m_transport.isPlaying();
     if (wasPlaying)
         pause();
-    m_preview.seek(progress * playerDuration());
+    seekPreview(progress * playerDuration());
     if (wasPlaying)
         play();
     m_list.reloadKeepingSelection();
@@ -822,7 +850,7 @@ void JoinnerWindowController::actionSeekToTimeForCutProgressViewBlock(RDCutProgr
 {
     if (bar != m_cutProgressView)
         return;
-    m_preview.seek(progress * playerDuration());
+    seekPreview(progress * playerDuration());
     platform::log("cureent:%f", progress * playerDuration());
 }
 
@@ -835,6 +863,7 @@ void JoinnerWindowController::actionMouseMovedForCutProgressViewBlock(RDCutProgr
     m_trim.handlesMoved(lower, upper, handleType);
     clip->setCutTimeRange_start(qint64(m_trim.range().start));
     clip->setCutTimeRange_stop(qint64(m_trim.range().stop));
+    showPreviewPosition();
     showDuration();
 }
 

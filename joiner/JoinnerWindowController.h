@@ -11,9 +11,10 @@
 // getting-started panel and the editing controls are disabled (fileListViewHidden()).
 //
 // The clip list's items are the window's fileList() (shared with the list view). Every edit writes the
-// selected clip at once; the join reads the clips when Start is clicked. While a join runs, adding files,
-// the rows, their check boxes and transition pop-ups, the list buttons, the trim panel and the chooser
-// are disabled (enableEdit(false)); Start then reads "Cancel".
+// selected clip at once; the join reads the clips when Start is clicked and works from what it took then.
+// While a join runs, the rows, their check boxes and transition pop-ups, the list buttons, the trim panel
+// and the chooser's tabs and items are disabled (enableEdit(false)); files may still be added, the
+// chooser folded and paged; Start then reads "Cancel".
 //
 // The join: the output titles of the chosen profile (or of the clip whose format box is ticked), the
 // clips' pieces (JoinPlan), a free date-named file in the output folder ("(2)" when taken), one join
@@ -84,7 +85,7 @@ public:
     static QStringList allowedFileTypes();
     // Probes `paths` in order, appends the accepted clips, names the refused files in one alert
     // ("nonsupportfilesstringValue" + "a.xyz,b.doc") and, when the list holds any clip, hands it to the
-    // list view (row 0 selected, the preview rebuilt) and shows the list.
+    // list view and shows the list: row 0 selected, and the preview, fields and bar show its clip.
     void addFiles(const QStringList &paths);
     // The list buttons (their clicks queue these one turn later). Remove drops the selected clip, Clear
     // all, Up and Down move the selected clip, keeping it selected without rebuilding the preview.
@@ -101,13 +102,15 @@ public:
     // true: the getting-started panel, editing controls disabled and the trim display zeroed;
     // false: the list and its buttons.
     void fileListViewHidden(bool hidden);
-    // Everything the user could change while a join runs, on or off (the start button, the add button and
-    // the output folder stay).
+    // Everything the user could change while a join runs, on or off: the list and its buttons, the trim
+    // panel, the chooser's tabs and items (the start button, the add button, the volume, the output
+    // folder and the chooser's fold header and page arrows stay).
     void enableEdit(bool enable);
 
     // ---- preview and trim of the selected clip ----
-    // (Re)builds the preview for the list's selected row (none for an empty list) and loads the clip's
-    // range, mode and volume into the panel; a clip with no stop takes the player's duration.
+    // (Re)builds the preview for the list's selected row (none for an empty list), at the clip's own
+    // volume (a muted preview included), and loads the clip's range and mode into the panel; a clip with
+    // no stop takes the player's duration. The position label shows where the preview is.
     void initPlayer();
     void play();
     void pause();
@@ -229,7 +232,10 @@ private:
     void foldChooser(bool folded);
     void setRadios(bool remove);
     void showClipRange();
+    void showBarRange();
     void showDuration();
+    void seekPreview(double seconds);
+    void showPreviewPosition();
     void takeTrimRange();
     void queue(void (JoinnerWindowController::*action)());
     double playerDuration() const;

@@ -29,7 +29,7 @@ extern "C" {
 /* Transition codes, as the joiner's transition pop-up numbers them. */
 enum MediaJoinTransition {
     MEDIA_TRANSITION_NONE = 0,
-    MEDIA_TRANSITION_SLIDE_LEFT = 1, /* the next clip pushes this one out to the left */
+    MEDIA_TRANSITION_SLIDE_LEFT = 1, /* the next clip comes in from the left */
     MEDIA_TRANSITION_SLIDE_DOWN = 2, /* the next clip comes in from the top */
     MEDIA_TRANSITION_FADE = 3        /* cross-fade of picture and sound */
 };

@@ -79,6 +79,8 @@ void JoinnerTableView::reloadData()
         cell->deleteLater();
     }
     m_cells.clear();
+    // Every reload gives the list back to the user; a window that keeps it frozen (a run) says so again.
+    m_enabele = true;
 
     const qsizetype count = m_items ? m_items->size() : 0;
     const float pitch = m_rowHeight + kRowGap;

@@ -15,7 +15,8 @@
 // - neither (the batch cutter): no check box, no transitions; showProgress() / setExportProgress() /
 //   hiddenProgress() drive a progress bar on a row.
 // setEnabele(false) (while an export runs) makes rows ignore clicks and disables their check boxes and
-// transition pop-ups; the state holds across reloadData(). Main thread only.
+// transition pop-ups; reloadData() enables the list again, so a window that keeps it frozen says so
+// again after a reload. Main thread only.
 #include "platform/View.h"
 
 #include <QList>

@@ -92,6 +92,12 @@ QList<std::shared_ptr<AudioStreamInfo>> SourceProbe::audioStreamsOf(MEDIA_HANDLE
 
 std::shared_ptr<SimpleData> SourceProbe::probe(const QString &path, const std::optional<Titles> &titles)
 {
+    return probe(path, titles, nullptr);
+}
+
+std::shared_ptr<SimpleData> SourceProbe::probe(const QString &path, const std::optional<Titles> &titles,
+                                               int64_t *durationUs)
+{
     platform::log("fileName:%@", path);
     const QByteArray utf8 = path.toUtf8();
     MEDIA_HANDLE handle = MediaOpen(utf8.constData());
@@ -114,7 +120,10 @@ std::shared_ptr<SimpleData> SourceProbe::probe(const QString &path, const std::o
     FileData &source = *data->sourceData();
     FileData &target = *data->targetData();
     const QFileInfo info(path);
-    const float seconds = float(double(MediaGetDuration(handle)) / 1000000.0);
+    const int64_t microseconds = MediaGetDuration(handle);
+    if (durationUs)
+        *durationUs = microseconds;
+    const float seconds = float(double(microseconds) / 1000000.0);
     source.setDuration(seconds);
     target.setDuration(seconds);
     source.setFileSize(float(double(info.size()) / 1000000.0));
@@ -161,8 +170,12 @@ SourceProbe::Batch SourceProbe::probeAll(const QStringList &paths, const std::op
 {
     Batch batch;
     for (const QString &path : paths) {
-        if (auto record = probe(path, titles))
+        int64_t microseconds = 0;
+        if (auto record = probe(path, titles, &microseconds)) {
+            // A list tool's clip starts with the whole file as its range, as the engine counts it.
+            record->setCutTimeRange_stop(microseconds);
             batch.accepted.append(record);
+        }
         else
             batch.refused.append(path);
     }

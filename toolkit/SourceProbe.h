@@ -44,7 +44,9 @@ public:
     // `titles` (fillTarget()), or without titles is the same as the source's.
     static std::shared_ptr<SimpleData> probe(const QString &path, const std::optional<Titles> &titles);
 
-    // Several files in order: the records of the accepted ones and the paths of the refused ones.
+    // Several files in order (the list tools' add): the records of the accepted ones, each with the whole
+    // file as its range (cutTimeRange_stop = the engine's duration in microseconds, as it reports it),
+    // and the paths of the refused ones.
     struct Batch
     {
         QList<std::shared_ptr<SimpleData>> accepted;
@@ -72,4 +74,9 @@ public:
     // A copy of a BGRA buffer (4-byte pixels blue, green, red, alpha premultiplied, rows width x 4
     // bytes) as an image.
     static QImage imageFromBgra(const uchar *bgra, int width, int height);
+
+private:
+    // probe(), also handing back the engine's duration in microseconds.
+    static std::shared_ptr<SimpleData> probe(const QString &path, const std::optional<Titles> &titles,
+                                             int64_t *durationUs);
 };

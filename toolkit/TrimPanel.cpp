@@ -18,8 +18,10 @@
 #include "toolkit/TimeFieldRules.h"
 
 #include <QFontMetricsF>
+#include <QLineEdit>
 
 #include <algorithm>
+#include <cmath>
 
 TimeFieldGroup TrimPanel::makeGroup(platform::View *panel, double x, double y,
                                     platform::TextFieldDelegate *fieldDelegate,
@@ -53,26 +55,72 @@ TimeFieldGroup TrimPanel::makeGroup(platform::View *panel, double x, double y,
     return TimeFieldGroup(fields[0], fields[1], fields[2], fields[3]);
 }
 
-void TrimPanel::buildGroupRow(platform::View *panel, double y, platform::TextFieldDelegate *fieldDelegate,
+TimeFieldGroup TrimPanel::makeRowGroup(platform::View *panel, double x, double y,
+                                    platform::TextFieldDelegate *fieldDelegate,
+                                    RDTextFieldDelegate *mouseDelegate, bool start)
+{
+    auto *back = new ImageView(platform::makeRect(x, y, 151, 26), panel);
+    back->setImage(ResourceService::imageWithfileName(QStringLiteral("Resources/trim_textfield.png")));
+    back->setAutoresizingMask(platform::View::MinYMargin);
+    const QFont font = platform::FontAlias::systemFont(11);
+    platform::TextField *fields[4];
+    // Four fields of 30 and three colons of 10 fill the background; each text centred in its part.
+    for (int i = 0; i < 4; ++i) {
+        auto *field = new RDTextField(platform::makeRect(x + 40 * i, y + 5, 30, 16), panel);
+        field->setStringValue(QStringLiteral("00"));
+        field->setFieldFont(font);
+        field->setTextColor(Qt::black);
+        field->setAlignment(Qt::AlignCenter);
+        field->setBordered(false);
+        // A clear field: the background image shows through, and so does a caption beneath its rim.
+        QPalette clear = field->lineEdit()->palette();
+        clear.setColor(QPalette::Base, Qt::transparent);
+        field->lineEdit()->setPalette(clear);
+        field->setDelegate(fieldDelegate);
+        field->setMouseDelegate(mouseDelegate);
+        field->setEnabled(false);
+        field->setAutoresizingMask(platform::View::MinYMargin);
+        fields[i] = field;
+        if (i < 3) {
+            auto *colon = new TextLabel(platform::makeRect(x + 30 + 40 * i, y + 5, 10, 16), panel);
+            colon->setText(QStringLiteral(":"));
+            colon->setTextFont(font);
+            colon->setTextColor(Qt::black);
+            colon->setAlignment(Qt::AlignHCenter);
+            colon->setAutoresizingMask(platform::View::MinYMargin);
+        }
+    }
+    QPointer<platform::Stepper> &stepper = start ? m_startStepper : m_stopStepper;
+    stepper = new platform::Stepper(platform::makeRect(start ? x + 153 : x - 54, y, 20, 26), panel);
+    stepper->setAutoresizingMask(platform::View::MinYMargin);
+    stepper->action = [this, start](platform::Stepper &s) { stepperTouched(&s, start); };
+    return TimeFieldGroup(fields[0], fields[1], fields[2], fields[3]);
+}
+
+void TrimPanel::buildGroupRow(platform::View *panel, platform::TextFieldDelegate *fieldDelegate,
                               RDTextFieldDelegate *mouseDelegate, const QColor &captionBackground)
 {
-    const double width = panel->frame().width();
+    const double W = panel->frame().width();
+    const double H = panel->frame().height();
     const char *captions[2] = {VW_KEY("StartFieldLabelstringValue"), VW_KEY("stopFieldLabelstringValue")};
     for (int i = 0; i < 2; ++i) {
-        const double x = i == 0 ? 10 : width - 186;
+        // The backgrounds at 35 and W - 155, each caption 30 points before its background, in one row.
+        const double x = i == 0 ? 35 : W - 155;
+        TimeFieldGroup group = makeRowGroup(panel, x, (H - 26) / 2, fieldDelegate, mouseDelegate, i == 0);
         const QString title = LanguageService::localizedStringForKey(captions[i]);
         const QFont font = platform::FontAlias::systemFont(11);
-        // A coloured caption is as wide as its text, so the colour marks the caption only.
-        const double captionWidth = captionBackground.isValid()
-                                        ? std::min(176.0, QFontMetricsF(font).horizontalAdvance(title) + 8)
-                                        : 176;
-        auto *caption = new TextLabel(platform::makeRect(x, y + 28, captionWidth, 18), panel);
+        // Up to 40 wide, as wide as its text, so its colour marks the caption only; it lies over the
+        // background's rim and under the fields.
+        const double width = std::min(40.0, std::ceil(QFontMetricsF(font).horizontalAdvance(title)) + 4);
+        auto *caption = new TextLabel(platform::makeRect(x - 30, (H - 16) / 2, width, 16), panel);
         caption->setText(title);
         caption->setTextFont(font);
+        caption->setTextColor(Qt::black);
         if (captionBackground.isValid())
             caption->setBackgroundColor(captionBackground);
         caption->setAutoresizingMask(platform::View::MinYMargin);
-        (i == 0 ? m_startGroup : m_stopGroup) = makeGroup(panel, x, y, fieldDelegate, mouseDelegate, i == 0);
+        caption->stackUnder(group.fields()[0]);
+        (i == 0 ? m_startGroup : m_stopGroup) = group;
     }
 }
 
@@ -341,4 +389,22 @@ void TrimPanel::stepperTouched(platform::Stepper *stepper, bool start)
         m_range.start = double(m_startGroup.microseconds());
     else
         m_range.stop = double(m_stopGroup.microseconds());
+}
+
+bool TrimPanel::typingEnded(platform::TextField *field)
+{
+    const bool start = m_startGroup.contains(field);
+    if (!start && !m_stopGroup.contains(field))
+        return false;
+    const int typed = m_edittingField ? m_edittingField->intValue() : 0;
+    if (platform::Stepper *stepper = start ? m_startStepper : m_stopStepper; stepper && m_edittingField)
+        stepper->setIntValue(typed);
+    m_range.start = double(m_startGroup.microseconds());
+    m_range.stop = double(m_stopGroup.microseconds());
+    if (!(m_range.stop > m_range.start) || !m_edittingField)
+        return true;
+    m_edittingField->setStringValue(QString::asprintf("%02ld", long(typed)));
+    m_range.start = double(m_startGroup.microseconds());
+    m_range.stop = double(m_stopGroup.microseconds());
+    return true;
 }

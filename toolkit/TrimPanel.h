@@ -49,10 +49,11 @@ public:
     // Builds the controls into `panel`, from its top down, pinned there; fields and buttons start disabled.
     void build(platform::View *panel, platform::TextFieldDelegate *fieldDelegate,
                RDTextFieldDelegate *mouseDelegate, Actions actions);
-    // Only the two time groups, side by side in one row at height `y` of `panel` (start at the left edge,
-    // stop at the right edge), each with its caption above it (11 points, on `captionBackground` when
-    // one is given) and its stepper; fields start disabled.
-    void buildGroupRow(platform::View *panel, double y, platform::TextFieldDelegate *fieldDelegate,
+    // Only the two time groups, side by side in one row centred in `panel` (W wide): the field
+    // backgrounds at x 35 and W - 155, each with its caption 30 points before it (16 high, up to 40 wide, on
+    // `captionBackground` when one is given) and its stepper (right of the start group, left of the stop
+    // group's caption); every text 11 points and black, the fields centred. Fields start disabled.
+    void buildGroupRow(platform::View *panel, platform::TextFieldDelegate *fieldDelegate,
                        RDTextFieldDelegate *mouseDelegate, const QColor &captionBackground = QColor());
     void setPreview(PreviewHost *preview) { m_preview = preview; }
     void setBar(RDCutProgressView *bar) { m_bar = bar; }
@@ -96,6 +97,11 @@ public:
     // The steppers: the remembered field takes the stepper's value when the stop is after the start.
     void startStepperTouched(platform::Stepper *stepper);
     void stopStepperTouched(platform::Stepper *stepper);
+    // The end of typing in a trim field, taken as a step to the typed value: the stepper of the field's
+    // group takes the value of the field clicked last, the range is read from the fields, and that field
+    // is rewritten in two digits when the stop is after the start. A typed value above the stepper's
+    // maximum is kept as typed. Never refuses; false for fields that are not the panel's.
+    bool typingEnded(platform::TextField *field);
     void setEnabled(bool enabled);
 
     TimeFieldGroup &startGroup() { return m_startGroup; }
@@ -115,6 +121,9 @@ private:
     TimeFieldGroup makeGroup(platform::View *panel, double x, double y,
                              platform::TextFieldDelegate *fieldDelegate, RDTextFieldDelegate *mouseDelegate,
                              bool start);
+    TimeFieldGroup makeRowGroup(platform::View *panel, double x, double y,
+                                platform::TextFieldDelegate *fieldDelegate, RDTextFieldDelegate *mouseDelegate,
+                                bool start);
     double duration() const;
     double position() const;
     void seek(double seconds) const;

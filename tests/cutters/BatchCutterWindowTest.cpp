@@ -7,6 +7,7 @@
 
 #include "controls/NSProgressView.h"
 #include "controls/RDTextField.h"
+#include "media/MediaEngine.h"
 #include "media/RDMoviePlayer.h"
 #include "model/FileData.h"
 #include "model/HelpClass.h"
@@ -288,6 +289,44 @@ TEST_F(BatchCutterWindowTest, FieldClicksSetTheSteppersMaximaAndStepsAndTypedTim
     cutter->selectTimeBtn()->actioniconBtn();
     EXPECT_FALSE(clip.isTrimFanxuan());
     EXPECT_FLOAT_EQ(cutter->cutProgressView()->progress(), progress);
+}
+
+// Files added after a range edit: the preview, the fields and the bar show the file the list selects,
+// and the next step edits that file alone.
+TEST_F(BatchCutterWindowTest, AfterAnAddTheNextStepEditsTheSelectedFileAlone)
+{
+    add({clipIn(sources, "a.mp4"), clipIn(sources, "b.mp4")});
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return cutter->preview().player() != nullptr; }));
+    SimpleData &a = *cutter->fileList()->at(0);
+    SimpleData &b = *cutter->fileList()->at(1);
+    // Each file's range starts as the whole file, as the engine counts it.
+    MEDIA_HANDLE probe = MediaOpen(a.path().toUtf8().constData());
+    const int64_t whole = MediaGetDuration(probe);
+    MediaClose(probe);
+    EXPECT_EQ(a.cutTimeRange_stop(), whole);
+    EXPECT_EQ(b.cutTimeRange_stop(), whole);
+
+    TrimPanel &trim = cutter->trim();
+    const auto field = [](const TimeFieldGroup &group, int i) {
+        return static_cast<RDTextField *>(group.fields()[i]);
+    };
+    selectRow(1);
+    cutter->actionMouseDownForTextFieldBlock(field(trim.startGroup(), 2));
+    trim.startStepper()->stepUp();
+    ASSERT_EQ(b.cutTimeRange_start(), 1000000);
+
+    add({clipIn(sources, "c.mp4")});
+    ASSERT_EQ(cutter->fileListTableView()->selectedRow(), 0);
+    EXPECT_EQ(trim.startGroup().fields()[2]->stringValue(), QStringLiteral("00"));
+    EXPECT_FLOAT_EQ(cutter->cutProgressView()->lowerValue(), 0.0f);
+    EXPECT_NEAR(cutter->preview().currentTime(), 0, 0.05);
+    // a's stop one second down: a alone changes.
+    cutter->actionMouseDownForTextFieldBlock(field(trim.stopGroup(), 2));
+    trim.stopStepper()->stepDown();
+    EXPECT_EQ(a.cutTimeRange_start(), 0);
+    EXPECT_EQ(a.cutTimeRange_stop(), 3000000);
+    EXPECT_EQ(b.cutTimeRange_start(), 1000000);
+    EXPECT_EQ(b.cutTimeRange_stop(), whole);
 }
 
 TEST_F(BatchCutterWindowTest, CaptureWritesTheShownFrameUnderTheClocksNameInTheOutputFolder)

@@ -3,6 +3,7 @@
 
 #include "controls/NSProgressView.h"
 #include "controls/TextLabel.h"
+#include "platform/Log.h"
 #include "services/LanguageService.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -81,6 +82,11 @@ TEST_F(ConvertJoinProgressVCTest, CancelStopsThePollAndTellsTheDelegateOnce)
     EXPECT_FALSE(panel.isHidden());
     panel.closeWindow();
     EXPECT_TRUE(panel.isHidden());
+
+    // A released panel says so with its method's name.
+    platform::LogCapture log;
+    delete new ConvertJoinProgressVC(platform::makeRect(0, 0, 420, 120));
+    EXPECT_TRUE(log.contains("-[ConvertJoinProgressVC dealloc]"));
 }
 
 TEST_F(ConvertJoinProgressVCTest, CancelWithADelegateThatDoesNotHandleItKeepsPolling)

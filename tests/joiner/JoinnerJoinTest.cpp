@@ -8,6 +8,8 @@
 #include "platform/TextField.h"
 #include "platform/UserDefaults.h"
 #include "services/LanguageService.h"
+#include "media/MediaJoin.h"
+#include "tests/support/MediaFixture.h"
 #include "tests/support/ProbeDecoder.h"
 #include "tests/support/ProbeTool.h"
 #include "tests/support/RecordingEngine.h"
@@ -22,7 +24,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -144,11 +148,26 @@ TEST_F(JoinnerRecordedJoinTest, CancelShowsNothingLeavesNoFileAndGivesTheControl
     ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("joinStart") == 1; }));
     EXPECT_TRUE(joiner->convertstart());
     EXPECT_EQ(joiner->startJoinnerBtn()->contentTitle(), text("CancelexportTitle"));
-    // Nothing of a clip may change meanwhile.
-    EXPECT_FALSE(joiner->addfileBtn()->isEnabled());
+    // Nothing of a clip may change meanwhile, nor the chosen format; the chooser still folds and pages.
     EXPECT_FALSE(joiner->removeBtn()->isEnabled());
     EXPECT_FALSE(joiner->fileListTableView()->cells().at(0)->effectBtn()->isEnabled());
-    EXPECT_FALSE(joiner->formatChooser()->isEnabled());
+    OutputFormatChooser *chooser = joiner->formatChooser();
+    for (QWidget *choice : chooser->function_Items())
+        EXPECT_FALSE(choice->isEnabled());
+    for (QWidget *choice : chooser->itemButtons())
+        EXPECT_FALSE(choice->isEnabled());
+    EXPECT_TRUE(chooser->showFunctionBtn()->isEnabled());
+    EXPECT_TRUE(chooser->isEnabled());
+    // Files may be added: the list grows, stays frozen, and the running join keeps the clips it took.
+    EXPECT_TRUE(joiner->addfileBtn()->isEnabled());
+    add({clipOf(240, 136, 2)});
+    ASSERT_EQ(joiner->fileList()->size(), 3);
+    EXPECT_FALSE(joiner->fileListTableView()->enabele());
+    EXPECT_FALSE(joiner->fileListTableView()->cells().at(2)->effectBtn()->isEnabled());
+    EXPECT_FALSE(joiner->removeBtn()->isEnabled());
+    EXPECT_FALSE(joiner->trimPanel().startGroup().fields()[2]->isEnabled());
+    EXPECT_EQ(RecordingEngine::count("joinClip"), 2);
+    EXPECT_TRUE(joiner->convertstart());
 
     clickStart();
     EXPECT_FALSE(joiner->convertstart());
@@ -351,6 +370,102 @@ TEST_F(JoinnerJoinTest, TheTrimSteppersEditTheClipItsBarItsLengthAndTheJoin)
     const std::vector<int> stamps = fixture::decodeAllFrameIndices(joiner->lastOutputPath().toStdString());
     ASSERT_FALSE(stamps.empty());
     EXPECT_EQ(stamps.front(), 25);
+}
+
+// Files added after a trim edit: the preview, the fields and the bar show the clip the list selects, and
+// the next step edits that clip alone, as the joined file shows.
+TEST_F(JoinnerJoinTest, AfterAnAddTheNextStepEditsTheSelectedClipAlone)
+{
+    openInFreshFolder();
+    add({clipOf(160, 90, 2), clipOf(160, 90, 3)});
+    ASSERT_EQ(joiner->fileList()->size(), 2);
+    const auto a = joiner->fileList()->at(0);
+    const auto b = joiner->fileList()->at(1);
+    const TrimPanel &trim = joiner->trimPanel();
+    const auto step = [&](platform::Stepper *stepper, bool up) {
+        QTest::mouseClick(stepper, Qt::LeftButton, {},
+                          QPoint(stepper->width() / 2, up ? 3 : stepper->height() - 3));
+        TestEnvironment::processEvents();
+    };
+    // b from 1 s, by its start seconds stepper.
+    QTest::mouseClick(joiner->fileListTableView()->cells().at(1), Qt::LeftButton, {}, QPoint(3, 3));
+    TestEnvironment::processEvents();
+    TestEnvironment::processEvents();
+    ASSERT_EQ(joiner->selectedClip(), b);
+    click(trim.startGroup().fields()[2]->lineEdit());
+    step(trim.startStepper(), true);
+    ASSERT_EQ(b->cutTimeRange_start(), 1000000);
+    const int64_t bStop = b->cutTimeRange_stop();
+
+    add({clipOf(160, 90, 2.5)});
+    ASSERT_EQ(joiner->fileList()->size(), 3);
+    const auto c = joiner->fileList()->at(2);
+    const int64_t cStop = c->cutTimeRange_stop();
+    ASSERT_EQ(joiner->selectedClip(), a);
+    // The panel is a's: its player, its fields, its bar and its length.
+    EXPECT_NEAR(joiner->preview().duration(), 2, 0.05);
+    EXPECT_EQ(trim.startGroup().fields()[2]->stringValue(), QStringLiteral("00"));
+    EXPECT_EQ(trim.stopGroup().fields()[2]->stringValue(), QStringLiteral("02"));
+    EXPECT_FLOAT_EQ(joiner->cutProgressView()->lowerValue(), 0.0f);
+    EXPECT_EQ(joiner->cutDurationValueLabel()->text().left(8), QStringLiteral("00:00:02"));
+
+    // a's stop one second down: a alone changes.
+    click(trim.stopGroup().fields()[2]->lineEdit());
+    step(trim.stopStepper(), false);
+    EXPECT_EQ(a->cutTimeRange_start(), 0);
+    EXPECT_EQ(a->cutTimeRange_stop(), 1000000);
+    EXPECT_EQ(b->cutTimeRange_start(), 1000000);
+    EXPECT_EQ(b->cutTimeRange_stop(), bStop);
+    EXPECT_EQ(c->cutTimeRange_start(), 0);
+    EXPECT_EQ(c->cutTimeRange_stop(), cStop);
+
+    clickStart();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !joiner->convertstart(); }, 300000));
+    ASSERT_EQ(dialogTexts, QStringList{QStringLiteral("Joinnerfinishedstring")});
+    // a's first second (frames 0..24) runs on into b from its second 1 (frames 25..74) without a step
+    // back, then c from its start (whatever frame rate the chosen profile writes).
+    const std::vector<int> stamps = fixture::decodeAllFrameIndices(joiner->lastOutputPath().toStdString());
+    const auto drop = std::adjacent_find(stamps.begin(), stamps.end(), [](int x, int y) { return y < x; });
+    ASSERT_NE(drop, stamps.end());
+    EXPECT_EQ(stamps.front(), 0);
+    EXPECT_EQ(*drop, 74);
+    EXPECT_EQ(*(drop + 1), 0);
+    std::set<int> seen(stamps.begin(), drop + 1);
+    EXPECT_GE(seen.size(), 70u) << "a's and b's pictures, none lost";
+}
+
+// "Slide from the left": halfway through, the next clip fills the left half and the clip that ends the
+// right half.
+TEST_F(JoinnerJoinTest, TheNextClipSlidesInFromTheSideItsTransitionNames)
+{
+    openInFreshFolder();
+    const auto coloured = [](const char *name, fixture::Rgb colour) {
+        fixture::Spec spec;
+        spec.duration = 3;
+        spec.background = colour;
+        return QString::fromStdString(fixture::sharedFixture(name, spec));
+    };
+    const fixture::Rgb red{200, 30, 30}, blue{30, 30, 200};
+    add({coloured("join-red-3s.mp4", red), coloured("join-blue-3s.mp4", blue)});
+    ASSERT_EQ(joiner->fileList()->size(), 2);
+    JoinnerCell *first = joiner->fileListTableView()->cells().at(0);
+    first->effectBtn()->chooseItemAtIndex(MEDIA_TRANSITION_SLIDE_LEFT);
+    TestEnvironment::processEvents();
+    ASSERT_EQ(joiner->fileList()->at(0)->transitionEffect(), int(MEDIA_TRANSITION_SLIDE_LEFT));
+    ASSERT_EQ(first->effectBtn()->titleOfSelectedItem(), text("LEFTItemTitle"));
+
+    clickStart();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !joiner->convertstart(); }, 300000));
+    ASSERT_EQ(dialogTexts, QStringList{QStringLiteral("Joinnerfinishedstring")});
+    // Two 3 s clips overlap by 1 s, from 2 s to 3 s of the file.
+    const auto frame = fixture::decodeFrameAt(joiner->lastOutputPath().toStdString(), 2.5);
+    ASSERT_TRUE(frame);
+    const int w = frame->width, h = frame->height;
+    // The lower half is plain background; a margin keeps off the moving edge in the middle.
+    const fixture::MeanColor left = frame->mean(0, h * 3 / 5, w * 2 / 5, h / 3);
+    const fixture::MeanColor right = frame->mean(w * 3 / 5, h * 3 / 5, w * 2 / 5, h / 3);
+    EXPECT_GT(left.b, left.r + 80) << "the next (blue) clip on the left";
+    EXPECT_GT(right.r, right.b + 80) << "the ending (red) clip on the right";
 }
 
 TEST_F(JoinnerJoinTest, AJoinOfSmallClipsInAFullHdProfileKeepsTheirSize)

@@ -1,6 +1,7 @@
 // Not part of the suite: shows the join window with three clips in English, German and Arabic and
 // grabs each to a PNG in $VW_SCREENSHOT_DIR, for a look under Xvfb:
-//   VW_SCREENSHOT_DIR=/tmp/shots xvfb-run -a env QT_QPA_PLATFORM=xcb build/bin/test_joiner \
+//   VW_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s '-screen 0 1366x768x24' env QT_QPA_PLATFORM=xcb \
+//     build/bin/test_joiner \
 //     --gtest_also_run_disabled_tests --gtest_filter='*Screenshot*'
 #include "tests/joiner/JoinerFixture.h"
 
@@ -32,6 +33,9 @@ TEST_F(JoinnerScreenshot, DISABLED_ThreeClipsInEnglishGermanAndArabic)
         while (wait.elapsed() < 1500)
             TestEnvironment::processEvents();
         EXPECT_TRUE(joiner->window()->grab().save(folder + QStringLiteral("/joiner-%1.png").arg(code)));
+        // The preview and trim panel alone, at full size.
+        EXPECT_TRUE(joiner->cutProgressView()->parentWidget()->grab().save(
+            folder + QStringLiteral("/joiner-trim-%1.png").arg(code)));
         joiner->close();
         TestEnvironment::processDeferredDeletes();
     });

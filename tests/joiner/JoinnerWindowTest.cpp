@@ -6,6 +6,7 @@
 #include "controls/RDCutProgressView.h"
 #include "controls/RDProgressSlider.h"
 #include "controls/RDTextField.h"
+#include "media/MediaEngine.h"
 #include "media/RDMoviePlayer.h"
 #include "model/HelpClass.h"
 #include "platform/CMTime.h"
@@ -13,7 +14,11 @@
 #include "platform/PopUpButton.h"
 #include "platform/RecordingWorkspace.h"
 #include "platform/Stepper.h"
+#include "platform/UserDefaults.h"
+#include "player/SilentAudioOutput.h"
 #include "services/LanguageService.h"
+#include "services/ResourceService.h"
+#include "tests/support/MediaFixtureLayout.h"
 #include "toolkit/EditorOutputSettings.h"
 #include "toolkit/JoinnerCell.h"
 #include "toolkit/OutputFolderChooser.h"
@@ -25,6 +30,8 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -34,6 +41,48 @@ QString text(const char *key)
 {
     return LanguageService::localizedStringForKey(key);
 }
+
+int64_t engineDuration(const QString &path)
+{
+    MEDIA_HANDLE handle = MediaOpen(path.toUtf8().constData());
+    const int64_t microseconds = MediaGetDuration(handle);
+    MediaClose(handle);
+    return microseconds;
+}
+
+// The loudest sample the players made from now on handed to their sound output since its last flush
+// (a seek drops what was queued, so only what plays after it counts).
+struct LoudestSample
+{
+    std::mutex mutex;
+    float peak = 0;
+};
+
+class PeakOutput : public player::SilentAudioOutput
+{
+public:
+    explicit PeakOutput(std::shared_ptr<LoudestSample> loudest) : m_loudest(std::move(loudest)) {}
+    void write(const float *samples, int frames) override
+    {
+        {
+            std::lock_guard lock(m_loudest->mutex);
+            for (int i = 0; i < frames * kChannels; ++i)
+                m_loudest->peak = std::max(m_loudest->peak, std::abs(samples[i]));
+        }
+        SilentAudioOutput::write(samples, frames);
+    }
+    void flush() override
+    {
+        {
+            std::lock_guard lock(m_loudest->mutex);
+            m_loudest->peak = 0;
+        }
+        SilentAudioOutput::flush();
+    }
+
+private:
+    std::shared_ptr<LoudestSample> m_loudest;
+};
 
 class JoinnerWindowTest : public JoinerTest
 {
@@ -84,6 +133,9 @@ TEST_F(JoinnerWindowTest, OpensEmptyThenAddsAcceptedFilesAndNamesTheRefusedOnesI
     ASSERT_EQ(joiner->fileList()->size(), 2);
     EXPECT_EQ(joiner->fileList()->at(0)->path(), video);
     EXPECT_EQ(joiner->fileList()->at(1)->path(), audioOnlyClip());
+    // A clip's range starts as the whole file, as the engine counts it.
+    EXPECT_EQ(joiner->fileList()->at(1)->cutTimeRange_start(), 0);
+    EXPECT_EQ(joiner->fileList()->at(1)->cutTimeRange_stop(), engineDuration(audioOnlyClip()));
     const auto &alerts = TestEnvironment::scriptedPanels().alerts();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts[0].messageText, text("Joinner_Title"));
@@ -207,14 +259,23 @@ TEST_F(JoinnerWindowTest, TrimPanelVolumeAndResetWriteTheSelectedClip)
     joiner->actionProgressForProgressSliderBlock(joiner->volumeSlider(), 0.75f);
     EXPECT_DOUBLE_EQ(b->volume(), 1.5);
     EXPECT_DOUBLE_EQ(a->volume(), 1.0);
-    // Another clip shows its own values; coming back shows b's again.
+    // Another clip shows its own mode; coming back shows b's again. The slider is the preview's, left
+    // where it is.
     selectRow(0);
-    EXPECT_FLOAT_EQ(joiner->volumeSlider()->progress(), 0.5f);
     EXPECT_TRUE(joiner->selectTimeBtn()->selected());
     EXPECT_FALSE(joiner->unSelectTimeBtn()->selected());
     selectRow(1);
-    EXPECT_FLOAT_EQ(joiner->volumeSlider()->progress(), 0.75f);
+    EXPECT_FLOAT_EQ(joiner->volumeSlider()->progress(), 0.5f);
     EXPECT_TRUE(joiner->unSelectTimeBtn()->selected());
+
+    // The playhead buttons name themselves in the trace.
+    {
+        platform::LogCapture log;
+        click(joiner->startCutTimeBtn());
+        click(joiner->stopCutTimeBtn());
+        EXPECT_TRUE(log.contains("-[JoinnerWindowController setStartTrimBtnTouchUp:]"));
+        EXPECT_TRUE(log.contains("-[JoinnerWindowController setStopTrimBtnTouchUp:]"));
+    }
 
     // Reset: the whole clip in keep mode, with fields and mode shown.
     joiner->resetCutterAction();
@@ -360,6 +421,144 @@ TEST_F(JoinnerWindowTest, RemoveAfterATrimEditShowsTheClipThatIsNowSelected)
     EXPECT_NEAR(b->cutTimeRange_start() / 1e6, 1.5, 0.05);
 }
 
+// A typed time ends as a step to it: the next step goes on from the typed value, and the preview, its
+// position label and the bar's mark are at the typed start.
+TEST_F(JoinnerWindowTest, ATypedStartIsWhereTheNextStepGoesOnFrom)
+{
+    open();
+    add({QString::fromStdString(fixture::longTinyClip())}); // 125.5 s at 2 fps, every frame stamped
+    const auto clip = joiner->selectedClip();
+    ASSERT_TRUE(clip && joiner->rdPlayer());
+    const TrimPanel &trim = joiner->trimPanel();
+    platform::TextField *seconds = trim.startGroup().fields()[2];
+    const auto type = [&](const QString &value, Qt::Key end) {
+        click(seconds->lineEdit());
+        seconds->lineEdit()->selectAll();
+        QTest::keyClicks(seconds->lineEdit(), value);
+        QTest::keyClick(seconds->lineEdit(), end);
+        TestEnvironment::processEvents();
+    };
+    const auto stepUp = [&] {
+        platform::Stepper *stepper = trim.startStepper();
+        QTest::mouseClick(stepper, Qt::LeftButton, {}, QPoint(stepper->width() / 2, 3));
+        TestEnvironment::processEvents();
+    };
+    const double duration = joiner->preview().duration();
+    struct Case
+    {
+        const char *typed;
+        Qt::Key end;
+        int value;
+    };
+    for (const Case &c : {Case{"30", Qt::Key_Return, 30}, Case{"07", Qt::Key_Tab, 7}, Case{"07", Qt::Key_Enter, 7}}) {
+        SCOPED_TRACE(c.typed);
+        type(QStringLiteral("05"), Qt::Key_Return);
+        ASSERT_EQ(clip->cutTimeRange_start(), 5000000);
+        type(QString::fromLatin1(c.typed), c.end);
+        EXPECT_EQ(clip->cutTimeRange_start(), c.value * 1000000);
+        EXPECT_NEAR(joiner->preview().currentTime(), c.value, 1e-3);
+        EXPECT_EQ(joiner->leftTimeLabel()->text(), HelpClass::returnTimeToStr(float(c.value)));
+        EXPECT_NEAR(joiner->cutProgressView()->progress(), c.value / duration, 1e-4);
+        stepUp();
+        EXPECT_EQ(seconds->stringValue(), QString::asprintf("%02d", c.value + 1));
+        EXPECT_EQ(clip->cutTimeRange_start(), (c.value + 1) * 1000000);
+        EXPECT_NEAR(joiner->preview().currentTime(), c.value + 1, 1e-3);
+        EXPECT_EQ(joiner->leftTimeLabel()->text(), HelpClass::returnTimeToStr(float(c.value + 1)));
+    }
+
+    // The picture shown is the one at the typed time.
+    type(QStringLiteral("07"), Qt::Key_Return);
+    RDMoviePlayer &player = *joiner->rdPlayer();
+    const auto shownFrame = [&] {
+        int w = 160, h = 90;
+        std::vector<uint8_t> bgra(size_t(w) * h * 4);
+        if (!player.Snapshot(&w, &h, bgra.data()))
+            return -1;
+        fixture::Image shown(w, h);
+        for (int i = 0; i < w * h; ++i)
+            for (int k = 0; k < 3; ++k)
+                shown.rgb[size_t(i) * 3 + k] = bgra[size_t(i) * 4 + 2 - k];
+        return fixture::readFrameIndex(shown);
+    };
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return shownFrame() == 7 * 2; }, 10000))
+        << shownFrame();
+}
+
+// Muting silences the preview, not the clips: the next clip's player plays at its own volume, while the
+// mute button and the slider stay as they were.
+TEST_F(JoinnerWindowTest, AClipSelectedAfterMutingPlaysAtItsOwnVolume)
+{
+    auto loudest = std::make_shared<LoudestSample>();
+    player::AudioOutput::setFactory([loudest] { return std::make_unique<PeakOutput>(loudest); });
+    struct BackToTheDefaultOutput
+    {
+        ~BackToTheDefaultOutput() { player::AudioOutput::setFactory(nullptr); }
+    } backToTheDefaultOutput;
+    open();
+    addThree();
+    click(joiner->volumeBtn());
+    const QImage muted = ResourceService::imageWithfileName("Cut/btnCloseVolume_Normal.png");
+    ASSERT_EQ(joiner->volumeBtn()->normalImage(), muted);
+    ASSERT_FLOAT_EQ(joiner->volumeSlider()->progress(), 0.0f);
+
+    selectRow(1);
+    ASSERT_EQ(joiner->selectedClip(), b);
+    EXPECT_EQ(joiner->volumeBtn()->normalImage(), muted);
+    EXPECT_FLOAT_EQ(joiner->volumeSlider()->progress(), 0.0f) << "the slider is not moved";
+    joiner->play();
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return joiner->preview().currentTime() > 0.5; }, 10000));
+    joiner->pause();
+    {
+        std::lock_guard lock(loudest->mutex);
+        // The fixture's tone peaks at 0.3; at b's volume of 1.0 it is heard whole.
+        EXPECT_GT(loudest->peak, 0.2f);
+    }
+    joiner->close();
+    TestEnvironment::processDeferredDeletes();
+}
+
+// The set-start button reads "[" and the set-end button "]" in Arabic too: the bracket's upright stroke
+// is drawn at its left for "[" and at its right for "]".
+TEST_F(JoinnerWindowTest, TheBracketButtonsReadTheWayTheySetInArabic)
+{
+    platform::UserDefaults::standard().setValue(QStringLiteral("AppLanguage"), 8);
+    LanguageService::setLanguage();
+    struct BackToTheDefaultLanguage
+    {
+        ~BackToTheDefaultLanguage()
+        {
+            platform::UserDefaults::standard().remove(QStringLiteral("AppLanguage"));
+            LanguageService::setLanguage();
+        }
+    } backToTheDefaultLanguage;
+    ASSERT_EQ(LanguageService::currentLanguageFolder(), QStringLiteral("ar"));
+    open();
+    add({clipOf(160, 90, 2)});
+    // The ink of the title, column by column: a "[" has its weight left of the middle of its ink.
+    const auto strokeAtLeft = [](PNQButton *button) {
+        const QImage image = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        std::vector<double> ink(size_t(image.width()), 0);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const int gray = qGray(image.pixel(x, y)); gray < 180)
+                    ink[size_t(x)] += 255 - gray;
+        double total = 0, moment = 0;
+        int first = -1, last = -1;
+        for (int x = 0; x < int(ink.size()); ++x)
+            if (ink[size_t(x)] > 0) {
+                first = first < 0 ? x : first;
+                last = x;
+                total += ink[size_t(x)];
+                moment += x * ink[size_t(x)];
+            }
+        EXPECT_GT(last, first) << "the title is drawn";
+        return total > 0 && moment / total < (first + last) / 2.0;
+    };
+    EXPECT_EQ(joiner->startCutTimeBtn()->contentTitle(), QStringLiteral("["));
+    EXPECT_TRUE(strokeAtLeft(joiner->startCutTimeBtn())) << "\"[\" reads \"[\"";
+    EXPECT_FALSE(strokeAtLeft(joiner->stopCutTimeBtn())) << "\"]\" reads \"]\"";
+}
+
 TEST_F(JoinnerWindowTest, TheStripShowsThePageOfTheChosenProfileAfterATabSwitch)
 {
     open();
@@ -412,6 +611,7 @@ TEST_F(JoinnerWindowTest, PlayPauseStopAndCapturesInEachFormat)
     click(joiner->stopBtn());
     EXPECT_FALSE(joiner->isPlaying());
     EXPECT_DOUBLE_EQ(joiner->preview().currentTime(), 0);
+    EXPECT_EQ(joiner->leftTimeLabel()->text(), HelpClass::returnTimeToStr(0)) << "the label follows the stop";
 
     for (int style = 0; style < 3; ++style) {
         joiner->coverStylePopBtn()->chooseItemAtIndex(style);

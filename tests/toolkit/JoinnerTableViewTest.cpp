@@ -268,8 +268,12 @@ TEST_F(ListFixture, DisabledListIgnoresClicksAndLocksBoxesAndTransitions)
     load({clip("a.mp4"), clip("b.mp4")});
     selections.clear();
     list.setEnabele(false);
-    // A reload while a join runs keeps the rows locked.
+    // Every reload gives the rows back; a window that keeps them locked (a running join) locks them again.
     list.reloadData();
+    EXPECT_TRUE(list.enabele());
+    for (JoinnerCell *cell : list.cells())
+        EXPECT_TRUE(cell->enabele());
+    list.setEnabele(false);
     selections.clear();
     for (JoinnerCell *cell : list.cells()) {
         EXPECT_FALSE(cell->enabele());

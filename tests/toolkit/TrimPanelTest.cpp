@@ -2,14 +2,22 @@
 // zero duration (no player) that must never divide or lose the stored range.
 #include "toolkit/TrimPanel.h"
 
+#include "controls/ImageView.h"
 #include "controls/RDCutProgressView.h"
+#include "controls/TextLabel.h"
+#include "platform/FontAlias.h"
 #include "platform/PopUpButton.h"
 #include "platform/Stepper.h"
 #include "platform/TextField.h"
 #include "platform/View.h"
+#include "services/LanguageService.h"
 #include "toolkit/PreviewHost.h"
 
+#include <QLineEdit>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -133,4 +141,60 @@ TEST_F(TrimPanelTest, EveryTypedHundredthIsStoredExactlyAndShownAgainAsTyped)
             shown << field->stringValue();
         EXPECT_EQ(shown, typed);
     }
+}
+
+// The list tools' time row: the field backgrounds at x 35 and W - 155, each caption 30 points before
+// its background in the same row, every text 11 points and black, the fields centred.
+TEST(TrimPanelRow, LaysOutTheTwoGroupsInOneRowAtElevenPoints)
+{
+    constexpr double W = 500, H = 56;
+    platform::View panel{platform::makeRect(0, 0, W, H)};
+    TrimPanel trim;
+    trim.buildGroupRow(&panel, nullptr, nullptr, QColor(Qt::red));
+    const QFont eleven = platform::FontAlias::systemFont(11);
+
+    QList<ImageView *> backs = panel.findChildren<ImageView *>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(backs.size(), 2);
+    std::sort(backs.begin(), backs.end(),
+              [](ImageView *a, ImageView *b) { return a->frame().minX() < b->frame().minX(); });
+    const double backX[2] = {35, W - 155};
+    const char *captionKeys[2] = {"StartFieldLabelstringValue", "stopFieldLabelstringValue"};
+    const TimeFieldGroup *groups[2] = {&trim.startGroup(), &trim.stopGroup()};
+    for (int g = 0; g < 2; ++g) {
+        SCOPED_TRACE(g);
+        const platform::Rect back = backs[g]->frame();
+        EXPECT_EQ(back.minX(), backX[g]);
+        EXPECT_EQ(back.minY(), (H - 26) / 2);
+        EXPECT_EQ(back.size.width, 151);
+        for (platform::TextField *field : groups[g]->fields()) {
+            EXPECT_GE(field->frame().minX(), back.minX());
+            EXPECT_LE(field->frame().maxX(), back.maxX());
+            EXPECT_EQ(field->lineEdit()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+            EXPECT_EQ(field->lineEdit()->font(), eleven);
+            EXPECT_EQ(field->lineEdit()->palette().color(QPalette::Text), QColor(Qt::black));
+        }
+        const QString caption = LanguageService::localizedStringForKey(captionKeys[g]);
+        TextLabel *label = nullptr;
+        for (TextLabel *l : panel.findChildren<TextLabel *>(Qt::FindDirectChildrenOnly))
+            if (l->text() == caption)
+                label = l;
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->frame().minX(), backX[g] - 30);
+        EXPECT_EQ(label->frame().minY(), (H - 16) / 2);
+        EXPECT_LE(label->frame().size.width, 40);
+        EXPECT_EQ(label->textFont(), eleven);
+        EXPECT_EQ(label->textColor(), QColor(Qt::black));
+        // Over the background's rim, under the fields.
+        const QObjectList order = panel.children();
+        EXPECT_GT(order.indexOf(label), order.indexOf(backs[g]));
+        EXPECT_LT(order.indexOf(label), order.indexOf(groups[g]->fields()[0]));
+    }
+    int colons = 0;
+    for (TextLabel *l : panel.findChildren<TextLabel *>(Qt::FindDirectChildrenOnly))
+        if (l->text() == QStringLiteral(":")) {
+            ++colons;
+            EXPECT_EQ(l->textFont(), eleven);
+            EXPECT_EQ(l->textColor(), QColor(Qt::black));
+        }
+    EXPECT_EQ(colons, 6);
 }
