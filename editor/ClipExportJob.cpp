@@ -53,13 +53,19 @@ public:
     JobSink(MEDIA_HANDLE h, const EngineApi &api) : m_h(h), m_api(api) {}
     void addImage(const IMAGE_WATERMARK_PARAM &r) override
     {
+        ++added;
         platform::log("suc:%d", m_api.convertAddImageWatermask(m_h, r));
     }
     void addVideo(const VIDEO_WATERMARK_PARAM &r) override
     {
+        ++added;
         platform::log("suc:%d", m_api.convertAddVideoWatermark(m_h, r));
     }
-    void addText(const TEXT_WATERMARK_PARAM &r) override { m_api.convertAddTextWatermask(m_h, r); }
+    void addText(const TEXT_WATERMARK_PARAM &r) override
+    {
+        ++added;
+        m_api.convertAddTextWatermask(m_h, r);
+    }
     void saveFailed(const QString &path) override
     {
         platform::logWarning("cannot write the text watermark picture %@", path);
@@ -72,6 +78,7 @@ public:
     }
     // Set when a watermark cannot go into the file: the export must not end without it.
     const char *failureKey = nullptr;
+    int added = 0; // watermarks handed to the job
 
 private:
     MEDIA_HANDLE m_h;
@@ -253,6 +260,12 @@ ChainedExportJob::SetUp ClipExportJob::configure(MEDIA_HANDLE h, const QString &
     // Without a watermark the file would not be what the preview shows.
     if (sink.failureKey)
         return {MEDIA_ERR_OUTPUT, LanguageService::localizedStringForKey(QString::fromUtf8(sink.failureKey))};
+    // A watermark means a re-encode, and the encoders' pictures need at least 2 x 2 pixels: the
+    // refusal says so, not what the engine's error number would suggest.
+    const platform::Size &picture = m_sources.videoSize;
+    if (sink.added > 0 && picture.width > 0 && picture.height > 0 &&
+        (picture.width < 2 || picture.height < 2))
+        return {MEDIA_ERR_ARGUMENT, LanguageService::localizedStringForKey("PictureTooSmallMessage")};
 
     if (addDubbingMusic(h) <= 0)
         return {MEDIA_ERR_INPUT, LanguageService::localizedStringForKey(QString::fromUtf8(musicFailureKey))};

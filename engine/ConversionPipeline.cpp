@@ -50,6 +50,38 @@ constexpr size_t kMaxWaitingAudio = 1000;
 // Size limit: pictures that may wait for the sound read behind them (about 10 s at 25 fps).
 constexpr size_t kMostPicturesWaitingForSound = 256;
 
+// Containers that store pictures at one constant rate (or no times at all).
+bool constantRateOnly(const AVOutputFormat *format)
+{
+    if (format->flags & AVFMT_NOTIMESTAMPS)
+        return true;
+    for (const char *name : {"avi", "ivf", "dv", "mxf", "gxf", "ogg", "mpeg", "vob", "dvd", "svcd", "vcd"})
+        if (std::strcmp(format->name, name) == 0)
+            return true;
+    return false;
+}
+
+// Whether pictures can keep their own times (`timeBase`, the source's) through `codec` into `format`:
+// the container holds variable rates and the encoder takes any time base (MPEG-4 Part 2 one that
+// fits 16 bits).
+bool keepsOwnTimes(const AVCodec *codec, const AVOutputFormat *format, AVRational timeBase)
+{
+    if (constantRateOnly(format))
+        return false;
+    switch (codec->id) {
+    case AV_CODEC_ID_H264:
+    case AV_CODEC_ID_HEVC:
+    case AV_CODEC_ID_VP8:
+    case AV_CODEC_ID_VP9:
+    case AV_CODEC_ID_AV1:
+        return true;
+    case AV_CODEC_ID_MPEG4:
+        return timeBase.den > 0 && timeBase.den < (1 << 16);
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 ConversionPipeline::ConversionPipeline(ConversionJob &job) : m_job(job), m_input(job.probe().input()) {}
@@ -409,7 +441,11 @@ int ConversionPipeline::openVideo()
     VideoSettings settings;
     settings.width = s.width;
     settings.height = s.height;
-    settings.frameRate = s.fps > 0 ? av_d2q(s.fps, 1001000) : source.frameRate;
+    // With no rate asked for, pictures keep their own times wherever the encoder and the container can
+    // carry them (a variable-rate phone clip is neither padded nor thinned); elsewhere they are put on
+    // the source's rate, as a constant-rate container or encoder needs.
+    const bool ownTimes = s.fps <= 0 && keepsOwnTimes(codec, m_format, in->time_base);
+    settings.frameRate = s.fps > 0 ? av_d2q(s.fps, 1001000) : ownTimes ? AVRational{0, 1} : source.frameRate;
     settings.format =
         codec->pix_fmts
             ? avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, AVPixelFormat(source.format), 0, nullptr)
@@ -425,9 +461,11 @@ int ConversionPipeline::openVideo()
     enc->height = m_video.graph.height();
     enc->pix_fmt = AVPixelFormat(m_video.graph.format());
     enc->sample_aspect_ratio = m_video.graph.sampleAspectRatio();
+    if (source.interlaced) // the graph made whole pictures of the fields
+        enc->field_order = AV_FIELD_PROGRESSIVE;
     AVRational rate = usableFrameRate(m_video.graph.frameRate());
     enc->framerate = rate.num > 0 ? rate : source.frameRate;
-    enc->time_base = rate.num > 0 ? av_inv_q(rate) : m_video.graph.timeBase();
+    enc->time_base = rate.num > 0 && !ownTimes ? av_inv_q(rate) : m_video.graph.timeBase();
     enc->color_range = dec->color_range;
     enc->color_primaries = dec->color_primaries;
     enc->color_trc = dec->color_trc;
@@ -730,6 +768,13 @@ int ConversionPipeline::pullVideo()
         int64_t zero = av_rescale_q(m_videoOffsetTs - m_videoZeroTs, m_input.stream(m_video.input)->time_base,
                                     graphBase);
         m_filtered->pts = av_rescale_q(m_filtered->pts - zero, graphBase, enc->time_base);
+        // Pictures keep their own times: one that would not come after the last (a file that repeats a
+        // timestamp) cannot be placed, and is left out.
+        if (m_lastVideoPts != AV_NOPTS_VALUE && m_filtered->pts <= m_lastVideoPts) {
+            av_frame_unref(m_filtered.get());
+            continue;
+        }
+        m_lastVideoPts = m_filtered->pts;
         m_videoReached = av_rescale_q(m_filtered->pts, enc->time_base, AV_TIME_BASE_Q);
         int r = encode(m_video, m_filtered.get());
         av_frame_unref(m_filtered.get());

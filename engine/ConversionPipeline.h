@@ -120,6 +120,7 @@ private:
     int64_t m_videoOffsetTs = 0;       // the same time as a timestamp of the video stream
     int64_t m_videoZeroTs = 0;         // the video timestamp of file time 0: the graph runs on file time
     int64_t m_videoReached = 0;        // output microseconds of the last video frame encoded
+    int64_t m_lastVideoPts = AV_NOPTS_VALUE; // of the last video frame encoded, encoder time base
     bool m_flushing = false;
     int64_t m_startKey = INT64_MIN;         // file time of the video key frame the cut start lands on
     bool m_copyIsExact = false;             // copying the video would start and end exactly on the cut

@@ -125,6 +125,25 @@ std::string pictureEdits(const EditSettings &e, int width, int height)
     return chain;
 }
 
+// Woven fields of moving pictures comb in every edit made on whole pictures (scaling, turns, crops,
+// overlays) and on players that take the output as progressive: each picture becomes one whole picture,
+// at the same time, so the count and the times of the pictures stay. Pictures not flagged interlaced
+// pass through.
+std::string deinterlace(const VideoSource &source)
+{
+    return source.interlaced ? "bwdif=mode=send_frame:parity=auto:deint=interlaced" : std::string();
+}
+
+// Whether `format` halves the colour planes across (width) or down (height): such pictures need an
+// even size, as the encoders of 4:2:0 and 4:2:2 refuse any other.
+void evenNeeds(int format, bool &width, bool &height)
+{
+    const AVPixFmtDescriptor *d =
+        format != AV_PIX_FMT_NONE ? av_pix_fmt_desc_get(AVPixelFormat(format)) : nullptr;
+    width = d && d->log2_chroma_w > 0;
+    height = d && d->log2_chroma_h > 0;
+}
+
 std::string fieldText(const char *field, size_t capacity)
 {
     return std::string(field, strnlen(field, capacity));
@@ -207,7 +226,8 @@ std::string FilterGraphBuilder::videoChain(const VideoSource &source, const Vide
     int w = 0, h = 0;
     editedSize(source, &e, w, h);
 
-    std::string pre = turn(source.storedRotation);
+    std::string pre = deinterlace(source);
+    append(pre, turn(source.storedRotation));
     append(pre, pictureEdits(e, w, h));
     // The frame rate is set before anything is overlaid: an overlay ends its output at its last
     // picture's start, not its end, and a rate set after it would drop that picture.
@@ -288,9 +308,16 @@ std::string FilterGraphBuilder::videoChain(const VideoSource &source, const Vide
     // An output size of another shape than the picture gets the picture fitted inside with black bars,
     // whether a join or a conversion asked for it: a picture is never stretched.
     const bool fit = settings.fitWidth > 0 && settings.fitHeight > 0;
-    const int boxW = fit ? settings.fitWidth : settings.width;
-    const int boxH = fit ? settings.fitHeight : settings.height;
-    if (boxW > 0 && boxH > 0) {
+    bool evenW = false, evenH = false;
+    evenNeeds(settings.format, evenW, evenH);
+    const int boxW = (fit ? settings.fitWidth : settings.width) & (evenW ? ~1 : ~0);
+    const int boxH = (fit ? settings.fitHeight : settings.height) & (evenH ? ~1 : ~0);
+    if (boxW <= 0 || boxH <= 0) {
+        // No box: an odd last column or row that the format cannot hold is cropped away.
+        const int evenWidth = evenW ? w & ~1 : w, evenHeight = evenH ? h & ~1 : h;
+        if (evenWidth != w || evenHeight != h)
+            graph.add("crop=" + size(evenWidth, evenHeight) + ":0:0:exact=1");
+    } else {
         double sar = source.sampleAspectRatio.num > 0 ? av_q2d(source.sampleAspectRatio) : 1.0;
         if (quarter(source.storedRotation) != quarter(e.rotation))
             sar = 1.0 / sar;
@@ -400,6 +427,9 @@ VideoSource FilterGraphBuilder::videoSource(const InputFile &input, int index, c
     source.sampleAspectRatio = decoder->sample_aspect_ratio;
     source.frameRate = input.frameRate(index);
     source.storedRotation = input.rotation(index);
+    const AVFieldOrder order = in->codecpar->field_order;
+    source.interlaced =
+        order == AV_FIELD_TT || order == AV_FIELD_BB || order == AV_FIELD_TB || order == AV_FIELD_BT;
     return source;
 }
 
@@ -446,12 +476,20 @@ int FilterGraphBuilder::buildVideo(const VideoSource &source, const VideoSetting
 {
     if (source.width <= 0 || source.height <= 0 || source.format == AV_PIX_FMT_NONE)
         return MEDIA_ERR_INPUT;
+    int w = 0, h = 0;
+    editedSize(source, settings.edits, w, h);
+    bool evenW = false, evenH = false;
+    evenNeeds(settings.format, evenW, evenH);
+    if ((evenW && w < 2) || (evenH && h < 2)) {
+        engineLog("a %dx%d picture is too small for %s, which needs at least 2 pixels each way", w, h,
+                  av_get_pix_fmt_name(AVPixelFormat(settings.format)));
+        return MEDIA_ERR_ARGUMENT;
+    }
     if (settings.edits) {
-        int w = 0, h = 0;
-        editedSize(source, settings.edits, w, h);
         const RECT &c = settings.edits->crop;
-        if (w - (std::max(0, c.left) & ~1) - (std::max(0, c.right) & ~1) < 2 ||
-            h - (std::max(0, c.top) & ~1) - (std::max(0, c.bottom) & ~1) < 2) {
+        const int across = (std::max(0, c.left) & ~1) + (std::max(0, c.right) & ~1);
+        const int down = (std::max(0, c.top) & ~1) + (std::max(0, c.bottom) & ~1);
+        if ((across > 0 || down > 0) && (w - across < 2 || h - down < 2)) {
             engineLog("the crop margins %d, %d, %d, %d leave nothing of a %dx%d picture", c.left, c.top,
                       c.right, c.bottom, w, h);
             return MEDIA_ERR_ARGUMENT;

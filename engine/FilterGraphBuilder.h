@@ -2,14 +2,15 @@
 // The one translation of a job's picture and sound settings into libavfilter graphs, shared by the
 // conversion job, the snapshot and the preview player, so the preview shows what the export writes.
 //
-// Video, in this order: the stored display rotation (so the picture is upright), mirror, the user's
-// rotation (clockwise), brightness / contrast / saturation, image effects (ascending id), the frame
-// rate, watermarks and the subtitle, crop, then the output frame size (or a letterboxed fit into a box)
-// and the pixel format. (The rate goes before the overlays, which would lose the last picture to it;
-// the filters after it work picture by picture, on the times the output shows.) Watermark rectangles,
-// the subtitle position and the crop margins are pixels of the rotated, uncropped picture; watermark and
-// subtitle times are on the main file's timeline, so the graph is told which file time its pts 0 stands
-// for (timelineOffset).
+// Video, in this order: deinterlacing (a source of woven fields), the stored display rotation (so the
+// picture is upright), mirror, the user's rotation (clockwise), brightness / contrast / saturation,
+// image effects (ascending id), the frame rate, watermarks and the subtitle, crop, then the output frame
+// size (or a letterboxed fit into a box) and the pixel format, at an even size where that format halves
+// the colour planes (the even size below: an odd last column or row is cropped away, a box made even).
+// (The rate goes before the overlays, which would lose the last picture to it; the filters after it
+// work picture by picture, on the times the output shows.) Watermark rectangles, the subtitle position
+// and the crop margins are pixels of the rotated, uncropped picture; watermark and subtitle times are on
+// the main file's timeline, so the graph is told which file time its pts 0 stands for (timelineOffset).
 // Audio: volume of the main audio, music tracks mixed in (placed, repeated or cut, faded), trim to the
 // output range, then resampling to the encoder's format.
 #include "engine/EditSettings.h"
@@ -31,6 +32,7 @@ struct VideoSource
     AVRational sampleAspectRatio{0, 1};
     AVRational frameRate{0, 1};
     int storedRotation = 0; // clockwise degrees that make the picture upright
+    bool interlaced = false; // each picture weaves two fields: they are deinterlaced first
 };
 
 // What the video graph should make of it.
@@ -90,7 +92,8 @@ public:
     static std::string audioChain(const AudioSource &source, const AudioSettings &settings);
 
     // Builds and configures the graphs. The audio graph's input time base is 1/sample rate.
-    // MEDIA_ERR_ARGUMENT when the crop leaves no picture; MEDIA_ERR_INPUT when a watermark, subtitle
+    // MEDIA_ERR_ARGUMENT when the crop leaves no picture, or the picture is too small for the pixel
+    // format (under 2 x 2 where it halves the colour planes); MEDIA_ERR_INPUT when a watermark, subtitle
     // or music file cannot be read.
     static int buildVideo(const VideoSource &source, const VideoSettings &settings, FilterGraph &graph);
     static int buildAudio(const AudioSource &source, const AudioSettings &settings, FilterGraph &graph);

@@ -258,7 +258,7 @@ int JoinClipReader::readVideo(AVFrame *frame)
             return r;
     }
     m_videoRead = std::max(m_videoRead, m_skippedSlots);
-    if (m_videoRead >= m_frames || (m_videoQueue.empty() && m_videoStream >= 0 && m_edges.mayEndEarly))
+    if (m_videoRead >= m_frames || (m_videoQueue.empty() && m_videoStream >= 0 && m_edges.pictureMayEndEarly))
         return AVERROR_EOF;
     int r = MEDIA_OK;
     if (!m_videoQueue.empty()) {
@@ -287,7 +287,7 @@ int JoinClipReader::readAudio(AVFrame *frame, int64_t limit)
         if (r < 0)
             return r;
     }
-    if (m_audioQueue.empty() && m_audioStream >= 0 && m_edges.mayEndEarly)
+    if (m_audioQueue.empty() && m_audioStream >= 0 && m_edges.soundMayEndEarly)
         return AVERROR_EOF;
     int64_t left = std::min(limit, m_samples - m_audioRead);
     if (!m_audioQueue.empty()) {

@@ -7,7 +7,8 @@
 // every seam. A file whose data runs out before the length it promises (cut off, damaged) is not
 // padded: reading it fails with MEDIA_ERR_INPUT. Where no seam needs it (Edges), nothing is made up for
 // a stream the file has: pictures that start after the range start leave the slots before them out, and
-// streams that end before the range does end there (readVideo and readAudio give AVERROR_EOF early).
+// a stream that no later clip has ends where the file's does (readVideo or readAudio gives AVERROR_EOF
+// early).
 #include "engine/Decoder.h"
 #include "engine/FilterGraph.h"
 #include "engine/InputFile.h"
@@ -25,7 +26,8 @@ public:
     struct Edges
     {
         bool pictureMayStartLate = false; // no transition blends into the clip
-        bool mayEndEarly = false;         // the clip ends the output
+        bool pictureMayEndEarly = false;  // no later clip has pictures
+        bool soundMayEndEarly = false;    // no later clip has sound
     };
 
     // Takes the clip's opened input, placed at the range start, and prepares to hand out `frames` video
@@ -46,7 +48,7 @@ public:
     bool foundNothing() const
     {
         const bool pictures = m_videoQueued > m_skippedSlots;
-        if (m_videoStream >= 0 && !m_edges.mayEndEarly)
+        if (m_videoStream >= 0 && !(m_edges.pictureMayEndEarly && m_edges.soundMayEndEarly))
             return !pictures;
         return !pictures && (m_audioStream < 0 || m_audioQueued == 0);
     }

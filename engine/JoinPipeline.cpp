@@ -188,6 +188,10 @@ int JoinPipeline::run()
         return r;
     if (m_job.stopFlag())
         return MEDIA_ERR_STOPPED;
+    if (m_out.video && m_videoPackets == 0) {
+        engineLog("the join wrote no picture although its clips have them");
+        return MEDIA_ERR_GENERIC;
+    }
     return m_output.finish();
 }
 
@@ -576,14 +580,31 @@ int JoinPipeline::openReader(size_t index, std::unique_ptr<JoinClipReader> &read
     if (r < 0)
         return r;
     reader = std::make_unique<JoinClipReader>();
+    int64_t frames = m_out.video ? segment.units : 0;
     int64_t samples = m_out.audio ? samplesAt(segment.start + segment.units) - samplesAt(segment.start) : 0;
     // Seams are met by both streams, except where none is: before a clip that no transition blends into,
-    // its pictures may start late, and the last clip's streams end where the file's do.
+    // its pictures may start late, and a stream ends where the file's does in the last clip that has it
+    // (no transition blending out of it): nothing is made up after it.
+    const bool blendedIn = index > 0 && m_segments[index - 1].overlap > 0;
+    const bool blendsOut = segment.overlap > 0;
+    const size_t lastVideo = lastClipWith(true), lastAudio = lastClipWith(false);
+    if (index > lastVideo && !blendedIn)
+        frames = 0;
+    if (index > lastAudio && !blendedIn)
+        samples = 0;
     JoinClipReader::Edges edges;
-    edges.pictureMayStartLate = index == 0 || m_segments[index - 1].overlap == 0;
-    edges.mayEndEarly = index + 1 == m_clips.size();
-    return reader->open(m_clips[index], m_inputs[index], m_out, m_out.video ? segment.units : 0, samples,
-                        edges, &m_job.stopFlag());
+    edges.pictureMayStartLate = !blendedIn;
+    edges.pictureMayEndEarly = index >= lastVideo && !blendsOut;
+    edges.soundMayEndEarly = index >= lastAudio && !blendsOut;
+    return reader->open(m_clips[index], m_inputs[index], m_out, frames, samples, edges, &m_job.stopFlag());
+}
+
+size_t JoinPipeline::lastClipWith(bool video) const
+{
+    for (size_t i = m_inputs.size(); i-- > 0;)
+        if (video ? m_inputs[i]->videoStream() >= 0 : !m_inputs[i]->audioStreams().empty())
+            return i;
+    return 0;
 }
 
 int JoinPipeline::runEncode()
@@ -809,6 +830,7 @@ int JoinPipeline::encode(Encoder &encoder, AVStream *stream, AVFrame *frame)
             return mediaError(err, "encoding");
         av_packet_rescale_ts(packet.get(), encoder.context()->time_base, stream->time_base);
         packet->stream_index = stream->index;
+        m_videoPackets += stream == m_videoStream;
         r = write(packet.get(), stream == m_videoStream || !m_videoStream);
         av_packet_unref(packet.get());
         if (r < 0)

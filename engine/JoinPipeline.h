@@ -47,6 +47,8 @@ private:
     int openEncoders();
     void planTimeline();
     int64_t samplesAt(int64_t unit) const;
+    // The last clip with pictures (`video`) or with sound: that stream of the output ends in it.
+    size_t lastClipWith(bool video) const;
     // Puts the clip's input at its range start.
     int rewind(size_t index);
     int openReader(size_t index, std::unique_ptr<JoinClipReader> &reader);
@@ -83,6 +85,7 @@ private:
     std::vector<Segment> m_segments;
     int64_t m_totalUnits = 1;
     int64_t m_plannedDuration = 1; // microseconds of output
+    int64_t m_videoPackets = 0;    // re-encode: pictures written
     FramePtr m_frame;
     FramePtr m_other;
     FramePtr m_filtered;

@@ -1,5 +1,6 @@
 // The C entry points of join jobs: each looks its handle up in the job table and forwards to the job.
 // An unknown handle gets the call's failure value and nothing else happens.
+#include "engine/EngineLog.h"
 #include "engine/JobTable.h"
 #include "engine/JoinJob.h"
 #include "media/MediaJoin.h"
@@ -78,7 +79,15 @@ int apiMediaJoinSetAudioBitrate(MEDIA_HANDLE h, int kbps)
 
 int apiMediaJoinSetVideoFps(MEDIA_HANDLE h, double fps)
 {
-    return withJob(h, [&](JoinJob &j) { return j.output().setFps(fps); });
+    return withJob(h, [&](JoinJob &j) {
+        // The join lays its clips on whole pictures: under one a second, short clips get none.
+        if (fps > 0 && fps < 1) {
+            engine::engineLog(
+                "a join at %g pictures a second cannot hold its clips' pictures; 1 or more is needed", fps);
+            return int(MEDIA_ERR_ARGUMENT);
+        }
+        return j.output().setFps(fps);
+    });
 }
 
 int apiMediaJoinSetVideoFrameSize(MEDIA_HANDLE h, int width, int height)

@@ -78,7 +78,8 @@ int apiMediaJoinSetAudioCodec(MEDIA_HANDLE h, const char *name);
 int apiMediaJoinSetVideoBitrate(MEDIA_HANDLE h, int kbps);
 int apiMediaJoinSetAudioBitrate(MEDIA_HANDLE h, int kbps);
 
-/* Output frame rate in frames per second; 0 = the first clip's. */
+/* Output frame rate in frames per second; 0 = the first clip's. A rate under 1 (which could not hold
+ * a short clip's pictures) is refused with MEDIA_ERR_ARGUMENT; the setting is then left as it was. */
 int apiMediaJoinSetVideoFps(MEDIA_HANDLE h, double fps);
 
 /* Output frame size in pixels (rounded down to even); 0, 0 = the first clip's upright size. */

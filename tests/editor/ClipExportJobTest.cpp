@@ -352,6 +352,37 @@ TEST(ClipExportJob, ATextPictureThatCannotBeWrittenFailsTheExportInsteadOfAnOldO
     EXPECT_TRUE(RecordingEngine::only({"image", "output"}).empty()) << "nothing burnt in, no output set";
 }
 
+TEST(ClipExportJob, AWatermarkOnAPictureUnderTwoByTwoIsRefusedSayingSo)
+{
+    RecordingEngine::Installed engine;
+    storeTitles({});
+    auto text = std::make_shared<WaterParam>();
+    text->setWaterType(WaterParam::Text);
+    text->setSelected(true);
+    text->setWaterText(QStringLiteral("Hello"));
+    text->setWaterPercentClipRect(platform::Rect{{0, 0}, {1, 1}});
+    for (const platform::Size size : {platform::Size{1, 1}, platform::Size{2, 2}}) {
+        SCOPED_TRACE(size.width);
+        RecordingEngine::reset();
+        ExportSources sources;
+        sources.clip = makeClip();
+        sources.waterMarkList = {text};
+        sources.videoSize = size;
+        sources.watermarkViewWidth = 100;
+        sources.waterFolder = QString::fromStdString(fixture::freshFolder());
+        const auto setUp = configure(sources);
+        if (size.width < 2) {
+            EXPECT_EQ(setUp.code, MEDIA_ERR_ARGUMENT);
+            EXPECT_EQ(setUp.message, LanguageService::localizedStringForKey("PictureTooSmallMessage"));
+            EXPECT_NE(setUp.message, QStringLiteral("PictureTooSmallMessage")) << "the key has a text";
+            EXPECT_TRUE(RecordingEngine::only({"output"}).empty());
+        } else {
+            EXPECT_EQ(setUp.code, MEDIA_OK);
+            EXPECT_EQ(RecordingEngine::only({"output"}).size(), 1u);
+        }
+    }
+}
+
 TEST(ClipExportJob, RefusedInputOrOutputEndsTheSetUpWithItsCode)
 {
     RecordingEngine::Installed engine;

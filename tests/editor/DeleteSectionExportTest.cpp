@@ -230,3 +230,38 @@ TEST(DeleteSectionExport, RealEngineRemovesTheSection)
     for (size_t i = 1; i < bar.size(); ++i)
         EXPECT_GE(bar[i], bar[i - 1] - 1e-6);
 }
+
+TEST(DeleteSectionExport, AStreamThatEndsBeforeTheOtherIsNotPaddedInTheJoin)
+{
+    struct Case
+    {
+        const char *name;
+        double picture, sound; // seconds of each stream in the source
+        double videoOut, audioOut;
+    } cases[] = {
+        // 1..6.2 s removed: the part behind holds 0.3 s of one stream only.
+        {"sound past the picture", 6.0, 6.5, 1.0, 1.3},
+        {"picture past the sound", 6.5, 6.0, 1.3, 1.0},
+    };
+    clearTitles();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::Spec spec;
+        spec.duration = c.picture;
+        spec.audio[0].duration = c.sound;
+        const std::string source = fixture::sharedFixture(
+            std::string("uneven-") + (c.sound > c.picture ? "sound" : "picture") + ".mp4", spec);
+        const QString folder = QString::fromStdString(fixture::freshFolder());
+        DeleteSectionExport exporter(
+            sourcesFor(QString::fromStdString(source), 1, 6.2, folder, float(std::max(c.picture, c.sound))));
+        const Outcome outcome = run(exporter);
+        ASSERT_EQ(outcome.status, Outcome::Succeeded) << outcome.code;
+
+        const fixture::ProbeResult probe = fixture::probe((folder + "/clip.mp4").toStdString());
+        ASSERT_TRUE(probe.ok) << probe.error;
+        ASSERT_EQ(probe.count("video"), 1);
+        ASSERT_EQ(probe.count("audio"), 1);
+        EXPECT_NEAR(probe.ofType("video")[0].duration, c.videoOut, 0.04 + 0.001);
+        EXPECT_NEAR(probe.ofType("audio")[0].duration, c.audioOut, 0.03);
+    }
+}

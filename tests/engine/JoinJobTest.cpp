@@ -512,3 +512,23 @@ TEST(JoinJob, ReencodeWithNoRatePickedSqueezesNoClipAndAPickedRateIsHonoured)
     EXPECT_LT(rate, 1.2 * 2000000.0);
     EXPECT_GT(rate, 0.5 * 2000000.0);
 }
+
+TEST(JoinJob, ARateUnderOnePictureASecondIsRefusedAtSetUpAndASlowRateKeepsItsPictures)
+{
+    MEDIA_HANDLE h = apiMediaJoinCreate();
+    for (double fps : {0.1, 0.999})
+        EXPECT_EQ(apiMediaJoinSetVideoFps(h, fps), MEDIA_ERR_ARGUMENT) << fps;
+    EXPECT_EQ(apiMediaJoinSetVideoFps(h, 1.0), MEDIA_OK);
+    EXPECT_EQ(apiMediaJoinSetVideoFps(h, 0), MEDIA_OK); // as the first clip
+    apiMediaJoinClose(h);
+
+    const std::string out = freshFolder() + "/slow.mp4";
+    ASSERT_EQ(join({{clipOf(2.0)}, {clipOf(3.0)}}, out,
+                   [](MEDIA_HANDLE job) { return apiMediaJoinSetVideoFps(job, 1.0); }),
+              MEDIA_OK);
+    const fixture::ProbeResult probe = fixture::probe(out);
+    ASSERT_TRUE(probe.ok) << probe.error;
+    ASSERT_EQ(probe.count("video"), 1);
+    EXPECT_EQ(fixture::countVideoFrames(out), 5);
+    EXPECT_NEAR(probe.ofType("audio")[0].duration, 5.0, 0.05);
+}

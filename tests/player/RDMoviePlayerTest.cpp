@@ -99,6 +99,28 @@ TEST_F(PlayerTest, SeekShowsTheFirstFrameAtOrAfterTheAskedTime)
     }
 }
 
+TEST_F(PlayerTest, AVariableRateFileShowsThePictureOfEachTime)
+{
+    // 90 pictures at 30 fps, then 90 at 10 fps, as a phone records in dim light.
+    fixture::Spec spec;
+    spec.fpsNum = 30;
+    spec.duration = 12.0;
+    spec.slowFromFrame = 90;
+    spec.slowFactor = 3;
+    spec.gopSize = 30;
+    auto p = openPlayer(sharedFixture("variable-rate.mp4", spec));
+    ASSERT_TRUE(p);
+    const struct
+    {
+        double time;
+        int frame;
+    } cases[] = {{2.5, 75}, {3.05, 90}, {4.0, 100}, {4.09, 100}, {11.95, 179}};
+    for (const auto &c : cases) {
+        p->seekTime(CMTimeMakeWithSeconds(c.time, 600));
+        EXPECT_EQ(fixture::readFrameIndex(snapshot(*p)), c.frame) << "seek to " << c.time;
+    }
+}
+
 TEST_F(PlayerTest, ThePictureReachesTheViewOnTheMainThread)
 {
     auto p = openPlayer(clip4s());

@@ -239,6 +239,8 @@ private:
             enc->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
             enc->field_order = AV_FIELD_TT;
         }
+        if (s.slowFromFrame >= 0 && s.slowFactor < 1)
+            return fail("invalid slow-down");
         enc->pix_fmt = choosePixelFormat(codec);
         enc->sample_aspect_ratio = {1, 1};
         // Threads only pay off on large pictures (and some encoders refuse many slices of small ones).
@@ -337,11 +339,30 @@ private:
         return best;
     }
 
+    // The time step (in frames of the nominal rate) from the picture at `tick` to the next.
+    int64_t stepAfter(int64_t tick) const
+    {
+        return m_spec.slowFromFrame >= 0 && tick >= m_spec.slowFromFrame ? m_spec.slowFactor : 1;
+    }
+
+    // Two fields of one picture half a picture apart: the bar in the lower half moves between them.
+    void weaveFieldMotion(int index)
+    {
+        const int y0 = m_picture.height / 2, barWidth = 8;
+        for (int y = y0; y < m_picture.height; ++y) {
+            const int field = y % 2; // top field first: even rows are the earlier moment
+            const int x = (16 * index + 8 * field) % std::max(1, m_picture.width - barWidth);
+            m_picture.fill(x, y, barWidth, 1, Rgb{255, 255, 255});
+        }
+    }
+
     bool encodeVideoFrame()
     {
-        const int index = static_cast<int>(m_video->next);
+        const int index = m_videoIndex++;
         drawFixtureFrame(m_picture, index, m_spec.background.value_or(kNeutralGrey), m_spec.stamp,
                          m_spec.marker);
+        if (m_spec.interlaced && m_spec.fieldMotion)
+            weaveFieldMotion(index);
         if (m_spec.noiseFromFrame >= 0 && index >= m_spec.noiseFromFrame) {
             uint32_t seed = 2654435761u * uint32_t(index + 1);
             const size_t half = size_t(m_picture.height / 2) * m_picture.width * 3;
@@ -355,8 +376,13 @@ private:
         const uint8_t *src[1] = {m_picture.rgb.data()};
         const int srcStride[1] = {3 * m_picture.width};
         sws_scale(m_scaler.get(), src, srcStride, 0, m_picture.height, m_frame->data, m_frame->linesize);
-        m_frame->pts = m_video->next++;
+        m_frame->pts = m_video->next;
+        m_video->next += stepAfter(m_video->next);
         m_frame->pict_type = AV_PICTURE_TYPE_NONE;
+        if (m_spec.interlaced) {
+            m_frame->interlaced_frame = 1;
+            m_frame->top_field_first = 1;
+        }
         return encode(*m_video, m_frame.get());
     }
 
@@ -385,7 +411,7 @@ private:
         while ((err = avcodec_receive_packet(track.enc.get(), packet.get())) >= 0) {
             // Without a duration the last video frame would have none, and the file would be a frame short.
             if (track.enc->codec_type == AVMEDIA_TYPE_VIDEO && packet->duration == 0)
-                packet->duration = 1;
+                packet->duration = packet->pts != AV_NOPTS_VALUE ? stepAfter(packet->pts) : 1;
             // Encoder priming gives the first audio packets negative times; a container that cannot
             // hold them would shift every stream, video included, off 0. Start the audio at 0 there.
             if (!track.shift) {
@@ -421,6 +447,7 @@ private:
     std::unique_ptr<Track> m_video;
     std::vector<std::unique_ptr<Track>> m_audio;
     FramePtr m_frame;
+    int m_videoIndex = 0; // pictures drawn so far
     std::unique_ptr<SwsContext, SwsFree> m_scaler;
     Image m_picture;
     std::string m_error;

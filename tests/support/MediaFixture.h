@@ -44,7 +44,14 @@ struct Spec
     int gopSize = 25;        // frames from one key frame to the next (a long GOP: several seconds)
     int bFrames = 0;         // H.264 / HEVC: B-frames between references (their decode order then differs)
     bool openGop = false;    // H.264: key frames after the first are recovery points, not IDR pictures
-    bool interlaced = false; // H.264: coded as interlaced (top field first)
+    bool interlaced = false; // H.264, MPEG-2: coded as interlaced (top field first)
+    // Interlaced: a white bar in the lower half moves 8 pixels a field, so each picture weaves two
+    // moments (as a camera's fields do) and combs where it is shown whole.
+    bool fieldMotion = false;
+    // From this frame on the pictures come `slowFactor` times further apart, as a phone slows its rate
+    // in dim light: a variable-rate file. The duration still counts seconds, so it holds fewer pictures.
+    int slowFromFrame = -1;
+    int slowFactor = 1;
     int videoBitrate = 0;    // bit/s; 0 picks a constant quality good enough to read the stamp
     std::optional<Rgb> background; // neutral grey when unset
     bool stamp = true;

@@ -7,6 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -315,6 +316,23 @@ std::vector<std::string> packetHashes(const std::string &path, const std::string
         av_packet_unref(packet.get());
     }
     return hashes;
+}
+
+double combing(const Image &image, Rect area)
+{
+    const int x0 = std::max(area.x, 0), x1 = std::min(area.x + area.width, image.width);
+    const int y0 = std::max(area.y, 1), y1 = std::min(area.y + area.height, image.height - 1);
+    if (x1 <= x0 || y1 <= y0)
+        return 0;
+    auto luma = [&](int x, int y) {
+        const Rgb p = image.pixel(x, y);
+        return 0.299 * p.r + 0.587 * p.g + 0.114 * p.b;
+    };
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            sum += std::fabs(luma(x, y) - (luma(x, y - 1) + luma(x, y + 1)) / 2);
+    return sum / (double(x1 - x0) * (y1 - y0));
 }
 
 } // namespace fixture

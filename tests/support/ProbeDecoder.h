@@ -34,6 +34,11 @@ double audioRms(const std::string &path, double from, double to, int audioStream
 // shorter); empty when the file or the stream cannot be read.
 std::vector<double> audioRmsWindows(const std::string &path, double windowSeconds, int audioStreamOrdinal = 0);
 
+// How much the rows of `image` zigzag inside `area` (clipped to the picture): the mean of each pixel's
+// distance in luma from the mean of the pixels above and below it. Woven fields of a moving picture comb
+// and score high; a whole picture scores near 0 away from its horizontal edges.
+double combing(const Image &image, Rect area);
+
 // Hex MD5 of every packet's data of the `ordinal`-th stream of `type` ("video" or "audio"), in file
 // order: a stream copy keeps them all, a re-encode does not. Empty when there is no such stream.
 std::vector<std::string> packetHashes(const std::string &path, const std::string &type, int ordinal = 0);
