@@ -112,7 +112,9 @@ int64_t richestVideoRate(const std::vector<std::shared_ptr<InputFile>> &inputs, 
             return 0;
         bitsPerPixel = std::max(bitsPerPixel, double(p->bit_rate) / pixels);
     }
-    return std::llround(bitsPerPixel * out.width * out.height * av_q2d(out.frameRate));
+    const int64_t rate = std::llround(bitsPerPixel * out.width * out.height * av_q2d(out.frameRate));
+    // Encoders count in whole kbit/s: a rate below one would read as "none asked" and fail to open.
+    return rate >= 1000 ? rate : 0;
 }
 
 // The same for the sound: the highest rate of the clips' sound in the output's codec.

@@ -101,7 +101,8 @@ TEST_F(PlayerTest, SeekShowsTheFirstFrameAtOrAfterTheAskedTime)
 
 TEST_F(PlayerTest, AVariableRateFileShowsThePictureOfEachTime)
 {
-    // 90 pictures at 30 fps, then 90 at 10 fps, as a phone records in dim light.
+    // 90 pictures at 30 fps, then 90 at 10 fps, as a phone records in dim light. A seek shows the first
+    // picture at or after the time, the one a cut from there starts with.
     fixture::Spec spec;
     spec.fpsNum = 30;
     spec.duration = 12.0;
@@ -114,7 +115,7 @@ TEST_F(PlayerTest, AVariableRateFileShowsThePictureOfEachTime)
     {
         double time;
         int frame;
-    } cases[] = {{2.5, 75}, {3.05, 90}, {4.0, 100}, {4.09, 100}, {11.95, 179}};
+    } cases[] = {{2.5, 75}, {3.0, 90}, {3.05, 91}, {4.0, 100}, {4.09, 101}, {11.95, 179}};
     for (const auto &c : cases) {
         p->seekTime(CMTimeMakeWithSeconds(c.time, 600));
         EXPECT_EQ(fixture::readFrameIndex(snapshot(*p)), c.frame) << "seek to " << c.time;
