@@ -42,10 +42,10 @@
 #include "toolkit/EditorOutputSettings.h"
 #include "toolkit/FrameCapture.h"
 #include "toolkit/OutputFolderChooser.h"
-#include "toolkit/WindowOnScreen.h"
 #include "toolkit/OutputFormatChooser.h"
 #include "toolkit/SourceProbe.h"
 #include "toolkit/TimeFieldRules.h"
+#include "toolkit/WindowOnScreen.h"
 
 #include <QDir>
 #include <QCheckBox>
