@@ -22,6 +22,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -115,6 +116,8 @@ AppDelegate *AppDelegate::sharedAppDelegate()
 
 void AppDelegate::retitleMenus()
 {
+    // Dialogs and windows without a title of their own carry the application's name, not the program's.
+    QGuiApplication::setApplicationDisplayName(LanguageService::localizedStringForKey("Ixy-de-Rz5.title"));
     for (QAction *item : m_mainMenu->actions()) {
         switch (MainMenu::tag(item)) {
         case 10:

@@ -11,6 +11,7 @@
 #include "model/MusicRanges.h"
 #include "model/SimpleData.h"
 #include "model/SubtitleParam.h"
+#include "platform/Format.h"
 #include "platform/Log.h"
 #include "platform/NumberScan.h"
 #include "platform/UserDefaults.h"
@@ -246,8 +247,13 @@ ChainedExportJob::SetUp ClipExportJob::configure(MEDIA_HANDLE h, const QString &
     // Nor without a subtitle whose path the engine's record cannot hold.
     if (const auto &sub = m_sources.clip->subtitleParam(); sub && !sub->subtitlePath().isEmpty()) {
         SUBTITLE_PARAM record;
-        if (!EngineRecords::fillSubtitle(record, *sub))
+        if (!EngineRecords::copyPath(record.path, sub->subtitlePath()))
             return {MEDIA_ERR_ARGUMENT, LanguageService::localizedStringForKey("SubtitlePathTooLongMessage")};
+        // The font is the user's to change, not the subtitle file: the message says which one it is.
+        if (!EngineRecords::copyPath(record.szFontFile, sub->fontPath()))
+            return {MEDIA_ERR_ARGUMENT,
+                    platform::qformat(LanguageService::localizedStringForKey("SubtitleFontPathTooLongMessage"),
+                                      QFileInfo(sub->fontPath()).fileName())};
     }
     applyTitles(h, api);
     applyEdits(h, api);

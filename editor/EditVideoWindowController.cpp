@@ -45,9 +45,12 @@
 #include "toolkit/OutputFormatChooser.h"
 #include "toolkit/SourceProbe.h"
 #include "toolkit/TimeFieldRules.h"
+#include "toolkit/WindowOnScreen.h"
 
 #include <QDir>
 #include <QCheckBox>
+#include <QSlider>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -169,15 +172,7 @@ void EditVideoWindowController::windowDidLoad()
     m_outputSettings = std::make_unique<EditorOutputSettings>(ProfileLibrary::editor());
     m_outputSettings->fileDataBlock = [this] { return m_fileData; };
     m_outputSettings->connectChooser(m_formatChooser);
-    m_formatChooser->collapseChangedBlock = [this](bool collapsed) {
-        platform::Window *w = window();
-        platform::Rect frame = w->frame();
-        frame.size.height += collapsed ? -140 : 140;
-        // The minimum goes before the new frame: the window could not shrink below the expanded one.
-        w->setMinSize(platform::Size{minWidth, collapsed ? minHeightCollapsed : minHeightExpanded});
-        w->setFrame(frame);
-        changesize(nullptr);
-    };
+    m_formatChooser->collapseChangedBlock = [this](bool collapsed) { foldChooser(collapsed); };
     m_formatChooser->actionFunctionItem(nullptr);
     initPlayer();
     m_addfileButton->mouseDownAction = [this](PNQButton *) { dispatchOnMain([this] { addfileAction(); }); };
@@ -549,6 +544,9 @@ void EditVideoWindowController::applyVisibility(qint64 tool)
     }
     // The crop shows in the picture on every tab but the two whose overlays need the whole picture.
     editsChanged();
+    // The bar this tab shows, and the readout, at the picture's moment.
+    if (m_preview.player())
+        showPreviewPosition();
 }
 
 void EditVideoWindowController::cutAction(PNQButton *)
@@ -611,11 +609,33 @@ void EditVideoWindowController::addmusicAction(PNQButton *)
 
 // ---- layout ----
 
+void EditVideoWindowController::foldChooser(bool collapsed)
+{
+    platform::Window *w = window();
+    const double current = w->frame().height();
+    double height = current - (foldHeight - m_unfoldShortfall);
+    m_unfoldShortfall = 0;
+    if (!collapsed) {
+        height = WindowOnScreen::fitHeight(*w, current + foldHeight, current);
+        m_unfoldShortfall = current + foldHeight - height;
+    }
+    // The minimum goes before the new frame: the window could not shrink below the expanded one.
+    w->setMinSize(platform::Size{minWidth, minHeight(collapsed)});
+    WindowOnScreen::placeWithHeight(*w, height);
+    changesize(nullptr);
+}
+
+double EditVideoWindowController::minHeight(bool collapsed)
+{
+    if (collapsed)
+        return minHeightCollapsed;
+    return WindowOnScreen::fitHeight(*window(), minHeightExpanded, minHeightCollapsed);
+}
+
 void EditVideoWindowController::changesize(const platform::Notification *n)
 {
     platform::Window *win = window();
-    const bool collapsed = isChooserCollapsed();
-    win->setMinSize(platform::Size{minWidth, collapsed ? minHeightCollapsed : minHeightExpanded});
+    win->setMinSize(platform::Size{minWidth, minHeight(isChooserCollapsed())});
     if (n && n->object != win)
         return;
     const QString name = n ? n->name : QString();
@@ -868,6 +888,8 @@ bool EditVideoWindowController::loadFile(const QString &path)
 
     // The titles are read again: the chooser's reset has just rewritten them.
     SourceProbe::fillTarget(*record, SourceProbe::storedTitles());
+    // Before the record: the crop fields show the new picture unturned.
+    resetTurnAndSound();
     adoptRecord(record);
 
     for (platform::TextField *field : m_trim.startGroup().fields() + m_trim.stopGroup().fields()) {
@@ -927,8 +949,15 @@ void EditVideoWindowController::initPlayer()
     if (m_preview.open(m_filePath, host, [self] {
             if (self && !self->isClosed())
                 self->playerDidEnd();
-        }))
+        })) {
         registerRenderCallbacks();
+        // Paused, the readout and the bars say the moment of the picture shown, which may start a little
+        // before or after the time sought; playing, the tick moves them.
+        m_preview.player()->setPictureShownBlock([self](platform::CMTime time) {
+            if (self && !self->m_isPlaying && !self->m_preview.timer())
+                self->showMoment(platform::CMTimeGetSeconds(time));
+        });
+    }
 
     delete m_progressSlider;
     delete m_cutProgressView;
@@ -1063,6 +1092,7 @@ void EditVideoWindowController::play()
     editsChanged();
     addTimer();
     m_music.addDubbingWithPlayer();
+    skipDeletedSection();
     m_preview.player()->play();
     m_bar.showPlaying(true);
     if (m_trim.playTrimBtn())
@@ -1126,23 +1156,50 @@ void EditVideoWindowController::showTimeLabels(float current, float duration)
 
 void EditVideoWindowController::changePlayerSlider()
 {
+    skipDeletedSection();
     if (m_preview.currentTime() >= m_preview.duration() && m_preview.currentTime() > 0)
         removeTimer();
     showPreviewPosition();
 }
 
+void EditVideoWindowController::skipDeletedSection()
+{
+    if (!m_isPlaying || !m_preview.player() || !m_cutProgressView || !m_cutProgressView->isFanxuan())
+        return;
+    const double start = m_trim.range().start / 1000000.0;
+    const double stop = m_trim.range().stop / 1000000.0;
+    if (!(stop > start))
+        return;
+    const double cur = m_preview.currentTime();
+    if (cur >= start && cur < stop) {
+        m_preview.seek(stop);
+        return;
+    }
+    // The tick comes every 0.1 s: the jump is timed to the section's start itself.
+    if (cur < start && start - cur <= kSkipLookAhead) {
+        QPointer<EditVideoWindowController> self(this);
+        QTimer::singleShot(std::max(1, int((start - cur) * 1000)), Qt::PreciseTimer, this, [self] {
+            if (self)
+                self->skipDeletedSection();
+        });
+    }
+}
+
 void EditVideoWindowController::showPreviewPosition()
 {
-    const double cur = m_preview.currentTime();
+    showMoment(m_preview.currentTime());
+}
+
+void EditVideoWindowController::showMoment(double cur)
+{
     const double dur = m_preview.duration();
     const float p = dur > 0 ? float(cur / dur) : 0.0f;
     platform::log("player_progress:%f", double(p));
-    if (m_trimView && m_trimView->isHidden()) {
-        if (m_progressSlider)
-            m_progressSlider->setProgress(p);
-    } else if (m_cutProgressView) {
+    // Both bars, the hidden one too: a tab switch shows the other, and it must show the same moment.
+    if (m_progressSlider)
+        m_progressSlider->setProgress(p);
+    if (m_cutProgressView)
         m_cutProgressView->setProgress(p);
-    }
     m_music.followPreview(p);
     showTimeLabels(float(cur), float(dur));
     setText(m_mCurrentTimeLabel, HelpClass::returnTimeToStr(float(cur)));
@@ -1409,11 +1466,32 @@ void EditVideoWindowController::actionMouseMovedForCutProgressViewBlock(RDCutPro
 bool EditVideoWindowController::controlTextShouldEndEditing(platform::TextField *field)
 {
     // The edit tools check their own fields; the window keeps only the trim panel's.
-    if (m_trim.startGroup().contains(field) || m_trim.stopGroup().contains(field))
-        return m_trim.fieldShouldEndEditing(field, [this](const char *key) {
-            showSimpleAlert(LanguageService::localizedStringForKey(key), 2);
-        });
+    if (m_trim.startGroup().contains(field) || m_trim.stopGroup().contains(field)) {
+        if (!m_trim.fieldShouldEndEditing(field, [this](const char *key) {
+                showSimpleAlert(LanguageService::localizedStringForKey(key), 2);
+            }))
+            return false;
+        trimTimeTyped(m_trim.startGroup().contains(field));
+    }
     return true;
+}
+
+void EditVideoWindowController::trimTimeTyped(bool start)
+{
+    // An end past the clip is the clip's end: the fields show the time the range takes.
+    const double duration = m_preview.duration();
+    if (!start && duration > 0 && m_trim.range().stop > duration * 1000000.0) {
+        m_trim.range().stop = duration * 1000000.0;
+        m_trim.stopGroup().show(duration);
+        if (m_cutProgressView)
+            m_cutProgressView->setUpperValue(1.0f);
+    }
+    // The picture goes to the typed time, as a dragged handle takes it there, and the playhead and the
+    // readout with it.
+    if (!m_preview.player())
+        return;
+    m_preview.seek((start ? m_trim.range().start : m_trim.range().stop) / 1000000.0);
+    showPreviewPosition();
 }
 
 void EditVideoWindowController::actionMouseDownForTextFieldBlock(RDTextField *field)
@@ -1481,6 +1559,21 @@ void EditVideoWindowController::pictureTurned(bool reset)
         m_watermarkView->setFrameRect(r);
         m_watermark.refreshWaterTime();
     }
+}
+
+void EditVideoWindowController::resetTurnAndSound()
+{
+    m_rotate.setPlayerRotateAngle(0);
+    m_rotate.setHFlip(0);
+    m_rotate.setVFlip(0);
+    if (QCheckBox *remove = m_music.removeOriginalBox())
+        remove->setChecked(false);
+    if (QSlider *level = m_music.originalLevelSlider())
+        level->setValue(level->maximum());
+    if (PNQButton *mute = m_music.originalVolumeButton())
+        mute->setSelected(false);
+    m_volumeModel.setOriginalLevel(1.0);
+    m_volumeModel.setOriginalMuted(false);
 }
 
 // No subtitle: the record, the pop-up on its first item and the controls that follow it.

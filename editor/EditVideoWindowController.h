@@ -114,6 +114,8 @@ public:
     static constexpr double minWidth = 908;
     static constexpr double minHeightCollapsed = 622;
     static constexpr double minHeightExpanded = 780;
+    // What the format band's folding takes from the window's height.
+    static constexpr double foldHeight = 140;
 
     explicit EditVideoWindowController(QObject *parent = nullptr);
     ~EditVideoWindowController() override;
@@ -145,6 +147,12 @@ public:
     // screen and direct calls also refit the crop and watermark overlays to the displayed picture, keeping
     // the user's crop.
     void changesize(const platform::Notification *notification);
+    // The format band folded or unfolded: the window 140 points shorter or taller, keeping its bottom
+    // edge. On a screen too short for that it grows only as far as the screen allows, and folding gives
+    // back what it grew, so the whole window stays on the screen however often it is done.
+    void foldChooser(bool collapsed);
+    // The minimum height with the band folded or not; unfolded, no more than the screen allows.
+    double minHeight(bool collapsed);
 
     // The one message routine (ToolWindowController's; the finish dialog says "Editfinishedstring").
     void showSimpleAlert(const QString &message, int tag, bool fromExportEnd = false) override
@@ -468,10 +476,20 @@ private:
     void refitOverlays();
     platform::Rect pictureRect() const;
     void clearSubtitle();
+    // A new clip's turn and sound row: no turn, no mirror, its own sound kept at full level, not muted.
+    void resetTurnAndSound();
     void buildPlayerBar();
     void showTimeLabels(float current, float duration);
-    // The slider (or trim bar), the music range's tick and the time labels at the preview's position.
+    // The slider and the trim bar, the music range's tick and the time labels at the preview's position.
     void showPreviewPosition();
+    // The same at `seconds`.
+    void showMoment(double seconds);
+    // In delete mode a playing preview goes on from the deleted section's end as it reaches its start.
+    void skipDeletedSection();
+    static constexpr double kSkipLookAhead = 0.15;
+    // A typed trim time taken: an end past the clip shows the clip's end; the picture, the playhead and
+    // the readout go to the typed time.
+    void trimTimeTyped(bool start);
     void adoptRecord(const std::shared_ptr<SimpleData> &record);
     void registerRenderCallbacks();
     QWidget *playerHostView() const;
@@ -482,6 +500,8 @@ private:
     std::shared_ptr<SimpleData> m_fileData;
     QString m_filePath;
     bool m_keepAspectratio = false;
+    // What the last unfold could not grow on a short screen.
+    double m_unfoldShortfall = 0;
     bool m_isTrimFanxuan = false;
     QColor m_captionColor;
     std::shared_ptr<SubtitleParam> m_subtitleParam;

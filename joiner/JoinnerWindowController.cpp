@@ -31,11 +31,10 @@
 #include "toolkit/OutputNaming.h"
 #include "toolkit/SourceProbe.h"
 #include "toolkit/ToolWidgets.h"
+#include "toolkit/WindowOnScreen.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QUrl>
 
 #include <algorithm>
@@ -49,8 +48,6 @@ constexpr double kChooserTop = 50 + 180; // the chooser lies at y 50, 180 high
 // Folded, the window is this much lower and the list and preview panels sit on the chooser's header.
 constexpr double kFoldHeight = 140;
 constexpr double kFoldedPanelBottom = 92;
-// Room kept above the window for a window manager's title bar while the frame does not include one.
-constexpr int kTitleBarRoom = 40;
 // Rows this wide keep the format box (240 points at the right end) clear of the file's facts.
 constexpr double kLeftWidth = 612;
 constexpr double kRowHeight = 60;
@@ -137,27 +134,12 @@ void JoinnerWindowController::windowDidLoad()
 void JoinnerWindowController::foldChooser(bool folded)
 {
     platform::Window *win = window();
-    // The part of the screen the window's frame may take: the screen less its panels, and less room for
-    // a window manager's title bar while the frame does not show one.
-    const QScreen *screen = win->screen() ? win->screen() : QGuiApplication::primaryScreen();
-    QRect area = screen ? screen->availableGeometry() : win->frameGeometry();
-    const int decoration = win->frameGeometry().height() - win->geometry().height();
-    area.setTop(area.top() + (decoration > 0 ? 0 : kTitleBarRoom));
     // A screen too short for the whole unfolded window: it grows as far as the screen allows, and the
     // list and the preview give up the rest.
     const double height =
-        std::max(std::min(windowHeight - (folded ? kFoldHeight : 0), double(area.height() - decoration)),
-                 windowHeight - kFoldHeight);
-    // The window keeps its bottom-left corner, so the output row and Start stay where they were, unless
-    // that would take it off the screen.
-    platform::Rect frame = win->frame();
-    frame.size.height = height;
+        WindowOnScreen::fitHeight(*win, windowHeight - (folded ? kFoldHeight : 0), windowHeight - kFoldHeight);
     win->setFixedSize(int(windowWidth), int(height));
-    win->setFrame(frame);
-    const QRect now = win->frameGeometry();
-    const int top = std::max(area.top(), std::min(now.top(), area.bottom() - now.height() + 1));
-    if (top != now.top())
-        win->move(win->pos() + QPoint(0, top - now.top()));
+    WindowOnScreen::placeWithHeight(*win, height);
 
     m_formatChooser->layoutForWindow(platform::Size{windowWidth, contentHeight()}, windowWidth);
     const double bottom = folded ? kFoldedPanelBottom : kChooserTop + 6;

@@ -77,6 +77,9 @@ public:
     // Called on the main thread, once each time playback reaches the end (the player is then paused at
     // the end). Not called for stop(), pause() or closePlayer().
     void setPlayerDidEndBlock(std::function<void()> block);
+    // Called on the main thread with the time of each picture as it is shown (a seek's picture may
+    // start a little before or after the time sought).
+    void setPictureShownBlock(std::function<void(platform::CMTime)> block);
 
     // Shows the first frame starting at or after `time` (the picture a cut from `time` starts with; the
     // last frame for a time after its start), `time` clamped to [0, duration]. Playback, if running,
@@ -166,6 +169,7 @@ private:
     std::unique_ptr<player::PlayerCore> m_core;
     QPointer<player::PlayerView> m_view;
     std::function<void()> m_endBlock;
+    std::function<void(platform::CMTime)> m_pictureShownBlock;
     // Cleared when the player goes away, so hand-offs still queued for the main thread do nothing.
     std::shared_ptr<RDMoviePlayer *> m_self;
     int64_t m_duration = 0;

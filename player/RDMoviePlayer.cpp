@@ -91,8 +91,11 @@ void RDMoviePlayer::setFrame(const platform::Rect &frame)
 
 void RDMoviePlayer::showPicture(std::shared_ptr<const player::Picture> picture)
 {
+    const int64_t time = picture ? picture->timeUs : 0;
     if (m_view)
         m_view->setPicture(std::move(picture));
+    if (m_pictureShownBlock)
+        m_pictureShownBlock(fromUs(time));
 }
 
 void RDMoviePlayer::playerDidEnd()
@@ -133,6 +136,11 @@ int RDMoviePlayer::playerStatus() const
 void RDMoviePlayer::setPlayerDidEndBlock(std::function<void()> block)
 {
     m_endBlock = std::move(block);
+}
+
+void RDMoviePlayer::setPictureShownBlock(std::function<void(platform::CMTime)> block)
+{
+    m_pictureShownBlock = std::move(block);
 }
 
 void RDMoviePlayer::seekTime(platform::CMTime time)

@@ -1,6 +1,7 @@
 #include "profiles/CustomProfileWriter.h"
 
 #include "platform/Log.h"
+#include "profiles/CustomProfileTile.h"
 #include "profiles/ProfileLibrary.h"
 
 #include <QDir>
@@ -35,5 +36,9 @@ bool CustomProfileWriter::saveSettingForpf(const QStringList &lines, const QStri
         return false;
     }
     platform::log("保存成功");
+    // The profile's tile in the format chooser shows this picture; without it the tile would be blank.
+    const QString picture = folder + u'/' + name + QStringLiteral(".png");
+    if (!CustomProfileTile::write(name, picture))
+        platform::logWarning("tile picture not written: %@", picture);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Writes the user's custom output profiles: "<name>.pf" in the custom folder
-// (ProfileLibrary::customFolder()), one text per line, each ended by a line feed. Main thread only.
+// (ProfileLibrary::customFolder()), one text per line, each ended by a line feed, and beside it the
+// tile picture "<name>.png" with the name on it (CustomProfileTile). Main thread only.
 #include <QString>
 #include <QStringList>
 

@@ -10,6 +10,8 @@
 #include "platform/View.h"
 #include "platform/Window.h"
 
+#include <QGuiApplication>
+
 using platform::makeRect;
 
 namespace {
@@ -42,6 +44,8 @@ std::unique_ptr<platform::Window> InputFileNameWindowController::makeWindow()
 
 void InputFileNameWindowController::windowDidLoad()
 {
+    // The prompt is titled with the application's name, as its alerts are.
+    window()->setTitle(QGuiApplication::applicationDisplayName());
     platform::View *content = window()->contentView();
     const QString fontName = LanguageService::isalaboLanguage() ? QStringLiteral("Muna")
                                                                 : QStringLiteral(".AppleSystemUIFont");

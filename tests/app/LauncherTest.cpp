@@ -11,7 +11,10 @@
 #include "platform/Bundle.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
+#include "platform/Panels.h"
 #include "platform/PopUpButton.h"
+#include "platform/QtPanels.h"
+#include "profiles/InputFileNameWindowController.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
 #include "platform/WindowController.h"
@@ -25,6 +28,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -418,3 +422,33 @@ TEST(AppStart, StartsWithTheDefaultsWhenTheSettingsFileIsAFifo)
 }
 
 } // namespace
+
+// A message box and the custom profile's name prompt are titled with the application's name, in whatever
+// language, never with the program's file name.
+TEST_F(LauncherTest, DialogsCarryTheApplicationsName)
+{
+    const QString name = text("Ixy-de-Rz5.title");
+    ASSERT_FALSE(name.isEmpty());
+
+    platform::QtPanels panels;
+    platform::Panels::setInstance(&panels);
+    QString alertTitle;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            alertTitle = dialog->windowTitle();
+            dialog->close();
+        }
+    });
+    watch.start();
+    platform::AlertRequest alert;
+    alert.messageText = QStringLiteral("message");
+    panels.runAlert(alert);
+    watch.stop();
+    platform::Panels::setInstance(&TestEnvironment::scriptedPanels());
+    EXPECT_EQ(alertTitle, name);
+
+    InputFileNameWindowController prompt;
+    EXPECT_EQ(prompt.window()->title(), name);
+}

@@ -9,6 +9,7 @@
 #include "cutters/BatchCutterRegistration.h"
 #include "cutters/EasyCutterRegistration.h"
 #include "cutters/SplitterRegistration.h"
+#include "editor/EditVideoWindowController.h"
 #include "editor/EditorRegistration.h"
 #include "joiner/JoinnerRegistration.h"
 #include "joiner/JoinnerWindowController.h"
@@ -220,5 +221,62 @@ TEST(JoinerFold, TheHeaderUnfoldsAndFoldsTheWindowKeepingItWholeOnTheScreen)
                   joiner->cutProgressView()->mapTo(win, QPoint()).y());
     }
     joiner->close();
+    TestEnvironment::processDeferredDeletes();
+}
+
+TEST(EditorFold, TheFormatBandUnfoldsAndFoldsKeepingTheWholeWindowOnTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    registerEditorWindowClass();
+    QPointer<EditVideoWindowController> editor = qobject_cast<EditVideoWindowController *>(
+        platform::WindowController::create(QStringLiteral("EditVideoWindowController")));
+    ASSERT_TRUE(editor);
+    editor->center();
+    editor->makeKeyAndOrderFront();
+    TestEnvironment::processEvents();
+    OutputFormatChooser *chooser = editor->formatChooser();
+    ASSERT_TRUE(chooser->isCollapsed()) << "a 768-point screen opens the editor folded";
+    QWidget *win = editor->window();
+    const int foldedHeight = win->frameGeometry().height();
+
+    // Unfolded and folded again, three times: the whole window on the screen each time, with room for a
+    // title bar, and at the same height and place after each fold (it never creeps down the screen).
+    QRect firstFolded;
+    for (int round = 0; round < 3; ++round) {
+        for (const bool unfolding : {true, false}) {
+            SCOPED_TRACE(std::string(unfolding ? "unfolded" : "folded") + " round " + std::to_string(round));
+            QTest::mouseClick(chooser->showFunctionBtn(), Qt::LeftButton);
+            ASSERT_TRUE(TestEnvironment::waitUntil([&] { return chooser->isCollapsed() != unfolding; }));
+            TestEnvironment::processEvents();
+            const QRect frame = win->frameGeometry();
+            EXPECT_TRUE(area.contains(frame)) << "window at " << frame.y() << ", " << frame.height() << " high";
+            EXPECT_GE(frame.top(), area.top() + kTitleBarRoom) << "room for a title bar";
+            if (unfolding)
+                EXPECT_GT(frame.height(), foldedHeight);
+            else if (round == 0)
+                firstFolded = frame;
+            else
+                EXPECT_EQ(frame, firstFolded) << "the fold gives back what the unfold took";
+            if (!unfolding)
+                EXPECT_EQ(frame.height(), foldedHeight);
+            const QStringList offScreen = controlsOutside(editor->window(), area);
+            EXPECT_TRUE(offScreen.isEmpty()) << offScreen.join(u'\n').toStdString();
+            EXPECT_TRUE(editor->startExportBtn()->isVisible());
+            EXPECT_EQ(chooser->functionItemScrollview()->isVisible(), unfolding);
+            // For a look (by hand, under Xvfb): the screen after each fold and unfold of the first rounds.
+            const QString shots = qEnvironmentVariable("VW_SCREENSHOT_DIR");
+            if (!shots.isEmpty() && round < 2) {
+                QElapsedTimer settle;
+                settle.start();
+                while (settle.elapsed() < 500)
+                    TestEnvironment::processEvents();
+                QGuiApplication::primaryScreen()->grabWindow(0).save(
+                    shots + QStringLiteral("/EditorFold-%1-%2.png")
+                                .arg(round)
+                                .arg(QLatin1String(unfolding ? "unfolded" : "folded")));
+            }
+        }
+    }
+    editor->close();
     TestEnvironment::processDeferredDeletes();
 }

@@ -14,8 +14,11 @@
 #include "platform/Window.h"
 #include "tests/support/RecordingEngine.h"
 #include "tests/support/TestEnvironment.h"
+#include "toolkit/WindowOnScreen.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -292,8 +295,14 @@ TEST_F(EditorWindowTest, CollapsingTheChooserLowersTheMinimumAndHidesTheStrip)
     chooser->showFunctionBtn()->mouseDownAction(chooser->showFunctionBtn());
     TestEnvironment::processEvents();
     EXPECT_FALSE(editor->isChooserCollapsed());
-    EXPECT_EQ(editor->window()->minSize(), (platform::Size{908, 780}));
-    EXPECT_EQ(editor->window()->frame().height(), 800);
+    // 140 points taller and a minimum of 780, as far as the screen has room: never off the screen.
+    platform::Window *win = editor->window();
+    EXPECT_EQ(win->minSize(), (platform::Size{908, WindowOnScreen::fitHeight(*win, 780, 622)}));
+    EXPECT_EQ(win->frame().height(), WindowOnScreen::fitHeight(*win, 800, 660));
+    EXPECT_GT(win->frame().height(), 660);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_GE(win->frameGeometry().top(), area.top());
+    EXPECT_LE(win->frameGeometry().bottom(), area.bottom());
     EXPECT_EQ(editor->contentBackGroundView()->frame().minY(), 236);
     EXPECT_FALSE(chooser->functionView()->isHidden());
 }

@@ -33,6 +33,7 @@
 #include "toolkit/EditorOutputSettings.h"
 #include "toolkit/OutputFolderChooser.h"
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QAbstractSlider>
 #include <QScrollBar>
 #include <QFile>
@@ -370,6 +371,44 @@ TEST_F(EditorEndToEndTest, CropAndQuarterTurnExportAsThePreviewShows)
             expected.setPixel(x, y, source->pixel(20 + y, 10 + 59 - x));
     EXPECT_LT(meanDifference(*frame, expected), 8.0) << "the file holds the turned crop";
     EXPECT_LT(meanDifference(*frame, shown), 8.0) << "as the preview shows it";
+}
+
+// A second clip starts with every edit at its default: the first clip's quarter turn and its "remove the
+// video's own sound" do not carry over to it, on screen or in the file.
+TEST_F(EditorEndToEndTest, ASecondClipExportsUnturnedAndWithItsSound)
+{
+    openAndAdd(smallClipForTools());
+    chooseProfile(QStringLiteral("Video"), QStringLiteral("mp4(H.264)"));
+    editor->setKeepAspectratio(true); // no forced frame size
+    const QString folder = chooseFreshOutputFolder();
+    editor->rotateAction();
+    editor->rotateTool().rightRatioAction();
+    QCheckBox *removeSound = editor->musicTool().removeOriginalBox();
+    ASSERT_TRUE(removeSound);
+    editor->addmusicAction();
+    TestEnvironment::processEvents();
+    ASSERT_TRUE(removeSound->isEnabled());
+    QTest::mouseClick(removeSound, Qt::LeftButton, {}, QPoint(8, removeSound->height() / 2));
+    TestEnvironment::processEvents();
+    ASSERT_TRUE(removeSound->isChecked());
+    ASSERT_EQ(editor->rotateTool().playerRotateAngle() % 180, 90);
+
+    fixture::Spec spec;
+    spec.width = 640;
+    spec.height = 360;
+    const QString second = QString::fromStdString(fixture::sharedFixture("second-640x360.mp4", spec));
+    TestEnvironment::scriptedPanels().answerOpenPanel({second});
+    QTest::mouseClick(editor->addfileButton(), Qt::LeftButton);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return editor->fileData() && editor->fileData()->path() == second; }));
+    EXPECT_EQ(editor->rotateTool().playerRotateAngle(), 0);
+    EXPECT_FALSE(removeSound->isChecked()) << "the sound row shows the clip's own sound kept";
+
+    const QString out = exportInto(folder);
+    ASSERT_FALSE(out.isEmpty());
+    const fixture::ProbeResult probe = fixture::probe(out.toStdString());
+    ASSERT_TRUE(probe.ok) << probe.error;
+    EXPECT_EQ(videoSizeOf(out), (std::pair{640, 360}));
+    EXPECT_EQ(probe.count("audio"), 1) << "the second clip keeps its sound";
 }
 
 TEST_F(EditorEndToEndTest, PortraitPictureInAWideFrameSizeIsPillarboxed)

@@ -135,6 +135,30 @@ TEST_F(EditorExportIntegrityTest, ASubtitleWhosePathTheEngineCannotHoldIsRefused
               LanguageService::localizedStringForKey("SubtitlePathTooLongMessage"));
 }
 
+// A font whose path the engine's record cannot hold is the font's fault, not the subtitle file's: Start
+// is refused with a message that names the font, and nothing is written.
+TEST_F(EditorExportIntegrityTest, ASubtitleFontWhosePathTheEngineCannotHoldIsNamed)
+{
+    RecordingEngine::Installed engine;
+    openWith(smallClip(), EditVideoWindowController::ToolSubtitle);
+    chooseSubtitle(writeSrt(QString::fromStdString(fixture::freshFolder())));
+    ASSERT_FALSE(editor->subtitleParam()->subtitlePath().isEmpty());
+    const QString font = longFolder() + QStringLiteral("/Wide Sans.ttf");
+    ASSERT_GT(font.toUtf8().size(), 259);
+    editor->subtitleParam()->setFontPath(font);
+
+    TestEnvironment::scriptedPanels().answerAlert(0);
+    const int alertsBefore = int(TestEnvironment::scriptedPanels().alerts().size());
+    editor->startExportAction();
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] { return TestEnvironment::scriptedPanels().alerts().size() > alertsBefore; }));
+    ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !editor->convertstart(); }));
+    EXPECT_EQ(RecordingEngine::count("start"), 0);
+    const QString message = TestEnvironment::scriptedPanels().alerts().last().informativeText;
+    EXPECT_NE(message, LanguageService::localizedStringForKey("SubtitlePathTooLongMessage"));
+    EXPECT_TRUE(message.contains(QStringLiteral("Wide Sans.ttf"))) << message.toStdString();
+}
+
 TEST(ClipExportJobPaths, AWatermarkWhosePathTheEngineCannotHoldFailsTheSetUp)
 {
     RecordingEngine::Installed engine;

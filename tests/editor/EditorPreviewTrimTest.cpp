@@ -12,6 +12,8 @@
 #include <QFontMetricsF>
 #include <QLineEdit>
 
+#include <tuple>
+
 namespace {
 
 using namespace editortest;
@@ -56,7 +58,10 @@ TEST_F(EditorPreviewTrimTest, EndOfPlayReturnsToTheTrimStart)
         ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !editor->isPlaying(); }, 10000));
         EXPECT_FALSE(editor->timer());
         EXPECT_NEAR(playerSeconds(), start, 0.001);
-        EXPECT_FLOAT_EQ(editor->progressSlider()->progress(), float(start / 2.0));
+        // The slider at the trim start's picture (within one picture of it, 25 per second).
+        ASSERT_TRUE(editor->rdPlayer()->waitUntilDrawn(10000));
+        TestEnvironment::processEvents();
+        EXPECT_NEAR(editor->progressSlider()->progress() * 2.0, start, 0.041);
         EXPECT_DOUBLE_EQ(editor->cutTimeRange_stop(), 2000000.0);
         EXPECT_FALSE(editor->playPauseBtn()->selected());
         editor->close();
@@ -201,6 +206,118 @@ TEST_F(EditorPreviewTrimTest, TrimBarSeeksAreClampedToTheClip)
         editor->actionSeekToTimeForCutProgressViewBlock(editor->cutProgressView(), c.fraction);
         EXPECT_NEAR(playerSeconds(), c.seconds, 0.001) << c.fraction;
     }
+}
+
+// The readout as the trim and position bars' tick and the readout show a time.
+QString readout(double seconds)
+{
+    int h, m, sec, cc;
+    TimeFieldGroup::split(float(seconds), h, m, sec, cc);
+    return QString::asprintf("%02d:%02d:%02d.%02d", h, m, sec, cc);
+}
+
+// The bar a tab shows, its tick and the readout say the moment the picture is at: after playing on the
+// trim tab and opening another tab, and after a typed trim time.
+TEST_F(EditorPreviewTrimTest, TheReadoutAndTheBarsShowTheMomentOfThePicture)
+{
+    fixture::Spec spec;
+    spec.duration = 6;
+    openWith(QString::fromStdString(fixture::sharedFixture("six.mp4", spec)));
+    const double duration = 6.0;
+
+    // Played on the trim tab for a while, paused, then the crop tab.
+    editor->play();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return playerSeconds() > 0.6; }, 20000));
+    editor->pause();
+    QTest::mouseClick(editor->toolButton(EditVideoWindowController::ToolCrop), Qt::LeftButton);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return editor->progressSlider()->isVisible(); }));
+    const double now = playerSeconds();
+    EXPECT_NEAR(editor->progressSlider()->progress() * duration, now, 0.01) << "the crop tab's handle";
+    EXPECT_EQ(editor->currentTimeLabel()->stringValue(), readout(now));
+
+    // Back on the trim tab, End typed past the clip's end: the range takes the end and the fields say so.
+    QTest::mouseClick(editor->toolButton(EditVideoWindowController::ToolTrim), Qt::LeftButton);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return editor->cutProgressView()->isVisible(); }));
+    typeInto(editor->stopTimeFields().fields()[2], QStringLiteral("12"));
+    EXPECT_DOUBLE_EQ(editor->cutTimeRange_stop(), duration * 1000000.0);
+    EXPECT_EQ(texts(editor->stopTimeFields()), (QStringList{QStringLiteral("00"), QStringLiteral("00"),
+                                                            QStringLiteral("06"), QStringLiteral("00")}));
+    EXPECT_FLOAT_EQ(editor->cutProgressView()->upperValue(), 1.0f);
+
+    // A typed end and a typed start take the picture, the tick and the readout there.
+    for (const auto &[fields, text, seconds] :
+         {std::tuple{&editor->stopTimeFields(), QStringLiteral("04"), 4.0},
+          std::tuple{&editor->startTimeFields(), QStringLiteral("02"), 2.0}}) {
+        SCOPED_TRACE(seconds);
+        typeInto(fields->fields()[2], text);
+        EXPECT_NEAR(playerSeconds(), seconds, 0.001);
+        EXPECT_NEAR(editor->cutProgressView()->progress() * duration, seconds, 0.01);
+        EXPECT_EQ(editor->currentTimeLabel()->stringValue(), readout(seconds));
+    }
+}
+
+// Dragged to a moment between two pictures, the paused preview's readout and bar say the time of the
+// picture it shows, not a time no picture starts at.
+TEST_F(EditorPreviewTrimTest, ThePausedReadoutIsTheShownPicturesTime)
+{
+    fixture::Spec spec;
+    spec.duration = 6;
+    openWith(QString::fromStdString(fixture::sharedFixture("six.mp4", spec)));
+    editor->cropAction();
+    RDProgressSlider *slider = editor->progressSlider();
+    for (const double asked : {1.01, 2.55, 3.93}) {
+        SCOPED_TRACE(asked);
+        const float p = float(asked / 6.0);
+        editor->actionMouseDownForProgressSliderBlock(slider, p);
+        editor->actionProgressForProgressSliderBlock(slider, p);
+        editor->actionMouseUpForProgressSliderBlock(slider, p);
+        ASSERT_TRUE(editor->rdPlayer()->waitUntilDrawn(20000));
+        std::vector<uint8_t> bgra(2000 * 2000 * 4);
+        int w = 2000, h = 2000;
+        ASSERT_TRUE(editor->rdPlayer()->Snapshot(&w, &h, bgra.data()));
+        const int shown = fixture::readFrameIndex(fixture::imageFromBgra(bgra, w, h));
+        ASSERT_GE(shown, 0);
+        const double pictureTime = shown / 25.0;
+        EXPECT_NEAR(pictureTime, asked, 0.041) << "a picture next to the asked time";
+        EXPECT_TRUE(TestEnvironment::waitUntil(
+            [&] {
+                return editor->currentTimeLabel()->stringValue() == readout(pictureTime) &&
+                       std::abs(slider->progress() * 6.0 - pictureTime) < 0.001;
+            },
+            5000))
+            << editor->currentTimeLabel()->stringValue().toStdString() << " and " << slider->progress() * 6.0
+            << " for picture " << shown;
+    }
+}
+
+// In delete mode the preview plays what the file will hold: it goes on from the end of the deleted
+// section when it reaches its start.
+TEST_F(EditorPreviewTrimTest, InDeleteModeThePreviewNeverPlaysTheDeletedSection)
+{
+    fixture::Spec spec;
+    spec.duration = 3;
+    openWith(QString::fromStdString(fixture::sharedFixture("three.mp4", spec)));
+    typeInto(editor->stopTimeFields().fields()[2], QStringLiteral("02"));
+    typeInto(editor->startTimeFields().fields()[2], QStringLiteral("01"));
+    ASSERT_DOUBLE_EQ(editor->cutTimeRange_start(), 1000000.0);
+    ASSERT_DOUBLE_EQ(editor->cutTimeRange_stop(), 2000000.0);
+
+    QList<double> inside;
+    double latest = 0;
+    editor->actionPreferencesBtn(1); // delete: plays from the start
+    ASSERT_TRUE(editor->isPlaying());
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] {
+            const double t = playerSeconds();
+            latest = std::max(latest, t);
+            // A few milliseconds for the jump to be made.
+            if (t > 1.03 && t < 1.97)
+                inside << t;
+            return !editor->isPlaying();
+        },
+        30000));
+    EXPECT_TRUE(inside.isEmpty()) << "played at " << inside.value(0) << " s";
+    EXPECT_GT(latest, 2.5) << "and went on after the section";
 }
 
 } // namespace

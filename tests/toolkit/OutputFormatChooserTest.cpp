@@ -7,6 +7,8 @@
 #include "platform/Bundle.h"
 #include "platform/Format.h"
 #include "platform/UserDefaults.h"
+#include "profiles/CustomProfileWriter.h"
+#include "profiles/ProfileLibrary.h"
 #include "services/LanguageService.h"
 #include "tests/support/TestEnvironment.h"
 #include "toolkit/EditorOutputSettings.h"
@@ -308,6 +310,46 @@ TEST_F(OutputFormatChooserTest, TheJoinerEmptiesItsSettingsOnEveryChoiceTheEdito
         defaults().remove(vcodecKey);
         defaults().remove(acodecKey);
     }
+}
+
+// A custom profile saved by the writer brings its tile picture with its name on it: the tiles of two
+// custom profiles can be told apart, and a long name stays on the tile (nothing drawn past its badge).
+TEST_F(OutputFormatChooserTest, ACustomProfilesTileShowsItsName)
+{
+    const QStringList lines = {QStringLiteral("[Main]"), QStringLiteral("ExtName=mkv")};
+    const QString longName = QStringLiteral("Interviewcamera1080pWithTheLongestNameOfAll");
+    ASSERT_TRUE(CustomProfileWriter::saveSettingForpf(lines, QStringLiteral("Mine")));
+    ASSERT_TRUE(CustomProfileWriter::saveSettingForpf(lines, longName));
+    open();
+    ASSERT_EQ(chooser->functionList().first(), QStringLiteral("Custom"));
+    const QStringList names = chooser->functionItemChilds();
+    ASSERT_EQ(names.size(), 2);
+
+    QList<QImage> tiles;
+    for (const QString &name : {QStringLiteral("Mine"), longName}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = ProfileLibrary::customFolder() + u'/' + name + QStringLiteral(".png");
+        const QImage written(file);
+        ASSERT_FALSE(written.isNull()) << "the writer wrote the tile's picture";
+        const QImage shown = chooser->itemButtons().at(names.indexOf(name))->normalImage();
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32), written.convertToFormat(QImage::Format_ARGB32))
+            << "the tile shows it";
+        // Nothing of the name lies outside the badge (4 .. 76): it was drawn whole on it.
+        const QImage argb = written.convertToFormat(QImage::Format_ARGB32);
+        int spilled = 0, white = 0;
+        for (int y = 0; y < argb.height(); ++y)
+            for (int x = 0; x < argb.width(); ++x) {
+                const QRgb p = argb.pixel(x, y);
+                if ((x < 3 || x > 76 || y < 3 || y > 76) && qAlpha(p) > 0)
+                    ++spilled;
+                if (y > 26 && qRed(p) > 230 && qGreen(p) > 230 && qBlue(p) > 230)
+                    ++white;
+            }
+        EXPECT_EQ(spilled, 0);
+        EXPECT_GT(white, 20) << "the name is drawn";
+        tiles.append(argb);
+    }
+    EXPECT_NE(tiles[0], tiles[1]) << "two custom profiles' tiles differ";
 }
 
 TEST_F(OutputFormatChooserTest, ACustomProfileIsReadFromTheCustomFolder)
