@@ -41,6 +41,7 @@ public:
     static platform::Rect cropEdit(CropField field, double value, const platform::Rect &c, double width,
                                    double height);
 
-private:
+    // The used part after the span changed: with no part chosen (prune off) it is the span, as far as
+    // the music lasts, both ways; with a part chosen it is cut to the span when longer.
     static Verdict musicAccepted(MusicInfo &music);
 };

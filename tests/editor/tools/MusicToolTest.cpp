@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 
 using namespace editortest;
 
@@ -241,9 +242,9 @@ TEST_F(MusicWindowTest, OptionsAndOriginalSoundReachTheExport)
     tool().actionMouseDownForEffectTableCellViewBlock(tool().rows()[0], 0);
     tool().repeatBox()->click();
     tool().fadeInBox()->click();
-    tool().volumeSlider()->setValue(80);
+    tool().actionProgressForProgressSliderBlock(tool().volumeSlider(), 0.8f);
     tool().removeOriginalBox()->click();
-    tool().originalLevelSlider()->setValue(50);
+    tool().actionProgressForProgressSliderBlock(tool().originalLevelSlider(), 0.5f);
     EXPECT_TRUE(track.repeat());
     EXPECT_TRUE(track.fadeIn());
     EXPECT_FLOAT_EQ(track.volume(), 0.8f);
@@ -447,7 +448,7 @@ TEST_F(MusicWindowTest, PanelTitlesAndTheRangeSlidersLabel)
     const platform::Rect slider = tool().rangeSlider()->frame();
     EXPECT_LE(label.maxX(), slider.minX());
     EXPECT_LE(slider.maxX(), editor->musicRightView()->frame().width());
-    EXPECT_GT(slider.width(), 2 * label.width());
+    EXPECT_GT(slider.width(), label.width());
 }
 
 TEST_F(MusicWindowTest, PruneBarTickFollowsTheItemPlayerOnlyWhileItPlays)
@@ -503,10 +504,10 @@ TEST_F(MusicWindowTest, TrackVolumeMuteSliderAndLabelShowTheTracksVolume)
     } steps[] = {
         {"mute", [&] { clickButton(mute); }, 0.0f, true, "0%"},
         {"unmute", [&] { clickButton(mute); }, 0.5f, false, "50%"},
-        {"slider at 80", [&] { tool().volumeSlider()->setValue(80); }, 0.8f, false, "80%"},
+        {"slider at 80", [&] { tool().actionProgressForProgressSliderBlock(tool().volumeSlider(), 0.8f); }, 0.8f, false, "80%"},
         {"mute from 80", [&] { clickButton(mute); }, 0.0f, true, "0%"},
         {"unmute gives 0.5, not 0.8", [&] { clickButton(mute); }, 0.5f, false, "50%"},
-        {"slider at 0", [&] { tool().volumeSlider()->setValue(0); }, 0.0f, true, "0%"},
+        {"slider at 0", [&] { tool().actionProgressForProgressSliderBlock(tool().volumeSlider(), 0.0f); }, 0.0f, true, "0%"},
         {"unmute from 0", [&] { clickButton(mute); }, 0.5f, false, "50%"},
     };
     for (const auto &s : steps) {
@@ -515,7 +516,7 @@ TEST_F(MusicWindowTest, TrackVolumeMuteSliderAndLabelShowTheTracksVolume)
         EXPECT_FLOAT_EQ(jingle.volume(), s.volume);
         EXPECT_EQ(mute->selected(), s.muted);
         EXPECT_EQ(tool().itemVolumeLabel()->text(), QString::fromUtf8(s.label));
-        EXPECT_EQ(tool().volumeSlider()->value(), int(s.volume * 100));
+        EXPECT_FLOAT_EQ(tool().volumeSlider()->progress(), s.volume);
     }
     // Another track shows its own volume; a muted one shows muted again when it comes back.
     clickButton(mute);
@@ -587,7 +588,7 @@ TEST_F(MusicWindowTest, OriginalSoundMuteIsPartOfTheLevelTheExportWrites)
     openWith(longClip(), EditVideoWindowController::ToolMusic);
     PNQButton *mute = tool().originalVolumeButton();
     ASSERT_TRUE(mute->isEnabled()) << "usable without any music";
-    tool().originalLevelSlider()->setValue(40);
+    tool().actionProgressForProgressSliderBlock(tool().originalLevelSlider(), 0.4f);
     EXPECT_EQ(tool().originalVolumeLabel()->text(), QStringLiteral("40%"));
 
     // Starts an export, reads the level it sent, and cancels it.
@@ -608,7 +609,7 @@ TEST_F(MusicWindowTest, OriginalSoundMuteIsPartOfTheLevelTheExportWrites)
     EXPECT_DOUBLE_EQ(editor->volumeModel().mainLevel(), 0.0);
     EXPECT_EQ(exportedVolume(), "mainVolume 0");
     // The level moved while muted is kept for the unmute.
-    tool().originalLevelSlider()->setValue(50);
+    tool().actionProgressForProgressSliderBlock(tool().originalLevelSlider(), 0.5f);
     EXPECT_DOUBLE_EQ(editor->volumeModel().mainLevel(), 0.0);
     clickButton(mute);
     EXPECT_FALSE(mute->selected());
@@ -701,16 +702,17 @@ TEST_F(MusicWindowTest, SoundRowShowsItsTextsWholeBesideTheOneAudioTrackPopUp)
         }
         popUp->selectItemAtIndex(0);
 
-        // Title, label and pop-up side by side on one row between the picture and the range slider, all
-        // within the picture's width.
+        // Right of the range row: the title, and under it the label beside the pop-up, all within the
+        // picture's width, above the player's bar strip and under the picture.
         const platform::Rect t = title->frame(), l = label->frame(), p = popUp->frame();
-        EXPECT_GE(t.minX(), 14);
-        EXPECT_LE(t.maxX(), l.minX());
+        const platform::Rect range = tool().rangeRowView()->frame();
+        EXPECT_GE(t.minX(), range.maxX());
+        EXPECT_GE(l.minX(), range.maxX());
         EXPECT_LE(l.maxX(), p.minX());
-        EXPECT_LE(p.maxX(), editor->musicRightPlayerView()->frame().maxX());
-        const platform::Rect slider = tool().rangeSlider()->frame();
+        EXPECT_GE(t.minY(), p.maxY());
+        EXPECT_LE(std::max(t.maxX(), p.maxX()), editor->musicRightPlayerView()->frame().maxX());
         for (const platform::Rect &r : {t, l, p}) {
-            EXPECT_GE(r.minY(), slider.maxY());
+            EXPECT_GE(r.minY(), 41) << "above the bar strip";
             EXPECT_LE(r.maxY(), editor->musicRightBottomView()->frame().height());
         }
         editor->close();
@@ -778,4 +780,55 @@ TEST_F(MusicWindowTest, DISABLED_MusicPanelScreenshot)
         editor->close();
         TestEnvironment::processDeferredDeletes();
     });
+}
+
+// "Use only a part" off: a 20 s song under a 10 s clip. The span's start stepped to 06 and back to 03
+// (its end still at the clip's end): the file gets the music from 3 s to the end, and the range
+// slider's music bar covers that span, as a start typed straight to 03 would give.
+TEST_F(MusicWindowTest, StartSteppedLaterAndBackStillFillsTheSpan)
+{
+    RecordingEngine::Installed engine;
+    fixture::Spec spec;
+    spec.duration = 10;
+    openWith(QString::fromStdString(fixture::sharedFixture("ten-seconds.mp4", spec)),
+             EditVideoWindowController::ToolMusic);
+    const QString song = audioFile("twenty-seconds.m4a", 20);
+    tool().addFiles({song});
+    MusicInfo &track = *tool().musicList().at(0);
+    ASSERT_FALSE(track.prune());
+    const float V = track.positionEnd();
+    ASSERT_NEAR(V, 10, 0.05);
+
+    QTest::mouseClick(tool().group(0).fields()[2]->lineEdit(), Qt::LeftButton); // the start's seconds
+    for (int i = 0; i < 6; ++i)
+        tool().stepper(0)->stepUp();
+    ASSERT_FLOAT_EQ(track.positionStart(), 6);
+    for (int i = 0; i < 3; ++i)
+        tool().stepper(0)->stepDown();
+    ASSERT_FLOAT_EQ(track.positionStart(), 3);
+    EXPECT_FLOAT_EQ(track.positionEnd(), V);
+    EXPECT_FLOAT_EQ(track.pruneDiration(), V - 3) << "the used part grew back with the span";
+
+    // The bar: from 3 s, as long as the span (its length is measured against the video).
+    tool().actionMouseDownForEffectTableCellViewBlock(tool().rows()[0], 0);
+    MusicRangeSlider *bar = tool().rangeSlider();
+    EXPECT_NEAR(bar->musicRangeView()->frame().minX(), 5 + 3 / V * (bar->frame().width() - 10), 0.5);
+    EXPECT_NEAR(bar->musicRangeView()->frame().width(), (V - 3) / V * (bar->frame().width() - 10), 0.5);
+
+    RecordingEngine::holdStart = true;
+    editor->startExportAction();
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("start") == 1; }));
+    const auto lines = RecordingEngine::only({"music"});
+    editor->startExportAction();
+    ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !editor->convertstart(); }));
+    ASSERT_EQ(lines.size(), 1u);
+    std::istringstream fields(lines[0]);
+    std::string word, path;
+    long long sourceStart = -1, sourceEnd = -1, timelineStart = -1, timelineEnd = -1;
+    fields >> word >> path >> sourceStart >> sourceEnd >> timelineStart >> timelineEnd;
+    EXPECT_EQ(path, song.toStdString());
+    EXPECT_EQ(sourceStart, 0);
+    EXPECT_NEAR(sourceEnd, (V - 3) * 1e6, 2);
+    EXPECT_EQ(timelineStart, 3000000);
+    EXPECT_NEAR(timelineEnd, V * 1e6, 2) << "to the clip's end, not 7 s";
 }
