@@ -166,7 +166,7 @@ void MusicTool::initMusicView(platform::View *panel, platform::View *underVideo)
             };
         }
         m_groups[i] = TimeFieldGroup(f[0], f[1], f[2], f[3]);
-        auto *stepper = new platform::Stepper(makeRect(w - 23, rowY - 1, 19, 27), parent);
+        auto *stepper = new platform::Stepper(makeRect(w - 23, rowY - 1, 19, 26), parent);
         stepper->setAutoresizingMask(platform::View::MinYMargin);
         stepper->setMinValue(0);
         stepper->setMaxValue(59);

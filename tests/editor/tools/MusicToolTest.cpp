@@ -16,12 +16,19 @@
 
 #include "controls/PNQButton.h"
 #include "controls/TextLabel.h"
+#include "controls/ImageView.h"
+#include "controls/RDProgressSlider.h"
+#include "services/ResourceService.h"
+#include "tests/controls/ControlTestSupport.h"
 
 #include <QComboBox>
+#include <QDebug>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -831,4 +838,121 @@ TEST_F(MusicWindowTest, StartSteppedLaterAndBackStillFillsTheSpan)
     EXPECT_NEAR(sourceEnd, (V - 3) * 1e6, 2);
     EXPECT_EQ(timelineStart, 3000000);
     EXPECT_NEAR(timelineEnd, V * 1e6, 2) << "to the clip's end, not 7 s";
+}
+
+namespace {
+
+// `widget`'s rectangle in `ancestor`'s (Qt) coordinates.
+QRect rectIn(const QWidget *widget, const QWidget *ancestor)
+{
+    return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+}
+
+// The pairs of `widgets` (those shown in `ancestor`) whose rectangles overlap, named for the message.
+std::string overlaps(const QList<QWidget *> &widgets, const QWidget *ancestor)
+{
+    QStringList found;
+    for (int i = 0; i < widgets.size(); ++i)
+        for (int j = i + 1; j < widgets.size(); ++j) {
+            const QWidget *a = widgets[i], *b = widgets[j];
+            if (a->isVisibleTo(ancestor) && b->isVisibleTo(ancestor) &&
+                rectIn(a, ancestor).intersects(rectIn(b, ancestor)))
+                found << QStringLiteral("%1 %2 / %3 %4")
+                             .arg(QString::fromLatin1(a->metaObject()->className()))
+                             .arg(QDebug::toString(rectIn(a, ancestor)))
+                             .arg(QString::fromLatin1(b->metaObject()->className()))
+                             .arg(QDebug::toString(rectIn(b, ancestor)));
+        }
+    return found.join(QStringLiteral("; ")).toStdString();
+}
+
+} // namespace
+
+// The prune bar shows the cutter tick, 12 x 12 on the bar's middle. The two level sliders answer the
+// mouse: a press, a drag and a release set the track's volume and the clip's own level. Prune on and
+// off move the range row and the rows under the used part to their places; nothing overlaps in either.
+TEST_F(MusicWindowTest, PruneBarLevelSlidersAndThePruneLayout)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolMusic);
+    tool().addFiles({audioFile("song.m4a", 5)});
+    MusicInfo &track = *tool().musicList().at(0);
+
+    RDCutProgressView *bar = tool().pruneBar();
+    EXPECT_EQ(bar->type(), 2);
+    const platform::Rect tick = bar->tickMarkView()->frame();
+    EXPECT_EQ(tick.size.width, 12);
+    EXPECT_EQ(tick.size.height, 12);
+    EXPECT_DOUBLE_EQ(tick.midY(), bar->progressBackView()->frame().midY());
+    EXPECT_EQ(bar->tickMarkView()->image(), ResourceService::imageWithfileName("Cut/btnSlip_Normal.png"));
+    EXPECT_FALSE(bar->tickMarkView()->image().isNull());
+
+    for (RDProgressSlider *slider : {tool().volumeSlider(), tool().originalLevelSlider()}) {
+        ASSERT_FALSE(slider->disable());
+        const double thumb = slider->tickMarkView()->frame().width();
+        const double travel = slider->frame().width() - thumb;
+        const double y = slider->frame().height() / 2;
+        controltest::press(slider, 0, y);
+        controltest::drag(slider, thumb / 2 + 0.3 * travel, y);
+        controltest::release(slider, thumb / 2 + 0.3 * travel, y);
+        EXPECT_NEAR(slider->progress(), 0.3, 1.0 / travel);
+    }
+    EXPECT_FLOAT_EQ(track.volume(), tool().volumeSlider()->progress());
+    EXPECT_EQ(tool().itemVolumeLabel()->text(), QString::asprintf("%.f%%", track.volume() * 100.0));
+    EXPECT_DOUBLE_EQ(editor->volumeModel().originalLevel(), double(tool().originalLevelSlider()->progress()));
+    EXPECT_EQ(tool().originalVolumeLabel()->text(),
+              QString::asprintf("%.f%%", double(tool().originalLevelSlider()->progress()) * 100.0));
+
+    QWidget *panel = editor->musicContentView();
+    QWidget *pane = editor->musicRightBottomView();
+    for (bool prune : {true, false}) {
+        SCOPED_TRACE(prune ? "prune on" : "prune off");
+        if (tool().pruneBox()->isChecked() != prune)
+            tool().pruneBox()->click();
+        ASSERT_EQ(track.prune(), prune);
+        EXPECT_EQ(tool().musicPositionLabel()->frame().minY(), prune ? 54 : 41);
+        EXPECT_EQ(tool().rangeSlider()->frame().minY(), prune ? 50 : 35);
+        EXPECT_EQ(tool().fadeContentView()->frame(), platform::makeRect(0, prune ? 0 : 70, 233, 100));
+        EXPECT_EQ(tool().pruneContentView()->isVisibleTo(panel), prune);
+
+        // The panel's own pieces, and the rows inside the one under the used part (a number field lies
+        // on its background picture: those pictures are left out).
+        const auto pieces = [](QWidget *parent) {
+            QList<QWidget *> list;
+            for (QWidget *w : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (!qobject_cast<ImageView *>(w))
+                    list << w;
+            return list;
+        };
+        EXPECT_EQ(overlaps(pieces(panel), panel), "");
+        EXPECT_EQ(overlaps(pieces(tool().fadeContentView()), panel), "");
+        EXPECT_LE(rectIn(tool().fadeContentView(), panel).right(), panel->width());
+        // Under the video: the range row's label and slider, the sound row and the player's bar strip.
+        const QList<QWidget *> under{tool().musicPositionLabel(), tool().rangeSlider(),
+                                     tool().videooriginalsoundLabel(), tool().audiochanelLabel(),
+                                     tool().audiochanelPopBtn(), editor->playerBottomChildView()};
+        EXPECT_EQ(overlaps(under, pane), "");
+    }
+}
+
+// With no track, all sixteen time fields show "00", whole, in every screenshot language (Arabic too).
+TEST_F(MusicWindowTest, EmptyListShowsTwoZerosInEveryField)
+{
+    inScreenshotLanguages([&](const QString &language) {
+        SCOPED_TRACE(language.toStdString());
+        openWith(smallClip(), EditVideoWindowController::ToolMusic);
+        editor->window()->grab();
+        for (int group = 0; group < 4; ++group)
+            for (platform::TextField *field : tool().group(group).fields()) {
+                EXPECT_EQ(field->stringValue(), "00");
+                QLineEdit *edit = field->lineEdit();
+                QStyleOptionFrame option;
+                option.initFrom(edit);
+                const QRect room =
+                    edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+                const int need = edit->fontMetrics().horizontalAdvance(edit->displayText());
+                EXPECT_LE(need, room.width()) << edit->displayText().toStdString() << " in " << room.width();
+            }
+        editor->close();
+        TestEnvironment::processDeferredDeletes();
+    });
 }
