@@ -554,3 +554,42 @@ TEST_F(WatermarkToolTest, KeepAspectKeepsThePicturesShape)
     EXPECT_NEAR(pixels().width, 80, 1e-6);
     EXPECT_NEAR(pixels().height, 30, 1e-6);
 }
+
+// The panel's pieces: the overlay starts in Tahoma with nothing selected; the list is white in a thin
+// light-grey frame; the four time rows and the transparency row have frames of their own; a row click
+// acts one main-queue turn later; a font change records the panel's width; the editor's own record's
+// transparency slider sets the record and the overlay, and a resize sets it from the record.
+TEST_F(WatermarkToolTest, OverlayListFramesRowClickFontAndTheEditorsOwnTransparency)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolWatermark);
+    EXPECT_EQ(editor->watermarkView()->waterMarkFont().family(), QStringLiteral("Tahoma"));
+    PNQView *list = tool().watermarkFileListView();
+    EXPECT_EQ(list->backGroundColor(), QColor(Qt::white));
+    EXPECT_EQ(list->bordColor(), QColor(214, 212, 212));
+    EXPECT_EQ(list->borderWidth(), 1);
+    EXPECT_EQ(list->cornerRadius(), 4);
+    EXPECT_EQ(tool().groupFrames().size(), 5);
+
+    tool().addTextAction();
+    tool().addTextAction();
+    ASSERT_EQ(tool().selectedWaterMarkIndex(), 1);
+    QTest::mouseClick(tool().cells().at(0), Qt::LeftButton, Qt::NoModifier, QPoint(150, 12));
+    EXPECT_EQ(tool().selectedWaterMarkIndex(), 1) << "not at once";
+    TestEnvironment::processEvents();
+    EXPECT_EQ(tool().selectedWaterMarkIndex(), 0);
+
+    QFont chosen(QStringLiteral("DejaVu Sans"));
+    chosen.setPixelSize(24);
+    TestEnvironment::scriptedPanels().answerFontPanel(chosen);
+    tool().actionwaterFontBtn();
+    EXPECT_EQ(tool().editedItem()->waterViewFrameWidth(), float(editor->waterView()->frame().width()));
+
+    ASSERT_TRUE(editor->waterParam());
+    tool().waterAlphSlider()->setValue(40);
+    EXPECT_EQ(editor->waterParam()->waterAlph(), 40);
+    editor->waterParam()->setWaterAlph(25);
+    editor->window()->setFrame(platform::makeRect(0, 0, 1200, 850));
+    editor->changesize(nullptr);
+    EXPECT_EQ(tool().waterAlphSlider()->value(), 25);
+    EXPECT_FALSE(tool().waterAlphSlider()->isVisibleTo(editor->waterView())) << "not laid out in the panel";
+}
