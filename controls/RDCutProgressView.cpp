@@ -277,8 +277,10 @@ void RDCutProgressView::mouseDragged(const platform::MouseEvent &event)
     if (!m_handLeft && !m_handRight)
         return;
     if (m_handLeft) {
-        const double centre =
-            std::clamp(p.x, bar.minX() - handleWidth / 2, m_handRightView->frame().minX() - handleWidth / 2);
+        // The end handle's bound wins: in remove mode with a tiny end value it lies left of the bar's
+        // start, and the handles then touch there (std::clamp would be handed reversed bounds).
+        const double centre = std::min(std::max(p.x, bar.minX() - handleWidth / 2),
+                                       m_handRightView->frame().minX() - handleWidth / 2);
         setViewX(m_handLeftView, centre - handleWidth / 2);
         setViewX(m_tickMarkView, startBoundary() - tw / 2);
         m_handleType = 1;

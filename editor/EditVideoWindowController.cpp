@@ -305,13 +305,19 @@ void EditVideoWindowController::initWatermarkView()
     delete m_watermarkView;
     m_watermarkView = new RDWaterView(videoRect, m_playerView);
     m_watermarkView->setVideoSize(size);
-    if (const WaterParam *edited = m_watermark.editedItem()) {
+    // "Tahoma" at the edited row's size, or at a new row's size when none is edited.
+    const WaterParam *edited = m_watermark.editedItem();
+    const float fontSize = edited ? edited->waterFontSize() : WaterParam().waterFontSize();
+    QFont tahoma(QStringLiteral("Tahoma"));
+    if (fontSize > 0)
+        platform::FontAlias::setPlatformSize(tahoma, fontSize);
+    m_watermarkView->setWaterMarkFont(tahoma);
+    m_watermarkView->setWaterMarkColor(Qt::white);
+    if (edited) {
         const WaterParam &water = *edited;
-        const QString family =
-            water.waterFontName().isEmpty() ? QStringLiteral("Tahoma") : water.waterFontName();
-        QFont font(family);
-        if (water.waterFontSize() > 0)
-            platform::FontAlias::setPlatformSize(font, water.waterFontSize());
+        QFont font = tahoma;
+        if (!water.waterFontName().isEmpty())
+            font.setFamily(water.waterFontName());
         m_watermarkView->setWaterMarkFont(font);
         m_watermarkView->setWaterMarkColor(water.waterFontColor());
         m_watermarkView->setMarkWaterType(int(water.waterType()));
@@ -716,6 +722,7 @@ void EditVideoWindowController::refitOverlays()
     if (m_watermarkView) {
         m_watermarkView->setFrameRect(r);
         m_watermarkView->setVideoSize(videoSize());
+        m_watermark.windowDidResize();
         m_watermark.refreshWaterTime();
     }
     editsChanged();

@@ -323,6 +323,7 @@ public:
     // The picture as shown: the source turned by the rotate tool (0 x 0 without a clip).
     platform::Size videoSize() const override { return getVideoSizeForTrack(); }
     CropMapping::Orientation orientation() const override;
+    platform::Rect keptPart() const override { return m_crop.keptPart(); }
     // The edit tools and the one volume model of the clip's own audio.
     CropTool &cropTool() { return m_crop; }
     RotateTool &rotateTool() { return m_rotate; }

@@ -66,8 +66,13 @@ TimeFieldRules::Verdict TimeFieldRules::watermarkFileEnd(float value, WaterParam
 TimeFieldRules::Verdict TimeFieldRules::musicAccepted(MusicInfo &music)
 {
     const float span = music.positionEnd() - music.positionStart();
-    if (music.pruneDiration() > span)
+    if (!music.prune()) {
+        // No part chosen: the music plays from its start for the span, as far as it lasts. Cutting the
+        // used length for good would keep a span that shrank and grew again short of music.
+        music.setPruneDiration(std::max(0.0f, std::min(span, music.duration())));
+    } else if (music.pruneDiration() > span) {
         music.setPruneDiration(span);
+    }
     return kAccept;
 }
 

@@ -28,7 +28,7 @@ public:
     static Verdict watermarkFileEnd(float value, WaterParam &water);
 
     // Music: the span on the video and the used part of the music file (`musicDuration` the file's own
-    // length). An accepted edit also keeps the used part no longer than the span; it is never negative.
+    // length). An accepted edit then sets the used part by musicAccepted(); it is never negative.
     static Verdict musicPositionStart(float value, MusicInfo &music);
     static Verdict musicPositionEnd(float value, MusicInfo &music);
     static Verdict musicPruneStart(float value, float musicDuration, MusicInfo &music);
@@ -41,6 +41,7 @@ public:
     static platform::Rect cropEdit(CropField field, double value, const platform::Rect &c, double width,
                                    double height);
 
-private:
+    // The used part after the span changed: with no part chosen (prune off) it is the span, as far as
+    // the music lasts, both ways; with a part chosen it is cut to the span when longer.
     static Verdict musicAccepted(MusicInfo &music);
 };

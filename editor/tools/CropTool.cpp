@@ -317,3 +317,13 @@ void CropTool::exportInto(ExportEditState &state) const
     state.editVideoClipRect = editVideoClipRect();
     state.convertCropSize = convertCropSize();
 }
+
+platform::Rect CropTool::keptPart() const
+{
+    const platform::Size v = m_host.videoSize();
+    const RECT m = convertCropSize();
+    if (v.width <= 0 || v.height <= 0 || (m.left == 0 && m.top == 0 && m.right == 0 && m.bottom == 0))
+        return {};
+    return platform::makeRect(m.left / v.width, m.bottom / v.height, (v.width - m.left - m.right) / v.width,
+                              (v.height - m.top - m.bottom) / v.height);
+}

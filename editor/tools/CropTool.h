@@ -76,6 +76,9 @@ public:
     void setEditVideoClipRect(const platform::Rect &rect);
     // The margins of editVideoClipRect(), each even; all 0 without a crop.
     RECT convertCropSize() const;
+    // What those margins keep, as fractions of the picture shown (origin bottom-left); the zero
+    // rectangle when they cut nothing.
+    platform::Rect keptPart() const;
     // The crop on the upright source (origin top-left); the zero rectangle is none.
     platform::Rect sourceCrop() const { return m_sourceCrop; }
 

@@ -32,6 +32,9 @@ public:
     virtual platform::Size videoSize() const = 0;
     // The crop overlay over the picture; null before a clip is loaded.
     virtual RDUICliper *cliper() const = 0;
+    // The part of the picture the crop keeps (the margins the export cuts), as fractions of the picture
+    // shown, origin bottom-left; the zero rectangle when nothing is cut.
+    virtual platform::Rect keptPart() const { return {}; }
     // The user's turn and mirror of the picture (identity by default).
     virtual CropMapping::Orientation orientation() const { return {}; }
     // The picture was turned or mirrored: the window lays both overlays over the new picture (the crop

@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QRegion>
 #include <QSlider>
 #include <QStyleOptionComboBox>
 
@@ -35,12 +36,15 @@
 
 namespace {
 constexpr double kRowHeight = 24;
-constexpr int kSteps = 100;
-// The pane under the video (91 high): the player's bar takes its lowest 41 points, the range row the
-// next 26 and the sound row the top 24, right under the picture. Both rows span the picture's width.
-constexpr double kRangeRowY = 39, kRangeRowHeight = 26;
-constexpr double kSoundRowY = 66, kSoundRowHeight = 24;
+// The pane under the video (91 high): the player's bar strip lies at its bottom (y 5 .. 41). The range
+// row's view starts 35 points under the strip's top, so the range slider at y 35 (prune off) sits right
+// on the strip; the sound row shares the band above the strip, at the right, in two lines.
+constexpr double kRangeRowHeight = 26, kRangeLabelHeight = 18;
+constexpr double kStripTop = 41, kRangeRowViewY = kStripTop - 35;
+constexpr double kSoundRowY = 42, kSoundRowHeight = 24, kSoundTitleY = 68;
 constexpr double kPictureLeft = 14, kPictureRightMargin = 12;
+// The rows under the used part: (0, 0, 233, 100) with prune on, 70 higher with it off; five rows of 20.
+constexpr double kFadeWidth = 233, kFadeHeight = 100, kFadeRow = 20;
 
 QString tr(const char *key)
 {
@@ -162,7 +166,7 @@ void MusicTool::initMusicView(platform::View *panel, platform::View *underVideo)
             };
         }
         m_groups[i] = TimeFieldGroup(f[0], f[1], f[2], f[3]);
-        auto *stepper = new platform::Stepper(makeRect(w - 23, rowY - 1, 19, 27), parent);
+        auto *stepper = new platform::Stepper(makeRect(w - 23, rowY - 1, 19, 26), parent);
         stepper->setAutoresizingMask(platform::View::MinYMargin);
         stepper->setMinValue(0);
         stepper->setMaxValue(59);
@@ -182,9 +186,10 @@ void MusicTool::initMusicView(platform::View *panel, platform::View *underVideo)
                                           tr("audiochanelLabelstringValue"));
     m_audiochanelPopBtn =
         new platform::PopUpButton(makeRect(250, kSoundRowY, 160, kSoundRowHeight), false, underVideo);
-    m_rangeSlider = new MusicRangeSlider(makeRect(0, kRangeRowY, 200, kRangeRowHeight), underVideo);
+    m_rangeRowView = new platform::View(makeRect(0, kRangeRowViewY, 200, 85 - kRangeRowViewY), underVideo);
+    m_rangeSlider = new MusicRangeSlider(makeRect(0, 35, 200, kRangeRowHeight), m_rangeRowView);
     m_rangeSlider->setDelegate(this);
-    m_musicPositionLabel = ToolPanel::label(underVideo, makeRect(kPictureLeft, kRangeRowY + 6, 150, 18),
+    m_musicPositionLabel = ToolPanel::label(m_rangeRowView, makeRect(kPictureLeft, 41, 150, kRangeLabelHeight),
                                             tr("MusicPositionLabelstringValue"));
     y -= 26;
     m_prune = new QCheckBox(tr("MusicPruneTitle"));
@@ -219,71 +224,67 @@ void MusicTool::initMusicView(platform::View *panel, platform::View *underVideo)
     m_markInButton->mouseDownAction = [this](PNQButton *) { m_host.queueOnMain([this] { markIn(); }); };
     m_markOutButton->mouseDownAction = [this](PNQButton *) { m_host.queueOnMain([this] { markOut(); }); };
     m_pruneRangSlider = new RDCutProgressView(makeRect(56, 0, w - 90, 22), m_pruneContentView);
+    // The cutter tick, 12 x 12 on the bar's middle.
+    m_pruneRangSlider->setType(2);
     m_pruneRangSlider->setLowerValueUpperValue(0, 1);
     m_pruneRangSlider->setDelegate(this);
     m_audioTimer.setInterval(100);
     QObject::connect(&m_audioTimer, &QTimer::timeout, m_pruneRangSlider,
                      [this] { changeMusicPlayerSlider(); });
 
-    // Repeat, the fades, the track volume and the clip's own sound: they move up when prune is off.
-    const double fadeHeight = y - 2;
-    m_fadeContentView = new platform::View(makeRect(0, 0, w, fadeHeight), panel);
+    // Repeat, the fades, the track volume and the clip's own sound, five rows of 20: they move up when
+    // prune is off (layoutForPrune).
+    const double fw = std::min(kFadeWidth, w);
+    m_fadeContentView = new platform::View(makeRect(0, 0, kFadeWidth, kFadeHeight), panel);
     m_fadeContentView->setAutoresizingMask(platform::View::MinYMargin);
-    double fy = fadeHeight - 24;
+    double fy = kFadeHeight - kFadeRow;
     m_repeat = new QCheckBox(tr("MusicRepeatTitle"));
     m_fadeIn = new QCheckBox(tr("MusicFadeInTitle"));
     m_fadeOut = new QCheckBox(tr("MusicFadeOutTitle"));
     // Repeat on a row of its own and the fades side by side: three boxes on one row cut the longer
     // languages' titles.
-    ToolPanel::hosted(m_fadeContentView, makeRect(5, fy, w - 10, 22), m_repeat);
-    fy -= 24;
-    ToolPanel::hosted(m_fadeContentView, makeRect(5, fy, (w - 10) / 2, 22), m_fadeIn);
-    ToolPanel::hosted(m_fadeContentView, makeRect(5 + (w - 10) / 2, fy, (w - 10) / 2, 22), m_fadeOut);
+    ToolPanel::hosted(m_fadeContentView, makeRect(5, fy, fw - 10, kFadeRow), m_repeat);
+    fy -= kFadeRow;
+    ToolPanel::hosted(m_fadeContentView, makeRect(5, fy, (fw - 10) / 2, kFadeRow), m_fadeIn);
+    ToolPanel::hosted(m_fadeContentView, makeRect(5 + (fw - 10) / 2, fy, (fw - 10) / 2, kFadeRow), m_fadeOut);
     for (QCheckBox *box : {m_repeat.data(), m_fadeIn.data(), m_fadeOut.data()})
         QObject::connect(box, &QCheckBox::clicked, box, [this] { optionChanged(); });
 
     // A level row: its title, the slider, the mute button and the level in percent.
-    const auto levelRow = [&](const char *key, PNQButton *&mute, QSlider *&slider, TextLabel *&label) {
-        fy -= 26;
-        ToolPanel::label(m_fadeContentView, makeRect(5, fy + 2, 94, 20), tr(key));
-        slider = new QSlider(Qt::Horizontal);
-        slider->setRange(0, kSteps);
-        slider->setValue(kSteps);
-        ToolPanel::hosted(m_fadeContentView, makeRect(99, fy, w - 161, 22), slider);
-        mute = imageButton(m_fadeContentView, makeRect(w - 60, fy, 22, 22), "Cut/btnOpenVolume_Normal.png",
-                           "Cut/btnOpenVolume_Disable.png", "Cut/btnCloseVolume_Normal.png");
-        label = ToolPanel::label(m_fadeContentView, makeRect(w - 37, fy + 2, 35, 20), percent(1.0));
+    const auto levelRow = [&](const char *key, PNQButton *&mute, RDProgressSlider *&slider, TextLabel *&label) {
+        fy -= kFadeRow;
+        ToolPanel::label(m_fadeContentView, makeRect(5, fy, 94, kFadeRow), tr(key));
+        slider = new RDProgressSlider(makeRect(99, fy + 2, fw - 161, 16), m_fadeContentView);
+        slider->setAutoresizingMask(platform::View::MinYMargin);
+        slider->setProgress(1.0f);
+        slider->setDelegate(this);
+        mute = imageButton(m_fadeContentView, makeRect(fw - 60, fy, kFadeRow, kFadeRow),
+                           "Cut/btnOpenVolume_Normal.png", "Cut/btnOpenVolume_Disable.png",
+                           "Cut/btnCloseVolume_Normal.png");
+        label = ToolPanel::label(m_fadeContentView, makeRect(fw - 38, fy, 36, kFadeRow), percent(1.0));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     };
     PNQButton *mute = nullptr;
-    QSlider *slider = nullptr;
+    RDProgressSlider *slider = nullptr;
     TextLabel *label = nullptr;
     levelRow(VW_KEY("MusicVolumeTitle"), mute, slider, label);
     m_musicItemVolueBtn = mute;
-    m_volume = slider;
+    m_musicItemVolueSlider = slider;
     m_musicItemVoluelabel = label;
     m_musicItemVolueBtn->mouseDownAction = [this](PNQButton *) {
         m_host.queueOnMain([this] { musicItemVolueAction(); });
     };
-    QObject::connect(m_volume, &QSlider::valueChanged, m_volume, [this] { volumeSliderMoved(); });
 
     levelRow(VW_KEY("OriginalAudioLevelTitle"), mute, slider, label);
     m_originalVolumeBtn = mute;
-    m_originalLevel = slider;
+    m_originalVolumeSlider = slider;
     m_originalMusicVolumeLabel = label;
     m_originalVolumeBtn->mouseDownAction = [this](PNQButton *) {
         m_host.queueOnMain([this] { originalVolumeAction(); });
     };
-    QObject::connect(m_originalLevel, &QSlider::valueChanged, m_originalLevel, [this] {
-        const double level = double(m_originalLevel->value()) / kSteps;
-        m_volumeModel.setOriginalLevel(level);
-        m_originalMusicVolumeLabel->setText(percent(level));
-        if (const auto &player = m_host.rdPlayer())
-            player->SetMainAudioVolume(m_volumeModel.mainLevel());
-    });
-    fy -= 24;
+    fy -= kFadeRow;
     m_removeOriginal = new QCheckBox(tr("RemoveOriginalMusicTitle"));
-    ToolPanel::hosted(m_fadeContentView, makeRect(5, fy, w - 10, 22), m_removeOriginal);
+    ToolPanel::hosted(m_fadeContentView, makeRect(5, fy, fw - 10, kFadeRow), m_removeOriginal);
     QObject::connect(m_removeOriginal, &QCheckBox::clicked, m_removeOriginal, [this] {
         if (const auto &player = m_host.rdPlayer())
             player->DisableMainAudio(removeOriginalMusic());
@@ -296,36 +297,48 @@ void MusicTool::layoutUnderVideo(double width)
 {
     using platform::makeRect;
     const double room = width - kPictureLeft - kPictureRightMargin;
-    // The sound row reads left to right: its title, then the pop-up's label beside the pop-up.
+    // The range row takes the left part, the sound row the right, in two lines: its title, and under
+    // it the pop-up's label beside the pop-up. Both stay above the player's bar strip.
+    const double rangeWidth = std::floor(room * 0.45);
+    const double soundLeft = kPictureLeft + rangeWidth + 16;
+    const double soundRoom = std::max(0.0, width - kPictureRightMargin - soundLeft);
     if (m_audiochanelPopBtn && m_videooriginalsoundLabel && m_audiochanelLabel) {
-        const double titleGap = 16, labelGap = 6;
-        const double popUp = std::clamp(popUpWidth(m_audiochanelPopBtn), 160.0, std::max(160.0, room / 2));
-        double title = textWidth(m_videooriginalsoundLabel), label = textWidth(m_audiochanelLabel);
-        const double left = room - popUp - titleGap - labelGap;
-        if (title + label > left && title + label > 0) {
-            // Too narrow: each label keeps its share and shrinks its text to fit.
-            const double scale = std::max(0.0, left) / (title + label);
-            title *= scale;
-            label *= scale;
-        }
-        double x = kPictureLeft;
-        m_videooriginalsoundLabel->setFrame(makeRect(x, kSoundRowY + 2, title, 20));
-        x += title + titleGap;
-        m_audiochanelLabel->setFrame(makeRect(x, kSoundRowY + 2, label, 20));
-        x += label + labelGap;
-        m_audiochanelPopBtn->setFrame(makeRect(x, kSoundRowY, popUp, kSoundRowHeight));
+        const double gap = 6;
+        m_videooriginalsoundLabel->setFrame(makeRect(
+            soundLeft, kSoundTitleY, std::min(textWidth(m_videooriginalsoundLabel), soundRoom), 20));
+        // The pop-up as wide as its longest title (at least 160); the label takes what is left, and
+        // shrinks its text when that is less than it needs.
+        const double popUp = std::min(std::max(160.0, popUpWidth(m_audiochanelPopBtn)), soundRoom * 0.75);
+        const double label = std::min(textWidth(m_audiochanelLabel), std::max(0.0, soundRoom - popUp - gap));
+        m_audiochanelLabel->setFrame(makeRect(soundLeft, kSoundRowY + 2, label, 20));
+        m_audiochanelPopBtn->setFrame(makeRect(soundLeft + label + gap, kSoundRowY, popUp, kSoundRowHeight));
     }
+    if (m_rangeRowView) {
+        const double height = 85 - kRangeRowViewY;
+        m_rangeRowView->setFrame(makeRect(0, kRangeRowViewY, kPictureLeft + rangeWidth, height));
+        // Only its part above the strip takes the mouse and paints: the strip's buttons stay reachable.
+        m_rangeRowView->setMask(
+            QRegion(0, 0, int(kPictureLeft + rangeWidth), int(height - (kStripTop - kRangeRowViewY))));
+    }
+    layoutRangeRow(m_pruneContentView && !m_pruneContentView->isHidden());
+}
 
+void MusicTool::layoutRangeRow(bool prune)
+{
+    using platform::makeRect;
+    if (!m_rangeRowView)
+        return;
+    const double rowWidth = m_rangeRowView->frame().width();
     // The range label as wide as its text (at most a third of the row; it shrinks its font past that).
     double labelWidth = 0;
     if (m_musicPositionLabel) {
-        labelWidth = std::min(textWidth(m_musicPositionLabel), std::max(0.0, room / 3));
-        m_musicPositionLabel->setFrame(makeRect(kPictureLeft, kRangeRowY + 6, labelWidth, 18));
+        labelWidth = std::min(textWidth(m_musicPositionLabel), std::max(0.0, (rowWidth - kPictureLeft) / 3));
+        m_musicPositionLabel->setFrame(makeRect(kPictureLeft, prune ? 54 : 41, labelWidth, kRangeLabelHeight));
         labelWidth += 6;
     }
     if (m_rangeSlider)
-        m_rangeSlider->setFrame(makeRect(kPictureLeft + labelWidth, kRangeRowY,
-                                         width - 2 * kPictureLeft - labelWidth, kRangeRowHeight));
+        m_rangeSlider->setFrame(makeRect(kPictureLeft + labelWidth, prune ? 50 : 35,
+                                         std::max(0.0, rowWidth - kPictureLeft - labelWidth), kRangeRowHeight));
 }
 
 void MusicTool::showAudioStreams(const QList<std::shared_ptr<AudioStreamInfo>> &streams)
@@ -348,19 +361,22 @@ void MusicTool::layoutForPrune(bool prune)
     if (!m_pruneContentView || !m_fadeContentView)
         return;
     m_pruneContentView->setHidden(!prune);
-    // The rows below sit under the prune rows, or take their place.
-    const platform::Rect pruneFrame = m_pruneContentView->frame();
-    const double top = prune ? pruneFrame.minY() - 2 : pruneFrame.maxY();
-    m_fadeContentView->setFrameOrigin(platform::Point{0, top - m_fadeContentView->frame().height()});
+    // The rows below sit under the prune rows, or move up into their place.
+    m_fadeContentView->setFrame(platform::makeRect(0, prune ? 0 : 70, kFadeWidth, kFadeHeight));
+    layoutRangeRow(prune);
 }
 
 void MusicTool::enableEdit(bool enable)
 {
     const bool player = m_host.rdPlayer() != nullptr;
     const bool tracks = enable && player && !m_musicList.isEmpty();
-    ToolPanel::setEnabled({m_loadButton, m_originalLevel, m_originalVolumeBtn, m_removeOriginal},
+    ToolPanel::setEnabled({m_loadButton, m_originalVolumeSlider, m_originalVolumeBtn, m_removeOriginal},
                           enable && player);
-    ToolPanel::setEnabled({m_deleteButton, m_repeat, m_prune, m_fadeIn, m_fadeOut, m_volume,
+    if (m_originalVolumeSlider)
+        m_originalVolumeSlider->setDisable(!(enable && player));
+    if (m_musicItemVolueSlider)
+        m_musicItemVolueSlider->setDisable(!tracks);
+    ToolPanel::setEnabled({m_deleteButton, m_repeat, m_prune, m_fadeIn, m_fadeOut, m_musicItemVolueSlider,
                            m_musicItemVolueBtn, m_musicItemPlayPauseBtn, m_playPruneMusicBtn, m_markInButton,
                            m_markOutButton},
                           tracks);
@@ -564,7 +580,13 @@ void MusicTool::optionChanged()
     if (m_showing || !track)
         return;
     track->setRepeat(m_repeat->isChecked());
+    const bool pruneNow = m_prune->isChecked() && !track->prune();
     track->setPrune(m_prune->isChecked());
+    // A part chosen again keeps its start; its length, which followed the span meanwhile, ends no later
+    // than the music.
+    const float M = float(musicSeconds());
+    if (pruneNow && M > 0 && track->pruneStart() + track->pruneDiration() > M)
+        track->setPruneDiration(std::max(0.0f, M - track->pruneStart()));
     track->setFadeIn(m_fadeIn->isChecked());
     track->setFadeOut(m_fadeOut->isChecked());
     m_rangeSlider->setIsRepeat(track->repeat());
@@ -573,15 +595,42 @@ void MusicTool::optionChanged()
 
 void MusicTool::showVolume(float volume)
 {
-    const QSignalBlocker quiet(m_volume);
-    m_volume->setValue(int(std::lround(volume * kSteps)));
+    m_musicItemVolueSlider->setProgress(volume);
     m_musicItemVoluelabel->setText(percent(volume));
     m_musicItemVolueBtn->setSelected(volume == 0);
 }
 
-void MusicTool::volumeSliderMoved()
+void MusicTool::actionMouseDownForProgressSliderBlock(RDProgressSlider *slider, float progress)
 {
-    const float volume = float(m_volume->value()) / kSteps;
+    actionProgressForProgressSliderBlock(slider, progress);
+}
+
+void MusicTool::actionProgressForProgressSliderBlock(RDProgressSlider *slider, float progress)
+{
+    const float p = std::clamp(progress, 0.0f, 1.0f);
+    if (slider == m_musicItemVolueSlider)
+        volumeSliderMoved(p);
+    else if (slider == m_originalVolumeSlider)
+        originalLevelMoved(p);
+}
+
+void MusicTool::actionMouseUpForProgressSliderBlock(RDProgressSlider *slider, float progress)
+{
+    actionProgressForProgressSliderBlock(slider, progress);
+}
+
+void MusicTool::originalLevelMoved(float level)
+{
+    m_originalVolumeSlider->setProgress(level);
+    m_volumeModel.setOriginalLevel(level);
+    m_originalMusicVolumeLabel->setText(percent(level));
+    if (const auto &player = m_host.rdPlayer())
+        player->SetMainAudioVolume(m_volumeModel.mainLevel());
+}
+
+void MusicTool::volumeSliderMoved(float volume)
+{
+    m_musicItemVolueSlider->setProgress(volume);
     if (m_itemPlayer)
         m_itemPlayer->SetVolume(double(volume));
     if (MusicInfo *track = current())
@@ -666,10 +715,9 @@ void MusicTool::changeRangeValue(MusicRangeSlider *slider)
 
 void MusicTool::cutUsedPartToSpan()
 {
-    // The used part is no longer than the span.
+    // The used part follows the span by the fields' own rule.
     if (MusicInfo *track = current())
-        if (track->pruneDiration() > track->positionEnd() - track->positionStart())
-            track->setPruneDiration(track->positionEnd() - track->positionStart());
+        TimeFieldRules::musicAccepted(*track);
 }
 
 void MusicTool::changeProgress(MusicRangeSlider *slider)

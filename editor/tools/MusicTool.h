@@ -28,6 +28,7 @@
 // Main thread only.
 #include "controls/PNQButton.h"
 #include "controls/RDCutProgressView.h"
+#include "controls/RDProgressSlider.h"
 #include "editor/tools/EditToolHost.h"
 #include "editor/tools/EffectTableCellView.h"
 #include "editor/tools/MusicRangeSlider.h"
@@ -61,6 +62,7 @@ class View;
 class MusicTool : public EffectTableCellViewDelegate,
                   public MusicRangeSliderDelegate,
                   public RDCutProgressViewDelegate,
+                  public RDProgressSliderDelegate,
                   public platform::TextFieldDelegate
 {
 public:
@@ -142,10 +144,11 @@ public:
     QCheckBox *fadeInBox() const { return m_fadeIn; }
     QCheckBox *fadeOutBox() const { return m_fadeOut; }
     QCheckBox *removeOriginalBox() const { return m_removeOriginal; }
-    QSlider *volumeSlider() const { return m_volume; }
+    // The track's volume and the clip's own sound level, 0..1, driven through their mouse handlers.
+    RDProgressSlider *volumeSlider() const { return m_musicItemVolueSlider; }
     PNQButton *itemVolumeButton() const { return m_musicItemVolueBtn; }
     TextLabel *itemVolumeLabel() const { return m_musicItemVoluelabel; }
-    QSlider *originalLevelSlider() const { return m_originalLevel; }
+    RDProgressSlider *originalLevelSlider() const { return m_originalVolumeSlider; }
     PNQButton *originalVolumeButton() const { return m_originalVolumeBtn; }
     TextLabel *originalVolumeLabel() const { return m_originalMusicVolumeLabel; }
     // The panel's titles: the span's heading and its rows' labels, the used part's heading (shown with
@@ -157,9 +160,16 @@ public:
     TextLabel *pruneStartLabel() const { return m_pruneStartLabel; }
     TextLabel *pruneEndLabel() const { return m_pruneEndLabel; }
     TextLabel *musicPositionLabel() const { return m_musicPositionLabel; }
-    // Lays out the pane under the video, `width` wide: the sound row under the picture, the range row
-    // below it. Each label is as wide as its text and the pop-up as its longest title (at least 160);
-    // when the row is too narrow for that, the labels share what is left and shrink their text.
+    // The pane under the video holds the range row (its label and the range slider, at the left, in a
+    // view of their own just above the player's bar strip) and the sound row (at the right). The range
+    // row moves up with prune on (label y 54, slider y 50) and down with it off (41 and 35); below the
+    // list, the rows of repeat, fades and levels take (0, 0, 233, 100) with prune on and (0, 70, 233,
+    // 100) with it off, so the used part's rows have room above them.
+    platform::View *rangeRowView() const { return m_rangeRowView; }
+    // Lays out the pane under the video, `width` wide, clear of the player's bar strip (y 5 .. 41 in
+    // the pane). Each label is as wide as its text and the pop-up as its
+    // longest title (at least 160); when the row is too narrow for that, the labels share what is left
+    // and shrink their text.
     void layoutUnderVideo(double width);
     // The clip's own sound row: its title, the pop-up's label and the audio-track pop-up.
     TextLabel *videooriginalsoundLabel() const { return m_videooriginalsoundLabel; }
@@ -181,6 +191,11 @@ public:
     // and the span stretches to hold it.
     void actionMouseMovedForCutProgressViewBlock(RDCutProgressView *bar, float start, float stop,
                                                  int64_t handleType) override;
+    // The two level sliders: press, every move and release set the level (track volume, or the clip's
+    // own sound).
+    void actionMouseDownForProgressSliderBlock(RDProgressSlider *slider, float progress) override;
+    void actionProgressForProgressSliderBlock(RDProgressSlider *slider, float progress) override;
+    void actionMouseUpForProgressSliderBlock(RDProgressSlider *slider, float progress) override;
     // Field edits.
     bool controlTextShouldBeginEditing(platform::TextField *field) override;
     bool controlTextShouldEndEditing(platform::TextField *field) override;
@@ -199,12 +214,14 @@ private:
     // Applies `seconds` to row `i` of the current track by the acceptance rules; true when accepted.
     bool applyTime(int i, float seconds, bool alert);
     void optionChanged();
-    void volumeSliderMoved();
+    void volumeSliderMoved(float volume);
+    void originalLevelMoved(float level);
     void showVolume(float volume);
     void initmusicPlayer(const QString &path);
     void showPlaying(bool playing);
     double musicSeconds() const;
     void layoutForPrune(bool prune);
+    void layoutRangeRow(bool prune);
     void primeSteppersFromFields();
 
     EditToolHost &m_host;
@@ -221,7 +238,8 @@ private:
     std::array<QPointer<platform::TextField>, 4> m_lastField;
     QPointer<MusicRangeSlider> m_rangeSlider;
     QPointer<QCheckBox> m_repeat, m_prune, m_fadeIn, m_fadeOut, m_removeOriginal;
-    QPointer<QSlider> m_volume, m_originalLevel;
+    QPointer<RDProgressSlider> m_musicItemVolueSlider, m_originalVolumeSlider;
+    QPointer<platform::View> m_rangeRowView;
     QPointer<PNQButton> m_loadButton, m_deleteButton;
     QPointer<PNQButton> m_musicItemPlayPauseBtn, m_playPruneMusicBtn;
     QPointer<PNQButton> m_musicItemVolueBtn, m_originalVolumeBtn;

@@ -65,7 +65,46 @@ void RDWaterView::createSubviews(double inset)
     m_topView->setFrame(makeRect(0, h - inset, w, inset));
     m_rightView->setFrame(makeRect(w - inset, 0, inset, h));
     m_bottomView->setFrame(makeRect(0, 0, w, inset));
+    // Added last, so they lie over the picture and the text label.
+    for (RDCropTmpView *&strip : m_removedViews) {
+        strip = new RDCropTmpView(this);
+        strip->setBackgroundColor(QColor(0, 0, 0, 150));
+        strip->hide();
+    }
     setMouseTracking(true);
+}
+
+void RDWaterView::setKeptPart(const Rect &fractions)
+{
+    m_keptPart = fractions;
+    layRemovedViews();
+}
+
+QList<platform::View *> RDWaterView::removedViews() const
+{
+    return {m_removedViews[0], m_removedViews[1], m_removedViews[2], m_removedViews[3]};
+}
+
+void RDWaterView::frameDidChange()
+{
+    View::frameDidChange();
+    layRemovedViews();
+}
+
+void RDWaterView::layRemovedViews()
+{
+    const platform::Size size = frame().size;
+    const Rect k = m_keptPart;
+    const bool removes = !k.isEmpty() && (k.minX() > 0 || k.minY() > 0 || k.maxX() < 1 || k.maxY() < 1);
+    for (RDCropTmpView *strip : m_removedViews)
+        strip->setVisible(removes);
+    if (!removes)
+        return;
+    RDCropTmpView::layAround(makeRect(k.minX() * size.width, k.minY() * size.height, k.width() * size.width,
+                                      k.height() * size.height),
+                             size, m_removedViews[0], m_removedViews[1], m_removedViews[2], m_removedViews[3]);
+    for (RDCropTmpView *strip : m_removedViews)
+        strip->raise();
 }
 
 void RDWaterView::showRect(const Rect &rect)

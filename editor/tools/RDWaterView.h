@@ -23,6 +23,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 class RDCropTmpView;
@@ -82,6 +83,14 @@ public:
 
     // Reference frame and frame = `rect`; redraws.
     void setFrameRect(const platform::Rect &rect);
+    // The part of the picture the crop keeps, as fractions of the overlay (origin bottom-left); the rest
+    // is shown dimmed, over the picture and the watermark alike, so what stays bright is what the file
+    // shows. The zero rectangle (or the whole overlay) dims nothing.
+    platform::Rect keptPart() const { return m_keptPart; }
+    void setKeptPart(const platform::Rect &fractions);
+    // The dimmed strips around the kept part, in the order left, right, top, bottom (hidden when nothing
+    // is removed).
+    QList<platform::View *> removedViews() const;
     // Shows `rect` with its width held to 10 .. the overlay's width and its height to 10 .. its height;
     // the origin as given.
     void setClipRect(const platform::Rect &rect);
@@ -119,6 +128,7 @@ public:
 
 protected:
     void drawRect(QPainter &painter, const platform::Rect &dirty) override;
+    void frameDidChange() override;
     void mouseDown(const platform::MouseEvent &event) override;
     void mouseDragged(const platform::MouseEvent &event) override;
     void mouseUp(const platform::MouseEvent &event) override;
@@ -126,6 +136,7 @@ protected:
 
 private:
     void createSubviews(double inset);
+    void layRemovedViews();
     void showRect(const platform::Rect &rect);
     bool hasContent() const;
     bool hasPicture() const { return !m_waterMark.isNull(); }
@@ -164,4 +175,6 @@ private:
     RDCropTmpView *m_rightView = nullptr;
     RDCropTmpView *m_topView = nullptr;
     RDCropTmpView *m_bottomView = nullptr;
+    platform::Rect m_keptPart;
+    RDCropTmpView *m_removedViews[4] = {};
 };

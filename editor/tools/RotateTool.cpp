@@ -8,6 +8,8 @@
 #include "services/LanguageService.h"
 #include "services/ResourceService.h"
 
+#include <QLabel>
+
 int RotateTool::turnedLeft(int angle)
 {
     switch (angle) {
@@ -76,12 +78,16 @@ void RotateTool::initAdjustView(platform::View *panel)
         };
         *buttons[i].slot = b;
     }
-    auto *box = new PNQView(makeRect(20, h - 205, w - 40, 110), panel);
+    auto *box = new PNQView(makeRect(40, h - 205, w - 80, 90), panel);
     box->setAutoresizingMask(platform::View::MinYMargin);
     box->setBackgroundColor(QColor(185, 185, 185));
-    ToolPanel::description(box, makeRect(0, 0, w - 40, 110),
-                           LanguageService::localizedStringForKey("descripationLabelstringValue"));
-    m_resetRotateBtn = ToolPanel::resetButton(panel, makeRect((w - 120) / 2, h - 250, 120, 30),
+    m_rotateBackImageV = box;
+    QLabel *text = ToolPanel::description(box, makeRect(0, 0, w - 80, 90),
+                                          LanguageService::localizedStringForKey("descripationLabelstringValue"));
+    // The box is small: a longer language's text takes a smaller size (not under 10 px) to show whole.
+    const QSizeF room(w - 80 - 2 * 4 - 2, 90 - 2 * 4);
+    text->setFont(platform::View::fittingFont(text->font(), text->text(), room, Qt::TextWordWrap));
+    m_resetRotateBtn = ToolPanel::resetButton(panel, makeRect((w - 80) / 2, 15, 80, 30),
                                               [this] { resetRotateTouchUp(); });
 }
 

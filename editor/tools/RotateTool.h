@@ -10,9 +10,12 @@
 // the untouched picture: no turn, no mirror, no crop, no watermarks, no subtitle. Main thread only.
 #include "editor/tools/EditToolHost.h"
 
+#include "controls/PNQView.h"
+
 #include <QPointer>
 
 class PNQButton;
+class PNQView;
 struct ExportEditState;
 
 namespace platform {
@@ -60,6 +63,8 @@ public:
     PNQButton *horizontalMirrorBtn() const { return m_horizontal_mirrorBtn; }
     PNQButton *verticalMirrorBtn() const { return m_vertical_mirrorBtn; }
     PNQButton *resetRotateBtn() const { return m_resetRotateBtn; }
+    // The grey box with the description.
+    PNQView *rotateBackImageV() const { return m_rotateBackImageV; }
 
 private:
     void turnTo(int angle);
@@ -71,4 +76,5 @@ private:
     int m_vFlip = 0;
     QPointer<PNQButton> m_left_ratioBtn, m_right_ratioBtn, m_horizontal_mirrorBtn, m_vertical_mirrorBtn,
         m_resetRotateBtn;
+    QPointer<PNQView> m_rotateBackImageV;
 };

@@ -24,8 +24,6 @@
 #include "toolkit/TimeFieldRules.h"
 
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -142,14 +140,49 @@ QImage pictureFile(const QString &path)
     return path.isEmpty() ? QImage() : QImage(path);
 }
 
+WatermarkTool::FrameGrabber &frameGrabber()
+{
+    static WatermarkTool::FrameGrabber grabber;
+    return grabber;
+}
+
 QImage firstFrameOf(const QString &path, float &duration)
+{
+    const auto &grabber = frameGrabber();
+    return grabber ? grabber(path, duration) : WatermarkTool::probeFirstFrame(path, duration);
+}
+
+// The file a row's still was taken from, kept in the picture itself.
+const QString kStillSource = QStringLiteral("vw-still-source");
+} // namespace
+
+void WatermarkTool::setFrameGrabber(FrameGrabber grabber)
+{
+    frameGrabber() = std::move(grabber);
+}
+
+QImage WatermarkTool::probeFirstFrame(const QString &path, float &duration)
 {
     // The one probe gives the still and the length; a file without a picture gives neither.
     const auto record = SourceProbe::probe(path, SourceProbe::Titles{});
     duration = record && record->sourceData() ? record->sourceData()->duration() : 0;
     return record ? record->thumbImage() : QImage();
 }
-} // namespace
+
+QImage WatermarkTool::stillOf(WaterParam &item) const
+{
+    const QString path = item.waterImagePath();
+    QImage still = item.waterImage();
+    if (!still.isNull() && still.text(kStillSource) == path)
+        return still;
+    float length = 0;
+    still = item.isVideo() ? firstFrameOf(path, length) : pictureFile(path);
+    if (!still.isNull()) {
+        still.setText(kStillSource, path);
+        item.setWaterImage(still);
+    }
+    return still;
+}
 
 WatermarkTool::~WatermarkTool()
 {
@@ -190,14 +223,19 @@ void WatermarkTool::initWaterView(platform::View *panel)
 
     const double listHeight = 80;
     y -= listHeight + 4;
-    auto *box = new QGroupBox;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(1, 1, 1, 1);
+    // The list: white, in a thin light-grey frame with rounded corners.
+    auto *listFrame = new PNQView(makeRect(5, y, w - 10, listHeight), panel);
+    listFrame->setAutoresizingMask(platform::View::MinYMargin);
+    listFrame->setBackGroundColor(Qt::white);
+    listFrame->setBordColor(QColor(214, 212, 212));
+    listFrame->setBorderWidth(1);
+    listFrame->setCornerRadius(4);
+    m_watermarkFileListView = listFrame;
     auto *scroll = new PNQScrollView;
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(false);
-    layout->addWidget(scroll);
-    ToolPanel::hosted(panel, makeRect(5, y, w - 10, listHeight), box);
+    scroll->setFrameShape(QFrame::NoFrame);
+    ToolPanel::hosted(listFrame, makeRect(0, 0, w - 10, listHeight), scroll, 2);
     m_listDocument = new platform::View(makeRect(0, 0, w - 30, listHeight - 12));
     scroll->setWidget(m_listDocument);
 
@@ -208,6 +246,8 @@ void WatermarkTool::initWaterView(platform::View *panel)
     auto timeRow = [&](platform::View *parent, double rowY, int group) {
         ToolPanel::label(parent, makeRect(5, rowY, kLabelWidth, 20),
                          LanguageService::localizedStringForKey(keys[group]));
+        // The four fields and their stepper in a frame of their own, made first so it lies under them.
+        m_groupFrames.append(groupFrame(parent, makeRect(kFieldX - 2, rowY - 4, 4 * 30 + 23, 27)));
         platform::TextField *f[4];
         for (int i = 0; i < 4; ++i) {
             f[i] = ToolPanel::numberField(parent, makeRect(kFieldX + i * 30, rowY - 2, 28, 24), this);
@@ -249,17 +289,22 @@ void WatermarkTool::initWaterView(platform::View *panel)
     platform::View *lower = m_lowerGroupView;
     ToolPanel::label(lower, makeRect(5, 114, kLabelWidth, 20),
                      LanguageService::localizedStringForKey("wmTransparenceLabelstringValue"));
+    m_groupFrames.append(groupFrame(lower, makeRect(kFieldX - 2, 108, w - kFieldX - 3, 30)));
     m_wmAlphaField = ToolPanel::numberField(lower, makeRect(kFieldX, 112, 34, 24), this);
     m_wmAlphaStepper = new platform::Stepper(makeRect(kFieldX + 36, 110, 19, 27), lower);
     m_wmAlphaStepper->setMaxValue(100);
     m_wmAlphaStepper->setValueWraps(false);
     m_wmAlphaStepper->action = [this](platform::Stepper &s) { setTransparency(s.intValue()); };
-    auto *slider = new QSlider(Qt::Horizontal);
-    slider->setRange(0, 100);
-    // Every change counts, a drag, a click on the groove or a key alike.
-    QObject::connect(slider, &QSlider::valueChanged, slider, [this](int v) { setTransparency(v); });
-    m_wmAlphaSlider = slider;
-    ToolPanel::hosted(lower, makeRect(kFieldX + 58, 114, w - kFieldX - 63, 21), slider);
+    m_wmAlphaProgressView = new RDProgressSlider(makeRect(kFieldX + 58, 114, w - kFieldX - 63, 21), lower);
+    m_wmAlphaProgressView->setAutoresizingMask(platform::View::MinYMargin);
+    m_wmAlphaProgressView->setDelegate(this);
+    m_wmAlphaProgressView->setDisable(true);
+    // The editor's own record's transparency: a control of the window, not laid out in the panel.
+    m_waterAlphSlider = new QSlider(Qt::Horizontal, panel);
+    m_waterAlphSlider->setRange(0, 100);
+    m_waterAlphSlider->hide();
+    QObject::connect(m_waterAlphSlider, &QSlider::valueChanged, m_waterAlphSlider,
+                     [this] { actionWaterAlphSlider(); });
 
     m_wmkeepaspectRatioBtn = new PNQButton(makeRect(5, 84, w - 10, 22), lower);
     m_wmkeepaspectRatioBtn->setNormalImage(
@@ -289,11 +334,11 @@ void WatermarkTool::initWaterView(platform::View *panel)
     }
     m_wmWidthStepper->action = [this](platform::Stepper &s) {
         if (WaterParam *item = editedItem())
-            setSize(s.intValue(), pixelSize(*item).height);
+            setSize(s.intValue(), pixelSize(*item).height, Side::Width);
     };
     m_wmHeightStepper->action = [this](platform::Stepper &s) {
         if (WaterParam *item = editedItem())
-            setSize(pixelSize(*item).width, s.intValue());
+            setSize(pixelSize(*item).width, s.intValue(), Side::Height);
     };
 
     m_wmfontStyleBackView = groupFrame(lower, makeRect(2, 0, w - 4, 82));
@@ -408,11 +453,14 @@ bool WatermarkTool::addFile(const QString &path)
     item->setKeepaspectRatio(true);
     if (!isPictureFile(path)) {
         float length = 0;
-        const QImage still = firstFrameOf(path, length);
+        QImage still = firstFrameOf(path, length);
         if (still.isNull() || length <= 0) {
             m_host.showToolAlert(LanguageService::localizedStringForKey("Pleaseselectedvideo'sfilestring"));
             return false;
         }
+        // The frame taken for the check is the row's still: the file is not opened again for it.
+        still.setText(kStillSource, path);
+        item->setWaterImage(still);
         item->setIsVideo(true);
         item->setFileDuration(length);
         item->setFileEndTime(length);
@@ -430,20 +478,31 @@ void WatermarkTool::append(const std::shared_ptr<WaterParam> &item)
         m_overlay->setWaterMarkAlph(0);
         m_overlay->setMarkWaterType(int(item->waterType()));
         if (item->waterType() == WaterParam::File) {
-            float length = 0;
-            const QImage picture = item->isVideo() ? firstFrameOf(item->waterImagePath(), length)
-                                                   : pictureFile(item->waterImagePath());
+            const QImage picture = stillOf(*item);
             m_overlay->setScale_Type(3);
             m_overlay->setWaterMarkString(QString());
             m_overlay->setWaterMark(picture);
-            m_overlay->setClipRect(
-                m_overlay->getCheckClipRect(platform::makeRect(0, 0, picture.width(), picture.height())));
+            // At its own size, made smaller (shape kept) where it does not fit the part the crop keeps,
+            // and placed in that part: what the file shows of it is what the overlay shows.
+            const platform::Rect kept = keptOverlayRect();
+            double w = picture.width(), h = picture.height();
+            if (w > 0 && h > 0) {
+                const double scale = std::min({1.0, kept.width() / w, kept.height() / h});
+                w *= scale;
+                h *= scale;
+            }
+            m_overlay->setClipRect(platform::makeRect(kept.minX(), kept.minY(), w, h));
             storeOverlayRect(*item);
         } else {
             m_overlay->setWaterMark(QImage());
             m_overlay->setWaterMarkString(item->waterText());
             m_overlay->setWaterMarkColor(item->waterFontColor());
             m_overlay->setWaterMarkFont(fontOf(*item));
+            // Its place starts inside the part the crop keeps.
+            const platform::Rect kept = keptOverlayRect();
+            const platform::Rect r = m_overlay->getclipRectFrame();
+            if (!kept.isEmpty() && !kept.contains(r.origin))
+                m_overlay->setClipRect(platform::makeRect(kept.minX(), kept.minY(), r.width(), r.height()));
             m_list.append(item);
             fitTextRect(*item);
             m_list.removeLast();
@@ -567,7 +626,8 @@ void WatermarkTool::refresWaterMarkListView()
             cell->setEnabledRow(m_enabled);
             cell->CheckWateMarkBlock = [this](bool checked, int row) { checkRow(checked, row); };
             cell->EditWaterTextBlock = [this](const QString &text, int row) { editRowText(text, row); };
-            cell->SelectBlock = [this](int row) { selectRow(row); };
+            // A click acts one main-queue turn later, as the buttons do.
+            cell->SelectBlock = [this](int row) { m_host.queueOnMain([this, row] { selectRow(row); }); };
             cell->show();
             m_cells.append(cell);
         }
@@ -578,7 +638,7 @@ void WatermarkTool::refresWaterMarkListView()
 
 void WatermarkTool::refreshWaterTime()
 {
-    const WaterParam *item = editedItem();
+    WaterParam *item = editedItem();
     if (!item) {
         for (const TimeFieldGroup &group : m_groups)
             group.showZero();
@@ -602,8 +662,7 @@ void WatermarkTool::refreshWaterTime()
         // Field, stepper and slider show the record, so the next step starts from it.
         m_wmAlphaField->setStringValue(platform::qformat("%d", int(item->waterAlph())));
         m_wmAlphaStepper->setIntValue(int(item->waterAlph()));
-        const QSignalBlocker quiet(m_wmAlphaSlider);
-        m_wmAlphaSlider->setValue(int(item->waterAlph()));
+        m_wmAlphaProgressView->setProgress(float(item->waterAlph() / 100.0));
         m_wmkeepaspectRatioBtn->setSelected(item->keepaspectRatio());
     }
     showFileGroup(item->isVideo() && item->fileDuration() > 0);
@@ -617,16 +676,21 @@ void WatermarkTool::refreshWaterTime()
     m_overlay->setMarkWaterType(int(item->waterType()));
     m_overlay->setWaterMarkColor(item->waterFontColor());
     if (item->waterType() == WaterParam::Text) {
-        m_overlay->setWaterMarkFont(fontOf(*item));
+        // The row keeps the font's name and size; a font of that name and size already shown (a bold
+        // one chosen in the font panel, say) stays as it is.
+        const QFont shown = m_overlay->waterMarkFont();
+        if (shown.family() != item->waterFontName() || float(fontSize(shown)) != item->waterFontSize())
+            m_overlay->setWaterMarkFont(fontOf(*item));
         m_overlay->setWaterMark(QImage());
         m_overlay->setWaterMarkString(item->waterText());
         if (!overlayRect(*item).isEmpty())
             m_overlay->setClipRect(overlayRect(*item));
+        // Measured again in its font: the row takes back the fitted rectangle and the font.
+        if (!item->waterText().isEmpty() && !m_overlay->frame().isEmpty())
+            fitTextRect(*item);
     } else {
-        float length = 0;
         m_overlay->setWaterMarkString(QString());
-        m_overlay->setWaterMark(item->isVideo() ? firstFrameOf(item->waterImagePath(), length)
-                                                : pictureFile(item->waterImagePath()));
+        m_overlay->setWaterMark(stillOf(*item));
         platform::Rect r = overlayRect(*item);
         const double W = m_overlay->frame().width();
         if (r.minX() + r.width() > W)
@@ -670,9 +734,14 @@ void WatermarkTool::enableWaterChildView(bool enable)
             ToolPanel::setEnabled({f}, e);
         ToolPanel::setEnabled({m_steppers[g].data()}, e);
     }
-    ToolPanel::setEnabled({m_wmAlphaField.data(), m_wmAlphaStepper.data(), m_wmAlphaSlider.data(),
-                           m_wmkeepaspectRatioBtn.data(), m_watermarkDefaultBtn.data()},
+    ToolPanel::setEnabled({m_wmAlphaField.data(), m_wmAlphaStepper.data(), m_wmkeepaspectRatioBtn.data(),
+                           m_watermarkDefaultBtn.data()},
                           e);
+    if (m_wmAlphaProgressView) {
+        m_wmAlphaProgressView->setDisable(!e);
+        m_wmAlphaProgressView->setEnabled(e);
+    }
+    ToolPanel::setEnabled({m_waterAlphSlider.data()}, enable);
     const bool file = e && item->waterType() == WaterParam::File;
     ToolPanel::setEnabled(
         {m_wmWidthField.data(), m_wmHeightField.data(), m_wmWidthStepper.data(), m_wmHeightStepper.data()},
@@ -733,12 +802,27 @@ void WatermarkTool::setTransparency(double percent)
     m_host.editsChanged();
 }
 
-void WatermarkTool::setSize(double width, double height)
+void WatermarkTool::setSize(double width, double height, Side given)
 {
     WaterParam *item = editedItem();
     const platform::Size v = m_host.videoSize();
-    if (!item || item->waterType() != WaterParam::File || v.width <= 0 || v.height <= 0)
+    if (!item || item->waterType() != WaterParam::File || v.width < 1 || v.height < 1)
         return;
+    width = std::max(width, 1.0);
+    height = std::max(height, 1.0);
+    const QImage picture = stillOf(*item);
+    if (item->keepaspectRatio() && picture.width() > 0 && picture.height() > 0) {
+        // The given side stands; the other follows the picture's shape, and both shrink together
+        // where the picture is too small to hold them.
+        const double shape = double(picture.width()) / picture.height();
+        if (given == Side::Width)
+            height = width / shape;
+        else
+            width = height * shape;
+        const double scale = std::min({1.0, v.width / width, v.height / height});
+        width = std::max(1.0, width * scale);
+        height = std::max(1.0, height * scale);
+    }
     // Video pixels, as the crop fields take them; the record keeps fractions, which preview and export
     // read, and the overlay follows them.
     const platform::Rect p = item->waterPercentClipRect();
@@ -822,8 +906,10 @@ void WatermarkTool::refreshPlayerWaterMark(bool editing)
     const WaterParam *edited = editedItem();
     // The overlay shows the edited row only where the file gets it: a deleted or unticked row is gone.
     m_preview.overlayShown = editing && edited && edited->selected() && m_overlay;
-    if (m_overlay)
+    if (m_overlay) {
         m_overlay->setVisible(m_preview.overlayShown);
+        m_overlay->setKeptPart(m_host.keptPart());
+    }
     PreviewSink sink(*player, m_preview);
     const double overlayWidth = m_overlay ? m_overlay->frame().width() : 0.0;
     WatermarkWalk::walk(m_list, m_host.videoSize(), overlayWidth, WatermarkWalk::defaultWaterFolder(), sink,
@@ -843,9 +929,9 @@ bool WatermarkTool::controlTextShouldEndEditing(platform::TextField *field)
         // The other side keeps its exact size, not the whole pixels its field shows.
         const platform::Size now = pixelSize(*item);
         if (field == m_wmWidthField)
-            setSize(field->intValue(), now.height);
+            setSize(field->intValue(), now.height, Side::Width);
         else
-            setSize(now.width, field->intValue());
+            setSize(now.width, field->intValue(), Side::Height);
         return true;
     }
     for (int g = 0; g < 4; ++g) {
@@ -928,6 +1014,61 @@ void WatermarkTool::fitTextRect(WaterParam &item)
     item.setWaterPercentClipRect(m_overlay->getPercentImageClipRect());
     item.setWaterFontSize(float(fontSize(m_overlay->waterMarkFont())));
     item.setWaterFontName(m_overlay->waterMarkFont().family());
+    item.setWaterViewFrameWidth(float(m_panelWidth));
+}
+
+platform::Rect WatermarkTool::keptOverlayRect() const
+{
+    const platform::Size F = m_overlay->frame().size;
+    const platform::Rect k = m_host.keptPart();
+    if (k.isEmpty())
+        return platform::makeRect(0, 0, F.width, F.height);
+    return platform::makeRect(k.minX() * F.width, k.minY() * F.height, k.width() * F.width,
+                              k.height() * F.height);
+}
+
+void WatermarkTool::actionMouseDownForProgressSliderBlock(RDProgressSlider *slider, float progress)
+{
+    actionProgressForProgressSliderBlock(slider, progress);
+}
+
+void WatermarkTool::actionProgressForProgressSliderBlock(RDProgressSlider *slider, float progress)
+{
+    if (slider != m_wmAlphaProgressView || m_list.isEmpty())
+        return;
+    setTransparency(std::round(std::clamp(double(progress), 0.0, 1.0) * 100));
+}
+
+void WatermarkTool::actionMouseUpForProgressSliderBlock(RDProgressSlider *slider, float progress)
+{
+    actionProgressForProgressSliderBlock(slider, progress);
+}
+
+void WatermarkTool::actionWaterAlphSlider()
+{
+    if (!m_waterAlphSlider)
+        return;
+    const int alph = m_waterAlphSlider->value();
+    if (m_waterParam)
+        m_waterParam->setWaterAlph(alph);
+    if (m_overlay) {
+        m_overlay->setWaterMarkAlph(alph);
+        m_overlay->update();
+    }
+    if (const auto &player = m_host.rdPlayer(); player && !m_host.isPlaying()) {
+        player->ClearWatermask();
+        player->Refresh();
+    }
+}
+
+void WatermarkTool::windowDidResize()
+{
+    if (!m_waterAlphSlider)
+        return;
+    const QSignalBlocker quiet(m_waterAlphSlider);
+    m_waterAlphSlider->setValue(m_waterParam ? int(m_waterParam->waterAlph()) : 0);
+    if (m_overlay)
+        m_overlay->setWaterMarkAlph(m_waterAlphSlider->value());
 }
 
 void WatermarkTool::actionMouseMovedForWaterViewBlock(RDWaterView *view, const platform::Rect &)
@@ -963,4 +1104,13 @@ void WatermarkTool::DreawwaterImage(const QImage &image)
     if (!image.isNull())
         if (WaterParam *item = editedItem())
             item->setWaterImage(image);
+}
+
+QList<PNQView *> WatermarkTool::groupFrames() const
+{
+    QList<PNQView *> frames;
+    for (const auto &frame : m_groupFrames)
+        if (frame)
+            frames.append(frame);
+    return frames;
 }

@@ -11,6 +11,7 @@
 // the overlay; previewRecords() gives what the preview was last handed. Each row's place and size are
 // held as fractions of the picture (what preview and export read); the overlay follows them through
 // resizes and turns, and the size fields show and take video pixels. Main thread only.
+#include "controls/RDProgressSlider.h"
 #include "editor/WatermarkWalk.h"
 #include "editor/tools/EditToolHost.h"
 #include "editor/tools/RDWaterViewDelegate.h"
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QSlider>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,9 +37,17 @@ class Stepper;
 class View;
 } // namespace platform
 
-class WatermarkTool : public RDWaterViewDelegate, public platform::TextFieldDelegate
+class WatermarkTool : public RDWaterViewDelegate,
+                      public RDProgressSliderDelegate,
+                      public platform::TextFieldDelegate
 {
 public:
+    // Takes the first picture of a video file and its length in seconds (a null picture and 0 when it
+    // has none). The probe unless replaced; tests replace it to count how often a file is opened.
+    using FrameGrabber = std::function<QImage(const QString &path, float &duration)>;
+    static void setFrameGrabber(FrameGrabber grabber);
+    static QImage probeFirstFrame(const QString &path, float &duration);
+
     // What the preview player was handed at the last refresh, in order.
     struct PreviewRecords
     {
@@ -86,7 +96,9 @@ public:
     void stepTime(int group);
     void setTransparency(double percent);
     // The edited picture's size in video pixels (as the size fields show it), kept inside the picture.
-    void setSize(double width, double height);
+    // With keep aspect on, the side not `given` follows the picture's shape.
+    enum class Side { Width, Height };
+    void setSize(double width, double height, Side given);
     // The font and colour panels for the edited text row.
     void actionwaterFontBtn();
     void actionColorBtn();
@@ -124,14 +136,25 @@ public:
     platform::TextField *alphaField() const { return m_wmAlphaField; }
     platform::TextField *widthField() const { return m_wmWidthField; }
     platform::TextField *heightField() const { return m_wmHeightField; }
-    QSlider *alphaSlider() const { return m_wmAlphaSlider; }
+    // The transparency slider (0..1 of 100 %), driven through its mouse handlers.
+    RDProgressSlider *alphaSlider() const { return m_wmAlphaProgressView; }
+    // The editor's own record's transparency (a control of the window that the panel does not show):
+    // its action sets the record and the overlay; a resize of the window sets it from the record.
+    QSlider *waterAlphSlider() const { return m_waterAlphSlider; }
+    void actionWaterAlphSlider();
+    void windowDidResize();
     platform::Stepper *alphaStepper() const { return m_wmAlphaStepper; }
+    platform::Stepper *widthStepper() const { return m_wmWidthStepper; }
+    platform::Stepper *heightStepper() const { return m_wmHeightStepper; }
     platform::View *fileGroupView() const { return m_fileGroupView; }
     // The kind's groups: the size of a picture or video, the text, font and colour of a text (shown
     // also while no row is edited).
     PNQView *sizeGroupView() const { return m_wmsizeBackgroundView; }
     PNQView *fontGroupView() const { return m_wmfontStyleBackView; }
     PNQButton *defaultBtn() const { return m_watermarkDefaultBtn; }
+    // The list's frame, and the frames of the field groups (the four time rows and transparency).
+    PNQView *watermarkFileListView() const { return m_watermarkFileListView; }
+    QList<PNQView *> groupFrames() const;
     platform::TextField *waterContentTextField() const { return m_waterContentTextField; }
 
     // TextFieldDelegate: typed times go through the time rules, typed transparency and size apply.
@@ -143,14 +166,24 @@ public:
     void actionMouseMovedForWaterViewBlock(RDWaterView *view, const platform::Rect &waterRect) override;
     void actionMouseMoveEndForWaterViewBlock(RDWaterView *view, const platform::Rect &waterRect) override;
     void DreawwaterImage(const QImage &image) override;
+    // RDProgressSliderDelegate, the transparency slider: press, every move and release set the edited
+    // row's transparency (progress x 100).
+    void actionMouseDownForProgressSliderBlock(RDProgressSlider *slider, float progress) override;
+    void actionProgressForProgressSliderBlock(RDProgressSlider *slider, float progress) override;
+    void actionMouseUpForProgressSliderBlock(RDProgressSlider *slider, float progress) override;
 
 private:
+    // The picture a file row shows: taken from its file once (a video's first frame) and kept with the
+    // row, taken again only when the row names another file.
+    QImage stillOf(WaterParam &item) const;
     void append(const std::shared_ptr<WaterParam> &item);
     void showFileGroup(bool show);
     void showKindGroup(bool text);
     void showSizeFields(const WaterParam &item);
     void storeOverlayRect(WaterParam &item);
     void fitTextRect(WaterParam &item);
+    // Where a new watermark goes: inside the part of the picture the crop keeps (overlay points).
+    platform::Rect keptOverlayRect() const;
     // The item's size in video pixels, and its rectangle on the overlay, both from its fractions.
     platform::Size pixelSize(const WaterParam &item) const;
     platform::Rect overlayRect(const WaterParam &item) const;
@@ -169,8 +202,10 @@ private:
     QPointer<platform::TextField> m_editFields[4];
     QPointer<platform::TextField> m_wmAlphaField, m_wmWidthField, m_wmHeightField;
     QPointer<platform::Stepper> m_wmAlphaStepper, m_wmWidthStepper, m_wmHeightStepper;
-    QPointer<QSlider> m_wmAlphaSlider;
-    QPointer<PNQView> m_wmsizeBackgroundView, m_wmfontStyleBackView;
+    QPointer<RDProgressSlider> m_wmAlphaProgressView;
+    QPointer<QSlider> m_waterAlphSlider;
+    QPointer<PNQView> m_wmsizeBackgroundView, m_wmfontStyleBackView, m_watermarkFileListView;
+    QList<QPointer<PNQView>> m_groupFrames;
     QPointer<platform::TextField> m_waterContentTextField;
     std::shared_ptr<WaterParam> &m_waterParam;
     double m_panelWidth = 0;

@@ -142,6 +142,24 @@ TEST(RDCutProgressView, HandlesStopWhereTheyMeetAndAtTheBarEnds)
     }
 }
 
+TEST(RDCutProgressView, StartHandleStopsAtAnEndHandleLeftOfTheBar)
+{
+    // Remove mode with an end under 9 / bar width: the end handle lies left of the bar's start, so the
+    // start handle's bounds cross; the end's bound wins and the handles touch.
+    Fixture f;
+    f.bar->setIsFanxuan(true);
+    f.bar->setLowerValueUpperValue(0, 4 / bw);
+    ASSERT_LT(f.bar->handRightView()->frame().minX(), bx);
+    press(f.bar, f.startHandleCentre(), handleY);
+    ASSERT_TRUE(f.bar->handLeft());
+    drag(f.bar, -50, handleY);
+    release(f.bar, -50, handleY);
+    EXPECT_DOUBLE_EQ(f.bar->handLeftView()->frame().maxX(), f.bar->handRightView()->frame().minX());
+    ASSERT_FALSE(f.recorder.moves.empty());
+    EXPECT_FLOAT_EQ(f.recorder.moves.back().lower, 0.0f);
+    EXPECT_LE(f.recorder.moves.back().lower, f.recorder.moves.back().upper);
+}
+
 TEST(RDCutProgressView, DraggingOneHandleKeepsTheOtherValue)
 {
     Fixture f;

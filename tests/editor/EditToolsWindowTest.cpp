@@ -10,6 +10,15 @@
 #include "tests/support/MediaFixtureLayout.h"
 #include "tests/support/RecordingEngine.h"
 
+#include "controls/PNQButton.h"
+#include "platform/Window.h"
+#include "controls/PNQView.h"
+#include "editor/tools/RotateTool.h"
+#include "tests/support/ScreenshotLanguages.h"
+
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -254,3 +263,44 @@ TEST_F(EditToolsWindowTest, EnablingTheWatermarkControlsLeavesTheCropsKeepAspect
 }
 
 } // namespace
+
+// The rotate panel's description box and reset button in their places; each text shows whole, at a
+// readable size, in English, in German's longer words and in Arabic.
+TEST_F(EditToolsWindowTest, RotatePanelBoxAndResetShowTheirTextsWhole)
+{
+    inScreenshotLanguages([&](const QString &language) {
+        SCOPED_TRACE(language.toStdString());
+        openWith(smallClip(), EditVideoWindowController::ToolRotate);
+        RotateTool &rotate = editor->rotateTool();
+        const platform::Rect panel = editor->adjustView()->frame();
+        const double w = panel.width(), h = panel.height();
+        EXPECT_EQ(rotate.rotateBackImageV()->frame(), platform::makeRect(40, h - 205, w - 80, 90));
+        EXPECT_EQ(rotate.resetRotateBtn()->frame(), platform::makeRect((w - 80) / 2, 15, 80, 30));
+
+        const QList<QLabel *> labels = rotate.rotateBackImageV()->findChildren<QLabel *>();
+        ASSERT_EQ(labels.size(), 1);
+        const QLabel *text = labels[0];
+        EXPECT_EQ(text->text(), LanguageService::localizedStringForKey("descripationLabelstringValue"));
+        EXPECT_GE(QFontInfo(text->font()).pixelSize(), 10);
+        const QRectF room = text->contentsRect();
+        const QRectF need = QFontMetricsF(text->font()).boundingRect(room, Qt::TextWordWrap, text->text());
+        EXPECT_LE(need.height(), room.height() + 1) << "the description shows whole";
+        EXPECT_LE(need.width(), room.width() + 0.5);
+
+        std::string reset = "not drawn";
+        platform::View::setDrawnTextObserver([&](const platform::View::DrawnText &t) {
+            if (t.widget != rotate.resetRotateBtn())
+                return;
+            const QRectF needs = QFontMetricsF(t.font).boundingRect(t.room, t.flags, t.text);
+            reset = t.text != LanguageService::localizedStringForKey("ResetBtnTitle") ? "drew " + t.text.toStdString()
+                    : QFontInfo(t.font).pixelSize() < 10                              ? "too small"
+                    : !t.room.adjusted(-0.5, -1, 0.5, 1).contains(needs)               ? "cut"
+                                                                                      : "";
+        });
+        editor->window()->grab();
+        platform::View::setDrawnTextObserver(nullptr);
+        EXPECT_EQ(reset, "") << "the reset title shows whole";
+        editor->close();
+        TestEnvironment::processDeferredDeletes();
+    });
+}

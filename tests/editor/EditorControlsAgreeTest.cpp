@@ -11,7 +11,9 @@
 #include "platform/Stepper.h"
 #include "platform/UserDefaults.h"
 #include "tests/editor/LoadedEditor.h"
+#include "tests/controls/ControlTestSupport.h"
 #include "tests/editor/tools/OverlayTestSupport.h"
+#include "controls/ImageView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -96,25 +98,36 @@ TEST_F(EditorControlsAgreeTest, TransparencyStepperSliderFieldAndRecordAgree)
     water.addTextAction();
     WaterParam *item = water.editedItem();
     ASSERT_TRUE(item);
-    QSlider *slider = water.alphaSlider();
-    ASSERT_TRUE(slider->isEnabled());
+    RDProgressSlider *slider = water.alphaSlider();
+    ASSERT_FALSE(slider->disable());
 
-    // Moved without a drag (as a click on the groove does), then by an arrow key.
-    slider->setValue(60);
-    EXPECT_FLOAT_EQ(item->waterAlph(), 60);
-    slider->setFocus();
-    QTest::keyClick(slider, Qt::Key_Right);
-    EXPECT_FLOAT_EQ(item->waterAlph(), 61);
-    EXPECT_EQ(water.alphaField()->stringValue(), "61");
+    // Pressed at 60 % of its travel, dragged to 90 %, released there: the record, the field and the
+    // overlay follow every step (whole pixels: within a percent).
+    const double thumb = slider->tickMarkView()->frame().width();
+    const auto at = [&](double fraction) { return thumb / 2 + fraction * (slider->frame().width() - thumb); };
+    const double y = slider->frame().height() / 2;
+    const auto agrees = [&] {
+        const double alph = item->waterAlph();
+        EXPECT_EQ(alph, std::round(slider->progress() * 100));
+        EXPECT_EQ(water.alphaField()->stringValue(), QString::number(int(alph)));
+        EXPECT_EQ(editor->watermarkView()->waterMarkAlph(), int(alph));
+    };
+    controltest::press(slider, at(0.6), y);
+    EXPECT_NEAR(item->waterAlph(), 60, 1.5);
+    agrees();
+    controltest::drag(slider, at(0.9), y);
+    controltest::release(slider, at(0.9), y);
+    EXPECT_NEAR(item->waterAlph(), 90, 1.5);
+    agrees();
 
     // The stepper steps from the record's value.
+    const double before = item->waterAlph();
     water.alphaStepper()->stepUp();
-    EXPECT_FLOAT_EQ(item->waterAlph(), 62);
-    EXPECT_EQ(slider->value(), 62);
-    EXPECT_EQ(water.alphaField()->stringValue(), "62");
+    EXPECT_FLOAT_EQ(item->waterAlph(), before + 1);
+    agrees();
     typeInto(water.alphaField(), "20");
     EXPECT_FLOAT_EQ(item->waterAlph(), 20);
-    EXPECT_EQ(slider->value(), 20);
+    agrees();
     EXPECT_EQ(water.alphaStepper()->intValue(), 20);
 }
 

@@ -4,7 +4,10 @@
 #include "tests/editor/LoadedEditor.h"
 
 #include "controls/PNQButton.h"
+#include "editor/tools/CropTool.h"
 #include "editor/tools/MusicTool.h"
+#include "editor/tools/RDWaterView.h"
+#include "editor/tools/WatermarkTool.h"
 #include "editor/tools/SubtitleCopy.h"
 #include "editor/tools/SubtitleTool.h"
 #include "model/FileData.h"
@@ -121,7 +124,7 @@ TEST_F(EditorPanelsEndToEndTest, MutedOriginalSoundIsSilentUnderTheMusicAndUnmut
     MusicTool &music = editor->musicTool();
     music.addFiles({tone}); // 3 s of music from the start
     ASSERT_EQ(music.musicList().size(), 1);
-    music.originalLevelSlider()->setValue(50);
+    music.actionProgressForProgressSliderBlock(music.originalLevelSlider(), 0.5f);
     QTest::mouseClick(music.originalVolumeButton(), Qt::LeftButton);
     TestEnvironment::processEvents();
     ASSERT_TRUE(music.originalVolumeButton()->selected());
@@ -259,4 +262,55 @@ TEST_F(EditorPanelsEndToEndTest, PreviewSubtitleIsAsTallAsTheExportedOne)
     const int fileHeight = written.second - written.first + 1;
     EXPECT_GT(fileHeight, 15) << "a readable size on a 720-line picture";
     EXPECT_NEAR(previewHeight, fileHeight, fileHeight * 0.1);
+}
+
+// The crop keeps the right half. On the watermark tab the left half is shown dimmed, over the picture,
+// and a new picture watermark goes into the kept half at a size that fits it: the file shows it.
+TEST_F(EditorPanelsEndToEndTest, ACroppedExportKeepsAWatermarkPlacedInTheKeptPart)
+{
+    fixture::Spec spec;
+    spec.width = 320;
+    spec.height = 180;
+    const QString clip = QString::fromStdString(fixture::sharedFixture("crop-watermark-base.mp4", spec));
+    openForExport(clip, EditVideoWindowController::ToolCrop);
+    CropTool &crop = editor->cropTool();
+    typeInto(crop.cropWidthField(), QStringLiteral("160"));
+    typeInto(crop.cropLeftField(), QStringLiteral("160"));
+    ASSERT_EQ(crop.convertCropSize().left, 160);
+
+    editor->watermarkAction();
+    RDWaterView *overlay = editor->watermarkView();
+    const auto removed = overlay->removedViews();
+    const double W = overlay->frame().width(), H = overlay->frame().height();
+    ASSERT_TRUE(removed[0]->isVisibleTo(overlay)) << "the removed left half is shown dimmed";
+    EXPECT_NEAR(removed[0]->frame().width(), W / 2, 1);
+    EXPECT_NEAR(removed[0]->frame().height(), H, 1e-9);
+    EXPECT_GT(removed[0]->backgroundColor().alpha(), 0);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_LT(removed[i]->frame().width() * removed[i]->frame().height(), 1) << "nothing else is cut";
+
+    // A red picture larger than the kept part.
+    const QString red = QDir(QString::fromStdString(fixture::freshFolder())).filePath("red.png");
+    QImage picture(400, 100, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(red));
+    ASSERT_TRUE(editor->watermarkTool().addFile(red));
+    const platform::Rect placed = overlay->getclipRectFrame();
+    EXPECT_GE(placed.minX(), W / 2 - 1e-6) << "in the kept half";
+    EXPECT_LE(placed.maxX(), W + 0.01);
+    EXPECT_NEAR(placed.width() / placed.height(), 4.0, 0.05) << "its shape kept";
+
+    const QString out = exportFile();
+    ASSERT_FALSE(out.isEmpty());
+    const auto frame = fixture::decodeFrameAt(out.toStdString(), 1.0);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width, 160);
+    int reds = 0;
+    for (int y = 0; y < frame->height; ++y)
+        for (int x = 0; x < frame->width; ++x) {
+            const fixture::Rgb c = frame->pixel(x, y);
+            reds += c.r > 200 && c.g < 60 && c.b < 60;
+        }
+    // 160 x 40 pixels of red (the picture fitted into the kept 160 x 180), give or take its edges.
+    EXPECT_GT(reds, 160 * 40 * 8 / 10) << "the watermark is in the file";
 }

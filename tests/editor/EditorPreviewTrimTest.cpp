@@ -6,6 +6,8 @@
 #include "controls/PNQButton.h"
 #include "controls/RDCutProgressView.h"
 #include "controls/RDProgressSlider.h"
+#include "controls/ImageView.h"
+#include "tests/controls/ControlTestSupport.h"
 #include "model/SimpleData.h"
 #include "platform/Timer.h"
 
@@ -321,3 +323,28 @@ TEST_F(EditorPreviewTrimTest, InDeleteModeThePreviewNeverPlaysTheDeletedSection)
 }
 
 } // namespace
+
+// Delete mode, removing the first second of a long clip: the end handle lies left of the bar's start.
+// Dragging the start handle to the left stops where the two handles touch (the end's bound wins); the
+// sanitizer build, with the standard library's assertions, aborts on bounds handed in reverse.
+TEST_F(EditorPreviewTrimTest, StartHandleDraggedWithATinyEndInDeleteMode)
+{
+    openWith(longClip()); // 125.5 s
+    auto *bar = editor->cutProgressView();
+    seek(1);
+    editor->setStopTrimBtnTouchUp();
+    editor->actionPreferencesBtn(1);
+    editor->pause();
+    ASSERT_TRUE(bar->isFanxuan());
+    ASSERT_LT(bar->upperValue() * bar->progressBackView()->frame().width(), 9) << "an end under 9 / bar width";
+
+    const double y = 5; // on the handles' row
+    controltest::press(bar, bar->handLeftView()->frame().midX(), y);
+    ASSERT_TRUE(bar->handLeft());
+    controltest::drag(bar, -100, y);
+    controltest::release(bar, -100, y);
+    EXPECT_DOUBLE_EQ(bar->handLeftView()->frame().maxX(), bar->handRightView()->frame().minX())
+        << "the handles touch";
+    EXPECT_LE(bar->lowerValue(), bar->upperValue());
+    EXPECT_FLOAT_EQ(bar->lowerValue(), 0.0f);
+}

@@ -175,6 +175,7 @@ TEST_F(TimeFieldValidationTest, MusicTimesKeepTheirOrder)
         music.setPositionEnd(30);
         music.setPruneStart(2);
         music.setPruneDiration(8);
+        music.setPrune(true); // a part chosen: its own rules
         const TimeFieldRules::Verdict v = c.edit(music);
         EXPECT_EQ(v.accepted, c.accepted);
         if (c.alertKey) {

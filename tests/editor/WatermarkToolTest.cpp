@@ -13,7 +13,10 @@
 #include "platform/Stepper.h"
 #include "platform/Window.h"
 #include "tests/editor/LoadedEditor.h"
+#include "tests/controls/ControlTestSupport.h"
 #include "tests/support/ScreenshotLanguages.h"
+#include "controls/ImageView.h"
+#include "controls/RDProgressSlider.h"
 
 #include <QFile>
 #include <QImage>
@@ -325,12 +328,12 @@ TEST_F(WatermarkToolTest, TimesSizeTransparencyFontAndColour)
     // Transparency through the field and the slider; the other watermark stays in the preview.
     typeInto(tool().alphaField(), "50");
     EXPECT_EQ(picture.waterAlph(), 50);
-    EXPECT_EQ(tool().alphaSlider()->value(), 50);
+    EXPECT_FLOAT_EQ(tool().alphaSlider()->progress(), 0.5f);
     EXPECT_EQ(editor->watermarkView()->waterMarkAlph(), 50);
-    // A drag: the handle held and moved.
-    tool().alphaSlider()->setSliderDown(true);
-    tool().alphaSlider()->setSliderPosition(30);
-    tool().alphaSlider()->setSliderDown(false);
+    // The slider's handlers: press, move and release.
+    tool().actionMouseDownForProgressSliderBlock(tool().alphaSlider(), 0.5f);
+    tool().actionProgressForProgressSliderBlock(tool().alphaSlider(), 0.3f);
+    tool().actionMouseUpForProgressSliderBlock(tool().alphaSlider(), 0.3f);
     EXPECT_EQ(picture.waterAlph(), 30);
     EXPECT_EQ(previewCount(), 1);
 
@@ -343,7 +346,8 @@ TEST_F(WatermarkToolTest, TimesSizeTransparencyFontAndColour)
     typeInto(tool().widthField(), "30");
     EXPECT_NEAR(picture.waterPercentClipRect().width(), 30 / video.width, 1e-6);
     EXPECT_EQ(picture.waterPercentClipRect().minX(), before.minX());
-    EXPECT_EQ(picture.waterPercentClipRect().height(), before.height());
+    EXPECT_NEAR(picture.waterPercentClipRect().height(), 15 / video.height, 1e-6)
+        << "keep aspect is on for a picture: the 40 x 20 logo's shape";
     EXPECT_EQ(tool().widthField()->stringValue(), "30");
     EXPECT_NEAR(picture.waterRect().width(), 30 / video.width * overlayWidth, 1e-3);
     // A window of another size keeps the place and size on the picture.
@@ -469,4 +473,123 @@ TEST_F(WatermarkToolTest, DISABLED_WatermarkPanelScreenshot)
         editor->close();
         TestEnvironment::processDeferredDeletes();
     });
+}
+
+// A video watermark's still is taken when it is added; dragging the transparency slider over it (every
+// step refreshes the panel and the overlay) does not open the file again.
+TEST_F(WatermarkToolTest, DraggingTheTransparencyOverAVideoWatermarkOpensItsFileOnce)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolWatermark);
+    QStringList opened;
+    WatermarkTool::setFrameGrabber([&](const QString &path, float &duration) {
+        opened << path;
+        return WatermarkTool::probeFirstFrame(path, duration);
+    });
+    struct Restore
+    {
+        ~Restore() { WatermarkTool::setFrameGrabber({}); }
+    } restore;
+
+    const QString video = smallClip();
+    ASSERT_TRUE(tool().addFile(video));
+    EXPECT_EQ(opened, QStringList{video});
+    EXPECT_FALSE(editor->watermarkView()->waterMark().isNull()) << "the overlay shows its first frame";
+
+    RDProgressSlider *slider = tool().alphaSlider();
+    const double y = slider->frame().height() / 2;
+    controltest::press(slider, 0, y);
+    for (int x = 2; x <= int(slider->frame().width()); x += 2)
+        controltest::drag(slider, x, y);
+    controltest::release(slider, slider->frame().width(), y);
+    WaterParam &item = *editor->waterMarkList().at(0);
+    EXPECT_EQ(item.waterAlph(), 100) << "the drag reached the end";
+    EXPECT_EQ(opened.size(), 1) << "opened again " << opened.size() - 1 << " times";
+    EXPECT_FALSE(editor->watermarkView()->waterMark().isNull());
+}
+
+// With keep aspect ticked, a typed width sets the height to the picture's shape, and a stepped height
+// the width; the overlay and what the file is handed keep that shape. Unticked, the sides are free.
+TEST_F(WatermarkToolTest, KeepAspectKeepsThePicturesShape)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolWatermark); // 160 x 90
+    ASSERT_TRUE(tool().addFile(picturePath()));                      // 40 x 20
+    WaterParam &item = *editor->waterMarkList().at(0);
+    ASSERT_TRUE(item.keepaspectRatio());
+    const platform::Size video = editor->videoSize();
+    const auto pixels = [&] {
+        const platform::Rect p = item.waterPercentClipRect();
+        return platform::Size{p.width() * video.width, p.height() * video.height};
+    };
+
+    typeInto(tool().widthField(), "60");
+    EXPECT_NEAR(pixels().width, 60, 1e-6);
+    EXPECT_NEAR(pixels().height, 30, 1e-6);
+    EXPECT_EQ(tool().heightField()->stringValue(), "30");
+    tool().heightStepper()->stepUp();
+    EXPECT_NEAR(pixels().height, 31, 1e-6);
+    EXPECT_NEAR(pixels().width, 62, 1e-6);
+    EXPECT_EQ(tool().widthField()->stringValue(), "62");
+    // Too wide for the picture: both sides shrink together.
+    typeInto(tool().widthField(), "400");
+    EXPECT_NEAR(pixels().width / pixels().height, 2.0, 1e-6);
+    EXPECT_LE(pixels().height, video.height + 1e-6);
+    EXPECT_LE(pixels().width, video.width + 1e-6);
+    typeInto(tool().widthField(), "60");
+
+    // The overlay shows it at that shape, and so does the record the file gets.
+    const platform::Rect shown = editor->watermarkView()->getclipRectFrame();
+    const platform::Size overlay = editor->watermarkView()->frame().size;
+    EXPECT_NEAR((shown.width() / overlay.width * video.width) / (shown.height() / overlay.height * video.height),
+                2.0, 0.02);
+    editor->cutAction();
+    ASSERT_EQ(tool().previewRecords().images.size(), 1u);
+    const RECT r = tool().previewRecords().images[0].rect;
+    EXPECT_NEAR(double(r.right - r.left) / double(r.bottom - r.top), 2.0, 0.1);
+    editor->watermarkAction();
+
+    // Unticked: a typed width leaves the height.
+    tool().keepAspectAction();
+    ASSERT_FALSE(item.keepaspectRatio());
+    typeInto(tool().widthField(), "80");
+    EXPECT_NEAR(pixels().width, 80, 1e-6);
+    EXPECT_NEAR(pixels().height, 30, 1e-6);
+}
+
+// The panel's pieces: the overlay starts in Tahoma with nothing selected; the list is white in a thin
+// light-grey frame; the four time rows and the transparency row have frames of their own; a row click
+// acts one main-queue turn later; a font change records the panel's width; the editor's own record's
+// transparency slider sets the record and the overlay, and a resize sets it from the record.
+TEST_F(WatermarkToolTest, OverlayListFramesRowClickFontAndTheEditorsOwnTransparency)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolWatermark);
+    EXPECT_EQ(editor->watermarkView()->waterMarkFont().family(), QStringLiteral("Tahoma"));
+    PNQView *list = tool().watermarkFileListView();
+    EXPECT_EQ(list->backGroundColor(), QColor(Qt::white));
+    EXPECT_EQ(list->bordColor(), QColor(214, 212, 212));
+    EXPECT_EQ(list->borderWidth(), 1);
+    EXPECT_EQ(list->cornerRadius(), 4);
+    EXPECT_EQ(tool().groupFrames().size(), 5);
+
+    tool().addTextAction();
+    tool().addTextAction();
+    ASSERT_EQ(tool().selectedWaterMarkIndex(), 1);
+    QTest::mouseClick(tool().cells().at(0), Qt::LeftButton, Qt::NoModifier, QPoint(150, 12));
+    EXPECT_EQ(tool().selectedWaterMarkIndex(), 1) << "not at once";
+    TestEnvironment::processEvents();
+    EXPECT_EQ(tool().selectedWaterMarkIndex(), 0);
+
+    QFont chosen(QStringLiteral("DejaVu Sans"));
+    chosen.setPixelSize(24);
+    TestEnvironment::scriptedPanels().answerFontPanel(chosen);
+    tool().actionwaterFontBtn();
+    EXPECT_EQ(tool().editedItem()->waterViewFrameWidth(), float(editor->waterView()->frame().width()));
+
+    ASSERT_TRUE(editor->waterParam());
+    tool().waterAlphSlider()->setValue(40);
+    EXPECT_EQ(editor->waterParam()->waterAlph(), 40);
+    editor->waterParam()->setWaterAlph(25);
+    editor->window()->setFrame(platform::makeRect(0, 0, 1200, 850));
+    editor->changesize(nullptr);
+    EXPECT_EQ(tool().waterAlphSlider()->value(), 25);
+    EXPECT_FALSE(tool().waterAlphSlider()->isVisibleTo(editor->waterView())) << "not laid out in the panel";
 }

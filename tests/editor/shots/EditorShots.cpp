@@ -1,9 +1,13 @@
 // The editor after a crop and a turn, and after the rotate panel's reset, shot to PNG for a look by hand
 // (not part of ctest):
 //   VW_SHOTS_OUT=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a build/bin/editor-shots
-// writes crop-turn-<panel>-<language>.png (the crop, rotate and trim panels) and reset-<language>.png.
+// writes crop-turn-<panel>-<language>.png (the crop, rotate and trim panels) and reset-<language>.png;
+// EditorShots.WatermarkRotateAndMusicPanels writes watermark-, rotate-, music- and music-prune-
+// <language>.png (run it on a 1366 x 768 screen: xvfb-run -a -s "-screen 0 1366x768x24").
 #include "editor/EditVideoWindowController.h"
 #include "editor/EditorRegistration.h"
+#include "editor/tools/MusicTool.h"
+#include "editor/tools/WatermarkTool.h"
 #include "media/RDMoviePlayer.h"
 #include "platform/CMTime.h"
 #include "platform/ScriptedPanels.h"
@@ -13,7 +17,9 @@
 #include "tests/support/SharedFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -78,6 +84,61 @@ TEST(EditorShots, CropTurnAndReset)
         editor->close();
         TestEnvironment::processDeferredDeletes();
     }, {0});
+}
+
+// The watermark panel (a text and a picture, with a crop of the left quarter dimmed on the picture),
+// the rotate panel, and the music panel with a track, prune off and on; in English, German and Arabic.
+TEST(EditorShots, WatermarkRotateAndMusicPanels)
+{
+    const QString out = qEnvironmentVariable("VW_SHOTS_OUT", QDir::tempPath());
+    fixture::Spec spec;
+    spec.width = 320;
+    spec.height = 180;
+    spec.duration = 10;
+    const QString clip = QString::fromStdString(fixture::sharedFixture("panel-shots.mp4", spec));
+    fixture::Spec sound;
+    sound.hasVideo = false;
+    sound.duration = 20;
+    const QString song = QString::fromStdString(fixture::sharedFixture("panel-shots-song.m4a", sound));
+    const QString logo = QDir(out).filePath("panel-shots-logo.png");
+    QImage picture(120, 60, QImage::Format_ARGB32);
+    picture.fill(QColor(220, 40, 40));
+    ASSERT_TRUE(picture.save(logo));
+    inScreenshotLanguages([&](const QString &code) {
+        registerEditorWindowClass();
+        QPointer<EditVideoWindowController> editor = qobject_cast<EditVideoWindowController *>(
+            platform::WindowController::create(QStringLiteral("EditVideoWindowController")));
+        ASSERT_TRUE(editor);
+        editor->setProperty("toolItemType", QVariant::fromValue<qint64>(EditVideoWindowController::ToolCrop));
+        editor->makeKeyAndOrderFront();
+        TestEnvironment::scriptedPanels().answerOpenPanel({clip});
+        editor->addfileAction();
+        ASSERT_TRUE(editor->rdPlayer());
+        editor->rdPlayer()->seekTime(platform::CMTimeMakeWithSeconds(1.0, 1000000));
+        auto shoot = [&](const QString &name) {
+            QTest::qWait(600);
+            EXPECT_TRUE(editor->window()->grab().save(out + '/' + name + '-' + code + ".png"));
+        };
+
+        CropTool &crop = editor->cropTool();
+        typeInto(crop.cropWidthField(), QStringLiteral("240"));
+        typeInto(crop.cropLeftField(), QStringLiteral("80"));
+        editor->watermarkAction();
+        editor->watermarkTool().addTextAction();
+        ASSERT_TRUE(editor->watermarkTool().addFile(logo));
+        shoot(QStringLiteral("watermark"));
+
+        editor->rotateAction();
+        shoot(QStringLiteral("rotate"));
+
+        editor->addmusicAction();
+        editor->musicTool().addFiles({song});
+        shoot(QStringLiteral("music"));
+        editor->musicTool().pruneBox()->click();
+        shoot(QStringLiteral("music-prune"));
+        editor->close();
+        TestEnvironment::processDeferredDeletes();
+    });
 }
 
 } // namespace

@@ -16,16 +16,24 @@
 
 #include "controls/PNQButton.h"
 #include "controls/TextLabel.h"
+#include "controls/ImageView.h"
+#include "controls/RDProgressSlider.h"
+#include "services/ResourceService.h"
+#include "tests/controls/ControlTestSupport.h"
 
 #include <QComboBox>
+#include <QDebug>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 
 using namespace editortest;
 
@@ -241,9 +249,9 @@ TEST_F(MusicWindowTest, OptionsAndOriginalSoundReachTheExport)
     tool().actionMouseDownForEffectTableCellViewBlock(tool().rows()[0], 0);
     tool().repeatBox()->click();
     tool().fadeInBox()->click();
-    tool().volumeSlider()->setValue(80);
+    tool().actionProgressForProgressSliderBlock(tool().volumeSlider(), 0.8f);
     tool().removeOriginalBox()->click();
-    tool().originalLevelSlider()->setValue(50);
+    tool().actionProgressForProgressSliderBlock(tool().originalLevelSlider(), 0.5f);
     EXPECT_TRUE(track.repeat());
     EXPECT_TRUE(track.fadeIn());
     EXPECT_FLOAT_EQ(track.volume(), 0.8f);
@@ -447,7 +455,7 @@ TEST_F(MusicWindowTest, PanelTitlesAndTheRangeSlidersLabel)
     const platform::Rect slider = tool().rangeSlider()->frame();
     EXPECT_LE(label.maxX(), slider.minX());
     EXPECT_LE(slider.maxX(), editor->musicRightView()->frame().width());
-    EXPECT_GT(slider.width(), 2 * label.width());
+    EXPECT_GT(slider.width(), label.width());
 }
 
 TEST_F(MusicWindowTest, PruneBarTickFollowsTheItemPlayerOnlyWhileItPlays)
@@ -503,10 +511,10 @@ TEST_F(MusicWindowTest, TrackVolumeMuteSliderAndLabelShowTheTracksVolume)
     } steps[] = {
         {"mute", [&] { clickButton(mute); }, 0.0f, true, "0%"},
         {"unmute", [&] { clickButton(mute); }, 0.5f, false, "50%"},
-        {"slider at 80", [&] { tool().volumeSlider()->setValue(80); }, 0.8f, false, "80%"},
+        {"slider at 80", [&] { tool().actionProgressForProgressSliderBlock(tool().volumeSlider(), 0.8f); }, 0.8f, false, "80%"},
         {"mute from 80", [&] { clickButton(mute); }, 0.0f, true, "0%"},
         {"unmute gives 0.5, not 0.8", [&] { clickButton(mute); }, 0.5f, false, "50%"},
-        {"slider at 0", [&] { tool().volumeSlider()->setValue(0); }, 0.0f, true, "0%"},
+        {"slider at 0", [&] { tool().actionProgressForProgressSliderBlock(tool().volumeSlider(), 0.0f); }, 0.0f, true, "0%"},
         {"unmute from 0", [&] { clickButton(mute); }, 0.5f, false, "50%"},
     };
     for (const auto &s : steps) {
@@ -515,7 +523,7 @@ TEST_F(MusicWindowTest, TrackVolumeMuteSliderAndLabelShowTheTracksVolume)
         EXPECT_FLOAT_EQ(jingle.volume(), s.volume);
         EXPECT_EQ(mute->selected(), s.muted);
         EXPECT_EQ(tool().itemVolumeLabel()->text(), QString::fromUtf8(s.label));
-        EXPECT_EQ(tool().volumeSlider()->value(), int(s.volume * 100));
+        EXPECT_FLOAT_EQ(tool().volumeSlider()->progress(), s.volume);
     }
     // Another track shows its own volume; a muted one shows muted again when it comes back.
     clickButton(mute);
@@ -587,7 +595,7 @@ TEST_F(MusicWindowTest, OriginalSoundMuteIsPartOfTheLevelTheExportWrites)
     openWith(longClip(), EditVideoWindowController::ToolMusic);
     PNQButton *mute = tool().originalVolumeButton();
     ASSERT_TRUE(mute->isEnabled()) << "usable without any music";
-    tool().originalLevelSlider()->setValue(40);
+    tool().actionProgressForProgressSliderBlock(tool().originalLevelSlider(), 0.4f);
     EXPECT_EQ(tool().originalVolumeLabel()->text(), QStringLiteral("40%"));
 
     // Starts an export, reads the level it sent, and cancels it.
@@ -608,7 +616,7 @@ TEST_F(MusicWindowTest, OriginalSoundMuteIsPartOfTheLevelTheExportWrites)
     EXPECT_DOUBLE_EQ(editor->volumeModel().mainLevel(), 0.0);
     EXPECT_EQ(exportedVolume(), "mainVolume 0");
     // The level moved while muted is kept for the unmute.
-    tool().originalLevelSlider()->setValue(50);
+    tool().actionProgressForProgressSliderBlock(tool().originalLevelSlider(), 0.5f);
     EXPECT_DOUBLE_EQ(editor->volumeModel().mainLevel(), 0.0);
     clickButton(mute);
     EXPECT_FALSE(mute->selected());
@@ -701,16 +709,17 @@ TEST_F(MusicWindowTest, SoundRowShowsItsTextsWholeBesideTheOneAudioTrackPopUp)
         }
         popUp->selectItemAtIndex(0);
 
-        // Title, label and pop-up side by side on one row between the picture and the range slider, all
-        // within the picture's width.
+        // Right of the range row: the title, and under it the label beside the pop-up, all within the
+        // picture's width, above the player's bar strip and under the picture.
         const platform::Rect t = title->frame(), l = label->frame(), p = popUp->frame();
-        EXPECT_GE(t.minX(), 14);
-        EXPECT_LE(t.maxX(), l.minX());
+        const platform::Rect range = tool().rangeRowView()->frame();
+        EXPECT_GE(t.minX(), range.maxX());
+        EXPECT_GE(l.minX(), range.maxX());
         EXPECT_LE(l.maxX(), p.minX());
-        EXPECT_LE(p.maxX(), editor->musicRightPlayerView()->frame().maxX());
-        const platform::Rect slider = tool().rangeSlider()->frame();
+        EXPECT_GE(t.minY(), p.maxY());
+        EXPECT_LE(std::max(t.maxX(), p.maxX()), editor->musicRightPlayerView()->frame().maxX());
         for (const platform::Rect &r : {t, l, p}) {
-            EXPECT_GE(r.minY(), slider.maxY());
+            EXPECT_GE(r.minY(), 41) << "above the bar strip";
             EXPECT_LE(r.maxY(), editor->musicRightBottomView()->frame().height());
         }
         editor->close();
@@ -775,6 +784,174 @@ TEST_F(MusicWindowTest, DISABLED_MusicPanelScreenshot)
         editor->window()->setFrame(frame);
         QTest::qWait(500);
         EXPECT_TRUE(editor->window()->grab().save(folder + QStringLiteral("/music-%1-narrow.png").arg(code)));
+        editor->close();
+        TestEnvironment::processDeferredDeletes();
+    });
+}
+
+// "Use only a part" off: a 20 s song under a 10 s clip. The span's start stepped to 06 and back to 03
+// (its end still at the clip's end): the file gets the music from 3 s to the end, and the range
+// slider's music bar covers that span, as a start typed straight to 03 would give.
+TEST_F(MusicWindowTest, StartSteppedLaterAndBackStillFillsTheSpan)
+{
+    RecordingEngine::Installed engine;
+    fixture::Spec spec;
+    spec.duration = 10;
+    openWith(QString::fromStdString(fixture::sharedFixture("ten-seconds.mp4", spec)),
+             EditVideoWindowController::ToolMusic);
+    const QString song = audioFile("twenty-seconds.m4a", 20);
+    tool().addFiles({song});
+    MusicInfo &track = *tool().musicList().at(0);
+    ASSERT_FALSE(track.prune());
+    const float V = track.positionEnd();
+    ASSERT_NEAR(V, 10, 0.05);
+
+    QTest::mouseClick(tool().group(0).fields()[2]->lineEdit(), Qt::LeftButton); // the start's seconds
+    for (int i = 0; i < 6; ++i)
+        tool().stepper(0)->stepUp();
+    ASSERT_FLOAT_EQ(track.positionStart(), 6);
+    for (int i = 0; i < 3; ++i)
+        tool().stepper(0)->stepDown();
+    ASSERT_FLOAT_EQ(track.positionStart(), 3);
+    EXPECT_FLOAT_EQ(track.positionEnd(), V);
+    EXPECT_FLOAT_EQ(track.pruneDiration(), V - 3) << "the used part grew back with the span";
+
+    // The bar: from 3 s, as long as the span (its length is measured against the video).
+    tool().actionMouseDownForEffectTableCellViewBlock(tool().rows()[0], 0);
+    MusicRangeSlider *bar = tool().rangeSlider();
+    EXPECT_NEAR(bar->musicRangeView()->frame().minX(), 5 + 3 / V * (bar->frame().width() - 10), 0.5);
+    EXPECT_NEAR(bar->musicRangeView()->frame().width(), (V - 3) / V * (bar->frame().width() - 10), 0.5);
+
+    RecordingEngine::holdStart = true;
+    editor->startExportAction();
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("start") == 1; }));
+    const auto lines = RecordingEngine::only({"music"});
+    editor->startExportAction();
+    ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !editor->convertstart(); }));
+    ASSERT_EQ(lines.size(), 1u);
+    std::istringstream fields(lines[0]);
+    std::string word, path;
+    long long sourceStart = -1, sourceEnd = -1, timelineStart = -1, timelineEnd = -1;
+    fields >> word >> path >> sourceStart >> sourceEnd >> timelineStart >> timelineEnd;
+    EXPECT_EQ(path, song.toStdString());
+    EXPECT_EQ(sourceStart, 0);
+    EXPECT_NEAR(sourceEnd, (V - 3) * 1e6, 2);
+    EXPECT_EQ(timelineStart, 3000000);
+    EXPECT_NEAR(timelineEnd, V * 1e6, 2) << "to the clip's end, not 7 s";
+}
+
+namespace {
+
+// `widget`'s rectangle in `ancestor`'s (Qt) coordinates.
+QRect rectIn(const QWidget *widget, const QWidget *ancestor)
+{
+    return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+}
+
+// The pairs of `widgets` (those shown in `ancestor`) whose rectangles overlap, named for the message.
+std::string overlaps(const QList<QWidget *> &widgets, const QWidget *ancestor)
+{
+    QStringList found;
+    for (int i = 0; i < widgets.size(); ++i)
+        for (int j = i + 1; j < widgets.size(); ++j) {
+            const QWidget *a = widgets[i], *b = widgets[j];
+            if (a->isVisibleTo(ancestor) && b->isVisibleTo(ancestor) &&
+                rectIn(a, ancestor).intersects(rectIn(b, ancestor)))
+                found << QStringLiteral("%1 %2 / %3 %4")
+                             .arg(QString::fromLatin1(a->metaObject()->className()))
+                             .arg(QDebug::toString(rectIn(a, ancestor)))
+                             .arg(QString::fromLatin1(b->metaObject()->className()))
+                             .arg(QDebug::toString(rectIn(b, ancestor)));
+        }
+    return found.join(QStringLiteral("; ")).toStdString();
+}
+
+} // namespace
+
+// The prune bar shows the cutter tick, 12 x 12 on the bar's middle. The two level sliders answer the
+// mouse: a press, a drag and a release set the track's volume and the clip's own level. Prune on and
+// off move the range row and the rows under the used part to their places; nothing overlaps in either.
+TEST_F(MusicWindowTest, PruneBarLevelSlidersAndThePruneLayout)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolMusic);
+    tool().addFiles({audioFile("song.m4a", 5)});
+    MusicInfo &track = *tool().musicList().at(0);
+
+    RDCutProgressView *bar = tool().pruneBar();
+    EXPECT_EQ(bar->type(), 2);
+    const platform::Rect tick = bar->tickMarkView()->frame();
+    EXPECT_EQ(tick.size.width, 12);
+    EXPECT_EQ(tick.size.height, 12);
+    EXPECT_DOUBLE_EQ(tick.midY(), bar->progressBackView()->frame().midY());
+    EXPECT_EQ(bar->tickMarkView()->image(), ResourceService::imageWithfileName("Cut/btnSlip_Normal.png"));
+    EXPECT_FALSE(bar->tickMarkView()->image().isNull());
+
+    for (RDProgressSlider *slider : {tool().volumeSlider(), tool().originalLevelSlider()}) {
+        ASSERT_FALSE(slider->disable());
+        const double thumb = slider->tickMarkView()->frame().width();
+        const double travel = slider->frame().width() - thumb;
+        const double y = slider->frame().height() / 2;
+        controltest::press(slider, 0, y);
+        controltest::drag(slider, thumb / 2 + 0.3 * travel, y);
+        controltest::release(slider, thumb / 2 + 0.3 * travel, y);
+        EXPECT_NEAR(slider->progress(), 0.3, 1.0 / travel);
+    }
+    EXPECT_FLOAT_EQ(track.volume(), tool().volumeSlider()->progress());
+    EXPECT_EQ(tool().itemVolumeLabel()->text(), QString::asprintf("%.f%%", track.volume() * 100.0));
+    EXPECT_DOUBLE_EQ(editor->volumeModel().originalLevel(), double(tool().originalLevelSlider()->progress()));
+    EXPECT_EQ(tool().originalVolumeLabel()->text(),
+              QString::asprintf("%.f%%", double(tool().originalLevelSlider()->progress()) * 100.0));
+
+    QWidget *panel = editor->musicContentView();
+    QWidget *pane = editor->musicRightBottomView();
+    for (bool prune : {true, false}) {
+        SCOPED_TRACE(prune ? "prune on" : "prune off");
+        if (tool().pruneBox()->isChecked() != prune)
+            tool().pruneBox()->click();
+        ASSERT_EQ(track.prune(), prune);
+        EXPECT_EQ(tool().musicPositionLabel()->frame().minY(), prune ? 54 : 41);
+        EXPECT_EQ(tool().rangeSlider()->frame().minY(), prune ? 50 : 35);
+        EXPECT_EQ(tool().fadeContentView()->frame(), platform::makeRect(0, prune ? 0 : 70, 233, 100));
+        EXPECT_EQ(tool().pruneContentView()->isVisibleTo(panel), prune);
+
+        // The panel's own pieces, and the rows inside the one under the used part (a number field lies
+        // on its background picture: those pictures are left out).
+        const auto pieces = [](QWidget *parent) {
+            QList<QWidget *> list;
+            for (QWidget *w : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (!qobject_cast<ImageView *>(w))
+                    list << w;
+            return list;
+        };
+        EXPECT_EQ(overlaps(pieces(panel), panel), "");
+        EXPECT_EQ(overlaps(pieces(tool().fadeContentView()), panel), "");
+        EXPECT_LE(rectIn(tool().fadeContentView(), panel).right(), panel->width());
+        // Under the video: the range row's label and slider, the sound row and the player's bar strip.
+        const QList<QWidget *> under{tool().musicPositionLabel(), tool().rangeSlider(),
+                                     tool().videooriginalsoundLabel(), tool().audiochanelLabel(),
+                                     tool().audiochanelPopBtn(), editor->playerBottomChildView()};
+        EXPECT_EQ(overlaps(under, pane), "");
+    }
+}
+
+// With no track, all sixteen time fields show "00", whole, in every screenshot language (Arabic too).
+TEST_F(MusicWindowTest, EmptyListShowsTwoZerosInEveryField)
+{
+    inScreenshotLanguages([&](const QString &language) {
+        SCOPED_TRACE(language.toStdString());
+        openWith(smallClip(), EditVideoWindowController::ToolMusic);
+        editor->window()->grab();
+        for (int group = 0; group < 4; ++group)
+            for (platform::TextField *field : tool().group(group).fields()) {
+                EXPECT_EQ(field->stringValue(), "00");
+                QLineEdit *edit = field->lineEdit();
+                QStyleOptionFrame option;
+                option.initFrom(edit);
+                const QRect room =
+                    edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+                const int need = edit->fontMetrics().horizontalAdvance(edit->displayText());
+                EXPECT_LE(need, room.width()) << edit->displayText().toStdString() << " in " << room.width();
+            }
         editor->close();
         TestEnvironment::processDeferredDeletes();
     });
