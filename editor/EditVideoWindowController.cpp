@@ -1573,14 +1573,7 @@ void EditVideoWindowController::resetTurnAndSound()
     m_rotate.setPlayerRotateAngle(0);
     m_rotate.setHFlip(0);
     m_rotate.setVFlip(0);
-    if (QCheckBox *remove = m_music.removeOriginalBox())
-        remove->setChecked(false);
-    if (QSlider *level = m_music.originalLevelSlider())
-        level->setValue(level->maximum());
-    if (PNQButton *mute = m_music.originalVolumeButton())
-        mute->setSelected(false);
-    m_volumeModel.setOriginalLevel(1.0);
-    m_volumeModel.setOriginalMuted(false);
+    m_music.resetOriginalSound();
 }
 
 // No subtitle: the record, the pop-up on its first item and the controls that follow it.

@@ -651,6 +651,19 @@ void MusicTool::musicItemVolueAction()
         m_itemPlayer->SetVolume(double(track->volume()));
 }
 
+void MusicTool::resetOriginalSound()
+{
+    if (m_removeOriginal)
+        m_removeOriginal->setChecked(false);
+    if (m_originalVolumeBtn)
+        m_originalVolumeBtn->setSelected(false);
+    m_volumeModel.setOriginalMuted(false);
+    if (m_originalVolumeSlider)
+        originalLevelMoved(1.0f);
+    else
+        m_volumeModel.setOriginalLevel(1.0);
+}
+
 void MusicTool::originalVolumeAction()
 {
     m_originalVolumeBtn->setSelected(!m_originalVolumeBtn->selected());

@@ -126,6 +126,8 @@ public:
     void musicItemVolueAction();
     // The clip's own sound muted (0 in preview and file) or back at the level its slider shows.
     void originalVolumeAction();
+    // The clip's own sound row back at its default: kept, not muted, at full level (a new clip).
+    void resetOriginalSound();
 
     QList<std::shared_ptr<MusicInfo>> musicList() const { return m_musicList; }
     QList<std::shared_ptr<MusicInfo>> musicSelecteds() const { return m_musicSelecteds; }
