@@ -338,10 +338,11 @@ TEST(DefaultVideoStream, TheStreamTheFileMarksDefaultIsUsedAndEveryVideoStreamIs
     MEDIA_HANDLE h = apiMediaConvertCreate();
     ASSERT_GT(apiMediaConvertSetInputMedia(h, path.c_str()), 0);
     int count = 0;
-    ASSERT_GT(apiMediaConvertGetVideoStreamInfo(h, &count, nullptr), 0);
-    ASSERT_EQ(count, 2);
+    EXPECT_GT(apiMediaConvertGetVideoStreamInfo(h, &count, nullptr), 0);
+    EXPECT_EQ(count, 2);
     VIDEO_STREAM_INFO listed[2] = {};
-    ASSERT_GT(apiMediaConvertGetVideoStreamInfo(h, &count, listed), 0);
+    count = 2;
+    EXPECT_GT(apiMediaConvertGetVideoStreamInfo(h, &count, listed), 0);
     apiMediaConvertClose(h);
     EXPECT_EQ(listed[0].width, 160);
     EXPECT_EQ(listed[1].width, 320);
