@@ -1,7 +1,8 @@
 #pragma once
 // The filter graphs of join jobs, on top of FilterGraphBuilder's picture chain: every clip is brought to
-// one output format (frame size with black bars, never stretched; frame rate; pixel format; sample rate,
-// sample format and channel layout), and a transition blends the end of one such clip with the start of
+// one output format (frame size with black bars, never stretched; frame rate; colour description, by a
+// real conversion where the clips are described differently; pixel format; sample rate, sample format
+// and channel layout), and a transition blends the end of one such clip with the start of
 // the next (libavfilter's xfade and acrossfade, so the two overlap by the transition's length).
 #include "engine/FilterGraph.h"
 #include "engine/FilterGraphBuilder.h"

@@ -222,6 +222,7 @@ TEST(LeadIn, EveryPictureAnEditListShowsIsWrittenByCopiesAndReencodes)
         {"whole-file re-encode", {{cut}}, "h264", "mp4", run(30, 99)},
         {"into a container without edit lists", {{cut}}, "", "mkv", run(30, 99)},
         {"a range stays exact", {{cut, 400000, 1600000}}, "", "mp4", run(40, 69)},
+        {"a range from the start stays exact", {{cut, 0, 1000000}}, "", "mp4", run(30, 54)},
         {"copying join", {{cut}, {whole}}, "", "mp4", concat(run(30, 99), run(0, 99))},
         {"join with the cut second", {{whole}, {cut}}, "", "mp4", concat(run(0, 99), run(30, 99))},
     };
