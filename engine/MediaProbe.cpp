@@ -25,10 +25,12 @@ const char *tag(const AVStream *s, const char *key)
     return entry ? entry->value : "";
 }
 
-// A rate is measured over the file's first packets: this many at most, up to this much time of one
-// stream (microseconds); a stream seen for less than the shortest span gets no rate (0, unknown).
+// A rate is measured over the file's first packets, so that adding a large file stays quick: this many
+// packets or bytes at most, up to this much time of one stream (microseconds); a stream seen for less
+// than the shortest span gets no rate (0, unknown).
 constexpr int kMeasuredPackets = 20000;
-constexpr int64_t kMeasuredSpan = 30000000;
+constexpr int64_t kMeasuredBytes = 32 << 20;
+constexpr int64_t kMeasuredSpan = 10000000;
 constexpr int64_t kShortestMeasure = 200000;
 
 } // namespace
@@ -61,7 +63,10 @@ void MediaProbe::measureRates()
     PacketPtr packet = makePacket();
     if (!packet || m_input.seek(0) < 0)
         return;
-    for (int packets = 0; packets < kMeasuredPackets && m_input.read(packet.get()) >= 0; ++packets) {
+    int64_t total = 0;
+    for (int packets = 0; packets < kMeasuredPackets && total < kMeasuredBytes && m_input.read(packet.get()) >= 0;
+         ++packets) {
+        total += packet->size;
         const size_t i = size_t(packet->stream_index);
         const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         if (i < count && ts != AV_NOPTS_VALUE) {
