@@ -147,6 +147,22 @@ TEST(ColourDescription, ClipsDescribedOtherwiseAreConvertedToTheFirstClipsDescri
     const auto joinedFirst = fixture::decodeFrameAt(out, 0.5);
     ASSERT_TRUE(first && joinedFirst);
     EXPECT_NEAR(fixture::centreSaturation(*joinedFirst), fixture::centreSaturation(*first), 0.02);
+
+    // Led by the HDR clip, the join stays HDR at its depth, the SDR clip converted into it.
+    const std::string hdrFirst = freshFolder() + "/hdr-first.mp4";
+    ASSERT_EQ(join({{hlgClip()}, {sdrClip()}}, hdrFirst,
+                   [](MEDIA_HANDLE h) { return apiMediaJoinSetVideoCodec(h, "h264"); }),
+              MEDIA_OK);
+    const fixture::ProbeStream led = fixture::probe(hdrFirst).ofType("video").at(0);
+    EXPECT_EQ(led.colorPrimaries, "bt2020");
+    EXPECT_EQ(led.colorTransfer, "arib-std-b67");
+    EXPECT_EQ(led.pixFmt, "yuv420p10le");
+    const auto sdrInHdr = fixture::decodeFrameAt(
+        hdrFirst, 1.5,
+        "zscale=pin=bt2020:tin=arib-std-b67:min=bt2020nc:rin=tv:p=bt709:t=bt709:m=bt709:r=tv,format=yuv444p");
+    ASSERT_TRUE(sdrInHdr);
+    EXPECT_NEAR(fixture::centreSaturation(*sdrInHdr), fixture::centreSaturation(*first), 0.04)
+        << "shown as SDR again, the SDR clip looks as it did";
 }
 
 TEST(PictureFormat, ReencodesToH264OrHevcWrite420AtTheSourcesDepthAndCopiesKeepTheSource)
