@@ -45,7 +45,8 @@ int JoinClipReader::openVideo()
     if (r < 0)
         return r;
     VideoSource source = FilterGraphBuilder::videoSource(*m_input, index, m_videoDecoder.context());
-    const ColourDescription colour = ColourDescription::of(in->codecpar).resolved(source.height, source.format);
+    const ColourDescription colour =
+        ColourDescription::of(in->codecpar).resolved(source.height, source.format);
     if ((r = JoinGraphBuilder::buildClipVideo(source, m_format, m_videoGraph, colour)) < 0)
         return r;
     m_videoStream = index;

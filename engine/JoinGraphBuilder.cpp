@@ -40,9 +40,8 @@ std::string colourConversion(const ColourDescription &from, const ColourDescript
         return std::string(name) + "in=" + std::to_string(in) + ":" + name + "=" + std::to_string(out);
     };
     return "zscale=" + pair("primaries", from.primaries, to.primaries) + ":" +
-           pair("transfer", from.transfer, to.transfer) + ":" + pair("matrix", from.matrix, to.matrix) +
-           ":" + pair("range", from.range == AVCOL_RANGE_JPEG, to.range == AVCOL_RANGE_JPEG) +
-           ":dither=ordered";
+           pair("transfer", from.transfer, to.transfer) + ":" + pair("matrix", from.matrix, to.matrix) + ":" +
+           pair("range", from.range == AVCOL_RANGE_JPEG, to.range == AVCOL_RANGE_JPEG) + ":dither=ordered";
 }
 
 } // namespace

@@ -38,8 +38,8 @@ struct JoinFormat
     int height = 0;
     int pixelFormat = AV_PIX_FMT_NONE; // AVPixelFormat
     AVRational frameRate{25, 1};
-    ColourDescription colour;    // of the output's pictures
-    bool convertColour = false;  // clips described otherwise are converted to `colour`
+    ColourDescription colour;   // of the output's pictures
+    bool convertColour = false; // clips described otherwise are converted to `colour`
     bool audio = false;
     int sampleRate = 0;
     int sampleFormat = AV_SAMPLE_FMT_NONE; // AVSampleFormat

@@ -148,8 +148,7 @@ int JoinPipeline::run()
     if ((r = m_output.open(s.outputPath, m_format, &m_job.stopFlag())) < 0)
         return r;
     m_output.copyTags(m_inputs.front()->context()->metadata);
-    if ((r = openEncoders()) < 0 ||
-        (r = m_output.writeHeader()) < 0)
+    if ((r = openEncoders()) < 0 || (r = m_output.writeHeader()) < 0)
         return r;
     planTimeline();
     if ((r = runEncode()) < 0 || (r = flush()) < 0)
@@ -474,7 +473,8 @@ int JoinPipeline::openEncoders()
             enc->bit_rate = p->bit_rate;
         if ((r = m_videoEncoder.open(m_format->flags & AVFMT_GLOBALHEADER)) < 0)
             return r;
-        if ((r = m_output.addStream(enc, m_videoStream)) < 0 || (r = OutputFile::copyLight(in, m_videoStream)) < 0)
+        if ((r = m_output.addStream(enc, m_videoStream)) < 0 ||
+            (r = OutputFile::copyLight(in, m_videoStream)) < 0)
             return r;
         OutputFile::copyStreamTags(in, m_videoStream);
     }

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace engine {
@@ -64,8 +64,8 @@ void MediaProbe::measureRates()
     if (!packet || m_input.seek(0) < 0)
         return;
     int64_t total = 0;
-    for (int packets = 0; packets < kMeasuredPackets && total < kMeasuredBytes && m_input.read(packet.get()) >= 0;
-         ++packets) {
+    for (int packets = 0;
+         packets < kMeasuredPackets && total < kMeasuredBytes && m_input.read(packet.get()) >= 0; ++packets) {
         total += packet->size;
         const size_t i = size_t(packet->stream_index);
         const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
@@ -73,7 +73,8 @@ void MediaProbe::measureRates()
             const int64_t t = m_input.toFileTime(int(i), ts);
             bytes[i] += packet->size;
             first[i] = std::min(first[i], t);
-            last[i] = std::max(last[i], m_input.toFileTime(int(i), ts + std::max<int64_t>(packet->duration, 0)));
+            last[i] =
+                std::max(last[i], m_input.toFileTime(int(i), ts + std::max<int64_t>(packet->duration, 0)));
         }
         av_packet_unref(packet.get());
         if (ts != AV_NOPTS_VALUE && i < count && last[i] - first[i] > kMeasuredSpan)

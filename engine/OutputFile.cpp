@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <strings.h>
 #include <fcntl.h>
 #include <random>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -297,7 +297,7 @@ void OutputFile::copyTags(const AVDictionary *tags)
 {
     // Written anew by the muxer, or true of the source file only.
     static const char *const own[] = {"major_brand", "minor_version", "compatible_brands", "encoder",
-                                      "duration", "handler_name", "vendor_id"};
+                                      "duration",    "handler_name",  "vendor_id"};
     bool quickTimeKeys = false;
     const AVDictionaryEntry *entry = nullptr;
     while ((entry = av_dict_get(tags, "", entry, AV_DICT_IGNORE_SUFFIX))) {
@@ -322,7 +322,8 @@ void OutputFile::copyStreamTags(const AVStream *from, AVStream *to)
 
 int OutputFile::copyLight(const AVStream *from, AVStream *to)
 {
-    for (AVPacketSideDataType type : {AV_PKT_DATA_MASTERING_DISPLAY_METADATA, AV_PKT_DATA_CONTENT_LIGHT_LEVEL}) {
+    for (AVPacketSideDataType type :
+         {AV_PKT_DATA_MASTERING_DISPLAY_METADATA, AV_PKT_DATA_CONTENT_LIGHT_LEVEL}) {
         size_t size = 0;
         const uint8_t *data = av_stream_get_side_data(from, type, &size);
         if (!data)

@@ -140,7 +140,8 @@ TEST(ColourDescription, ClipsDescribedOtherwiseAreConvertedToTheFirstClipsDescri
     const auto joined = fixture::decodeFrameAt(out, 1.5);
     ASSERT_TRUE(converted && misread && joined);
     const double expected = fixture::centreSaturation(*converted);
-    ASSERT_GT(std::fabs(fixture::centreSaturation(*misread) - expected), 0.08) << "the fixture tells them apart";
+    ASSERT_GT(std::fabs(fixture::centreSaturation(*misread) - expected), 0.08)
+        << "the fixture tells them apart";
     EXPECT_NEAR(fixture::centreSaturation(*joined), expected, 0.03);
     // The first clip is written as it is.
     const auto first = fixture::decodeFrameAt(sdrClip(), 0.5);
@@ -223,7 +224,8 @@ TEST(LeadIn, EveryPictureAnEditListShowsIsWrittenByCopiesAndReencodes)
     const std::string cut = freshFolder() + "/copy-cut.mp4";
     std::string error;
     ASSERT_TRUE(fixture::copyCut(whole, cut, 1.2, &error)) << error;
-    ASSERT_EQ(fixture::decodeAllFrameIndices(cut), run(30, 99)) << "the fixture shows what stream-copy cutters write";
+    ASSERT_EQ(fixture::decodeAllFrameIndices(cut), run(30, 99))
+        << "the fixture shows what stream-copy cutters write";
 
     struct Case
     {
@@ -245,14 +247,15 @@ TEST(LeadIn, EveryPictureAnEditListShowsIsWrittenByCopiesAndReencodes)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const std::string out = freshFolder() + "/out." + c.extension;
-        const int r = c.clips.size() > 1
-                          ? join(c.clips, out, [&](MEDIA_HANDLE h) { return apiMediaJoinSetVideoCodec(h, c.codec); })
-                          : convert(cut, out, [&](MEDIA_HANDLE h) {
-                                const int set = videoCodec(h, c.codec);
-                                return set > 0 ? apiMediaConvertSetCutTime(h, int64_t(c.clips[0].start),
-                                                                           int64_t(c.clips[0].end))
-                                               : set;
-                            });
+        const int r =
+            c.clips.size() > 1
+                ? join(c.clips, out, [&](MEDIA_HANDLE h) { return apiMediaJoinSetVideoCodec(h, c.codec); })
+                : convert(cut, out, [&](MEDIA_HANDLE h) {
+                      const int set = videoCodec(h, c.codec);
+                      return set > 0 ? apiMediaConvertSetCutTime(h, int64_t(c.clips[0].start),
+                                                                 int64_t(c.clips[0].end))
+                                     : set;
+                  });
         ASSERT_EQ(r, c.clips.size() > 1 ? MEDIA_OK : 1);
         EXPECT_EQ(fixture::decodeAllFrameIndices(out), c.pictures);
         const std::vector<double> times = fixture::decodeFrameTimes(out);
@@ -292,18 +295,27 @@ TEST(ContainerTags, RecordingDatePlaceAndTitleSurviveACutAConversionAndAJoin)
         std::string source;
     };
     const Case cases[] = {
-        {"a cut", [&](const std::string &out) {
-             return convert(tagged, out, [](MEDIA_HANDLE h) { return apiMediaConvertSetCutTime(h, 300000, 1500000); });
-         }, "mp4", tagged},
-        {"a conversion", [&](const std::string &out) {
+        {"a cut",
+         [&](const std::string &out) {
+             return convert(tagged, out,
+                            [](MEDIA_HANDLE h) { return apiMediaConvertSetCutTime(h, 300000, 1500000); });
+         },
+         "mp4", tagged},
+        {"a conversion",
+         [&](const std::string &out) {
              return convert(tagged, out, [](MEDIA_HANDLE h) { return videoCodec(h, "hevc"); });
-         }, "mp4", tagged},
-        {"a phone's QuickTime keys", [&](const std::string &out) {
+         },
+         "mp4", tagged},
+        {"a phone's QuickTime keys",
+         [&](const std::string &out) {
              return convert(quickTime, out, [](MEDIA_HANDLE h) { return videoCodec(h, "h264"); });
-         }, "mov", quickTime},
-        {"a join keeps the first clip's", [&](const std::string &out) {
+         },
+         "mov", quickTime},
+        {"a join keeps the first clip's",
+         [&](const std::string &out) {
              return join({{tagged, 0, 1000000}, {untagged}}, out) == MEDIA_OK ? 1 : 0;
-         }, "mp4", tagged},
+         },
+         "mp4", tagged},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -313,7 +325,8 @@ TEST(ContainerTags, RecordingDatePlaceAndTitleSurviveACutAConversionAndAJoin)
         ASSERT_TRUE(probe.ok) << probe.error;
         ASSERT_GE(source.tags.size(), tags.size());
         for (const auto &[key, value] : source.tags) {
-            if (key == "major_brand" || key == "minor_version" || key == "compatible_brands" || key == "encoder")
+            if (key == "major_brand" || key == "minor_version" || key == "compatible_brands" ||
+                key == "encoder")
                 continue;
             EXPECT_EQ(probe.tags.count(key) ? probe.tags.at(key) : "(none)", value) << key;
         }
