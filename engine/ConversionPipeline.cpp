@@ -138,6 +138,7 @@ int ConversionPipeline::run()
 
     if ((r = m_output.open(s.outputPath, m_format, &m_job.stopFlag())) < 0)
         return r;
+    m_output.copyTags(m_input.context()->metadata);
     if (m_video.used && (r = m_video.copy ? openCopy(m_video) : openVideo()) < 0)
         return r;
     if (m_video.smart && (r = m_smartCut->describe(m_video.output->codecpar)) < 0)
@@ -153,6 +154,7 @@ int ConversionPipeline::run()
     } else if (!m_video.used || m_video.copy) {
         int64_t start =
             m_video.used && m_startKey != INT64_MIN ? std::min(m_startKey, m_cutStart) : m_cutStart;
+        m_copyFrom = start; // before 0: pictures that an edit list hides, copied with it
         if ((r = startTimeline(std::max<int64_t>(start, 0), AV_NOPTS_VALUE)) < 0)
             return r;
     }
@@ -256,8 +258,11 @@ void ConversionPipeline::checkCopyCut()
 {
     if (m_video.input < 0)
         return;
-    m_startKey = m_cutStart == 0 ? 0 : m_input.keyFrameTimeFor(m_cutStart);
-    bool startExact = m_startKey != INT64_MIN && std::llabs(m_startKey - m_cutStart) <= kSameTime;
+    // From the file's start a copy begins on its first key frame, which an edit list may place before
+    // the first picture shown (planVideo copies only into a container that hides it again).
+    m_startKey = m_cutStart == 0 ? m_input.leadIn() : m_input.keyFrameTimeFor(m_cutStart);
+    bool startExact =
+        m_cutStart == 0 || (m_startKey != INT64_MIN && std::llabs(m_startKey - m_cutStart) <= kSameTime);
     bool endExact = m_cutEnd == 0;
     if (!endExact) {
         int64_t endKey = m_input.keyFrameTimeFor(m_cutEnd);
@@ -356,7 +361,9 @@ int ConversionPipeline::planVideo(const AVOutputFormat *format, bool strict)
         t.copy = t.smart = true;
         return MEDIA_OK;
     }
-    if (asked.empty() && ContainerTable::accepts(format, source) && m_copyIsExact && !videoNeedsFilter()) {
+    const bool leadInKept = m_startKey >= -kSameTime || OutputFile::hidesLeadIn(format);
+    if (asked.empty() && ContainerTable::accepts(format, source) && m_copyIsExact && leadInKept &&
+        !videoNeedsFilter()) {
         t.copy = true;
         return MEDIA_OK;
     }
@@ -401,7 +408,7 @@ int ConversionPipeline::openCopy(Track &track)
     if (r < 0 || (r = openBitstreamFilter(track)) < 0)
         return r;
     av_dict_copy(&track.output->metadata, in->metadata, 0);
-    return MEDIA_OK;
+    return OutputFile::copyLight(in, track.output);
 }
 
 int ConversionPipeline::openBitstreamFilter(Track &track)
@@ -446,10 +453,7 @@ int ConversionPipeline::openVideo()
     // the source's rate, as a constant-rate container or encoder needs.
     const bool ownTimes = s.fps <= 0 && keepsOwnTimes(codec, m_format, in->time_base);
     settings.frameRate = s.fps > 0 ? av_d2q(s.fps, 1001000) : ownTimes ? AVRational{0, 1} : source.frameRate;
-    settings.format =
-        codec->pix_fmts
-            ? avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, AVPixelFormat(source.format), 0, nullptr)
-            : source.format;
+    settings.format = Encoder::pictureFormat(codec, AVPixelFormat(source.format));
     settings.edits = &m_edits;
     if ((r = FilterGraphBuilder::buildVideo(source, settings, m_video.graph)) < 0)
         return r;
@@ -466,7 +470,7 @@ int ConversionPipeline::openVideo()
     AVRational rate = usableFrameRate(m_video.graph.frameRate());
     enc->framerate = rate.num > 0 ? rate : source.frameRate;
     enc->time_base = rate.num > 0 && !ownTimes ? av_inv_q(rate) : m_video.graph.timeBase();
-    enc->color_range = dec->color_range;
+    enc->color_range = Encoder::pictureRange(AVPixelFormat(source.format), dec->color_range, enc->pix_fmt);
     enc->color_primaries = dec->color_primaries;
     enc->color_trc = dec->color_trc;
     enc->colorspace = dec->colorspace;
@@ -480,9 +484,8 @@ int ConversionPipeline::openVideo()
 
     if ((r = m_output.addStream(enc, m_video.output)) < 0)
         return r;
-    if (const AVDictionaryEntry *lang = av_dict_get(in->metadata, "language", nullptr, 0))
-        av_dict_set(&m_video.output->metadata, "language", lang->value, 0);
-    return MEDIA_OK;
+    OutputFile::copyStreamTags(in, m_video.output);
+    return OutputFile::copyLight(in, m_video.output);
 }
 
 int ConversionPipeline::openAudio()
@@ -512,10 +515,8 @@ int ConversionPipeline::openAudio()
 
     if ((r = m_output.addStream(enc, m_audio.output)) < 0)
         return r;
-    if (!in)
-        return MEDIA_OK;
-    if (const AVDictionaryEntry *lang = av_dict_get(in->metadata, "language", nullptr, 0))
-        av_dict_set(&m_audio.output->metadata, "language", lang->value, 0);
+    if (in)
+        OutputFile::copyStreamTags(in, m_audio.output);
     return MEDIA_OK;
 }
 
@@ -668,7 +669,7 @@ int ConversionPipeline::copyPacket(Track &track, AVPacket *packet)
                 return r;
         }
         // Video starts on the key frame the cut lands on, audio on its first packet in the range.
-        if (video ? !(key && t >= m_offset - kSameTime) : t < m_offset - kSameTime)
+        if (video ? !(key && t >= std::min(m_offset, m_copyFrom) - kSameTime) : t < m_offset - kSameTime)
             return MEDIA_OK;
         track.started = true;
     }

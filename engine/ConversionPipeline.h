@@ -123,6 +123,7 @@ private:
     int64_t m_lastVideoPts = AV_NOPTS_VALUE; // of the last video frame encoded, encoder time base
     bool m_flushing = false;
     int64_t m_startKey = INT64_MIN;         // file time of the video key frame the cut start lands on
+    int64_t m_copyFrom = INT64_MAX;         // file time of the key frame a video copy starts on
     bool m_copyIsExact = false;             // copying the video would start and end exactly on the cut
     std::unique_ptr<SmartCut> m_smartCut;   // planned when copying would not be exact
     std::deque<FramePtr> m_waitingAudio;    // decoded before the output's time 0 was known

@@ -4,6 +4,7 @@
 #include "engine/EngineLog.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace engine {
 
@@ -74,6 +75,52 @@ const AVCodec *Encoder::find(const std::string &name)
         return find(byName->id);
     const AVCodecDescriptor *descriptor = avcodec_descriptor_get_by_name(name.c_str());
     return descriptor ? find(descriptor->id) : nullptr;
+}
+
+namespace {
+
+bool listed(const AVCodec *codec, AVPixelFormat format)
+{
+    for (const AVPixelFormat *p = codec->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p)
+        if (*p == format)
+            return true;
+    return false;
+}
+
+bool fullRangeFormat(AVPixelFormat format)
+{
+    const AVPixFmtDescriptor *d = av_pix_fmt_desc_get(format);
+    return d && std::string(d->name).rfind("yuvj", 0) == 0;
+}
+
+} // namespace
+
+AVPixelFormat Encoder::pictureFormat(const AVCodec *codec, AVPixelFormat source)
+{
+    if (!codec->pix_fmts)
+        return source;
+    if (codec->id == AV_CODEC_ID_H264 || codec->id == AV_CODEC_ID_HEVC) {
+        // 4:2:2 and 4:4:4 (a camera's MJPEG, DV, RGB screen captures) would give profiles that phones,
+        // browsers and TVs refuse.
+        const AVPixFmtDescriptor *d = av_pix_fmt_desc_get(source);
+        const int depth = d ? d->comp[0].depth : 8;
+        for (AVPixelFormat format : {AV_PIX_FMT_YUV420P12, AV_PIX_FMT_YUV420P10, AV_PIX_FMT_YUV420P}) {
+            const int formatDepth = av_pix_fmt_desc_get(format)->comp[0].depth;
+            if ((formatDepth <= depth || format == AV_PIX_FMT_YUV420P) && listed(codec, format))
+                return format;
+        }
+    }
+    return avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, source, 0, nullptr);
+}
+
+AVColorRange Encoder::pictureRange(AVPixelFormat source, AVColorRange range, AVPixelFormat output)
+{
+    if (fullRangeFormat(output))
+        return AVCOL_RANGE_JPEG;
+    // RGB pictures are made limited-range YUV, as are those of a full-range format.
+    const AVPixFmtDescriptor *d = av_pix_fmt_desc_get(source);
+    const bool rgb = d && (d->flags & AV_PIX_FMT_FLAG_RGB);
+    return fullRangeFormat(source) || rgb ? AVCOL_RANGE_MPEG : range;
 }
 
 int Encoder::create(const AVCodec *codec)

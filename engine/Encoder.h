@@ -22,6 +22,13 @@ public:
     static const AVCodec *choose(const AVOutputFormat *format, const std::string &asked, AVCodecID source,
                                  AVCodecID fallback, AVCodecID containerDefault, bool strict);
 
+    // The pixel format `codec` writes pictures of the `source` format in: for the delivery codecs (H.264,
+    // HEVC) 4:2:0 at the source's bit depth, which every player decodes; else the codec's nearest.
+    static AVPixelFormat pictureFormat(const AVCodec *codec, AVPixelFormat source);
+    // The range of pictures converted from `source` (of `range`) to `output`: RGB and full-range (JPEG)
+    // formats become limited range in a plain YUV format, and a JPEG format is full range.
+    static AVColorRange pictureRange(AVPixelFormat source, AVColorRange range, AVPixelFormat output);
+
     // Allocates the context for `codec`; the caller fills it, then calls open().
     int create(const AVCodec *codec);
     AVCodecContext *context() const { return m_context.get(); }

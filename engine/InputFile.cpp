@@ -126,11 +126,12 @@ int InputFile::open(const std::string &path, const std::atomic<bool> *stop)
         return r;
     for (unsigned i = 0; i < m_context->nb_streams; ++i) {
         const AVStream *s = m_context->streams[i];
-        if (m_videoStream < 0 && usableVideo(s))
-            m_videoStream = int(i);
+        if (usableVideo(s))
+            m_videoStreams.push_back(int(i));
         else if (usableAudio(s))
             m_audioStreams.push_back(int(i));
     }
+    m_videoStream = chooseVideo();
     if (m_videoStream < 0 && m_audioStreams.empty()) {
         engineLog("%s holds no audio or video stream that can be decoded", path.c_str());
         return MEDIA_ERR_INPUT;
@@ -173,6 +174,16 @@ int InputFile::openStreams()
     m_reached = INT64_MIN;
     m_atStart = true;
     return MEDIA_OK;
+}
+
+int InputFile::chooseVideo() const
+{
+    if (m_videoStreams.empty())
+        return -1;
+    // FFmpeg's choice ranks the stream a file marks default first, as players do.
+    const int best = av_find_best_stream(m_context.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const bool usable = std::find(m_videoStreams.begin(), m_videoStreams.end(), best) != m_videoStreams.end();
+    return usable ? best : m_videoStreams.front();
 }
 
 void InputFile::setStopFlag(const std::atomic<bool> *stop)
@@ -271,6 +282,12 @@ int64_t InputFile::keyFrameTimeFor(int64_t us)
             return pts == AV_NOPTS_VALUE ? INT64_MIN : toFileTime(m_videoStream, pts);
     }
     return INT64_MIN;
+}
+
+int64_t InputFile::leadIn()
+{
+    const int64_t key = keyFrameTimeFor(0);
+    return key != INT64_MIN && key < -kSameTime ? key : 0;
 }
 
 int InputFile::seek(int64_t us)

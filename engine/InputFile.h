@@ -36,8 +36,10 @@ public:
     AVFormatContext *context() const { return m_context.get(); }
     const std::string &path() const { return m_path; }
 
-    // The main video stream (-1 when none) and the audio streams, in file order.
+    // The main video stream: the one the file marks default, as players choose it (-1 when none).
     int videoStream() const { return m_videoStream; }
+    // Every usable video stream, and the audio streams, in file order.
+    const std::vector<int> &videoStreams() const { return m_videoStreams; }
     const std::vector<int> &audioStreams() const { return m_audioStreams; }
     AVStream *stream(int index) const { return m_context->streams[index]; }
 
@@ -55,6 +57,11 @@ public:
     // The file time of the video key frame that a seek to `us` lands on (its presentation time), or
     // INT64_MIN when there is none. Moves the read position: seek again afterwards.
     int64_t keyFrameTimeFor(int64_t us);
+
+    // File time (at or below 0) of the first video key frame, where an edit list shows the file from a
+    // picture after it (what stream-copy cutters write: the pictures before the start are decoded but not
+    // shown); 0 otherwise. A copy from the start begins there. Moves the read position: seek afterwards.
+    int64_t leadIn();
 
     // Seeks every stream to the last key frame at or before `us` on the file timeline. Files without
     // an index (transport streams) land on the packet nearest the time, key frame or not: the seek
@@ -81,6 +88,8 @@ private:
     // when none does).
     int64_t usedStreamsEnd() const;
     int openStreams();
+    // The usable video stream a player would show: the default one, else the first.
+    int chooseVideo() const;
     int seekNear(int64_t us);
     int rewind();
     // Reads up to the first video packet, keeping what it read for read(); whether that packet is a
@@ -100,6 +109,7 @@ private:
     std::string m_path;
     const std::atomic<bool> *m_stop = nullptr;
     int m_videoStream = -1;
+    std::vector<int> m_videoStreams;
     std::vector<int> m_audioStreams;
     std::deque<PacketPtr> m_pending; // read while checking a seek, handed out first
     int64_t m_reached = INT64_MIN;   // file time where the packets read since the seek end

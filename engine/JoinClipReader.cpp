@@ -47,7 +47,9 @@ int JoinClipReader::openVideo()
     if (r < 0)
         return r;
     VideoSource source = FilterGraphBuilder::videoSource(*m_input, index, m_videoDecoder.context());
-    if ((r = JoinGraphBuilder::buildClipVideo(source, m_format, m_videoGraph)) < 0)
+    const ColourDescription colour =
+        ColourDescription::of(in->codecpar).resolved(source.height, source.format);
+    if ((r = JoinGraphBuilder::buildClipVideo(source, m_format, m_videoGraph, colour)) < 0)
         return r;
     m_videoStream = index;
     m_videoInputDone = false;

@@ -1,9 +1,11 @@
 #include "engine/JoinGraphBuilder.h"
 
+#include "engine/EngineLog.h"
 #include "media/MediaJoin.h"
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace engine {
 
@@ -32,12 +34,54 @@ const char *xfadeName(int code)
     }
 }
 
+// A real conversion of the pictures from one description to another (light, gamut, matrix, range).
+std::string colourConversion(const ColourDescription &from, const ColourDescription &to)
+{
+    auto pair = [](const char *name, int in, int out) {
+        return std::string(name) + "in=" + std::to_string(in) + ":" + name + "=" + std::to_string(out);
+    };
+    return "zscale=" + pair("primaries", from.primaries, to.primaries) + ":" +
+           pair("transfer", from.transfer, to.transfer) + ":" + pair("matrix", from.matrix, to.matrix) + ":" +
+           pair("range", from.range == AVCOL_RANGE_JPEG, to.range == AVCOL_RANGE_JPEG) + ":dither=ordered";
+}
+
 } // namespace
 
-std::string JoinGraphBuilder::clipVideoChain(const VideoSource &source, const JoinFormat &format)
+ColourDescription ColourDescription::of(const AVCodecParameters *p)
+{
+    return {p->color_primaries, p->color_trc, p->color_space, p->color_range};
+}
+
+bool ColourDescription::tagged() const
+{
+    return primaries != AVCOL_PRI_UNSPECIFIED || transfer != AVCOL_TRC_UNSPECIFIED ||
+           matrix != AVCOL_SPC_UNSPECIFIED || range != AVCOL_RANGE_UNSPECIFIED;
+}
+
+ColourDescription ColourDescription::resolved(int height, int pixelFormat) const
+{
+    const bool hd = height > 576;
+    ColourDescription r = *this;
+    if (r.primaries == AVCOL_PRI_UNSPECIFIED)
+        r.primaries = hd ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M;
+    if (r.transfer == AVCOL_TRC_UNSPECIFIED)
+        r.transfer = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
+    if (r.matrix == AVCOL_SPC_UNSPECIFIED)
+        r.matrix = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+    if (r.range == AVCOL_RANGE_UNSPECIFIED) {
+        const AVPixFmtDescriptor *d = av_pix_fmt_desc_get(AVPixelFormat(pixelFormat));
+        r.range = d && std::string(d->name).rfind("yuvj", 0) == 0 ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    }
+    return r;
+}
+
+std::string JoinGraphBuilder::clipVideoChain(const VideoSource &source, const JoinFormat &format,
+                                             const ColourDescription &colour)
 {
     // The rate first: pictures before the range start are dropped before they are scaled.
     std::string chain = "fps=" + rational(format.frameRate) + ":start_time=0";
+    if (format.convertColour && !(colour == format.colour))
+        chain += "," + colourConversion(colour, format.colour);
     VideoSettings settings;
     settings.fitWidth = format.width;
     settings.fitHeight = format.height;
@@ -61,11 +105,19 @@ std::string JoinGraphBuilder::clipAudioChain(double volume, const JoinFormat &fo
     return chain;
 }
 
-int JoinGraphBuilder::buildClipVideo(const VideoSource &source, const JoinFormat &format, FilterGraph &graph)
+int JoinGraphBuilder::buildClipVideo(const VideoSource &source, const JoinFormat &format, FilterGraph &graph,
+                                     const ColourDescription &colour)
 {
     if (source.width <= 0 || source.height <= 0 || source.format == AV_PIX_FMT_NONE)
         return MEDIA_ERR_INPUT;
-    return graph.create(true, FilterGraphBuilder::videoSourceArgs(source), clipVideoChain(source, format));
+    const std::string args = FilterGraphBuilder::videoSourceArgs(source);
+    const int r = graph.create(true, args, clipVideoChain(source, format, colour));
+    if (r >= 0 || !format.convertColour || colour == format.colour)
+        return r;
+    // A description the conversion does not know (an old transfer, film primaries): the clip as it is.
+    engineTrace("the clip's colours (%d, %d, %d) cannot be converted; they are joined as they are",
+                colour.primaries, colour.transfer, colour.matrix);
+    return graph.create(true, args, clipVideoChain(source, format, format.colour));
 }
 
 int JoinGraphBuilder::buildClipAudio(const AudioSource &source, double volume, const JoinFormat &format,

@@ -182,8 +182,10 @@ int JoinPipeline::run()
     engineTrace("joining %zu clips into %s (%s): video %s, audio %s", m_clips.size(), s.outputPath.c_str(),
                 m_format->name, m_videoCodec ? m_videoCodec->name : "none",
                 m_audioCodec ? m_audioCodec->name : "none");
-    if ((r = m_output.open(s.outputPath, m_format, &m_job.stopFlag())) < 0 || (r = openEncoders()) < 0 ||
-        (r = m_output.writeHeader()) < 0)
+    if ((r = m_output.open(s.outputPath, m_format, &m_job.stopFlag())) < 0)
+        return r;
+    m_output.copyTags(m_inputs.front()->context()->metadata);
+    if ((r = openEncoders()) < 0 || (r = m_output.writeHeader()) < 0)
         return r;
     planTimeline();
     if ((r = runEncode()) < 0 || (r = flush()) < 0)
@@ -245,6 +247,8 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
     for (size_t i = 0; video && i < m_clips.size(); ++i) {
         const JoinJob::Clip &clip = m_clips[i];
         InputFile &in = *m_inputs[i];
+        if (clip.start == 0 && !leadInCopies(i, format))
+            return false;
         if (clip.start != 0 && std::llabs(in.keyFrameTimeFor(clip.start) - clip.start) > kSameTime)
             return false;
         if (clip.end != 0 && std::llabs(in.keyFrameTimeFor(clip.end) - clip.end) > kSameTime)
@@ -262,16 +266,21 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
     int r = m_output.open(s.outputPath, format, &m_job.stopFlag());
     if (r < 0)
         return r;
+    m_output.copyTags(m_inputs.front()->context()->metadata);
     if (m_videoRef >= 0 && ContainerTable::holdsVideo(format)) {
         InputFile &ref = *m_inputs[size_t(m_videoRef)];
-        if ((r = m_output.addCopiedStream(ref.stream(ref.videoStream()), m_videoStream)) < 0 ||
-            (r = mergeVideoConfigurations()) < 0)
+        AVStream *in = ref.stream(ref.videoStream());
+        if ((r = m_output.addCopiedStream(in, m_videoStream)) < 0 || (r = mergeVideoConfigurations()) < 0 ||
+            (r = OutputFile::copyLight(in, m_videoStream)) < 0)
             return r;
+        OutputFile::copyStreamTags(in, m_videoStream);
     }
     if (m_audioRef >= 0 && ContainerTable::holdsAudio(format)) {
         InputFile &ref = *m_inputs[size_t(m_audioRef)];
-        if ((r = m_output.addCopiedStream(ref.stream(ref.audioStreams().front()), m_audioStream)) < 0)
+        AVStream *in = ref.stream(ref.audioStreams().front());
+        if ((r = m_output.addCopiedStream(in, m_audioStream)) < 0)
             return r;
+        OutputFile::copyStreamTags(in, m_audioStream);
     }
     if ((r = m_output.writeHeader()) < 0)
         return r;
@@ -305,6 +314,16 @@ int JoinPipeline::mergeVideoConfigurations()
         differ = true;
     }
     return differ ? merged.store(out) : MEDIA_OK;
+}
+
+bool JoinPipeline::leadInCopies(size_t index, const AVOutputFormat *format)
+{
+    // Pictures an edit list hides before a file's start can be hidden again only at the output's start,
+    // and only by a container with edit lists.
+    const int64_t leadIn = m_inputs[index]->leadIn();
+    if (index == 0)
+        m_leadIn = leadIn;
+    return leadIn == 0 || (index == 0 && OutputFile::hidesLeadIn(format));
 }
 
 int JoinPipeline::copyClip(size_t index, int64_t &offset)
@@ -356,7 +375,8 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
         bool &started = isVideo ? videoStarted : audioStarted;
         // Video starts on the key frame at the range start; sound with the packet that plays there (from
         // a file's start, its encoder-delay packets too).
-        bool before = isVideo ? !(key && t >= clip.start - kSameTime)
+        const int64_t from = index == 0 && clip.start == 0 ? std::min<int64_t>(0, m_leadIn) : clip.start;
+        bool before = isVideo ? !(key && t >= from - kSameTime)
                               : clip.start > 0 && t + length <= clip.start + kSameTime;
         if (!started && before) {
             av_packet_unref(packet);
@@ -471,9 +491,8 @@ int JoinPipeline::openEncoders()
         AVRational rate = s.fps > 0 ? av_d2q(s.fps, 1001000) : ref.frameRate(ref.videoStream());
         m_out.frameRate = rate.num > 0 ? rate : AVRational{25, 1};
         AVPixelFormat source = p->format >= 0 ? AVPixelFormat(p->format) : AV_PIX_FMT_YUV420P;
-        m_out.pixelFormat = m_videoCodec->pix_fmts ? avcodec_find_best_pix_fmt_of_list(m_videoCodec->pix_fmts,
-                                                                                       source, 0, nullptr)
-                                                   : source;
+        m_out.pixelFormat = Encoder::pictureFormat(m_videoCodec, source);
+        planColour();
 
         int r = m_videoEncoder.create(m_videoCodec);
         if (r < 0)
@@ -485,6 +504,10 @@ int JoinPipeline::openEncoders()
         enc->sample_aspect_ratio = {1, 1};
         enc->framerate = m_out.frameRate;
         enc->time_base = av_inv_q(m_out.frameRate);
+        enc->color_primaries = AVColorPrimaries(m_out.colour.primaries);
+        enc->color_trc = AVColorTransferCharacteristic(m_out.colour.transfer);
+        enc->colorspace = AVColorSpace(m_out.colour.matrix);
+        enc->color_range = AVColorRange(m_out.colour.range);
         if (s.videoKbps > 0) {
             // Held to the picked rate over every two seconds: the clips' costs differ too much for the
             // average alone to land near it.
@@ -495,8 +518,10 @@ int JoinPipeline::openEncoders()
             enc->bit_rate = richestVideoRate(m_inputs, m_videoCodec->id, m_out);
         if ((r = m_videoEncoder.open(m_format->flags & AVFMT_GLOBALHEADER)) < 0)
             return r;
-        if ((r = m_output.addStream(enc, m_videoStream)) < 0)
+        if ((r = m_output.addStream(enc, m_videoStream)) < 0 ||
+            (r = OutputFile::copyLight(in, m_videoStream)) < 0)
             return r;
+        OutputFile::copyStreamTags(in, m_videoStream);
     }
     if (m_out.audio) {
         InputFile &ref = *m_inputs[size_t(m_audioRef)];
@@ -528,8 +553,40 @@ int JoinPipeline::openEncoders()
             m_audioChunker.setFrameSize(enc->frame_size);
         if ((r = m_output.addStream(enc, m_audioStream)) < 0)
             return r;
+        OutputFile::copyStreamTags(ref.stream(ref.audioStreams().front()), m_audioStream);
     }
     return MEDIA_OK;
+}
+
+void JoinPipeline::planColour()
+{
+    // The first clip's description (the one whose size, rate and depth the output takes); clips described
+    // otherwise are converted to it. Untagged clips alone stay as they are.
+    InputFile &ref = *m_inputs[size_t(m_videoRef)];
+    const AVCodecParameters *p = ref.stream(ref.videoStream())->codecpar;
+    const ColourDescription own = ColourDescription::of(p);
+    const ColourDescription resolved = own.resolved(p->height, p->format);
+    m_out.colour = own;
+    m_out.convertColour = false;
+    bool tagged = false, differ = false;
+    for (const auto &input : m_inputs) {
+        if (input->videoStream() < 0)
+            continue;
+        const AVCodecParameters *c = input->stream(input->videoStream())->codecpar;
+        const ColourDescription clip = ColourDescription::of(c);
+        tagged |= clip.tagged();
+        differ |= !(clip.resolved(c->height, c->format) == resolved);
+    }
+    if (tagged && differ) {
+        m_out.colour = resolved;
+        m_out.convertColour = true;
+    }
+    // Full-range pictures become limited in a plain YUV format, and the other way.
+    const AVPixelFormat out = AVPixelFormat(m_out.pixelFormat);
+    if (m_out.convertColour)
+        m_out.colour.range = Encoder::pictureRange(AV_PIX_FMT_NONE, AVColorRange(resolved.range), out);
+    else
+        m_out.colour.range = Encoder::pictureRange(AVPixelFormat(p->format), AVColorRange(own.range), out);
 }
 
 void JoinPipeline::planTimeline()

@@ -40,11 +40,15 @@ private:
     int runCopy(const AVOutputFormat *format);
     // Gives the copied video stream the parameter sets of every clip (smart-cut pieces of one source).
     int mergeVideoConfigurations();
+    // Whether the clip's pictures before its file's start (see InputFile::leadIn) can be copied.
+    bool leadInCopies(size_t index, const AVOutputFormat *format);
     int copyClip(size_t index, int64_t &offset);
 
     // Re-encode.
     int plan(const AVOutputFormat *format, bool strict);
     int openEncoders();
+    // The output's colour description, and whether clips are converted to it.
+    void planColour();
     void planTimeline();
     int64_t samplesAt(int64_t unit) const;
     // The last clip with pictures (`video`) or with sound: that stream of the output ends in it.
@@ -91,6 +95,7 @@ private:
     FramePtr m_filtered;
     PacketPtr m_packet;
     std::vector<int64_t> m_lastDts; // stream copy: per output stream
+    int64_t m_leadIn = 0;           // stream copy: the first clip's pictures before its start
 };
 
 } // namespace engine

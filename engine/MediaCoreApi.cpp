@@ -161,15 +161,14 @@ int apiMediaConvertGetVideoStreamInfo(MEDIA_HANDLE h, int *count, VIDEO_STREAM_I
     return withJob(h, [&](ConversionJob &j) {
         if (!j.hasInput() || !count)
             return int(MEDIA_ERR_ARGUMENT);
-        int video = j.probe().input().videoStream();
-        int available = video >= 0 ? 1 : 0;
+        const std::vector<int> &streams = j.probe().input().videoStreams();
         if (!infos) {
-            *count = available;
+            *count = int(streams.size());
             return int(MEDIA_OK);
         }
-        int filled = std::max(0, std::min(*count, available));
-        if (filled)
-            j.probe().describeVideo(video, &infos[0]);
+        int filled = std::max(0, std::min(*count, int(streams.size())));
+        for (int i = 0; i < filled; ++i)
+            j.probe().describeVideo(streams[size_t(i)], &infos[i]);
         *count = filled;
         return int(MEDIA_OK);
     });

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -18,9 +19,10 @@ public:
 
     InputFile &input() { return m_input; }
 
-    // Fills the records of one stream of the file (a file stream index).
-    void describeAudio(int streamIndex, AUDIO_STREAM_INFO *info) const;
-    void describeVideo(int streamIndex, VIDEO_STREAM_INFO *info) const;
+    // Fills the records of one stream of the file (a file stream index). A stream's bit rate is the one
+    // its file gives it, else measured from its own packets (which moves the read position), else 0.
+    void describeAudio(int streamIndex, AUDIO_STREAM_INFO *info);
+    void describeVideo(int streamIndex, VIDEO_STREAM_INFO *info);
 
     // Duration in microseconds.
     int64_t duration() const { return m_input.duration(); }
@@ -29,9 +31,12 @@ public:
     int snapshot(int64_t time, int width, int height, uint8_t *buffer);
 
 private:
-    int64_t estimatedBitrate(int streamIndex) const;
+    int64_t bitrate(int streamIndex);
+    // Bit/s of every stream over the first packets of the file (0 where too little was read).
+    void measureRates();
 
     InputFile m_input;
+    std::vector<int64_t> m_measured; // by stream index; empty until measured
 };
 
 } // namespace engine

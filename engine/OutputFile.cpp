@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -290,6 +291,55 @@ int OutputFile::addCopiedStream(const AVStream *input, AVStream *&stream)
     stream->time_base = input->time_base;
     stream->avg_frame_rate = input->avg_frame_rate;
     return MEDIA_OK;
+}
+
+void OutputFile::copyTags(const AVDictionary *tags)
+{
+    // Written anew by the muxer, or true of the source file only.
+    static const char *const own[] = {"major_brand", "minor_version", "compatible_brands", "encoder",
+                                      "duration",    "handler_name",  "vendor_id"};
+    bool quickTimeKeys = false;
+    const AVDictionaryEntry *entry = nullptr;
+    while ((entry = av_dict_get(tags, "", entry, AV_DICT_IGNORE_SUFFIX))) {
+        if (std::any_of(std::begin(own), std::end(own),
+                        [&](const char *key) { return strcasecmp(key, entry->key) == 0; }))
+            continue;
+        av_dict_set(&m_context->metadata, entry->key, entry->value, 0);
+        quickTimeKeys |= std::strncmp(entry->key, "com.apple.quicktime.", 20) == 0;
+    }
+    // A phone's QuickTime keys (its place, make and model) fit no iTunes atom: they are written as keys,
+    // as the source holds them.
+    if (quickTimeKeys && hidesLeadIn(m_context->oformat))
+        av_opt_set(m_context->priv_data, "movflags", "+use_metadata_tags", 0);
+}
+
+void OutputFile::copyStreamTags(const AVStream *from, AVStream *to)
+{
+    for (const char *key : {"creation_time", "language"})
+        if (const AVDictionaryEntry *entry = av_dict_get(from->metadata, key, nullptr, 0))
+            av_dict_set(&to->metadata, key, entry->value, 0);
+}
+
+int OutputFile::copyLight(const AVStream *from, AVStream *to)
+{
+    for (AVPacketSideDataType type :
+         {AV_PKT_DATA_MASTERING_DISPLAY_METADATA, AV_PKT_DATA_CONTENT_LIGHT_LEVEL}) {
+        size_t size = 0;
+        const uint8_t *data = av_stream_get_side_data(from, type, &size);
+        if (!data)
+            continue;
+        uint8_t *copy = av_stream_new_side_data(to, type, size);
+        if (!copy)
+            return MEDIA_ERR_NO_MEMORY;
+        std::memcpy(copy, data, size);
+    }
+    return MEDIA_OK;
+}
+
+bool OutputFile::hidesLeadIn(const AVOutputFormat *format)
+{
+    return isNamed(format, "mp4") || isNamed(format, "mov") || isNamed(format, "ipod") ||
+           isNamed(format, "3gp") || isNamed(format, "3g2") || isNamed(format, "psp");
 }
 
 int OutputFile::writeHeader()

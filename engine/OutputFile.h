@@ -39,6 +39,16 @@ public:
     // Adds a stream that copies the packets of `input` (its parameters, time base and frame rate; the
     // muxer picks its own codec tag).
     int addCopiedStream(const AVStream *input, AVStream *&stream);
+    // Keeps a source's container tags (recording date, place, title, artist, album...), less those that
+    // describe the source file itself (its brands, the program that wrote it). Before writeHeader().
+    void copyTags(const AVDictionary *tags);
+    // Keeps what a stream's tags say of its recording: its creation time and language.
+    static void copyStreamTags(const AVStream *from, AVStream *to);
+    // Keeps a stream's mastering-display and light-level data (HDR10), which the container carries.
+    static int copyLight(const AVStream *from, AVStream *to);
+    // Whether the container hides pictures placed before the start (an edit list), so that a copy may
+    // start on a key frame before the first picture shown.
+    static bool hidesLeadIn(const AVOutputFormat *format);
     int writeHeader();
     // Writes one packet (its time stamps in the stream's time base), taking its data.
     int write(AVPacket *packet);

@@ -3,6 +3,7 @@
 #include "engine/FFmpeg.h"
 
 extern "C" {
+#include <libavutil/mastering_display_metadata.h>
 #include <libswscale/swscale.h>
 }
 
@@ -138,10 +139,36 @@ struct Track
     int64_t next = 0;  // pts of the next frame, in the encoder's time base
     int64_t total = 0; // frames (video) or samples (audio) to write
     int frameSize = 0; // samples per audio frame
+    int drawn = 0;     // video: pictures drawn so far (times may step by more than one)
     std::optional<int64_t> shift; // priming undone: added to packet times, in the encoder's time base
     double toneHz = 0;
     double amplitude = 0;
+    // Video: the picture drawn, the frame it is converted into and the converter.
+    Image picture;
+    FramePtr frame;
+    std::unique_ptr<SwsContext, SwsFree> scaler;
 };
+
+// The plain YUV twin of a JPEG (full-range) format; the format itself otherwise.
+AVPixelFormat plainTwin(AVPixelFormat format)
+{
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
+    default: return format;
+    }
+}
+
+int swsMatrix(AVColorSpace matrix)
+{
+    switch (matrix) {
+    case AVCOL_SPC_BT709: return SWS_CS_ITU709;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
+    default: return SWS_CS_ITU601;
+    }
+}
 
 class Writer
 {
@@ -163,8 +190,13 @@ public:
         int err = avformat_alloc_output_context2(&m_format, nullptr, nullptr, m_path.c_str());
         if (err < 0 || !m_format)
             return fail("no container for this file name: " + avError(err));
-        if (m_spec.hasVideo && !addVideo())
+        if (m_spec.hasVideo && !addVideo(m_spec.width, m_spec.height))
             return false;
+        for (const auto &[width, height] : m_spec.moreVideoSizes)
+            if (m_spec.hasVideo && !addVideo(width, height))
+                return false;
+        for (const auto &[key, value] : m_spec.tags)
+            av_dict_set(&m_format->metadata, key.c_str(), value.c_str(), 0);
         for (const AudioTrack &track : m_spec.audio) {
             if (!addAudio(track))
                 return false;
@@ -176,10 +208,16 @@ public:
         // Negative timestamps asked for stay negative instead of shifting every stream.
         if (m_spec.startTime + std::min(m_spec.audioOffset, 0.0) < 0)
             m_format->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
-        if ((err = avformat_write_header(m_format, nullptr)) < 0)
+        AVDictionary *muxerOptions = nullptr;
+        for (const auto &tag : m_spec.tags)
+            if (isMovFamily(m_format->oformat) && tag.first.rfind("com.apple.", 0) == 0)
+                av_dict_set(&muxerOptions, "movflags", "use_metadata_tags", 0);
+        err = avformat_write_header(m_format, &muxerOptions);
+        av_dict_free(&muxerOptions);
+        if (err < 0)
             return fail("container refused the streams: " + avError(err));
         while (Track *track = nextTrack()) {
-            if (!(track == m_video.get() ? encodeVideoFrame() : encodeAudioFrame(*track)))
+            if (!(track->enc->codec_type == AVMEDIA_TYPE_VIDEO ? encodeVideoFrame(*track) : encodeAudioFrame(*track)))
                 return false;
         }
         for (Track *track : allTracks()) {
@@ -217,19 +255,19 @@ private:
         return true;
     }
 
-    bool addVideo()
+    bool addVideo(int width, int height)
     {
         const Spec &s = m_spec;
-        if (s.width <= 0 || s.height <= 0 || s.fpsNum <= 0 || s.fpsDen <= 0 || s.duration <= 0)
+        if (width <= 0 || height <= 0 || s.fpsNum <= 0 || s.fpsDen <= 0 || s.duration <= 0)
             return fail("invalid picture size, frame rate or duration");
         const AVCodec *codec = findEncoder(s.videoCodec, AVMEDIA_TYPE_VIDEO);
         if (!codec)
             return fail("no video encoder named " + s.videoCodec);
-        m_video = std::make_unique<Track>();
-        m_video->enc.reset(avcodec_alloc_context3(codec));
-        AVCodecContext *enc = m_video->enc.get();
-        enc->width = s.width;
-        enc->height = s.height;
+        auto track = std::make_unique<Track>();
+        track->enc.reset(avcodec_alloc_context3(codec));
+        AVCodecContext *enc = track->enc.get();
+        enc->width = width;
+        enc->height = height;
         enc->time_base = {s.fpsDen, s.fpsNum};
         enc->framerate = {s.fpsNum, s.fpsDen};
         enc->gop_size = s.gopSize;
@@ -241,43 +279,99 @@ private:
         }
         if (s.slowFromFrame >= 0 && s.slowFactor < 1)
             return fail("invalid slow-down");
-        enc->pix_fmt = choosePixelFormat(codec);
+        enc->pix_fmt = s.pixelFormat.empty() ? choosePixelFormat(codec) : av_get_pix_fmt(s.pixelFormat.c_str());
+        if (enc->pix_fmt == AV_PIX_FMT_NONE)
+            return fail("no pixel format named " + s.pixelFormat);
+        if (!setColour(enc))
+            return false;
         enc->sample_aspect_ratio = {1, 1};
         // Threads only pay off on large pictures (and some encoders refuse many slices of small ones).
-        enc->thread_count = s.width * s.height >= 640 * 360 ? 0 : 1;
+        enc->thread_count = width * height >= 640 * 360 ? 0 : 1;
         AVDictionary *opts = nullptr;
         setVideoQuality(enc, s, &opts);
-        if (!openEncoder(*m_video, codec, opts))
+        if (!openEncoder(*track, codec, opts))
             return false;
-        m_video->stream->avg_frame_rate = enc->framerate;
-        m_video->total = std::max<int64_t>(1, std::llround(s.duration * s.fpsNum / s.fpsDen));
+        AVStream *stream = track->stream;
+        stream->avg_frame_rate = enc->framerate;
+        const int ordinal = int(m_videos.size());
+        stream->disposition = ordinal == s.defaultVideo ? AV_DISPOSITION_DEFAULT : 0;
+        for (const auto &[key, value] : s.videoTags)
+            av_dict_set(&stream->metadata, key.c_str(), value.c_str(), 0);
+        track->total = std::max<int64_t>(1, std::llround(s.duration * s.fpsNum / s.fpsDen));
         if (s.displayRotation % 360 != 0) {
             auto *matrix = reinterpret_cast<int32_t *>(
-                av_stream_new_side_data(m_video->stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+                av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
             if (!matrix)
                 return fail("cannot store the display rotation");
             // Takes the clockwise angle; ffprobe then reports it negated (its angle counts anticlockwise).
             av_display_rotation_set(matrix, double(s.displayRotation));
         }
+        if (s.hdr10Light && !addLight(stream))
+            return false;
 
-        m_frame.reset(av_frame_alloc());
-        m_frame->format = enc->pix_fmt;
-        m_frame->width = s.width;
-        m_frame->height = s.height;
-        if (av_frame_get_buffer(m_frame.get(), 0) < 0)
+        track->frame.reset(av_frame_alloc());
+        track->frame->format = enc->pix_fmt;
+        track->frame->width = width;
+        track->frame->height = height;
+        if (av_frame_get_buffer(track->frame.get(), 0) < 0)
             return fail("out of memory");
-        m_picture = Image(s.width, s.height);
-        // yuvj420p is yuv420p at full range; naming it so keeps swscale from warning on every clip.
-        const bool jpeg = enc->pix_fmt == AV_PIX_FMT_YUVJ420P;
-        m_scaler.reset(sws_getContext(s.width, s.height, AV_PIX_FMT_RGB24, s.width, s.height,
-                                      jpeg ? AV_PIX_FMT_YUV420P : enc->pix_fmt, SWS_BILINEAR | SWS_ACCURATE_RND,
-                                      nullptr, nullptr, nullptr));
-        if (!m_scaler)
+        track->picture = Image(width, height);
+        // yuvj formats are their plain twins at full range; naming them so keeps swscale from warning.
+        const AVPixelFormat plain = plainTwin(enc->pix_fmt);
+        const bool fullRange = plain != enc->pix_fmt || enc->color_range == AVCOL_RANGE_JPEG;
+        track->scaler.reset(sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, plain,
+                                           SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+        if (!track->scaler)
             return fail("cannot convert pictures to " + std::string(av_get_pix_fmt_name(enc->pix_fmt)));
-        if (jpeg) {
-            const int *bt601 = sws_getCoefficients(SWS_CS_ITU601);
-            sws_setColorspaceDetails(m_scaler.get(), bt601, 1, bt601, 1, 0, 1 << 16, 1 << 16);
-        }
+        const int *matrix = sws_getCoefficients(swsMatrix(enc->colorspace));
+        sws_setColorspaceDetails(track->scaler.get(), matrix, 1, matrix, fullRange ? 1 : 0, 0, 1 << 16, 1 << 16);
+        m_videos.push_back(std::move(track));
+        return true;
+    }
+
+    bool setColour(AVCodecContext *enc)
+    {
+        const Spec &s = m_spec;
+        auto named = [&](const std::string &name, int value, const char *what) {
+            if (value < 0)
+                fail(std::string("no colour ") + what + " named " + name);
+            return value;
+        };
+        if (!s.colourPrimaries.empty())
+            enc->color_primaries = AVColorPrimaries(
+                named(s.colourPrimaries, av_color_primaries_from_name(s.colourPrimaries.c_str()), "primaries"));
+        if (!s.colourTransfer.empty())
+            enc->color_trc = AVColorTransferCharacteristic(
+                named(s.colourTransfer, av_color_transfer_from_name(s.colourTransfer.c_str()), "transfer"));
+        if (!s.colourMatrix.empty())
+            enc->colorspace =
+                AVColorSpace(named(s.colourMatrix, av_color_space_from_name(s.colourMatrix.c_str()), "matrix"));
+        if (!s.colourRange.empty())
+            enc->color_range =
+                AVColorRange(named(s.colourRange, av_color_range_from_name(s.colourRange.c_str()), "range"));
+        return m_error.empty();
+    }
+
+    // HDR10's mastering display (BT.2020 primaries, D65, 0.005..1000 nits) and light levels.
+    bool addLight(AVStream *stream)
+    {
+        auto *display = reinterpret_cast<AVMasteringDisplayMetadata *>(av_stream_new_side_data(
+            stream, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, sizeof(AVMasteringDisplayMetadata)));
+        auto *light = reinterpret_cast<AVContentLightMetadata *>(
+            av_stream_new_side_data(stream, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, sizeof(AVContentLightMetadata)));
+        if (!display || !light)
+            return fail("out of memory");
+        const int primaries[3][2] = {{35400, 14600}, {8500, 39850}, {6550, 2300}};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 2; ++j)
+                display->display_primaries[i][j] = {primaries[i][j], 50000};
+        display->white_point[0] = {15635, 50000};
+        display->white_point[1] = {16450, 50000};
+        display->min_luminance = {50, 10000};
+        display->max_luminance = {1000, 1};
+        display->has_primaries = display->has_luminance = 1;
+        light->MaxCLL = 1000;
+        light->MaxFALL = 400;
         return true;
     }
 
@@ -319,8 +413,8 @@ private:
     std::vector<Track *> allTracks()
     {
         std::vector<Track *> tracks;
-        if (m_video)
-            tracks.push_back(m_video.get());
+        for (auto &v : m_videos)
+            tracks.push_back(v.get());
         for (auto &a : m_audio)
             tracks.push_back(a.get());
         return tracks;
@@ -346,44 +440,45 @@ private:
     }
 
     // Two fields of one picture half a picture apart: the bar in the lower half moves between them.
-    void weaveFieldMotion(int index)
+    static void weaveFieldMotion(Image &picture, int index)
     {
-        const int y0 = m_picture.height / 2, barWidth = 8;
-        for (int y = y0; y < m_picture.height; ++y) {
+        const int y0 = picture.height / 2, barWidth = 8;
+        for (int y = y0; y < picture.height; ++y) {
             const int field = y % 2; // top field first: even rows are the earlier moment
-            const int x = (16 * index + 8 * field) % std::max(1, m_picture.width - barWidth);
-            m_picture.fill(x, y, barWidth, 1, Rgb{255, 255, 255});
+            const int x = (16 * index + 8 * field) % std::max(1, picture.width - barWidth);
+            picture.fill(x, y, barWidth, 1, Rgb{255, 255, 255});
         }
     }
 
-    bool encodeVideoFrame()
+    bool encodeVideoFrame(Track &track)
     {
-        const int index = m_videoIndex++;
-        drawFixtureFrame(m_picture, index, m_spec.background.value_or(kNeutralGrey), m_spec.stamp,
-                         m_spec.marker);
+        const int index = track.drawn++;
+        Image &picture = track.picture;
+        drawFixtureFrame(picture, index, m_spec.background.value_or(kNeutralGrey), m_spec.stamp, m_spec.marker);
         if (m_spec.interlaced && m_spec.fieldMotion)
-            weaveFieldMotion(index);
+            weaveFieldMotion(picture, index);
         if (m_spec.noiseFromFrame >= 0 && index >= m_spec.noiseFromFrame) {
             uint32_t seed = 2654435761u * uint32_t(index + 1);
-            const size_t half = size_t(m_picture.height / 2) * m_picture.width * 3;
-            for (size_t i = half; i < m_picture.rgb.size(); ++i) {
+            const size_t half = size_t(picture.height / 2) * picture.width * 3;
+            for (size_t i = half; i < picture.rgb.size(); ++i) {
                 seed = seed * 1664525u + 1013904223u;
-                m_picture.rgb[i] = uint8_t(seed >> 24);
+                picture.rgb[i] = uint8_t(seed >> 24);
             }
         }
-        if (av_frame_make_writable(m_frame.get()) < 0)
+        AVFrame *frame = track.frame.get();
+        if (av_frame_make_writable(frame) < 0)
             return fail("out of memory");
-        const uint8_t *src[1] = {m_picture.rgb.data()};
-        const int srcStride[1] = {3 * m_picture.width};
-        sws_scale(m_scaler.get(), src, srcStride, 0, m_picture.height, m_frame->data, m_frame->linesize);
-        m_frame->pts = m_video->next;
-        m_video->next += stepAfter(m_video->next);
-        m_frame->pict_type = AV_PICTURE_TYPE_NONE;
+        const uint8_t *src[1] = {picture.rgb.data()};
+        const int srcStride[1] = {3 * picture.width};
+        sws_scale(track.scaler.get(), src, srcStride, 0, picture.height, frame->data, frame->linesize);
+        frame->pts = track.next;
+        track.next += stepAfter(track.next);
+        frame->pict_type = AV_PICTURE_TYPE_NONE;
         if (m_spec.interlaced) {
-            m_frame->interlaced_frame = 1;
-            m_frame->top_field_first = 1;
+            frame->interlaced_frame = 1;
+            frame->top_field_first = 1;
         }
-        return encode(*m_video, m_frame.get());
+        return encode(track, frame);
     }
 
     bool encodeAudioFrame(Track &track)
@@ -444,12 +539,8 @@ private:
     std::string m_path;
     const Spec &m_spec;
     AVFormatContext *m_format = nullptr;
-    std::unique_ptr<Track> m_video;
+    std::vector<std::unique_ptr<Track>> m_videos;
     std::vector<std::unique_ptr<Track>> m_audio;
-    FramePtr m_frame;
-    int m_videoIndex = 0; // pictures drawn so far
-    std::unique_ptr<SwsContext, SwsFree> m_scaler;
-    Image m_picture;
     std::string m_error;
 };
 
@@ -477,6 +568,77 @@ bool generate(const std::string &path, const Spec &spec, std::string *error)
             *error = path + ": " + message;
     }
     return ok;
+}
+
+bool copyCut(const std::string &src, const std::string &dst, double seconds, std::string *error)
+{
+    struct InputClose
+    {
+        void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
+    };
+    struct OutputClose
+    {
+        void operator()(AVFormatContext *c) const
+        {
+            if (c->pb)
+                avio_closep(&c->pb);
+            avformat_free_context(c);
+        }
+    };
+    auto failed = [&](const std::string &what, int err) {
+        if (error)
+            *error = dst + ": " + what + " " + avError(err);
+        std::error_code ignored;
+        std::filesystem::remove(dst, ignored);
+        return false;
+    };
+    AVFormatContext *raw = nullptr;
+    int err = avformat_open_input(&raw, src.c_str(), nullptr, nullptr);
+    if (err < 0)
+        return failed("cannot open the source:", err);
+    std::unique_ptr<AVFormatContext, InputClose> in(raw);
+    if ((err = avformat_find_stream_info(in.get(), nullptr)) < 0)
+        return failed("cannot read the source's streams:", err);
+    raw = nullptr;
+    if ((err = avformat_alloc_output_context2(&raw, nullptr, nullptr, dst.c_str())) < 0)
+        return failed("no container for this name:", err);
+    std::unique_ptr<AVFormatContext, OutputClose> out(raw);
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        AVStream *stream = avformat_new_stream(out.get(), nullptr);
+        if (!stream || avcodec_parameters_copy(stream->codecpar, in->streams[i]->codecpar) < 0)
+            return failed("cannot add a stream", AVERROR(ENOMEM));
+        stream->codecpar->codec_tag = 0;
+        stream->time_base = in->streams[i]->time_base;
+    }
+    // The pictures before the cut keep their negative times: the muxer hides them with an edit list.
+    out->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
+    if ((err = avio_open(&out->pb, dst.c_str(), AVIO_FLAG_WRITE)) < 0 ||
+        (err = avformat_write_header(out.get(), nullptr)) < 0)
+        return failed("cannot start the output:", err);
+    const int64_t cut = std::llround(seconds * AV_TIME_BASE);
+    if ((err = av_seek_frame(in.get(), -1, cut, AVSEEK_FLAG_BACKWARD)) < 0)
+        return failed("cannot seek:", err);
+    PacketPtr packet(av_packet_alloc());
+    while (av_read_frame(in.get(), packet.get()) >= 0) {
+        const AVStream *stream = in->streams[packet->stream_index];
+        const int64_t shift = av_rescale_q(cut, AV_TIME_BASE_Q, stream->time_base);
+        const bool video = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        // Video from the key frame the seek landed on; sound from the cut.
+        if (!video && packet->pts != AV_NOPTS_VALUE && packet->pts < shift) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        if (packet->pts != AV_NOPTS_VALUE)
+            packet->pts -= shift;
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts -= shift;
+        packet->pos = -1;
+        if ((err = av_interleaved_write_frame(out.get(), packet.get())) < 0)
+            return failed("cannot write a packet:", err);
+    }
+    if ((err = av_write_trailer(out.get())) < 0)
+        return failed("cannot finish the output:", err);
+    return true;
 }
 
 bool truncateCopy(const std::string &src, const std::string &dst, double fraction)

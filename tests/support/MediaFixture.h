@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Writes small media files for tests and benchmarks, in-process through the FFmpeg libraries.
@@ -62,6 +63,25 @@ struct Spec
     // Seconds added to every timestamp: a file whose own timeline starts there, as broadcast recordings
     // and camcorder files do. Kept to the stream's time base, so a part of a frame stays.
     double startTime = 0;
+    // The picture's pixel format by FFmpeg's name (a camera's MJPEG "yuvj422p", a screen capture's
+    // "rgb24", a phone's "yuv420p10le"); empty = the codec's usual 4:2:0.
+    std::string pixelFormat;
+    // The colour description the stream carries, by FFmpeg's names ("bt2020", "arib-std-b67" or
+    // "smpte2084", "bt2020nc", "tv"); empty = none given. The drawn RGB picture is turned into YUV with
+    // the matrix named.
+    std::string colourPrimaries;
+    std::string colourTransfer;
+    std::string colourMatrix;
+    std::string colourRange;
+    bool hdr10Light = false; // the video stream carries mastering-display and light-level data
+    // Tags of the container (title, artist, creation_time, location...) and of the video stream. The
+    // mov family keeps keys beyond its own atoms (com.apple.quicktime...) as metadata keys.
+    std::vector<std::pair<std::string, std::string>> tags;
+    std::vector<std::pair<std::string, std::string>> videoTags;
+    // Further video streams of these sizes, after the first, showing the same stamped pictures; the
+    // stream flagged default is `defaultVideo` (0 = the first, 1 = the first of these...).
+    std::vector<std::pair<int, int>> moreVideoSizes;
+    int defaultVideo = 0;
     // Seconds added to the audio timestamps only; below 0 the sound starts before the picture with
     // negative timestamps, kept as they are where the container can hold them (Matroska, mp4).
     double audioOffset = 0;
@@ -71,6 +91,11 @@ struct Spec
 // an existing file is replaced. On failure returns false, removes what it wrote and, when `error` is
 // given, says what failed. Codecs are taken as named: a container that refuses them fails.
 bool generate(const std::string &path, const Spec &spec, std::string *error = nullptr);
+
+// Copies `src` from the video key frame at or before `seconds` on, every stream shifted so that
+// `seconds` becomes 0, as stream-copy cutters do: the pictures before it keep negative times, which an mp4
+// hides behind its edit list (the file then shows its pictures from 0, decoded from a key frame before).
+bool copyCut(const std::string &src, const std::string &dst, double seconds, std::string *error = nullptr);
 
 // Copies the first `fraction` (0..1) of `src`'s bytes to `dst`: a file cut off mid-write.
 bool truncateCopy(const std::string &src, const std::string &dst, double fraction);

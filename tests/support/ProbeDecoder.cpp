@@ -3,11 +3,14 @@
 #include "engine/FFmpeg.h"
 
 extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
 #include <libavutil/md5.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -218,7 +221,113 @@ bool forEachSample(const std::string &path, int ordinal, const std::function<voi
     return true;
 }
 
+AVMediaType mediaTypeNamed(const std::string &type)
+{
+    return type == "video" ? AVMEDIA_TYPE_VIDEO : type == "audio" ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_UNKNOWN;
+}
+
+// `frame` run through `chain` (one picture in, one out).
+engine::FramePtr filtered(const AVFrame *frame, AVRational timeBase, const std::string &chain)
+{
+    struct GraphFree
+    {
+        void operator()(AVFilterGraph *g) const { avfilter_graph_free(&g); }
+    };
+    std::unique_ptr<AVFilterGraph, GraphFree> graph(avfilter_graph_alloc());
+    AVFilterContext *source = nullptr, *sink = nullptr;
+    const std::string args = "video_size=" + std::to_string(frame->width) + "x" + std::to_string(frame->height) +
+                             ":pix_fmt=" + std::to_string(frame->format) + ":time_base=" +
+                             std::to_string(timeBase.num) + "/" + std::to_string(timeBase.den) +
+                             ":pixel_aspect=1/1";
+    if (!graph ||
+        avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", args.c_str(), nullptr,
+                                     graph.get()) < 0 ||
+        avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
+                                     graph.get()) < 0)
+        return nullptr;
+    AVFilterInOut *outputs = avfilter_inout_alloc(), *inputs = avfilter_inout_alloc();
+    outputs->name = av_strdup("in");
+    outputs->filter_ctx = source;
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = sink;
+    const int parsed = avfilter_graph_parse_ptr(graph.get(), chain.c_str(), &inputs, &outputs, nullptr);
+    avfilter_inout_free(&inputs);
+    avfilter_inout_free(&outputs);
+    if (parsed < 0 || avfilter_graph_config(graph.get(), nullptr) < 0)
+        return nullptr;
+    engine::FramePtr in(av_frame_clone(frame)), out(av_frame_alloc());
+    if (!in || av_buffersrc_add_frame(source, in.get()) < 0 || av_buffersrc_add_frame(source, nullptr) < 0 ||
+        av_buffersink_get_frame(sink, out.get()) < 0)
+        return nullptr;
+    return out;
+}
+
 } // namespace
+
+std::optional<Image> decodeFrameAt(const std::string &path, double seconds, const std::string &filterChain)
+{
+    Input in;
+    if (!in.open(path, AVMEDIA_TYPE_VIDEO, 0))
+        return std::nullopt;
+    std::optional<Image> result;
+    RgbConverter converter;
+    in.decode([&](AVFrame *frame, double t) {
+        if (t + kTimeSlack < seconds)
+            return true;
+        if (engine::FramePtr picture = filtered(frame, in.stream()->time_base, filterChain))
+            result = converter.convert(picture.get());
+        return false;
+    });
+    return result;
+}
+
+double centreSaturation(const Image &image)
+{
+    double sum = 0;
+    int count = 0;
+    for (int y = image.height / 4; y < image.height * 3 / 4; ++y) {
+        for (int x = image.width / 4; x < image.width * 3 / 4; ++x) {
+            const uint8_t *p = &image.rgb[(size_t(y) * image.width + x) * 3];
+            const int high = std::max({p[0], p[1], p[2]}), low = std::min({p[0], p[1], p[2]});
+            sum += high > 0 ? double(high - low) / high : 0;
+            ++count;
+        }
+    }
+    return count ? sum / count : 0;
+}
+
+std::vector<double> decodeFrameTimes(const std::string &path)
+{
+    std::vector<double> times;
+    Input in;
+    if (!in.open(path, AVMEDIA_TYPE_VIDEO, 0))
+        return times;
+    in.decode([&](AVFrame *, double t) {
+        times.push_back(t);
+        return true;
+    });
+    return times;
+}
+
+double packetBitRate(const std::string &path, const std::string &type, int ordinal)
+{
+    Input in;
+    const AVMediaType mediaType = mediaTypeNamed(type);
+    if (mediaType == AVMEDIA_TYPE_UNKNOWN || !in.open(path, mediaType, ordinal, false))
+        return 0;
+    engine::PacketPtr packet(av_packet_alloc());
+    int64_t bytes = 0, first = INT64_MAX, end = INT64_MIN;
+    while (av_read_frame(in.format(), packet.get()) >= 0) {
+        if (packet->stream_index == in.stream()->index && packet->pts != AV_NOPTS_VALUE) {
+            bytes += packet->size;
+            first = std::min(first, packet->pts);
+            end = std::max(end, packet->pts + std::max<int64_t>(packet->duration, 0));
+        }
+        av_packet_unref(packet.get());
+    }
+    const double seconds = end > first ? double(end - first) * av_q2d(in.stream()->time_base) : 0;
+    return seconds > 0 ? double(bytes) * 8 / seconds : 0;
+}
 
 std::optional<Image> decodeFrameAt(const std::string &path, double seconds)
 {

@@ -18,6 +18,20 @@ namespace fixture {
 // nothing when the file cannot be read or no frame comes that late.
 std::optional<Image> decodeFrameAt(const std::string &path, double seconds);
 
+// The same frame after a libavfilter chain (for example a colour conversion), as RGB read by the matrix
+// and range the chain leaves on it.
+std::optional<Image> decodeFrameAt(const std::string &path, double seconds, const std::string &filterChain);
+
+// The saturation of an RGB picture's centre, (max - min) / max averaged over its pixels (0 = grey).
+double centreSaturation(const Image &image);
+
+// The time of every decoded frame in display order, seconds: what a player shows and when.
+std::vector<double> decodeFrameTimes(const std::string &path);
+
+// The bit rate of the `ordinal`-th stream of `type` measured from its packets: their bytes over the
+// time they cover (bit/s); 0 when there is no such stream.
+double packetBitRate(const std::string &path, const std::string &type, int ordinal = 0);
+
 // The stamped index of every decoded frame in display order (-1 for a frame without a readable stamp);
 // empty when the file cannot be read.
 std::vector<int> decodeAllFrameIndices(const std::string &path);

@@ -45,6 +45,14 @@ int clockwise(double degrees)
     return d < 0 ? d + 360 : d;
 }
 
+std::map<std::string, std::string> textMap(const QJsonObject &object)
+{
+    std::map<std::string, std::string> map;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        map[it.key().toStdString()] = it.value().toString().toStdString();
+    return map;
+}
+
 ProbeStream readStream(const QJsonObject &s)
 {
     ProbeStream stream;
@@ -68,10 +76,23 @@ ProbeStream readStream(const QJsonObject &s)
     stream.duration = number(s.value(QLatin1String("duration")));
     if (stream.duration == 0)
         stream.duration = clockSeconds(tags.value(QLatin1String("DURATION")).toString());
+    stream.pixFmt = s.value(QLatin1String("pix_fmt")).toString().toStdString();
+    stream.profile = s.value(QLatin1String("profile")).toString().toStdString();
+    // ffprobe says "unknown" where the stream gives no description.
+    auto described = [&](const char *key) {
+        const QString value = s.value(QLatin1String(key)).toString();
+        return value == QLatin1String("unknown") ? std::string() : value.toStdString();
+    };
+    stream.colorPrimaries = described("color_primaries");
+    stream.colorTransfer = described("color_transfer");
+    stream.colorSpace = described("color_space");
+    stream.colorRange = described("color_range");
+    stream.tags = textMap(tags);
 
     bool fromMatrix = false;
     for (const QJsonValue &entry : s.value(QLatin1String("side_data_list")).toArray()) {
         const QJsonObject side = entry.toObject();
+        stream.sideDataTypes.push_back(side.value(QLatin1String("side_data_type")).toString().toStdString());
         if (side.contains(QLatin1String("rotation"))) {
             stream.rotation = clockwise(-number(side.value(QLatin1String("rotation"))));
             fromMatrix = true;
@@ -145,6 +166,7 @@ ProbeResult probe(const std::string &path)
     result.duration = number(format.value(QLatin1String("duration")));
     result.size = integer(format.value(QLatin1String("size")));
     result.bitRate = integer(format.value(QLatin1String("bit_rate")));
+    result.tags = textMap(format.value(QLatin1String("tags")).toObject());
     for (const QJsonValue &s : doc.object().value(QLatin1String("streams")).toArray())
         result.streams.push_back(readStream(s.toObject()));
     result.ok = true;

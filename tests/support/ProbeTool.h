@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,15 @@ struct ProbeStream
     double duration = 0; // seconds; from the stream's DURATION tag where the container keeps it there
     // Seconds; the stream's first timestamp as stored.
     double startTime = 0;
+    std::string pixFmt;  // "yuv420p", "yuv420p10le"...
+    std::string profile; // "High", "High 4:2:2", "Main 10"...
+    // The colour description as ffprobe names it ("bt709", "arib-std-b67", "tv"...); empty = unknown.
+    std::string colorPrimaries;
+    std::string colorTransfer;
+    std::string colorSpace;
+    std::string colorRange;
+    std::vector<std::string> sideDataTypes; // "Mastering display metadata", "Content light level metadata"...
+    std::map<std::string, std::string> tags;
 };
 
 struct ProbeResult
@@ -42,6 +52,7 @@ struct ProbeResult
     double duration = 0;
     int64_t size = 0;
     int64_t bitRate = 0;
+    std::map<std::string, std::string> tags; // the container's
     std::vector<ProbeStream> streams;
 
     // Streams of one type, in file order.
