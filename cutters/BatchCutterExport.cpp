@@ -64,8 +64,8 @@ ChainedExportJob::Step BatchCutterExport::step(const std::shared_ptr<SimpleData>
         if (parts.size() == 2) {
             // An end of 0 means "to the end of the file", so the second part never loses its last
             // frames to a duration rounded to a float.
-            const QList<JoinPlan::Piece> pieces{{clip->path(), 0, uint64_t(parts[0].stop)},
-                                                {clip->path(), uint64_t(parts[1].start), 0}};
+            const QList<JoinPlan::Piece> pieces{{clip->path(), 0, uint64_t(parts[0].stop), 1, 0, 0, false},
+                                                {clip->path(), uint64_t(parts[1].start), 0, 1, 0, 0, false}};
             // A refused piece is logged and fails the file: going on would write half of it as a success.
             return JoinPlan::configure(h, JoinPlan::streamCopy(), output, pieces, "添加失败");
         }

@@ -109,6 +109,8 @@ void JoinnerWindowController::windowDidLoad()
             fileListTableView()->setEnabele(false);
     };
     m_exportRun = std::make_unique<ExportRunController>(*this);
+    // A finished join leaves the bar where the last poll put it, as its progress panel showed it.
+    m_exportRun->setEndBar(ExportRunController::EndBar::LastPolled);
 
     initListView();
     initContentNoFileView();

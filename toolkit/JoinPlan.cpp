@@ -175,7 +175,7 @@ QList<JoinPlan::Piece> JoinPlan::piecesFor(const QList<std::shared_ptr<SimpleDat
             continue;
         }
         for (const Span &span : spans[i])
-            pieces.append({clip.path(), span.start, span.stop, clip.volume(), 0, 0});
+            pieces.append({clip.path(), span.start, span.stop, clip.volume(), 0, 0, !clip.isTrimFanxuan()});
 
         // The transition leads into the next clip that has anything left.
         qsizetype next = i + 1;
@@ -223,8 +223,9 @@ ChainedExportJob::SetUp JoinPlan::configure(MEDIA_HANDLE handle, const Settings 
         return failed(r);
 
     for (const Piece &piece : pieces) {
-        platform::log("开始时间:%u 结束时间:%u 持续时间:%f", piece.start, piece.stop,
-                      double(piece.stop) - double(piece.start));
+        if (piece.kept)
+            platform::log("开始时间:%u 结束时间:%u 持续时间:%f", piece.start, piece.stop,
+                          double(piece.stop) - double(piece.start));
         const int clip =
             api.joinAddMediaClip(handle, piece.path.toUtf8().constData(), piece.start, piece.stop);
         if (clip <= 0) {

@@ -56,6 +56,7 @@ public:
         double volume = 1;
         int transition = 0;           // MediaJoinTransition into the next piece
         int64_t transitionLength = 0; // microseconds
+        bool kept = true;             // false for the two pieces around a removed range
     };
 
     // The settings of the titles (an unset title is null, empty or a single blank). With a reference

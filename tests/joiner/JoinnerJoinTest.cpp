@@ -130,6 +130,10 @@ TEST_F(JoinnerRecordedJoinTest, JoinSendsPiecesVolumesTransitionsAndNamesAFreeOu
                                   "joinClip " + c + " 500000 " + end(clips[2]), "joinVolume 4 1"}));
     EXPECT_TRUE(QFileInfo::exists(first));
     EXPECT_EQ(joiner->startJoinnerBtn()->contentTitle(), text("StartExportTitle"));
+    // The bar stays where the last poll put it (the recording engine always answers 50 %; a join that
+    // ends before the first poll leaves 0), never filled up to 1.
+    const float bar = joiner->joinnerProgressView()->progress();
+    EXPECT_TRUE(bar == 0.0f || bar == 0.5f) << bar;
 
     // The same join again: the date-named file exists, so the new one gets "(2)".
     clickStart();

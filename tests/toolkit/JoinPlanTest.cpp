@@ -4,6 +4,7 @@
 
 #include "model/FileData.h"
 #include "model/SimpleData.h"
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/RecordingEngine.h"
 
@@ -212,3 +213,19 @@ TEST_F(JoinPlanEngineTest, ARefusedClipFailsTheSetUpWithItsCode)
 }
 
 } // namespace
+
+TEST_F(JoinPlanEngineTest, OnlyAKeptRangeLogsItsTimes)
+{
+    // a keeps 1..3 s; b removes 2..7 s of its 10 s, which gives two pieces that are not ranges of their own.
+    const QList<std::shared_ptr<SimpleData>> clips{clip({"a", 6, 1, 3, false}), clip({"b", 10, 2, 7, true})};
+    platform::LogCapture log;
+    const ChainedExportJob::SetUp setUp = JoinPlan::configure(
+        reinterpret_cast<MEDIA_HANDLE>(1), JoinPlan::Settings{}, "out.mp4", JoinPlan::piecesFor(clips, nullptr));
+    EXPECT_EQ(setUp.code, MEDIA_OK);
+    std::vector<std::string> times;
+    for (const std::string &line : log.lines())
+        if (line.find("开始时间") != std::string::npos)
+            times.push_back(line);
+    EXPECT_EQ(times, std::vector<std::string>{"开始时间:1000000 结束时间:3000000 持续时间:2000000.000000"});
+    EXPECT_EQ(RecordingEngine::count("joinClip"), 3);
+}
