@@ -140,6 +140,8 @@ void PlayerCore::requestSeekLocked(int64_t us, bool keepPicture)
 {
     m_seekRequest = us;
     m_seekKeepsPicture = keepPicture;
+    if (!keepPicture)
+        ++m_seekSerial;
     m_position = us;
     m_ended = false;
     restartClockLocked(us);
@@ -147,6 +149,12 @@ void PlayerCore::requestSeekLocked(int64_t us, bool keepPicture)
     // worker has taken the request, so play() never starts the output on stale sound.
     m_output->flush();
     m_wake.notify_all();
+}
+
+bool PlayerCore::isCurrent(const Picture &picture) const
+{
+    std::lock_guard lock(m_mutex);
+    return picture.seekSerial == m_seekSerial;
 }
 
 int64_t PlayerCore::positionUs() const
@@ -689,6 +697,10 @@ void PlayerCore::publish(engine::FramePtr frame, int64_t timeUs)
     picture->timeUs = timeUs;
     {
         std::lock_guard lock(m_mutex);
+        // Made for the old place while a seek waits: the seek's own picture follows.
+        if (m_seekRequest && !m_seekKeepsPicture)
+            return;
+        picture->seekSerial = m_seekSerial;
         m_picture = picture;
     }
     if (m_onPicture)

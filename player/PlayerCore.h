@@ -70,6 +70,9 @@ public:
     void seek(int64_t us);
     // The clock while playing, else the last position sought or reached (microseconds).
     int64_t positionUs() const;
+    // Whether a picture still belongs where the player stands: one made before the last seek is not,
+    // even when it reaches the main thread after it (it would show the old place for a moment).
+    bool isCurrent(const Picture &picture) const;
 
     // Changes the picture or sound edits; the picture is redrawn with them at the next frame, or by
     // refresh() while paused. Sound made before a sound edit is not written from then on; while
@@ -156,6 +159,7 @@ private:
     bool m_busy = false;
     std::optional<int64_t> m_seekRequest;
     bool m_seekKeepsPicture = false;
+    uint64_t m_seekSerial = 0; // counts the seeks that replace the picture
     bool m_refreshRequest = false;
     int64_t m_position = 0;
     int64_t m_clockBase = 0;    // file time where the clock last started

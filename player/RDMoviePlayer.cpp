@@ -91,6 +91,8 @@ void RDMoviePlayer::setFrame(const platform::Rect &frame)
 
 void RDMoviePlayer::showPicture(std::shared_ptr<const player::Picture> picture)
 {
+    if (picture && m_core && !m_core->isCurrent(*picture))
+        return;
     const int64_t time = picture ? picture->timeUs : 0;
     if (m_view)
         m_view->setPicture(std::move(picture));
