@@ -48,7 +48,6 @@
 #include "toolkit/WindowOnScreen.h"
 
 #include <QDir>
-#include <QCheckBox>
 #include <QSlider>
 #include <QTimer>
 #include <QFile>
@@ -276,9 +275,9 @@ void EditVideoWindowController::initMusicView()
     // audio-track pop-up under the video (the stream the preview plays as well).
     m_music.initMusicView(m_musicContentView, m_musicRightBottomView);
     m_music.pauseVideoPreview = [this] { pause(); };
-    m_loadmusicBtn = m_music.loadButton();
+    m_loadmusicBtn = m_music.loadmusicBtn();
     m_audiochanelPopBtn = m_music.audiochanelPopBtn();
-    m_removeOriginalmusicBtn = m_music.removeOriginalBox();
+    m_removeOriginalmusicBtn = m_music.removeOriginalmusicBtn();
 }
 
 void EditVideoWindowController::initPlayerCliper()

@@ -438,7 +438,7 @@ public:
     QString loadedOutputTitle(int title) const { return m_loadedTitles.value(title); }
     RDWaterView *watermarkView() const { return m_watermarkView; }
     PNQButton *startExportBtn() const override { return m_startExportBtn; }
-    QCheckBox *removeOriginalmusicBtn() const { return m_removeOriginalmusicBtn; }
+    PNQButton *removeOriginalmusicBtn() const { return m_removeOriginalmusicBtn; }
     NSProgressView *exportProgressView() const override { return m_exportProgressView; }
     PNQView *outputFolderValueBack() const { return m_outputFolderValueBack; }
 
@@ -529,7 +529,7 @@ private:
     QPointer<RDCutProgressView> m_cutProgressView;
     QPointer<RDUICliper> m_cliper;
     QPointer<RDWaterView> m_watermarkView;
-    QPointer<QCheckBox> m_removeOriginalmusicBtn;
+    QPointer<PNQButton> m_removeOriginalmusicBtn;
     QPointer<PNQButton> m_noneCntentTypeBtn, m_imageCntentTypeBtn, m_textCntentTypeBtn,
         m_addWaterImageFilesBtn;
     QPointer<OutputFormatChooser> m_formatChooser;

@@ -131,6 +131,9 @@ void MusicRangeSlider::frameDidChange()
 void MusicRangeSlider::mouseDraggedWithSender(PNQDraggedView *sender)
 {
     const double bgW = trackWidth();
+    // A slider narrower than its margins has no track to map a handle onto (x / 0 would be NaN).
+    if (sender != m_tickMarkView && bgW <= 0)
+        return;
     const double x = sender->frame().origin.x;
     if (sender == m_tickMarkView) {
         const double travel = frame().width() - kTick;

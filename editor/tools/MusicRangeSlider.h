@@ -10,7 +10,8 @@
 //
 // Every piece follows the pointer exactly: a handle's, the bar's and the tick's x map to their values
 // with the same insets the layout uses, so the bar's start covers exactly 0 .. 1 - width and the tick
-// reaches 1. The handles never cross: each stops at the other's value.
+// reaches 1. The handles never cross: each stops at the other's value. A slider 10 points wide or less
+// has no track: a drag of the range then changes nothing and reports nothing.
 //
 // Editing mode (enable on): range draggable, tick hidden. Play mode (off): handles hidden, range fixed,
 // tick shown and draggable. Main thread only.

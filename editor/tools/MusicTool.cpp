@@ -12,6 +12,7 @@
 #include "model/MusicRanges.h"
 #include "model/SimpleData.h"
 #include "platform/CMTime.h"
+#include "platform/FontAlias.h"
 #include "platform/Log.h"
 #include "platform/Panels.h"
 #include "platform/PopUpButton.h"
@@ -23,7 +24,6 @@
 #include "toolkit/SourceProbe.h"
 #include "toolkit/TimeFieldRules.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -66,6 +66,22 @@ PNQButton *imageButton(platform::View *parent, const platform::Rect &frame, cons
     b->setNormalImage(ResourceService::imageWithfileName(QString::fromUtf8(normal)));
     b->setDisAbleImage(ResourceService::imageWithfileName(QString::fromUtf8(disabled)));
     b->setSelectedImage(ResourceService::imageWithfileName(QString::fromUtf8(selected)));
+    return b;
+}
+
+// A borderless check box: its box image at the left edge (selected = ticked), then two blanks and the
+// localised title, which wraps or shrinks when the row is short of room.
+PNQButton *checkBox(platform::View *parent, const platform::Rect &frame, const char *key)
+{
+    auto *b = new PNQButton(frame, parent);
+    b->setAutoresizingMask(platform::View::MinYMargin);
+    b->setBorderWidth(0);
+    b->setNormalImage(ResourceService::imageWithfileName(QStringLiteral("Join/CheckBox_NoCheck.bmp")));
+    b->setSelectedImage(ResourceService::imageWithfileName(QStringLiteral("Join/CheckBox_Checked.bmp")));
+    b->setContentImagePosition(1);
+    b->setContentColor(Qt::black);
+    b->setFont(platform::FontAlias::systemFont(13));
+    b->setContentTitle(QStringLiteral("  ") + tr(key));
     return b;
 }
 
@@ -116,24 +132,24 @@ void MusicTool::initMusicView(platform::View *panel, platform::View *underVideo)
 
     m_panel = panel;
     double y = top - 28;
-    m_loadButton = new PNQButton(makeRect(5, y, 160, 24), panel);
-    m_deleteButton = new PNQButton(makeRect(170, y, 24, 24), panel);
+    m_loadmusicBtn = new PNQButton(makeRect(5, y, 160, 24), panel);
+    m_deletedMusicBtn = new PNQButton(makeRect(170, y, 24, 24), panel);
     m_musicItemPlayPauseBtn = imageButton(panel, makeRect(204, y, 24, 24), "Join/btnPlay_Normal.png",
                                           "Join/btnPlay_Disable.png", "Join/btnPause_Normal.png");
-    m_loadButton->setAutoresizingMask(platform::View::MinYMargin);
-    m_loadButton->setCornerRadius(5);
-    m_loadButton->setBorderWidth(1);
-    m_loadButton->setBordColor(QColor(0x2b, 0x8c, 0xd8));
-    m_loadButton->setContentColor(Qt::black);
-    m_loadButton->setContentTitle(tr("LocalMusicTitle"));
-    m_deleteButton->setAutoresizingMask(platform::View::MinYMargin);
-    m_deleteButton->setBorderWidth(0);
-    m_deleteButton->setStateImages(QStringLiteral("SubFun/btnDeleteWaterMark"));
-    m_deleteButton->setToolTip(tr("DeleteMusicBtnTitle"));
-    m_loadButton->mouseDownAction = [this](PNQButton *) {
+    m_loadmusicBtn->setAutoresizingMask(platform::View::MinYMargin);
+    m_loadmusicBtn->setCornerRadius(5);
+    m_loadmusicBtn->setBorderWidth(1);
+    m_loadmusicBtn->setBordColor(QColor(0x2b, 0x8c, 0xd8));
+    m_loadmusicBtn->setContentColor(Qt::black);
+    m_loadmusicBtn->setContentTitle(tr("LocalMusicTitle"));
+    m_deletedMusicBtn->setAutoresizingMask(platform::View::MinYMargin);
+    m_deletedMusicBtn->setBorderWidth(0);
+    m_deletedMusicBtn->setStateImages(QStringLiteral("SubFun/btnDeleteWaterMark"));
+    m_deletedMusicBtn->setToolTip(tr("DeleteMusicBtnTitle"));
+    m_loadmusicBtn->mouseDownAction = [this](PNQButton *) {
         m_host.queueOnMain([this] { loadMusicAction(); });
     };
-    m_deleteButton->mouseDownAction = [this](PNQButton *) {
+    m_deletedMusicBtn->mouseDownAction = [this](PNQButton *) {
         m_host.queueOnMain([this] { deleteMusicAction(); });
     };
 
@@ -192,9 +208,7 @@ void MusicTool::initMusicView(platform::View *panel, platform::View *underVideo)
     m_musicPositionLabel = ToolPanel::label(m_rangeRowView, makeRect(kPictureLeft, 41, 150, kRangeLabelHeight),
                                             tr("MusicPositionLabelstringValue"));
     y -= 26;
-    m_prune = new QCheckBox(tr("MusicPruneTitle"));
-    ToolPanel::hosted(panel, makeRect(5, y, w - 10, 22), m_prune);
-    QObject::connect(m_prune, &QCheckBox::clicked, m_prune, [this] { optionChanged(); });
+    m_pruneMusicBtn = checkBox(panel, makeRect(5, y, w - 10, 22), VW_KEY("Prune music"));
 
     // The used part: its two rows, then the second play button and the prune bar between the mark-in
     // and mark-out buttons.
@@ -211,18 +225,20 @@ void MusicTool::initMusicView(platform::View *panel, platform::View *underVideo)
     for (PNQButton *b : {m_musicItemPlayPauseBtn.data(), m_playPruneMusicBtn.data()})
         b->mouseDownAction = [this](PNQButton *) { m_host.queueOnMain([this] { playOrPauseAudio(); }); };
     showPlaying(false);
-    m_markInButton = new PNQButton(makeRect(27, 0, 27, 22), m_pruneContentView);
-    m_markOutButton = new PNQButton(makeRect(w - 32, 0, 27, 22), m_pruneContentView);
-    m_markInButton->setContentTitle(tr("【"));
-    m_markOutButton->setContentTitle(tr("】"));
-    for (PNQButton *b : {m_markInButton.data(), m_markOutButton.data()}) {
+    m_pruneMusicLeftBtn = new PNQButton(makeRect(27, 0, 27, 22), m_pruneContentView);
+    m_pruneMusicRightBtn = new PNQButton(makeRect(w - 32, 0, 27, 22), m_pruneContentView);
+    m_pruneMusicLeftBtn->setContentTitle(tr("【"));
+    m_pruneMusicRightBtn->setContentTitle(tr("】"));
+    for (PNQButton *b : {m_pruneMusicLeftBtn.data(), m_pruneMusicRightBtn.data()}) {
         b->setContentColor(Qt::black);
         b->setCornerRadius(5);
         b->setBorderWidth(1);
         b->setBordColor(Qt::darkGray);
     }
-    m_markInButton->mouseDownAction = [this](PNQButton *) { m_host.queueOnMain([this] { markIn(); }); };
-    m_markOutButton->mouseDownAction = [this](PNQButton *) { m_host.queueOnMain([this] { markOut(); }); };
+    m_pruneMusicLeftBtn->mouseDownAction = [this](PNQButton *) { m_host.queueOnMain([this] { markIn(); }); };
+    m_pruneMusicRightBtn->mouseDownAction = [this](PNQButton *) {
+        m_host.queueOnMain([this] { markOut(); });
+    };
     m_pruneRangSlider = new RDCutProgressView(makeRect(56, 0, w - 90, 22), m_pruneContentView);
     // The cutter tick, 12 x 12 on the bar's middle.
     m_pruneRangSlider->setType(2);
@@ -238,17 +254,19 @@ void MusicTool::initMusicView(platform::View *panel, platform::View *underVideo)
     m_fadeContentView = new platform::View(makeRect(0, 0, kFadeWidth, kFadeHeight), panel);
     m_fadeContentView->setAutoresizingMask(platform::View::MinYMargin);
     double fy = kFadeHeight - kFadeRow;
-    m_repeat = new QCheckBox(tr("MusicRepeatTitle"));
-    m_fadeIn = new QCheckBox(tr("MusicFadeInTitle"));
-    m_fadeOut = new QCheckBox(tr("MusicFadeOutTitle"));
     // Repeat on a row of its own and the fades side by side: three boxes on one row cut the longer
     // languages' titles.
-    ToolPanel::hosted(m_fadeContentView, makeRect(5, fy, fw - 10, kFadeRow), m_repeat);
+    m_repeatMusicBtn =
+        checkBox(m_fadeContentView, makeRect(5, fy, fw - 10, kFadeRow), VW_KEY("Repeat music"));
     fy -= kFadeRow;
-    ToolPanel::hosted(m_fadeContentView, makeRect(5, fy, (fw - 10) / 2, kFadeRow), m_fadeIn);
-    ToolPanel::hosted(m_fadeContentView, makeRect(5 + (fw - 10) / 2, fy, (fw - 10) / 2, kFadeRow), m_fadeOut);
-    for (QCheckBox *box : {m_repeat.data(), m_fadeIn.data(), m_fadeOut.data()})
-        QObject::connect(box, &QCheckBox::clicked, box, [this] { optionChanged(); });
+    m_fadeInBtn = checkBox(m_fadeContentView, makeRect(5, fy, (fw - 10) / 2, kFadeRow), VW_KEY("Fade In"));
+    m_fadeOutBtn = checkBox(m_fadeContentView, makeRect(5 + (fw - 10) / 2, fy, (fw - 10) / 2, kFadeRow),
+                            VW_KEY("Fade Out"));
+    for (PNQButton *box :
+         {m_pruneMusicBtn.data(), m_repeatMusicBtn.data(), m_fadeInBtn.data(), m_fadeOutBtn.data()})
+        box->mouseDownAction = [this](PNQButton *b) {
+            m_host.queueOnMain([this, box = QPointer<PNQButton>(b)] { optionAction(box); });
+        };
 
     // A level row: its title, the slider, the mute button and the level in percent.
     const auto levelRow = [&](const char *key, PNQButton *&mute, RDProgressSlider *&slider, TextLabel *&label) {
@@ -283,12 +301,11 @@ void MusicTool::initMusicView(platform::View *panel, platform::View *underVideo)
         m_host.queueOnMain([this] { originalVolumeAction(); });
     };
     fy -= kFadeRow;
-    m_removeOriginal = new QCheckBox(tr("RemoveOriginalMusicTitle"));
-    ToolPanel::hosted(m_fadeContentView, makeRect(5, fy, fw - 10, kFadeRow), m_removeOriginal);
-    QObject::connect(m_removeOriginal, &QCheckBox::clicked, m_removeOriginal, [this] {
-        if (const auto &player = m_host.rdPlayer())
-            player->DisableMainAudio(removeOriginalMusic());
-    });
+    m_removeOriginalmusicBtn =
+        checkBox(m_fadeContentView, makeRect(5, fy, fw - 10, kFadeRow), VW_KEY("Remove Original music"));
+    m_removeOriginalmusicBtn->mouseDownAction = [this](PNQButton *) {
+        m_host.queueOnMain([this] { removeOriginalmusicAction(); });
+    };
     layoutForPrune(false);
     enableEdit(false);
 }
@@ -370,15 +387,16 @@ void MusicTool::enableEdit(bool enable)
 {
     const bool player = m_host.rdPlayer() != nullptr;
     const bool tracks = enable && player && !m_musicList.isEmpty();
-    ToolPanel::setEnabled({m_loadButton, m_originalVolumeSlider, m_originalVolumeBtn, m_removeOriginal},
-                          enable && player);
+    ToolPanel::setEnabled(
+        {m_loadmusicBtn, m_originalVolumeSlider, m_originalVolumeBtn, m_removeOriginalmusicBtn},
+        enable && player);
     if (m_originalVolumeSlider)
         m_originalVolumeSlider->setDisable(!(enable && player));
     if (m_musicItemVolueSlider)
         m_musicItemVolueSlider->setDisable(!tracks);
-    ToolPanel::setEnabled({m_deleteButton, m_repeat, m_prune, m_fadeIn, m_fadeOut, m_musicItemVolueSlider,
-                           m_musicItemVolueBtn, m_musicItemPlayPauseBtn, m_playPruneMusicBtn, m_markInButton,
-                           m_markOutButton},
+    ToolPanel::setEnabled({m_deletedMusicBtn, m_repeatMusicBtn, m_pruneMusicBtn, m_fadeInBtn, m_fadeOutBtn,
+                           m_musicItemVolueSlider, m_musicItemVolueBtn, m_musicItemPlayPauseBtn,
+                           m_playPruneMusicBtn, m_pruneMusicLeftBtn, m_pruneMusicRightBtn},
                           tracks);
     for (const TimeFieldGroup &g : m_groups) {
         for (platform::TextField *f : g.fields())
@@ -527,22 +545,21 @@ void MusicTool::refreshMusicListView()
 
 void MusicTool::showTrack()
 {
-    m_showing = true;
     const MusicInfo *track = current();
     const float V = float(videoSeconds());
     if (!track) {
         initmusicPlayer(QString());
         for (const TimeFieldGroup &g : m_groups)
             g.showZero();
-        for (QCheckBox *box : {m_repeat.data(), m_prune.data(), m_fadeIn.data(), m_fadeOut.data()})
-            box->setChecked(false);
+        for (PNQButton *box :
+             {m_repeatMusicBtn.data(), m_pruneMusicBtn.data(), m_fadeInBtn.data(), m_fadeOutBtn.data()})
+            box->setSelected(false);
         showVolume(1.0f);
         m_rangeSlider->setVideoRangeLowerValue(0, 0);
         m_rangeSlider->setMusicRangeLowerValue(0, 0);
         m_pruneRangSlider->setLowerValueUpperValue(0, 1);
         layoutForPrune(false);
         primeSteppersFromFields();
-        m_showing = false;
         return;
     }
     if (track->path() != m_itemPath)
@@ -551,10 +568,10 @@ void MusicTool::showTrack()
     m_groups[1].show(track->positionEnd());
     m_groups[2].show(track->pruneStart());
     m_groups[3].show(track->pruneStart() + track->pruneDiration());
-    m_repeat->setChecked(track->repeat());
-    m_prune->setChecked(track->prune());
-    m_fadeIn->setChecked(track->fadeIn());
-    m_fadeOut->setChecked(track->fadeOut());
+    m_repeatMusicBtn->setSelected(track->repeat());
+    m_pruneMusicBtn->setSelected(track->prune());
+    m_fadeInBtn->setSelected(track->fadeIn());
+    m_fadeOutBtn->setSelected(track->fadeOut());
     showVolume(track->volume());
     const float M = float(musicSeconds());
     if (V > 0) {
@@ -571,26 +588,39 @@ void MusicTool::showTrack()
     layoutForPrune(track->prune());
     m_rangeSlider->setIsRepeat(track->repeat());
     primeSteppersFromFields();
-    m_showing = false;
 }
 
-void MusicTool::optionChanged()
+void MusicTool::optionAction(PNQButton *button)
 {
     MusicInfo *track = current();
-    if (m_showing || !track)
+    // The list may have emptied since the click; the boxes are then off and disabled.
+    if (!button || !track)
         return;
-    track->setRepeat(m_repeat->isChecked());
-    const bool pruneNow = m_prune->isChecked() && !track->prune();
-    track->setPrune(m_prune->isChecked());
-    // A part chosen again keeps its start; its length, which followed the span meanwhile, ends no later
-    // than the music.
-    const float M = float(musicSeconds());
-    if (pruneNow && M > 0 && track->pruneStart() + track->pruneDiration() > M)
-        track->setPruneDiration(std::max(0.0f, M - track->pruneStart()));
-    track->setFadeIn(m_fadeIn->isChecked());
-    track->setFadeOut(m_fadeOut->isChecked());
-    m_rangeSlider->setIsRepeat(track->repeat());
-    layoutForPrune(track->prune());
+    button->setSelected(!button->selected());
+    const bool on = button->selected();
+    if (button == m_repeatMusicBtn) {
+        track->setRepeat(on);
+        m_rangeSlider->setIsRepeat(on);
+    } else if (button == m_pruneMusicBtn) {
+        // A part chosen again keeps its start; its length, which followed the span meanwhile, ends no
+        // later than the music.
+        const float M = float(musicSeconds());
+        if (on && !track->prune() && M > 0 && track->pruneStart() + track->pruneDiration() > M)
+            track->setPruneDiration(std::max(0.0f, M - track->pruneStart()));
+        track->setPrune(on);
+        layoutForPrune(on);
+    } else if (button == m_fadeInBtn) {
+        track->setFadeIn(on);
+    } else if (button == m_fadeOutBtn) {
+        track->setFadeOut(on);
+    }
+}
+
+void MusicTool::removeOriginalmusicAction()
+{
+    m_removeOriginalmusicBtn->setSelected(!m_removeOriginalmusicBtn->selected());
+    if (const auto &player = m_host.rdPlayer())
+        player->DisableMainAudio(m_removeOriginalmusicBtn->selected());
 }
 
 void MusicTool::showVolume(float volume)
@@ -653,8 +683,8 @@ void MusicTool::musicItemVolueAction()
 
 void MusicTool::resetOriginalSound()
 {
-    if (m_removeOriginal)
-        m_removeOriginal->setChecked(false);
+    if (m_removeOriginalmusicBtn)
+        m_removeOriginalmusicBtn->setSelected(false);
     if (m_originalVolumeBtn)
         m_originalVolumeBtn->setSelected(false);
     m_volumeModel.setOriginalMuted(false);
@@ -845,7 +875,7 @@ void MusicTool::stepperAction(int i)
 
 bool MusicTool::removeOriginalMusic() const
 {
-    return m_removeOriginal && m_removeOriginal->isChecked();
+    return m_removeOriginalmusicBtn && m_removeOriginalmusicBtn->selected();
 }
 
 void MusicTool::addDubbingWithPlayer() const

@@ -35,7 +35,6 @@
 #include "platform/TextField.h"
 #include "toolkit/TimeFieldGroup.h"
 
-#include <QCheckBox>
 #include <QList>
 #include <QPointer>
 #include <QSlider>
@@ -141,11 +140,13 @@ public:
     // Position start, position end, prune start, prune end.
     const TimeFieldGroup &group(int i) const { return m_groups[i]; }
     platform::Stepper *stepper(int i) const { return m_steppers[i]; }
-    QCheckBox *repeatBox() const { return m_repeat; }
-    QCheckBox *pruneBox() const { return m_prune; }
-    QCheckBox *fadeInBox() const { return m_fadeIn; }
-    QCheckBox *fadeOutBox() const { return m_fadeOut; }
-    QCheckBox *removeOriginalBox() const { return m_removeOriginal; }
+    // The option check boxes (selected = on): a click toggles one a main-queue turn later and stores it
+    // in the current track; "remove original music" also silences the clip's own sound in the preview.
+    PNQButton *repeatMusicBtn() const { return m_repeatMusicBtn; }
+    PNQButton *pruneMusicBtn() const { return m_pruneMusicBtn; }
+    PNQButton *fadeInBtn() const { return m_fadeInBtn; }
+    PNQButton *fadeOutBtn() const { return m_fadeOutBtn; }
+    PNQButton *removeOriginalmusicBtn() const { return m_removeOriginalmusicBtn; }
     // The track's volume and the clip's own sound level, 0..1, driven through their mouse handlers.
     RDProgressSlider *volumeSlider() const { return m_musicItemVolueSlider; }
     PNQButton *itemVolumeButton() const { return m_musicItemVolueBtn; }
@@ -180,8 +181,11 @@ public:
     // Lists the clip's audio streams in the pop-up, in order (title, language name or "Track N", with
     // channels and kHz), chooses the first, and lays the row out again; no stream leaves it empty.
     void showAudioStreams(const QList<std::shared_ptr<AudioStreamInfo>> &streams);
-    PNQButton *loadButton() const { return m_loadButton; }
-    PNQButton *deleteButton() const { return m_deleteButton; }
+    PNQButton *loadmusicBtn() const { return m_loadmusicBtn; }
+    PNQButton *deletedMusicBtn() const { return m_deletedMusicBtn; }
+    // Mark-in and mark-out beside the prune bar.
+    PNQButton *pruneMusicLeftBtn() const { return m_pruneMusicLeftBtn; }
+    PNQButton *pruneMusicRightBtn() const { return m_pruneMusicRightBtn; }
 
     // Row reports.
     void actionMouseDownForEffectTableCellViewBlock(EffectTableCellView *cell, qint64 row) override;
@@ -215,7 +219,9 @@ private:
     void cutUsedPartToSpan();
     // Applies `seconds` to row `i` of the current track by the acceptance rules; true when accepted.
     bool applyTime(int i, float seconds, bool alert);
-    void optionChanged();
+    // The option check boxes' clicks: toggle, then store into the current track.
+    void optionAction(PNQButton *button);
+    void removeOriginalmusicAction();
     void volumeSliderMoved(float volume);
     void originalLevelMoved(float level);
     void showVolume(float volume);
@@ -231,7 +237,6 @@ private:
     QList<std::shared_ptr<MusicInfo>> m_musicList;
     QList<std::shared_ptr<MusicInfo>> m_musicSelecteds;
     int m_selectedMusicIndex = 0;
-    bool m_showing = false;
 
     QPointer<platform::View> m_listDocument;
     QList<QPointer<EffectTableCellView>> m_rows;
@@ -239,10 +244,11 @@ private:
     std::array<QPointer<platform::Stepper>, 4> m_steppers;
     std::array<QPointer<platform::TextField>, 4> m_lastField;
     QPointer<MusicRangeSlider> m_rangeSlider;
-    QPointer<QCheckBox> m_repeat, m_prune, m_fadeIn, m_fadeOut, m_removeOriginal;
+    QPointer<PNQButton> m_repeatMusicBtn, m_pruneMusicBtn, m_fadeInBtn, m_fadeOutBtn,
+        m_removeOriginalmusicBtn;
     QPointer<RDProgressSlider> m_musicItemVolueSlider, m_originalVolumeSlider;
     QPointer<platform::View> m_rangeRowView;
-    QPointer<PNQButton> m_loadButton, m_deleteButton;
+    QPointer<PNQButton> m_loadmusicBtn, m_deletedMusicBtn;
     QPointer<PNQButton> m_musicItemPlayPauseBtn, m_playPruneMusicBtn;
     QPointer<PNQButton> m_musicItemVolueBtn, m_originalVolumeBtn;
     QPointer<TextLabel> m_musicItemVoluelabel, m_originalMusicVolumeLabel;
@@ -251,7 +257,7 @@ private:
     QPointer<TextLabel> m_videooriginalsoundLabel, m_audiochanelLabel;
     QPointer<platform::PopUpButton> m_audiochanelPopBtn;
     QPointer<platform::View> m_underVideo;
-    QPointer<PNQButton> m_markInButton, m_markOutButton;
+    QPointer<PNQButton> m_pruneMusicLeftBtn, m_pruneMusicRightBtn;
     QPointer<platform::View> m_panel;
     QPointer<platform::View> m_pruneContentView, m_fadeContentView;
     QPointer<RDCutProgressView> m_pruneRangSlider;

@@ -178,7 +178,7 @@ TEST_F(EditorWindowTest, EditDefaultsAreWellDefinedBeforeAnyTool)
     EXPECT_TRUE(editor->musicList().isEmpty());
     EXPECT_FALSE(editor->effectsTool().effectTypes().isEmpty()) << "the effect list comes from the bundle";
     EXPECT_FALSE(editor->removeOriginalmusicBtn()->isEnabled());
-    EXPECT_FALSE(editor->removeOriginalmusicBtn()->isChecked());
+    EXPECT_FALSE(editor->removeOriginalmusicBtn()->selected());
 }
 
 TEST_F(EditorWindowTest, OverlaysShowOnlyWithTheirTool)

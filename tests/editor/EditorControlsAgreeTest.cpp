@@ -78,7 +78,7 @@ TEST_F(EditorControlsAgreeTest, PruneStartIsBoundByTheMusicsOwnLength)
     music().addFiles({audioFile("song.m4a", 5)});
     MusicInfo &track = *music().musicList().at(0);
     ASSERT_FLOAT_EQ(track.duration(), 2);
-    music().pruneBox()->click();
+    clickButton(music().pruneMusicBtn());
     ASSERT_TRUE(track.prune());
 
     typeInto(music().group(2).fields()[2], "01"); // used part from 1 s

@@ -33,10 +33,9 @@
 #include "toolkit/EditorOutputSettings.h"
 #include "toolkit/OutputFolderChooser.h"
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QAbstractSlider>
-#include <QScrollBar>
 #include <QFile>
+#include <QScrollBar>
 #include <QSlider>
 
 #include <QDir>
@@ -383,14 +382,13 @@ TEST_F(EditorEndToEndTest, ASecondClipExportsUnturnedAndWithItsSound)
     const QString folder = chooseFreshOutputFolder();
     editor->rotateAction();
     editor->rotateTool().rightRatioAction();
-    QCheckBox *removeSound = editor->musicTool().removeOriginalBox();
+    PNQButton *removeSound = editor->musicTool().removeOriginalmusicBtn();
     ASSERT_TRUE(removeSound);
     editor->addmusicAction();
     TestEnvironment::processEvents();
     ASSERT_TRUE(removeSound->isEnabled());
-    QTest::mouseClick(removeSound, Qt::LeftButton, {}, QPoint(8, removeSound->height() / 2));
-    TestEnvironment::processEvents();
-    ASSERT_TRUE(removeSound->isChecked());
+    clickButton(removeSound);
+    ASSERT_TRUE(removeSound->selected());
     ASSERT_EQ(editor->rotateTool().playerRotateAngle() % 180, 90);
 
     fixture::Spec spec;
@@ -401,7 +399,7 @@ TEST_F(EditorEndToEndTest, ASecondClipExportsUnturnedAndWithItsSound)
     QTest::mouseClick(editor->addfileButton(), Qt::LeftButton);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return editor->fileData() && editor->fileData()->path() == second; }));
     EXPECT_EQ(editor->rotateTool().playerRotateAngle(), 0);
-    EXPECT_FALSE(removeSound->isChecked()) << "the sound row shows the clip's own sound kept";
+    EXPECT_FALSE(removeSound->selected()) << "the sound row shows the clip's own sound kept";
 
     const QString out = exportInto(folder);
     ASSERT_FALSE(out.isEmpty());
@@ -509,10 +507,9 @@ TEST_F(EditorEndToEndTest, MusicSoundsOnlyInItsSpanRampingAndReplacesTheSource)
     typeInto(music.group(1).fields()[2], QStringLiteral("20"));
     typeInto(music.group(1).fields()[3], QStringLiteral("00"));
     typeInto(music.group(0).fields()[2], QStringLiteral("10"));
-    music.repeatBox()->click();
-    music.fadeInBox()->click();
-    music.fadeOutBox()->click();
-    music.removeOriginalBox()->click();
+    for (PNQButton *box :
+         {music.repeatMusicBtn(), music.fadeInBtn(), music.fadeOutBtn(), music.removeOriginalmusicBtn()})
+        clickButton(box);
     const MusicInfo &track = *music.musicList().at(0);
     ASSERT_FLOAT_EQ(track.positionStart(), 10);
     ASSERT_FLOAT_EQ(track.positionEnd(), 20);

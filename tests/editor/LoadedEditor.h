@@ -56,6 +56,13 @@ inline void typeInto(platform::TextField *field, const QString &text)
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
+// Clicks a button as a user does, then lets the event-loop turn its queued action runs in pass.
+inline void clickButton(PNQButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+    TestEnvironment::processEvents();
+}
+
 class LoadedEditorTest : public ::testing::Test
 {
 protected:

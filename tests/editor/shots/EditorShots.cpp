@@ -17,7 +17,6 @@
 #include "tests/support/SharedFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -134,7 +133,8 @@ TEST(EditorShots, WatermarkRotateAndMusicPanels)
         editor->addmusicAction();
         editor->musicTool().addFiles({song});
         shoot(QStringLiteral("music"));
-        editor->musicTool().pruneBox()->click();
+        QTest::mouseClick(editor->musicTool().pruneMusicBtn(), Qt::LeftButton);
+        TestEnvironment::processEvents();
         shoot(QStringLiteral("music-prune"));
         editor->close();
         TestEnvironment::processDeferredDeletes();

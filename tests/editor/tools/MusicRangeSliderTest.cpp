@@ -74,6 +74,28 @@ TEST(MusicRangeSlider, HandlesFollowThePointerAndNeverCross)
     EXPECT_NEAR(b.slider.musicLeftValue(), 0.0f, 1e-5);
 }
 
+TEST(MusicRangeSlider, ASliderWithoutTrackIgnoresRangeDrags)
+{
+    // No room for the track between the 5-point insets: a zero and a negative track width.
+    for (const double width : {10.0, 8.0}) {
+        SCOPED_TRACE(width);
+        MusicRangeSlider slider(platform::makeRect(0, 0, width, 30));
+        Reports reports;
+        slider.setDelegate(&reports);
+        slider.setVideoRangeLowerValue(0.2f, 0.6f);
+        slider.setMusicRangeLowerValue(0.1f, 0.3f);
+        for (PNQDraggedView *piece :
+             {slider.leftMoveView(), slider.rightMoveView(), slider.videoPositionView()}) {
+            slider.mouseDraggedWithSender(piece);
+            EXPECT_FLOAT_EQ(slider.positionLeftValue(), 0.2f);
+            EXPECT_FLOAT_EQ(slider.positionRightValue(), 0.6f);
+            EXPECT_FLOAT_EQ(slider.musicLeftValue(), 0.1f);
+            EXPECT_FLOAT_EQ(slider.musicRightValue(), 0.3f);
+        }
+        EXPECT_TRUE(reports.calls.empty());
+    }
+}
+
 TEST(MusicRangeSlider, MiddleBarKeepsItsWidthAndCoversTheWholeTrack)
 {
     Bench b;

@@ -95,7 +95,7 @@ TEST_F(MusicWindowTest, LoadTickSelectAndDelete)
     const QString garbage = dir.filePath("noise.mp3");
     ASSERT_TRUE(fixture::makeGarbageFile(garbage.toStdString(), 4096));
 
-    EXPECT_FALSE(tool().deleteButton()->isEnabled()) << "nothing to edit before a track";
+    EXPECT_FALSE(tool().deletedMusicBtn()->isEnabled()) << "nothing to edit before a track";
     TestEnvironment::scriptedPanels().answerOpenPanel({song, garbage, jingle});
     TestEnvironment::scriptedPanels().answerAlert(0);
     tool().loadMusicAction();
@@ -108,7 +108,7 @@ TEST_F(MusicWindowTest, LoadTickSelectAndDelete)
     ASSERT_EQ(titles(), (QStringList{songName, jingleName}));
     EXPECT_EQ(tool().selectedMusicIndex(), 0) << "a load keeps the current row";
     EXPECT_TRUE(tool().rows()[0]->selectedRow());
-    EXPECT_TRUE(tool().deleteButton()->isEnabled());
+    EXPECT_TRUE(tool().deletedMusicBtn()->isEnabled());
     tool().actionMouseDownForEffectTableCellViewBlock(tool().rows()[1], 1);
     const auto list = tool().musicList();
     EXPECT_NEAR(list[0]->duration(), 2.0, 0.05) << "the song is cut to the video";
@@ -126,22 +126,22 @@ TEST_F(MusicWindowTest, LoadTickSelectAndDelete)
     list[0]->setRepeat(true);
     tool().actionMouseDownForEffectTableCellViewBlock(tool().rows()[0], 0);
     EXPECT_EQ(tool().selectedMusicIndex(), 0);
-    EXPECT_TRUE(tool().repeatBox()->isChecked());
+    EXPECT_TRUE(tool().repeatMusicBtn()->selected());
     EXPECT_FALSE(tool().rows()[1]->selectedRow());
 
     // Deleting the last row while it is current: the new last row is current and everything shows it.
     tool().actionMouseDownForEffectTableCellViewBlock(tool().rows()[1], 1);
-    EXPECT_FALSE(tool().repeatBox()->isChecked());
+    EXPECT_FALSE(tool().repeatMusicBtn()->selected());
     tool().deleteMusicAction();
     ASSERT_EQ(titles(), (QStringList{songName}));
     EXPECT_EQ(tool().selectedMusicIndex(), 0);
-    EXPECT_TRUE(tool().repeatBox()->isChecked()) << "the options show the current track";
+    EXPECT_TRUE(tool().repeatMusicBtn()->selected()) << "the options show the current track";
     EXPECT_NEAR(tool().rangeSlider()->positionRightValue(), 1.0, 0.03);
 
     tool().deleteMusicAction();
     EXPECT_TRUE(titles().isEmpty());
-    EXPECT_FALSE(tool().deleteButton()->isEnabled());
-    EXPECT_FALSE(tool().repeatBox()->isEnabled());
+    EXPECT_FALSE(tool().deletedMusicBtn()->isEnabled());
+    EXPECT_FALSE(tool().repeatMusicBtn()->isEnabled());
     EXPECT_FLOAT_EQ(tool().rangeSlider()->positionRightValue(), 0);
     EXPECT_EQ(fieldTexts(1), (QStringList{"00", "00", "00", "00"}));
 }
@@ -185,9 +185,52 @@ TEST_F(MusicWindowTest, RangeReportAndPreviewMusicAreLogged)
     const auto before = std::find(lines.begin(), lines.end(), "ClearDubbingMusicBefor");
     ASSERT_NE(before, lines.end());
     EXPECT_EQ(*std::next(before), "ClearDubbingMusicBehand");
-    EXPECT_EQ(tool().loadButton()->contentTitle(), LanguageService::localizedStringForKey("LocalMusicTitle"));
-    EXPECT_FALSE(tool().deleteButton()->normalImage().isNull()) << "an image button";
-    EXPECT_FALSE(tool().deleteButton()->disAbleImage().isNull());
+    EXPECT_EQ(tool().loadmusicBtn()->contentTitle(),
+              LanguageService::localizedStringForKey("LocalMusicTitle"));
+    EXPECT_FALSE(tool().deletedMusicBtn()->normalImage().isNull()) << "an image button";
+    EXPECT_FALSE(tool().deletedMusicBtn()->disAbleImage().isNull());
+}
+
+// The options are check boxes drawn by the box images, titled two blanks and their text; a click acts
+// one event-loop turn later: the box toggles and the current track (or the clip's sound) takes its state.
+TEST_F(MusicWindowTest, OptionCheckBoxesToggleOneTurnAfterTheClick)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolMusic);
+    tool().addFiles({audioFile("song.m4a", 5)});
+    const MusicInfo &track = *tool().musicList().at(0);
+    const QImage unticked = ResourceService::imageWithfileName(QStringLiteral("Join/CheckBox_NoCheck.bmp"));
+    const QImage ticked = ResourceService::imageWithfileName(QStringLiteral("Join/CheckBox_Checked.bmp"));
+    ASSERT_FALSE(unticked.isNull() || ticked.isNull());
+    const struct
+    {
+        PNQButton *box;
+        const char *key;
+        std::function<bool()> stored;
+    } cases[] = {
+        {tool().repeatMusicBtn(), "Repeat music", [&] { return track.repeat(); }},
+        {tool().pruneMusicBtn(), "Prune music", [&] { return track.prune(); }},
+        {tool().fadeInBtn(), "Fade In", [&] { return track.fadeIn(); }},
+        {tool().fadeOutBtn(), "Fade Out", [&] { return track.fadeOut(); }},
+        {tool().removeOriginalmusicBtn(), "Remove Original music",
+         [&] { return tool().removeOriginalMusic(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_NE(c.box, nullptr);
+        EXPECT_EQ(c.box->contentTitle(),
+                  QStringLiteral("  ") + LanguageService::localizedStringForKey(c.key));
+        EXPECT_EQ(c.box->normalImage(), unticked);
+        EXPECT_EQ(c.box->selectedImage(), ticked);
+        EXPECT_EQ(c.box->contentImagePosition(), 1);
+        ASSERT_TRUE(c.box->isEnabled());
+        QTest::mouseClick(c.box, Qt::LeftButton);
+        EXPECT_FALSE(c.box->selected() || c.stored()) << "nothing changes within the click";
+        TestEnvironment::processEvents();
+        EXPECT_TRUE(c.box->selected());
+        EXPECT_TRUE(c.stored());
+        clickButton(c.box);
+        EXPECT_FALSE(c.box->selected() || c.stored());
+    }
 }
 
 TEST_F(MusicWindowTest, FieldsSteppersAndSliderKeepRangesWellFormed)
@@ -247,10 +290,10 @@ TEST_F(MusicWindowTest, OptionsAndOriginalSoundReachTheExport)
     track.setPositionEnd(20);
     track.setDuration(5); // the song's usable length, exactly
     tool().actionMouseDownForEffectTableCellViewBlock(tool().rows()[0], 0);
-    tool().repeatBox()->click();
-    tool().fadeInBox()->click();
+    clickButton(tool().repeatMusicBtn());
+    clickButton(tool().fadeInBtn());
     tool().actionProgressForProgressSliderBlock(tool().volumeSlider(), 0.8f);
-    tool().removeOriginalBox()->click();
+    clickButton(tool().removeOriginalmusicBtn());
     tool().actionProgressForProgressSliderBlock(tool().originalLevelSlider(), 0.5f);
     EXPECT_TRUE(track.repeat());
     EXPECT_TRUE(track.fadeIn());
@@ -382,7 +425,7 @@ TEST_F(MusicWindowTest, PruneBarSetsTheUsedPartAndShowsWithPruneOnly)
     // Prune off: the used part's rows and the bar hide, the rows below take their place.
     EXPECT_TRUE(tool().pruneContentView()->isHidden());
     const double offY = tool().fadeContentView()->frame().minY();
-    tool().pruneBox()->click();
+    clickButton(tool().pruneMusicBtn());
     EXPECT_TRUE(track.prune());
     EXPECT_FALSE(tool().pruneContentView()->isHidden());
     EXPECT_LT(tool().fadeContentView()->frame().maxY(), tool().pruneContentView()->frame().minY() + 1e-6)
@@ -410,10 +453,10 @@ TEST_F(MusicWindowTest, PruneBarSetsTheUsedPartAndShowsWithPruneOnly)
     EXPECT_NEAR(bar->upperValue(), end / M, 1e-4);
 
     // Prune off and on again keeps the used part.
-    tool().pruneBox()->click();
+    clickButton(tool().pruneMusicBtn());
     EXPECT_TRUE(tool().pruneContentView()->isHidden());
     EXPECT_NEAR(track.pruneStart(), 0.2 * M, 1e-3);
-    tool().pruneBox()->click();
+    clickButton(tool().pruneMusicBtn());
     EXPECT_NEAR(bar->lowerValue(), 0.2, 1e-4);
 }
 
@@ -446,7 +489,7 @@ TEST_F(MusicWindowTest, PanelTitlesAndTheRangeSlidersLabel)
     // The used part's title shows with its rows, with prune on only.
     QWidget *panel = editor->musicContentView();
     EXPECT_FALSE(tool().pruneRangeMusicLabel()->isVisibleTo(panel));
-    tool().pruneBox()->click();
+    clickButton(tool().pruneMusicBtn());
     EXPECT_TRUE(tool().pruneRangeMusicLabel()->isVisibleTo(panel));
     EXPECT_GT(tool().pruneRangeMusicLabel()->frame().minY(), tool().pruneStartLabel()->frame().maxY());
 
@@ -479,13 +522,6 @@ TEST_F(MusicWindowTest, PruneBarTickFollowsTheItemPlayerOnlyWhileItPlays)
     EXPECT_FALSE(tool().audioTimerActive());
     EXPECT_FALSE(tool().isAudioPlaying());
     EXPECT_FLOAT_EQ(bar->progress(), 0);
-}
-
-// A click on one of the panel's image buttons, and the turn its queued work runs in.
-void clickButton(PNQButton *button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
-    TestEnvironment::processEvents();
 }
 
 TEST_F(MusicWindowTest, TrackVolumeMuteSliderAndLabelShowTheTracksVolume)
@@ -548,7 +584,7 @@ TEST_F(MusicWindowTest, BothPlayButtonsPlayTheItemAndShowItTogether)
     EXPECT_FALSE(list->isEnabled() || prune->isEnabled()) << "no track to play";
     tool().addFiles({audioFile("song.m4a", 5)});
     ASSERT_TRUE(list->isEnabled() && prune->isEnabled());
-    tool().pruneBox()->click();
+    clickButton(tool().pruneMusicBtn());
 
     clickButton(prune);
     EXPECT_TRUE(tool().isAudioPlaying());
@@ -773,8 +809,8 @@ TEST_F(MusicWindowTest, DISABLED_MusicPanelScreenshot)
         openWith(twoTrackClip(), EditVideoWindowController::ToolMusic);
         tool().addFiles({audioFile("song.m4a", 5)});
         for (const bool prune : {false, true}) {
-            if (tool().pruneBox()->isChecked() != prune)
-                tool().pruneBox()->click();
+            if (tool().pruneMusicBtn()->selected() != prune)
+                clickButton(tool().pruneMusicBtn());
             QTest::qWait(500);
             EXPECT_TRUE(editor->window()->grab().save(
                 folder + QStringLiteral("/music-%1-%2.png").arg(code, prune ? "prune" : "plain")));
@@ -906,8 +942,8 @@ TEST_F(MusicWindowTest, PruneBarLevelSlidersAndThePruneLayout)
     QWidget *pane = editor->musicRightBottomView();
     for (bool prune : {true, false}) {
         SCOPED_TRACE(prune ? "prune on" : "prune off");
-        if (tool().pruneBox()->isChecked() != prune)
-            tool().pruneBox()->click();
+        if (tool().pruneMusicBtn()->selected() != prune)
+            clickButton(tool().pruneMusicBtn());
         ASSERT_EQ(track.prune(), prune);
         EXPECT_EQ(tool().musicPositionLabel()->frame().minY(), prune ? 54 : 41);
         EXPECT_EQ(tool().rangeSlider()->frame().minY(), prune ? 50 : 35);
