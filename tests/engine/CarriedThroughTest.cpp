@@ -18,19 +18,6 @@ using namespace enginetest;
 
 namespace {
 
-// 90 pictures at 30 fps, then 90 at 10 fps (a phone slowing down in dim light): 12 s, 180 pictures.
-// Picture i shows at i / 30 s up to 89, then at 3 s + (i - 90) / 10 s.
-std::string variableRateClip()
-{
-    fixture::Spec spec;
-    spec.fpsNum = 30;
-    spec.duration = 12.0;
-    spec.slowFromFrame = 90;
-    spec.slowFactor = 3;
-    spec.gopSize = 30;
-    return sharedFixture("variable-rate.mp4", spec);
-}
-
 double pictureTime(int index)
 {
     return index < 90 ? index / 30.0 : 3.0 + (index - 90) / 10.0;
@@ -57,7 +44,7 @@ TEXT_WATERMARK_PARAM cornerText()
 
 TEST(VariableRate, PicturesKeepTheirOwnTimesUnlessARateIsPicked)
 {
-    const std::string source = variableRateClip();
+    const std::string source = fixture::variableRateClip();
     ASSERT_EQ(fixture::countVideoFrames(source), 180);
     struct Case
     {

@@ -73,4 +73,18 @@ StoppedRun stopWhileRunning(const std::function<int()> &start, const std::functi
     return run;
 }
 
+std::vector<int> run(int first, int last)
+{
+    std::vector<int> frames;
+    for (int i = first; i <= last; ++i)
+        frames.push_back(i);
+    return frames;
+}
+
+std::vector<int> concat(std::vector<int> a, const std::vector<int> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 } // namespace enginetest

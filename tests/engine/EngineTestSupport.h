@@ -72,4 +72,8 @@ struct StoppedRun
 StoppedRun stopWhileRunning(const std::function<int()> &start, const std::function<double()> &progress,
                             double from, const std::function<int()> &stop);
 
+// Frames stamped first..last, in order, and two such runs one after the other.
+std::vector<int> run(int first, int last);
+std::vector<int> concat(std::vector<int> a, const std::vector<int> &b);
+
 } // namespace enginetest

@@ -48,21 +48,6 @@ std::string solidClip(const std::string &name, fixture::Rgb colour, double secon
     return sharedFixture(name, spec);
 }
 
-// Frames stamped first..last, in order.
-std::vector<int> run(int first, int last)
-{
-    std::vector<int> frames;
-    for (int i = first; i <= last; ++i)
-        frames.push_back(i);
-    return frames;
-}
-
-std::vector<int> concat(std::vector<int> a, const std::vector<int> &b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 } // namespace
 
 TEST(JoinJob, TwoClipsJoinEndToEndWithSoundAndPictureInStep)

@@ -64,20 +64,6 @@ int largestGapInFrames(const std::vector<double> &times)
     return int(std::lround(gap / 0.04));
 }
 
-std::vector<int> run(int first, int last)
-{
-    std::vector<int> frames;
-    for (int i = first; i <= last; ++i)
-        frames.push_back(i);
-    return frames;
-}
-
-std::vector<int> concat(std::vector<int> a, const std::vector<int> &b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 } // namespace
 
 TEST(ColourDescription, EveryJobWritesTheDescriptionOfItsPicturesWithTheirLightData)

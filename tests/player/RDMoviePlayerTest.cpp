@@ -103,13 +103,7 @@ TEST_F(PlayerTest, AVariableRateFileShowsThePictureOfEachTime)
 {
     // 90 pictures at 30 fps, then 90 at 10 fps, as a phone records in dim light. A seek shows the first
     // picture at or after the time, the one a cut from there starts with.
-    fixture::Spec spec;
-    spec.fpsNum = 30;
-    spec.duration = 12.0;
-    spec.slowFromFrame = 90;
-    spec.slowFactor = 3;
-    spec.gopSize = 30;
-    auto p = openPlayer(sharedFixture("variable-rate.mp4", spec));
+    auto p = openPlayer(fixture::variableRateClip());
     ASSERT_TRUE(p);
     const struct
     {

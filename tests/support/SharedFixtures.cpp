@@ -71,4 +71,15 @@ std::string longTinyClip()
     return sharedFixture("long.mp4", spec);
 }
 
+std::string variableRateClip()
+{
+    Spec spec;
+    spec.fpsNum = 30;
+    spec.duration = 12.0;
+    spec.slowFromFrame = 90;
+    spec.slowFactor = 3;
+    spec.gopSize = 30;
+    return sharedFixture("variable-rate.mp4", spec);
+}
+
 } // namespace fixture

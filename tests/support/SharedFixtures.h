@@ -17,6 +17,9 @@ std::string sharedFixture(const std::string &name, const Spec &spec);
 // 125.5 s of 64 x 36 frames at 2 fps without sound ("long.mp4"): long enough for hour-minute-second
 // texts, quick to make.
 std::string longTinyClip();
+// 90 pictures at 30 fps, then 90 at 10 fps, as a phone records in dim light ("variable-rate.mp4"): 12 s;
+// picture i shows at i / 30 s up to 89, then at 3 s + (i - 90) / 10 s.
+std::string variableRateClip();
 // A new empty folder named after the running test, removed with the program's temporary folder.
 std::string freshFolder();
 
