@@ -11,5 +11,5 @@ AudioStreamInfo::AudioStreamInfo()
 
 AudioStreamInfo::~AudioStreamInfo()
 {
-    platform::log("%s", __PRETTY_FUNCTION__);
+    platform::log("%s", "-[AudioStreamInfo dealloc]");
 }

@@ -4,5 +4,5 @@
 
 FileData::~FileData()
 {
-    platform::log("%s", __PRETTY_FUNCTION__);
+    platform::log("%s", "-[FileData dealloc]");
 }

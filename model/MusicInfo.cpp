@@ -4,5 +4,5 @@
 
 MusicInfo::~MusicInfo()
 {
-    platform::log("%s", __PRETTY_FUNCTION__);
+    platform::log("%s", "-[MusicInfo dealloc]");
 }

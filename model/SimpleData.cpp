@@ -10,5 +10,5 @@ SimpleData::SimpleData()
 
 SimpleData::~SimpleData()
 {
-    platform::log("%s", __PRETTY_FUNCTION__);
+    platform::log("%s", "-[SimpleData dealloc]");
 }

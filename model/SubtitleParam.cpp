@@ -6,7 +6,7 @@ SubtitleParam::SubtitleParam() : m_fontColor(QColor::fromRgbF(1.0f, 1.0f, 1.0f, 
 
 SubtitleParam::~SubtitleParam()
 {
-    platform::log("%s", __PRETTY_FUNCTION__);
+    platform::log("%s", "-[SubtitleParam dealloc]");
 }
 
 std::shared_ptr<SubtitleParam> SubtitleParam::copy() const

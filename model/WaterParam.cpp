@@ -12,7 +12,7 @@ WaterParam::WaterParam()
 
 WaterParam::~WaterParam()
 {
-    platform::log("%s", __PRETTY_FUNCTION__);
+    platform::log("%s", "-[WaterParam dealloc]");
 }
 
 std::shared_ptr<WaterParam> WaterParam::copy() const

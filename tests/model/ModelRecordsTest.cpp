@@ -40,15 +40,15 @@ TEST(SimpleData, DestructionLogsEveryRecordItOwns)
     {
         SimpleData clip;
         clip.setAudioStreamInfos({std::make_shared<AudioStreamInfo>()});
+        MusicInfo music;
     }
     int fileData = 0;
     for (const std::string &line : capture.lines())
-        fileData += line.find("~FileData") != std::string::npos;
-    EXPECT_TRUE(capture.containsText("~SimpleData"));
+        fileData += line.find("-[FileData dealloc]") != std::string::npos;
     EXPECT_EQ(fileData, 2);
-    EXPECT_TRUE(capture.containsText("~WaterParam"));
-    EXPECT_TRUE(capture.containsText("~SubtitleParam"));
-    EXPECT_TRUE(capture.containsText("~AudioStreamInfo"));
+    for (const char *text : {"-[SimpleData dealloc]", "-[WaterParam dealloc]", "-[SubtitleParam dealloc]",
+                             "-[AudioStreamInfo dealloc]", "-[MusicInfo dealloc]"})
+        EXPECT_TRUE(capture.containsText(text)) << text;
 }
 
 TEST(AudioStreamInfo, StringsStartEmptyNotNull)
