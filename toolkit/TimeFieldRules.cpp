@@ -130,5 +130,9 @@ platform::Rect TimeFieldRules::cropEdit(CropField field, double value, const pla
         y = std::min(std::max(H - h - value, 0.0), H - h);
         break;
     }
-    return platform::makeRect(x, y, w, h);
+    // A typed size that would carry the rectangle past the right or top edge pulls it back inside. The
+    // lower bound goes first: a picture under 2 pixels wide or high keeps its whole side.
+    w = std::min(std::max(w, 2.0), W);
+    h = std::min(std::max(h, 2.0), H);
+    return platform::makeRect(std::min(x, W - w), std::min(y, H - h), w, h);
 }

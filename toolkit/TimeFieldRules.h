@@ -35,8 +35,9 @@ public:
     static Verdict musicPruneEnd(float value, MusicInfo &music);
 
     // Crop rectangle c (video pixels, origin bottom-left) in a W x H picture. The left field is the
-    // distance from the left edge and the top field the distance from the top edge; both keep the
-    // rectangle inside the picture.
+    // distance from the left edge and the top field the distance from the top edge. The result lies
+    // inside the picture: at least 2 pixels a side (the whole side of a narrower picture), at most the
+    // picture's, moved back inside when a typed size carries it past the right or top edge.
     enum class CropField { Width, Height, Left, Top };
     static platform::Rect cropEdit(CropField field, double value, const platform::Rect &c, double width,
                                    double height);

@@ -274,12 +274,8 @@ bool CropTool::controlTextShouldEndEditing(platform::TextField *field)
         const double H = size.height;
         if (W <= 0 || H <= 0)
             return true;
-        platform::Rect c = TimeFieldRules::cropEdit(crop.kind, field->doubleValue(), editVideoClipRect(), W, H);
-        // A typed size that would carry the rectangle past the right or top edge pulls it back inside.
-        const double w = std::clamp(c.width(), 2.0, W);
-        const double h = std::clamp(c.height(), 2.0, H);
-        c = platform::makeRect(std::min(c.minX(), W - w), std::min(c.minY(), H - h), w, h);
-        setEditVideoClipRect(c);
+        setEditVideoClipRect(
+            TimeFieldRules::cropEdit(crop.kind, field->doubleValue(), editVideoClipRect(), W, H));
         showOnOverlay();
         // A typed value reaches the preview and the export exactly as a drag does.
         showFields();

@@ -199,6 +199,15 @@ TEST_F(TimeFieldValidationTest, CropPositionsStayInsideThePicture)
     EXPECT_EQ(TimeFieldRules::cropEdit(Crop::Top, 50, c, 160, 90), platform::makeRect(20, 0, 100, 60));
     EXPECT_EQ(TimeFieldRules::cropEdit(Crop::Top, 5, c, 160, 90), platform::makeRect(20, 25, 100, 60));
     EXPECT_EQ(TimeFieldRules::cropEdit(Crop::Width, 80.7, c, 160, 90), platform::makeRect(20, 10, 80, 60));
+    // A size past the edge pulls the rectangle back inside; one under 2 pixels is taken as 2.
+    EXPECT_EQ(TimeFieldRules::cropEdit(Crop::Width, 150, c, 160, 90), platform::makeRect(10, 10, 150, 60));
+    EXPECT_EQ(TimeFieldRules::cropEdit(Crop::Height, 1, c, 160, 90), platform::makeRect(20, 10, 100, 2));
+    // A picture 1 pixel wide or high keeps its whole side, whatever is typed.
+    const platform::Rect thin = platform::makeRect(0, 0, 1, 90);
+    EXPECT_EQ(TimeFieldRules::cropEdit(Crop::Width, 40, thin, 1, 90), platform::makeRect(0, 0, 1, 90));
+    EXPECT_EQ(TimeFieldRules::cropEdit(Crop::Height, 30, thin, 1, 90), platform::makeRect(0, 0, 1, 30));
+    EXPECT_EQ(TimeFieldRules::cropEdit(Crop::Width, 40, platform::makeRect(0, 0, 160, 1), 160, 1),
+              platform::makeRect(0, 0, 40, 1));
 }
 
 TEST_F(TimeFieldValidationTest, TrimSteppersWrapAndNeedAStopAfterTheStart)
