@@ -148,23 +148,36 @@ void EditorWindowViews::hiddenMusicViewPlay(bool hidden)
         m_toolMusicNofileView->setVisible(hidden);
     if (!hidden || !m_toolMusicNofileView)
         return;
-    m_toolMusicNofileView->setCornerRadius(5);
-    m_toolMusicNofileView->setBorderWidth(2);
-    m_toolMusicNofileView->setBordColor(QColor(214, 212, 212));
-    if (!m_toolMusicNofileView->findChildren<TextLabel *>().isEmpty())
+    if (m_toolMusicNofileDescBack)
         return;
-    const char *keys[] = {
-        VW_KEY("toolMusicNofileDescLabelstringValue"), VW_KEY("toolMusicNofileDescLabel1stringValue"),
-        VW_KEY("toolMusicNofileDescLabel2stringValue"), VW_KEY("toolMusicNofileDescLabel3stringValue"),
-        VW_KEY("toolMusicNofileDescLabel4stringValue")};
+    // The framed box fills the hint's area and follows its size.
+    const platform::Rect area = m_toolMusicNofileView->frame();
+    m_toolMusicNofileDescBack =
+        new PNQView(platform::makeRect(0, 0, area.width(), area.height()), m_toolMusicNofileView);
+    m_toolMusicNofileDescBack->setAutoresizingMask(platform::View::WidthSizable |
+                                                   platform::View::HeightSizable);
+    m_toolMusicNofileDescBack->setCornerRadius(5);
+    m_toolMusicNofileDescBack->setBorderWidth(2);
+    m_toolMusicNofileDescBack->setBordColor(QColor(214, 212, 212));
+    const struct
+    {
+        QPointer<TextLabel> EditorWindowViews::*label;
+        const char *key;
+    } labels[] = {
+        {&EditorWindowViews::m_toolMusicNofileDescLabel, VW_KEY("toolMusicNofileDescLabelstringValue")},
+        {&EditorWindowViews::m_toolMusicNofileDescLabel1, VW_KEY("toolMusicNofileDescLabel1stringValue")},
+        {&EditorWindowViews::m_toolMusicNofileDescLabel2, VW_KEY("toolMusicNofileDescLabel2stringValue")},
+        {&EditorWindowViews::m_toolMusicNofileDescLabel3, VW_KEY("toolMusicNofileDescLabel3stringValue")},
+        {&EditorWindowViews::m_toolMusicNofileDescLabel4, VW_KEY("toolMusicNofileDescLabel4stringValue")}};
     // From the top down, pinned there when the area resizes.
-    double y = m_toolMusicNofileView->frame().height() - 80;
-    for (const char *key : keys) {
-        auto *label = new TextLabel(platform::makeRect(40, y, 600, 26), m_toolMusicNofileView);
+    double y = area.height() - 80;
+    for (const auto &entry : labels) {
+        auto *label = new TextLabel(platform::makeRect(40, y, 600, 26), m_toolMusicNofileDescBack);
         label->setAutoresizingMask(platform::View::MinYMargin);
-        label->setText(LanguageService::localizedStringForKey(key));
+        label->setText(LanguageService::localizedStringForKey(entry.key));
         label->setTextFont(platform::FontAlias::systemFont(16));
         label->setTextColor(Qt::darkGray);
+        this->*entry.label = label;
         y -= 34;
     }
 }

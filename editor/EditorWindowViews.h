@@ -52,6 +52,10 @@ protected:
     QPointer<platform::View> m_musicRightPlayerView;
     QPointer<platform::View> m_musicRightBottomView;
     QPointer<PNQView> m_toolMusicNofileView;
+    // The hint's framed box and its heading and four lines, made the first time the hint shows.
+    QPointer<PNQView> m_toolMusicNofileDescBack;
+    QPointer<TextLabel> m_toolMusicNofileDescLabel, m_toolMusicNofileDescLabel1, m_toolMusicNofileDescLabel2,
+        m_toolMusicNofileDescLabel3, m_toolMusicNofileDescLabel4;
     QPointer<platform::View> m_playerBackView;
     QPointer<PNQView> m_playerView;
     QPointer<platform::View> m_playerBottomView;

@@ -40,6 +40,16 @@ public:
     void setSelected(bool v) { m_selected = v; }
     float volume() const { return m_volume; }
     void setVolume(float v) { m_volume = v; }
+    // The used part chosen with prune on, kept while prune is off (pruneDiration then follows the span)
+    // so that prune ticked again brings it back. None until prune is first turned off.
+    bool hasChosenPrune() const { return m_chosenPruneDiration >= 0; }
+    float chosenPruneStart() const { return m_chosenPruneStart; }
+    float chosenPruneDiration() const { return m_chosenPruneDiration; }
+    void setChosenPrune(float start, float length)
+    {
+        m_chosenPruneStart = start;
+        m_chosenPruneDiration = length;
+    }
 
 private:
     QString m_path;
@@ -54,4 +64,6 @@ private:
     bool m_prune = false;
     bool m_selected = false;
     float m_volume = 0;
+    float m_chosenPruneStart = 0;
+    float m_chosenPruneDiration = -1;
 };

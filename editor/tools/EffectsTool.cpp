@@ -67,21 +67,21 @@ void EffectsTool::initEffectView(platform::View *panel)
     }
     showNeutral();
 
-    ToolPanel::label(panel, makeRect(5, y, w - 10, 20),
-                     LanguageService::localizedStringForKey("EffectsLabelTitle"));
+    m_effectLabel = ToolPanel::label(panel, makeRect(5, y, w - 10, 20),
+                                     LanguageService::localizedStringForKey("EffectsLabelTitle"));
     const double listTop = y - 4;
     const double listHeight = listTop - 45;
     auto *box = new QGroupBox;
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(2, 2, 2, 2);
-    auto *scroll = new PNQScrollView;
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidgetResizable(false);
-    layout->addWidget(scroll);
+    m_filterScrollView = new PNQScrollView;
+    m_filterScrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_filterScrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_filterScrollView->setWidgetResizable(false);
+    layout->addWidget(m_filterScrollView);
     ToolPanel::hosted(panel, makeRect(5, 45, w - 10, listHeight), box);
     m_filterScrollDocumentView = new platform::View(platform::Rect{});
-    scroll->setWidget(m_filterScrollDocumentView);
+    m_filterScrollView->setWidget(m_filterScrollDocumentView);
     buildList(w - 34);
 
     m_effectReset =

@@ -8,6 +8,7 @@
 // integers the value labels show. The volume is the effect volume of the editor's one VolumeModel: the
 // preview's and the export's main-audio level is that volume times the original-audio level. Every change
 // shows in the preview at once (a paused player is refreshed). Main thread only.
+#include "controls/PNQScrollView.h"
 #include "editor/tools/EditToolHost.h"
 #include "editor/tools/EffectTableCellView.h"
 
@@ -97,5 +98,7 @@ private:
     QPointer<TextLabel> m_volueValueLabel, m_brightnessValueLabel, m_contrastValueLabel,
         m_saturationValueLabe;
     QPointer<PNQButton> m_effectReset;
+    QPointer<TextLabel> m_effectLabel;
+    QPointer<PNQScrollView> m_filterScrollView;
     QPointer<platform::View> m_filterScrollDocumentView;
 };

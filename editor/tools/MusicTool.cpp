@@ -155,12 +155,14 @@ void MusicTool::initMusicView(platform::View *panel, platform::View *underVideo)
 
     // Two rows of the list in sight (it scrolls), so that the panel holds its titles at the smallest window.
     y -= 56;
-    auto *scroll = new PNQScrollView;
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(false);
-    m_listDocument = new platform::View(makeRect(0, 0, w - 30, 52));
-    scroll->setWidget(m_listDocument);
-    ToolPanel::hosted(panel, makeRect(5, y, w - 10, 54), scroll);
+    m_musicListScrollView = new PNQScrollView;
+    m_musicListScrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_musicListScrollView->setWidgetResizable(false);
+    m_musicScrollDocumentView = new platform::View(makeRect(0, 0, w - 30, 52));
+    m_musicListScrollView->setWidget(m_musicScrollDocumentView);
+    ToolPanel::hosted(panel, makeRect(5, y, w - 10, 54), m_musicListScrollView);
+    // The view hosted() laid the list on is its back view.
+    m_musicListBackView = static_cast<platform::View *>(m_musicListScrollView->parentWidget());
     y -= 20;
     m_setthemusicpositionLabel =
         ToolPanel::label(panel, makeRect(5, y, w - 10, 18), tr("SetthemusicpositionString"));
@@ -203,8 +205,8 @@ void MusicTool::initMusicView(platform::View *panel, platform::View *underVideo)
     m_audiochanelPopBtn =
         new platform::PopUpButton(makeRect(250, kSoundRowY, 160, kSoundRowHeight), false, underVideo);
     m_rangeRowView = new platform::View(makeRect(0, kRangeRowViewY, 200, 85 - kRangeRowViewY), underVideo);
-    m_rangeSlider = new MusicRangeSlider(makeRect(0, 35, 200, kRangeRowHeight), m_rangeRowView);
-    m_rangeSlider->setDelegate(this);
+    m_musicRangSlider = new MusicRangeSlider(makeRect(0, 35, 200, kRangeRowHeight), m_rangeRowView);
+    m_musicRangSlider->setDelegate(this);
     m_musicPositionLabel = ToolPanel::label(m_rangeRowView, makeRect(kPictureLeft, 41, 150, kRangeLabelHeight),
                                             tr("MusicPositionLabelstringValue"));
     y -= 26;
@@ -353,9 +355,10 @@ void MusicTool::layoutRangeRow(bool prune)
         m_musicPositionLabel->setFrame(makeRect(kPictureLeft, prune ? 54 : 41, labelWidth, kRangeLabelHeight));
         labelWidth += 6;
     }
-    if (m_rangeSlider)
-        m_rangeSlider->setFrame(makeRect(kPictureLeft + labelWidth, prune ? 50 : 35,
-                                         std::max(0.0, rowWidth - kPictureLeft - labelWidth), kRangeRowHeight));
+    if (m_musicRangSlider)
+        m_musicRangSlider->setFrame(makeRect(kPictureLeft + labelWidth, prune ? 50 : 35,
+                                             std::max(0.0, rowWidth - kPictureLeft - labelWidth),
+                                             kRangeRowHeight));
 }
 
 void MusicTool::showAudioStreams(const QList<std::shared_ptr<AudioStreamInfo>> &streams)
@@ -408,9 +411,9 @@ void MusicTool::enableEdit(bool enable)
     }
     for (EffectTableCellView *row : rows())
         row->setEnable(tracks);
-    if (m_rangeSlider) {
-        m_rangeSlider->setEnable(tracks);
-        m_rangeSlider->setEnabled(tracks);
+    if (m_musicRangSlider) {
+        m_musicRangSlider->setEnable(tracks);
+        m_musicRangSlider->setEnabled(tracks);
     }
     if (m_pruneRangSlider)
         m_pruneRangSlider->setDisable(!tracks);
@@ -424,7 +427,7 @@ double MusicTool::videoSeconds() const
 
 double MusicTool::musicSeconds() const
 {
-    return m_itemPlayer ? platform::CMTimeGetSeconds(m_itemPlayer->duration()) : 0.0;
+    return m_rdmusicPlayer ? platform::CMTimeGetSeconds(m_rdmusicPlayer->duration()) : 0.0;
 }
 
 MusicInfo *MusicTool::current() const
@@ -437,7 +440,7 @@ MusicInfo *MusicTool::current() const
 QList<EffectTableCellView *> MusicTool::rows() const
 {
     QList<EffectTableCellView *> list;
-    for (const auto &row : m_rows) {
+    for (const auto &row : m_musicTableCells) {
         if (row)
             list << row;
     }
@@ -507,21 +510,21 @@ void MusicTool::setMusicList(const QList<std::shared_ptr<MusicInfo>> &list)
 
 void MusicTool::refreshMusicListView()
 {
-    for (const auto &row : m_rows)
+    for (const auto &row : m_musicTableCells)
         delete row.data();
-    m_rows.clear();
+    m_musicTableCells.clear();
     m_musicSelecteds.clear();
     // An empty list keeps the index: the next load selects it, or the last row when it is shorter.
     if (!m_musicList.isEmpty() && m_selectedMusicIndex >= m_musicList.size())
         m_selectedMusicIndex = int(m_musicList.size()) - 1;
-    if (m_listDocument) {
-        const double W = m_listDocument->frame().width();
+    if (m_musicScrollDocumentView) {
+        const double W = m_musicScrollDocumentView->frame().width();
         const double H = std::max(52.0, m_musicList.size() * kRowHeight);
-        m_listDocument->setFrameSize(platform::Size{W, H});
+        m_musicScrollDocumentView->setFrameSize(platform::Size{W, H});
         for (int i = 0; i < m_musicList.size(); ++i) {
             const MusicInfo &track = *m_musicList[i];
             auto *row = new EffectTableCellView(
-                platform::makeRect(0, H - (i + 1) * kRowHeight, W, kRowHeight), m_listDocument);
+                platform::makeRect(0, H - (i + 1) * kRowHeight, W, kRowHeight), m_musicScrollDocumentView);
             row->setRow(i);
             row->setSelectedColor(Qt::white);
             row->setTitle(QFileInfo(track.path()).fileName());
@@ -529,7 +532,7 @@ void MusicTool::refreshMusicListView()
             row->setDelegate(this);
             row->setSelectedRow(i == m_selectedMusicIndex);
             row->show();
-            m_rows << row;
+            m_musicTableCells << row;
         }
     }
     for (const auto &track : m_musicList) {
@@ -548,15 +551,17 @@ void MusicTool::showTrack()
     const MusicInfo *track = current();
     const float V = float(videoSeconds());
     if (!track) {
-        initmusicPlayer(QString());
+        // No row is left to select: the item player keeps the file it holds, but falls silent, since its
+        // play buttons are off from now on.
+        stopItemPlayer();
         for (const TimeFieldGroup &g : m_groups)
             g.showZero();
         for (PNQButton *box :
              {m_repeatMusicBtn.data(), m_pruneMusicBtn.data(), m_fadeInBtn.data(), m_fadeOutBtn.data()})
             box->setSelected(false);
         showVolume(1.0f);
-        m_rangeSlider->setVideoRangeLowerValue(0, 0);
-        m_rangeSlider->setMusicRangeLowerValue(0, 0);
+        m_musicRangSlider->setVideoRangeLowerValue(0, 0);
+        m_musicRangSlider->setMusicRangeLowerValue(0, 0);
         m_pruneRangSlider->setLowerValueUpperValue(0, 1);
         layoutForPrune(false);
         primeSteppersFromFields();
@@ -575,10 +580,10 @@ void MusicTool::showTrack()
     showVolume(track->volume());
     const float M = float(musicSeconds());
     if (V > 0) {
-        m_rangeSlider->setVideoRangeLowerValue(track->positionStart() / V, track->positionEnd() / V);
+        m_musicRangSlider->setVideoRangeLowerValue(track->positionStart() / V, track->positionEnd() / V);
         // The music bar's start is measured against the music, its length against the video.
-        m_rangeSlider->setMusicRangeLowerValue(M > 0 ? track->pruneStart() / M : 0.0f,
-                                               track->pruneDiration() / V);
+        m_musicRangSlider->setMusicRangeLowerValue(M > 0 ? track->pruneStart() / M : 0.0f,
+                                                   track->pruneDiration() / V);
     }
     if (M > 0) {
         // End first: the bar keeps its handles apart, so the start never lands past an old end.
@@ -586,7 +591,7 @@ void MusicTool::showTrack()
         m_pruneRangSlider->setLowerValue(std::min(1.0f, track->pruneStart() / M));
     }
     layoutForPrune(track->prune());
-    m_rangeSlider->setIsRepeat(track->repeat());
+    m_musicRangSlider->setIsRepeat(track->repeat());
     primeSteppersFromFields();
 }
 
@@ -600,15 +605,23 @@ void MusicTool::optionAction(PNQButton *button)
     const bool on = button->selected();
     if (button == m_repeatMusicBtn) {
         track->setRepeat(on);
-        m_rangeSlider->setIsRepeat(on);
+        m_musicRangSlider->setIsRepeat(on);
     } else if (button == m_pruneMusicBtn) {
-        // A part chosen again keeps its start; its length, which followed the span meanwhile, ends no
-        // later than the music.
-        const float M = float(musicSeconds());
-        if (on && !track->prune() && M > 0 && track->pruneStart() + track->pruneDiration() > M)
-            track->setPruneDiration(std::max(0.0f, M - track->pruneStart()));
+        // While prune is off the used length follows the span, so the part chosen is kept aside and
+        // comes back when prune is ticked again; it ends no later than the music.
+        if (!on && track->prune())
+            track->setChosenPrune(track->pruneStart(), track->pruneDiration());
+        if (on && !track->prune()) {
+            if (track->hasChosenPrune()) {
+                track->setPruneStart(track->chosenPruneStart());
+                track->setPruneDiration(track->chosenPruneDiration());
+            }
+            const float M = float(musicSeconds());
+            if (M > 0 && track->pruneStart() + track->pruneDiration() > M)
+                track->setPruneDiration(std::max(0.0f, M - track->pruneStart()));
+        }
         track->setPrune(on);
-        layoutForPrune(on);
+        showTrack();
     } else if (button == m_fadeInBtn) {
         track->setFadeIn(on);
     } else if (button == m_fadeOutBtn) {
@@ -661,8 +674,8 @@ void MusicTool::originalLevelMoved(float level)
 void MusicTool::volumeSliderMoved(float volume)
 {
     m_musicItemVolueSlider->setProgress(volume);
-    if (m_itemPlayer)
-        m_itemPlayer->SetVolume(double(volume));
+    if (m_rdmusicPlayer)
+        m_rdmusicPlayer->SetVolume(double(volume));
     if (MusicInfo *track = current())
         track->setVolume(volume);
     m_musicItemVoluelabel->setText(percent(volume));
@@ -677,8 +690,8 @@ void MusicTool::musicItemVolueAction()
     track->setVolume(m_musicItemVolueBtn->selected() ? 0.5f : 0.0f);
     // The slider, its label and the item player show the volume the file gets.
     showVolume(track->volume());
-    if (m_itemPlayer)
-        m_itemPlayer->SetVolume(double(track->volume()));
+    if (m_rdmusicPlayer)
+        m_rdmusicPlayer->SetVolume(double(track->volume()));
 }
 
 void MusicTool::resetOriginalSound()
@@ -704,8 +717,8 @@ void MusicTool::originalVolumeAction()
 
 void MusicTool::followPreview(float progress)
 {
-    if (m_rangeSlider)
-        m_rangeSlider->setProgress(std::clamp(progress, 0.0f, 1.0f));
+    if (m_musicRangSlider)
+        m_musicRangSlider->setProgress(std::clamp(progress, 0.0f, 1.0f));
 }
 
 void MusicTool::previewStopped()
@@ -749,7 +762,10 @@ void MusicTool::changeRangeValue(MusicRangeSlider *slider)
         return;
     track->setPositionStart(slider->positionLeftValue() * V);
     track->setPositionEnd(slider->positionRightValue() * V);
-    cutUsedPartToSpan();
+    // A drag leaves a chosen part alone (a narrower span only plays less of it); without one the used
+    // length follows the span.
+    if (!track->prune())
+        cutUsedPartToSpan();
     m_groups[0].show(track->positionStart());
     m_groups[1].show(track->positionEnd());
     m_groups[2].show(track->pruneStart());
@@ -791,7 +807,7 @@ void MusicTool::changeMusicPlayerSlider()
     const double M = musicSeconds(); // 0 without an item player
     if (m_pruneRangSlider && M > 0)
         m_pruneRangSlider->setProgress(
-            float(std::clamp(platform::CMTimeGetSeconds(m_itemPlayer->currentTime()) / M, 0.0, 1.0)));
+            float(std::clamp(platform::CMTimeGetSeconds(m_rdmusicPlayer->currentTime()) / M, 0.0, 1.0)));
 }
 
 bool MusicTool::applyTime(int i, float seconds, bool alert)
@@ -912,50 +928,50 @@ void MusicTool::showPlaying(bool playing)
 void MusicTool::initmusicPlayer(const QString &path)
 {
     // A replaced player takes its playing state with it.
-    if (m_itemPlayer)
-        m_itemPlayer->closePlayer();
-    m_itemPlayer.reset();
+    if (m_rdmusicPlayer)
+        m_rdmusicPlayer->closePlayer();
+    m_rdmusicPlayer.reset();
     m_itemPath = path;
     showPlaying(false);
     if (path.isEmpty())
         return;
-    m_itemPlayer = RDMoviePlayer::initWithString(path.toStdString(), platform::makeRect(0, 0, 20, 20));
+    m_rdmusicPlayer = RDMoviePlayer::initWithString(path.toStdString(), platform::makeRect(0, 0, 20, 20));
     if (m_pruneRangSlider)
         m_pruneRangSlider->setProgress(0);
-    if (!m_itemPlayer)
+    if (!m_rdmusicPlayer)
         return;
-    if (QWidget *view = m_itemPlayer->view()) {
+    if (QWidget *view = m_rdmusicPlayer->view()) {
         view->setParent(m_panel);
         view->hide();
     }
     if (const MusicInfo *track = current())
-        m_itemPlayer->SetVolume(double(track->volume()));
-    std::weak_ptr<RDMoviePlayer> weak = m_itemPlayer;
-    m_itemPlayer->setPlayerDidEndBlock([this, weak] {
-        if (weak.lock() == m_itemPlayer)
+        m_rdmusicPlayer->SetVolume(double(track->volume()));
+    std::weak_ptr<RDMoviePlayer> weak = m_rdmusicPlayer;
+    m_rdmusicPlayer->setPlayerDidEndBlock([this, weak] {
+        if (weak.lock() == m_rdmusicPlayer)
             showPlaying(false);
     });
 }
 
 void MusicTool::playOrPauseAudio()
 {
-    if (!m_itemPlayer)
+    if (!m_rdmusicPlayer)
         return;
     if (m_isaudioplaying) {
-        m_itemPlayer->pause();
+        m_rdmusicPlayer->pause();
         showPlaying(false);
         return;
     }
     if (m_host.isPlaying() && pauseVideoPreview)
         pauseVideoPreview();
-    m_itemPlayer->play();
+    m_rdmusicPlayer->play();
     showPlaying(true);
 }
 
 void MusicTool::stopItemPlayer()
 {
-    if (m_itemPlayer && m_isaudioplaying)
-        m_itemPlayer->pause();
+    if (m_rdmusicPlayer && m_isaudioplaying)
+        m_rdmusicPlayer->pause();
     showPlaying(false);
 }
 
@@ -964,8 +980,9 @@ void MusicTool::markIn()
     MusicInfo *track = current();
     if (!track)
         return;
-    const float t = m_itemPlayer ? float(platform::CMTimeGetSeconds(m_itemPlayer->currentTime())) : 0.0f;
-    const float M = m_itemPlayer ? float(platform::CMTimeGetSeconds(m_itemPlayer->duration())) : 0.0f;
+    const float t =
+        m_rdmusicPlayer ? float(platform::CMTimeGetSeconds(m_rdmusicPlayer->currentTime())) : 0.0f;
+    const float M = m_rdmusicPlayer ? float(platform::CMTimeGetSeconds(m_rdmusicPlayer->duration())) : 0.0f;
     const float oldEnd = track->pruneStart() + track->pruneDiration();
     track->setPruneStart(t);
     track->setPruneDiration(oldEnd > t ? oldEnd - t : std::max(0.0f, M - t));
@@ -977,7 +994,8 @@ void MusicTool::markOut()
     MusicInfo *track = current();
     if (!track)
         return;
-    const float t = m_itemPlayer ? float(platform::CMTimeGetSeconds(m_itemPlayer->currentTime())) : 0.0f;
+    const float t =
+        m_rdmusicPlayer ? float(platform::CMTimeGetSeconds(m_rdmusicPlayer->currentTime())) : 0.0f;
     const float V = float(videoSeconds());
     if (track->pruneStart() > t)
         track->setPruneStart(0);
@@ -989,9 +1007,9 @@ void MusicTool::markOut()
 void MusicTool::windowWillClose()
 {
     // A playing item player stops and goes with its tick; a paused one goes with the window.
-    if (!m_itemPlayer || !m_isaudioplaying)
+    if (!m_rdmusicPlayer || !m_isaudioplaying)
         return;
     showPlaying(false);
-    m_itemPlayer->stop();
-    m_itemPlayer.reset();
+    m_rdmusicPlayer->stop();
+    m_rdmusicPlayer.reset();
 }

@@ -23,10 +23,15 @@
 //    or negative range; a stepper only changes a field of its own row, the one last clicked there (a
 //    click primes it with that field's number; before any click it does nothing), always stepping from
 //    what the field shows, and a refused step leaves everything as it was.
-//  - After a delete, the fields, the slider and the options all show the (new) current track.
+//  - After a delete, the fields, the slider and the options all show the (new) current track. Deleting
+//    the last track leaves the item player holding its file, stopped.
+//  - With prune off the used length follows the span, as far as the music lasts, both ways; the part
+//    chosen with prune on is kept aside and comes back when prune is ticked again. A range drag with
+//    prune on leaves the chosen part as it is.
 //  - The ticked tracks go to the preview player through MusicRanges, as the export sends them.
 // Main thread only.
 #include "controls/PNQButton.h"
+#include "controls/PNQScrollView.h"
 #include "controls/RDCutProgressView.h"
 #include "controls/RDProgressSlider.h"
 #include "editor/tools/EditToolHost.h"
@@ -106,7 +111,7 @@ public:
     void markIn();
     void markOut();
     bool isAudioPlaying() const { return m_isaudioplaying; }
-    const std::shared_ptr<RDMoviePlayer> &itemPlayer() const { return m_itemPlayer; }
+    const std::shared_ptr<RDMoviePlayer> &itemPlayer() const { return m_rdmusicPlayer; }
     // The play buttons beside the list and beside the prune bar; both selected while the item plays.
     PNQButton *itemPlayButton() const { return m_musicItemPlayPauseBtn; }
     PNQButton *prunePlayButton() const { return m_playPruneMusicBtn; }
@@ -132,7 +137,7 @@ public:
     QList<std::shared_ptr<MusicInfo>> musicSelecteds() const { return m_musicSelecteds; }
     int selectedMusicIndex() const { return m_selectedMusicIndex; }
     QList<EffectTableCellView *> rows() const;
-    MusicRangeSlider *rangeSlider() const { return m_rangeSlider; }
+    MusicRangeSlider *rangeSlider() const { return m_musicRangSlider; }
     RDCutProgressView *pruneBar() const { return m_pruneRangSlider; }
     // The used part's rows with the prune bar (shown with prune on), and the rows below them.
     platform::View *pruneContentView() const { return m_pruneContentView; }
@@ -238,12 +243,14 @@ private:
     QList<std::shared_ptr<MusicInfo>> m_musicSelecteds;
     int m_selectedMusicIndex = 0;
 
-    QPointer<platform::View> m_listDocument;
-    QList<QPointer<EffectTableCellView>> m_rows;
+    QPointer<platform::View> m_musicListBackView;
+    QPointer<PNQScrollView> m_musicListScrollView;
+    QPointer<platform::View> m_musicScrollDocumentView;
+    QList<QPointer<EffectTableCellView>> m_musicTableCells;
     std::array<TimeFieldGroup, 4> m_groups;
     std::array<QPointer<platform::Stepper>, 4> m_steppers;
     std::array<QPointer<platform::TextField>, 4> m_lastField;
-    QPointer<MusicRangeSlider> m_rangeSlider;
+    QPointer<MusicRangeSlider> m_musicRangSlider;
     QPointer<PNQButton> m_repeatMusicBtn, m_pruneMusicBtn, m_fadeInBtn, m_fadeOutBtn,
         m_removeOriginalmusicBtn;
     QPointer<RDProgressSlider> m_musicItemVolueSlider, m_originalVolumeSlider;
@@ -262,7 +269,7 @@ private:
     QPointer<platform::View> m_pruneContentView, m_fadeContentView;
     QPointer<RDCutProgressView> m_pruneRangSlider;
     QTimer m_audioTimer;
-    std::shared_ptr<RDMoviePlayer> m_itemPlayer;
+    std::shared_ptr<RDMoviePlayer> m_rdmusicPlayer;
     QString m_itemPath;
     bool m_isaudioplaying = false;
 };

@@ -49,8 +49,8 @@ void RotateTool::initAdjustView(platform::View *panel)
     using platform::makeRect;
     const double w = panel->frame().width();
     const double h = panel->frame().height();
-    auto *strip = new PNQView(makeRect(0, h - 80, w, 80), panel);
-    strip->setAutoresizingMask(platform::View::MinYMargin);
+    m_adjusttopView = new PNQView(makeRect(0, h - 80, w, 80), panel);
+    m_adjusttopView->setAutoresizingMask(platform::View::MinYMargin);
     const double g = (w - 192) / 5;
     const struct
     {
@@ -62,7 +62,7 @@ void RotateTool::initAdjustView(platform::View *panel)
                    {&m_horizontal_mirrorBtn, "SubFun/左右翻转.png", &RotateTool::horizontalMirrorAction},
                    {&m_vertical_mirrorBtn, "SubFun/上下翻转.png", &RotateTool::verticalMirrorAction}};
     for (int i = 0; i < 4; ++i) {
-        auto *b = new PNQButton(makeRect((i + 1) * g + 48 * i, 0, 48, 42), strip);
+        auto *b = new PNQButton(makeRect((i + 1) * g + 48 * i, 0, 48, 42), m_adjusttopView);
         const QImage image = ResourceService::imageWithfileName(QString::fromUtf8(buttons[i].image));
         b->setNormalImage(image);
         b->setOnImage(image);

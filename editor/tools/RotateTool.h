@@ -77,4 +77,6 @@ private:
     QPointer<PNQButton> m_left_ratioBtn, m_right_ratioBtn, m_horizontal_mirrorBtn, m_vertical_mirrorBtn,
         m_resetRotateBtn;
     QPointer<PNQView> m_rotateBackImageV;
+    // The strip of the four turn and mirror buttons along the panel's top.
+    QPointer<PNQView> m_adjusttopView;
 };

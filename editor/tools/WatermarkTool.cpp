@@ -231,13 +231,13 @@ void WatermarkTool::initWaterView(platform::View *panel)
     listFrame->setBorderWidth(1);
     listFrame->setCornerRadius(4);
     m_watermarkFileListView = listFrame;
-    auto *scroll = new PNQScrollView;
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(false);
-    scroll->setFrameShape(QFrame::NoFrame);
-    ToolPanel::hosted(listFrame, makeRect(0, 0, w - 10, listHeight), scroll, 2);
-    m_listDocument = new platform::View(makeRect(0, 0, w - 30, listHeight - 12));
-    scroll->setWidget(m_listDocument);
+    m_waterMarkListScrollView = new PNQScrollView;
+    m_waterMarkListScrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_waterMarkListScrollView->setWidgetResizable(false);
+    m_waterMarkListScrollView->setFrameShape(QFrame::NoFrame);
+    ToolPanel::hosted(listFrame, makeRect(0, 0, w - 10, listHeight), m_waterMarkListScrollView, 2);
+    m_waterMarkScrollDocumentView = new platform::View(makeRect(0, 0, w - 30, listHeight - 12));
+    m_waterMarkListScrollView->setWidget(m_waterMarkScrollDocumentView);
 
     // The four time groups: a label, four fields and a stepper each.
     const char *keys[] = {VW_KEY("watermarkStartTimeLabelstringValue"),
@@ -273,20 +273,20 @@ void WatermarkTool::initWaterView(platform::View *panel)
 
     // The part of a video file, shown only for a video row; the lower groups move up in its place.
     y -= 84;
-    m_fileGroupView = new platform::View(makeRect(0, y, w, 80), panel);
-    m_fileGroupView->setAutoresizingMask(platform::View::MinYMargin);
-    ToolPanel::label(m_fileGroupView, makeRect(5, 54, w - 10, 20),
+    m_watermarkContent3View = new platform::View(makeRect(0, y, w, 80), panel);
+    m_watermarkContent3View->setAutoresizingMask(platform::View::MinYMargin);
+    ToolPanel::label(m_watermarkContent3View, makeRect(5, 54, w - 10, 20),
                      LanguageService::localizedStringForKey("selectaportionofClipLabelstringValue"));
-    timeRow(m_fileGroupView, 28, FileStart);
-    timeRow(m_fileGroupView, 2, FileEnd);
-    m_fileGroupView->setVisible(false);
+    timeRow(m_watermarkContent3View, 28, FileStart);
+    timeRow(m_watermarkContent3View, 2, FileEnd);
+    m_watermarkContent3View->setVisible(false);
 
     // Transparency and keep-aspect, then the kind's own group in one place: the size of a picture or
     // video, or the text, font and colour of a text.
     const double lowerHeight = 138;
-    m_lowerGroupView = new platform::View(makeRect(0, y + 80 - lowerHeight, w, lowerHeight), panel);
-    m_lowerGroupView->setAutoresizingMask(platform::View::MinYMargin);
-    platform::View *lower = m_lowerGroupView;
+    m_watermarkContent4View = new platform::View(makeRect(0, y + 80 - lowerHeight, w, lowerHeight), panel);
+    m_watermarkContent4View->setAutoresizingMask(platform::View::MinYMargin);
+    platform::View *lower = m_watermarkContent4View;
     ToolPanel::label(lower, makeRect(5, 114, kLabelWidth, 20),
                      LanguageService::localizedStringForKey("wmTransparenceLabelstringValue"));
     m_groupFrames.append(groupFrame(lower, makeRect(kFieldX - 2, 108, w - kFieldX - 3, 30)));
@@ -395,7 +395,7 @@ QList<std::shared_ptr<WaterParam>> WatermarkTool::waterMarkSelecteds() const
 QList<WaterMarkCellItemView *> WatermarkTool::cells() const
 {
     QList<WaterMarkCellItemView *> cells;
-    for (const auto &cell : m_cells)
+    for (const auto &cell : m_waterMarkTableCells)
         if (cell)
             cells.append(cell);
     return cells;
@@ -599,19 +599,21 @@ void WatermarkTool::editRowText(const QString &text, int row)
 
 void WatermarkTool::refresWaterMarkListView()
 {
-    for (const auto &cell : m_cells)
+    for (const auto &cell : m_waterMarkTableCells)
         delete cell.data();
-    m_cells.clear();
+    m_waterMarkTableCells.clear();
     if (!m_list.isEmpty())
         m_selectedWaterMarkIndex = std::min<int>(m_selectedWaterMarkIndex, int(m_list.size()) - 1);
-    if (m_listDocument) {
-        const double width = m_listDocument->frame().width();
-        const double height = std::max(m_listDocument->frame().height(), kRowHeight * m_list.size());
-        m_listDocument->setFrame(platform::makeRect(0, 0, width, height));
+    if (m_waterMarkScrollDocumentView) {
+        const double width = m_waterMarkScrollDocumentView->frame().width();
+        const double height =
+            std::max(m_waterMarkScrollDocumentView->frame().height(), kRowHeight * m_list.size());
+        m_waterMarkScrollDocumentView->setFrame(platform::makeRect(0, 0, width, height));
         for (int i = 0; i < m_list.size(); ++i) {
             const WaterParam &item = *m_list.at(i);
             auto *cell = new WaterMarkCellItemView(
-                platform::makeRect(0, height - (i + 1) * kRowHeight, width, kRowHeight), m_listDocument);
+                platform::makeRect(0, height - (i + 1) * kRowHeight, width, kRowHeight),
+                m_waterMarkScrollDocumentView);
             cell->setRow(i);
             cell->setNormalTextColor(QColor(90, 216, 238));
             cell->setSelectTextColor(Qt::white);
@@ -629,7 +631,7 @@ void WatermarkTool::refresWaterMarkListView()
             // A click acts one main-queue turn later, as the buttons do.
             cell->SelectBlock = [this](int row) { m_host.queueOnMain([this, row] { selectRow(row); }); };
             cell->show();
-            m_cells.append(cell);
+            m_waterMarkTableCells.append(cell);
         }
     }
     refreshWaterTime();
@@ -701,14 +703,14 @@ void WatermarkTool::refreshWaterTime()
 
 void WatermarkTool::showFileGroup(bool show)
 {
-    if (!m_fileGroupView || !m_lowerGroupView)
+    if (!m_watermarkContent3View || !m_watermarkContent4View)
         return;
     // The lower groups sit directly under the file part, or in its place.
-    m_fileGroupView->setVisible(show);
-    const platform::Rect file = m_fileGroupView->frame();
-    const platform::Rect lower = m_lowerGroupView->frame();
+    m_watermarkContent3View->setVisible(show);
+    const platform::Rect file = m_watermarkContent3View->frame();
+    const platform::Rect lower = m_watermarkContent4View->frame();
     const double top = show ? file.minY() : file.maxY();
-    m_lowerGroupView->setFrame(
+    m_watermarkContent4View->setFrame(
         platform::makeRect(lower.minX(), top - lower.height(), lower.width(), lower.height()));
 }
 

@@ -11,6 +11,7 @@
 // the overlay; previewRecords() gives what the preview was last handed. Each row's place and size are
 // held as fractions of the picture (what preview and export read); the overlay follows them through
 // resizes and turns, and the size fields show and take video pixels. Main thread only.
+#include "controls/PNQScrollView.h"
 #include "controls/RDProgressSlider.h"
 #include "editor/WatermarkWalk.h"
 #include "editor/tools/EditToolHost.h"
@@ -146,7 +147,7 @@ public:
     platform::Stepper *alphaStepper() const { return m_wmAlphaStepper; }
     platform::Stepper *widthStepper() const { return m_wmWidthStepper; }
     platform::Stepper *heightStepper() const { return m_wmHeightStepper; }
-    platform::View *fileGroupView() const { return m_fileGroupView; }
+    platform::View *fileGroupView() const { return m_watermarkContent3View; }
     // The kind's groups: the size of a picture or video, the text, font and colour of a text (shown
     // also while no row is edited).
     PNQView *sizeGroupView() const { return m_wmsizeBackgroundView; }
@@ -195,8 +196,11 @@ private:
     int m_selectedWaterMarkIndex = 0;
     PreviewRecords m_preview;
     QPointer<RDWaterView> m_overlay;
-    QList<QPointer<WaterMarkCellItemView>> m_cells;
-    QPointer<platform::View> m_listDocument, m_fileGroupView, m_lowerGroupView;
+    QList<QPointer<WaterMarkCellItemView>> m_waterMarkTableCells;
+    QPointer<PNQScrollView> m_waterMarkListScrollView;
+    // The list's document view; the watermark file's part (its two time rows, shown for a video
+    // watermark only); the groups below it, which move up when the file's part hides.
+    QPointer<platform::View> m_waterMarkScrollDocumentView, m_watermarkContent3View, m_watermarkContent4View;
     TimeFieldGroup m_groups[4];
     QPointer<platform::Stepper> m_steppers[4];
     QPointer<platform::TextField> m_editFields[4];

@@ -138,7 +138,15 @@ TEST_F(MusicWindowTest, LoadTickSelectAndDelete)
     EXPECT_TRUE(tool().repeatMusicBtn()->selected()) << "the options show the current track";
     EXPECT_NEAR(tool().rangeSlider()->positionRightValue(), 1.0, 0.03);
 
+    // The only track deleted while the item player plays it: the player keeps its file, silent.
+    const auto item = tool().itemPlayer();
+    ASSERT_TRUE(item);
+    tool().playOrPauseAudio();
+    ASSERT_TRUE(tool().isAudioPlaying());
     tool().deleteMusicAction();
+    EXPECT_EQ(tool().itemPlayer(), item);
+    EXPECT_FALSE(tool().isAudioPlaying() || tool().itemPlayButton()->selected());
+    EXPECT_EQ(item->playerStatus(), 0);
     EXPECT_TRUE(titles().isEmpty());
     EXPECT_FALSE(tool().deletedMusicBtn()->isEnabled());
     EXPECT_FALSE(tool().repeatMusicBtn()->isEnabled());
@@ -874,6 +882,60 @@ TEST_F(MusicWindowTest, StartSteppedLaterAndBackStillFillsTheSpan)
     EXPECT_NEAR(sourceEnd, (V - 3) * 1e6, 2);
     EXPECT_EQ(timelineStart, 3000000);
     EXPECT_NEAR(timelineEnd, V * 1e6, 2) << "to the clip's end, not 7 s";
+}
+
+// A part chosen with "use only a part" on (5-8 s of a 20 s song under a 10 s clip) outlives prune off,
+// while the used length follows the span: ticked again after the start was stepped to 2 s, the part is
+// 5-8 s again and the file gets those seconds. A range drag with prune on leaves the part alone.
+TEST_F(MusicWindowTest, AChosenPartComesBackWhenPruneIsTickedAgain)
+{
+    RecordingEngine::Installed engine;
+    fixture::Spec spec;
+    spec.duration = 10;
+    openWith(QString::fromStdString(fixture::sharedFixture("ten-seconds.mp4", spec)),
+             EditVideoWindowController::ToolMusic);
+    const QString song = audioFile("twenty-seconds.m4a", 20);
+    tool().addFiles({song});
+    MusicInfo &track = *tool().musicList().at(0);
+    const float V = track.positionEnd();
+    clickButton(tool().pruneMusicBtn());
+    ASSERT_TRUE(track.prune());
+    typeInto(tool().group(2).fields()[2], "05");
+    typeInto(tool().group(3).fields()[3], "00");
+    typeInto(tool().group(3).fields()[2], "08");
+    ASSERT_FLOAT_EQ(track.pruneStart(), 5);
+    ASSERT_FLOAT_EQ(track.pruneDiration(), 3);
+
+    clickButton(tool().pruneMusicBtn());
+    ASSERT_FALSE(track.prune());
+    QTest::mouseClick(tool().group(0).fields()[2]->lineEdit(), Qt::LeftButton); // the start's seconds
+    tool().stepper(0)->stepUp();
+    tool().stepper(0)->stepUp();
+    ASSERT_FLOAT_EQ(track.positionStart(), 2);
+    EXPECT_NEAR(track.pruneDiration(), V - 2, 1e-3) << "without a part the used length is the span";
+
+    clickButton(tool().pruneMusicBtn());
+    ASSERT_TRUE(track.prune());
+    EXPECT_FLOAT_EQ(track.pruneStart(), 5);
+    EXPECT_FLOAT_EQ(track.pruneDiration(), 3);
+    EXPECT_EQ(fieldTexts(2), (QStringList{"00", "00", "05", "00"}));
+    EXPECT_EQ(fieldTexts(3), (QStringList{"00", "00", "08", "00"}));
+
+    RecordingEngine::holdStart = true;
+    editor->startExportAction();
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("start") == 1; }));
+    const auto lines = RecordingEngine::only({"music"});
+    editor->startExportAction();
+    ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !editor->convertstart(); }));
+    EXPECT_EQ(lines, (std::vector<std::string>{"music " + song.toStdString() +
+                                               " 5000000 8000000 2000000 5000000 0 0 0.5"}));
+
+    // The span dragged narrower than the part: the part stays as chosen.
+    tool().rangeSlider()->setVideoRangeLowerValue(0.2f, 0.3f);
+    tool().changeRangeValue(tool().rangeSlider());
+    EXPECT_NEAR(track.positionEnd() - track.positionStart(), 0.1 * V, 0.01);
+    EXPECT_FLOAT_EQ(track.pruneStart(), 5);
+    EXPECT_FLOAT_EQ(track.pruneDiration(), 3);
 }
 
 namespace {
