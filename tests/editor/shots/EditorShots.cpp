@@ -36,6 +36,23 @@ void typeInto(platform::TextField *field, const QString &text)
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
+// An editor window on the crop tab with `clip` loaded and its preview at 1 s.
+QPointer<EditVideoWindowController> openEditorOn(const QString &clip)
+{
+    registerEditorWindowClass();
+    QPointer<EditVideoWindowController> editor = qobject_cast<EditVideoWindowController *>(
+        platform::WindowController::create(QStringLiteral("EditVideoWindowController")));
+    if (!editor)
+        return editor;
+    editor->setProperty("toolItemType", QVariant::fromValue<qint64>(EditVideoWindowController::ToolCrop));
+    editor->makeKeyAndOrderFront();
+    TestEnvironment::scriptedPanels().answerOpenPanel({clip});
+    editor->addfileAction();
+    if (editor->rdPlayer())
+        editor->rdPlayer()->seekTime(platform::CMTimeMakeWithSeconds(1.0, 1000000));
+    return editor;
+}
+
 TEST(EditorShots, CropTurnAndReset)
 {
     const QString out = qEnvironmentVariable("VW_SHOTS_OUT", QDir::tempPath());
@@ -44,16 +61,8 @@ TEST(EditorShots, CropTurnAndReset)
     spec.height = 180;
     const QString clip = QString::fromStdString(fixture::sharedFixture("shots.mp4", spec));
     inScreenshotLanguages([&](const QString &code) {
-        registerEditorWindowClass();
-        QPointer<EditVideoWindowController> editor = qobject_cast<EditVideoWindowController *>(
-            platform::WindowController::create(QStringLiteral("EditVideoWindowController")));
-        ASSERT_TRUE(editor);
-        editor->setProperty("toolItemType", QVariant::fromValue<qint64>(EditVideoWindowController::ToolCrop));
-        editor->makeKeyAndOrderFront();
-        TestEnvironment::scriptedPanels().answerOpenPanel({clip});
-        editor->addfileAction();
-        ASSERT_TRUE(editor->rdPlayer());
-        editor->rdPlayer()->seekTime(platform::CMTimeMakeWithSeconds(1.0, 1000000));
+        QPointer<EditVideoWindowController> editor = openEditorOn(clip);
+        ASSERT_TRUE(editor && editor->rdPlayer());
         auto shoot = [&](const QString &name) {
             QTest::qWait(600);
             EXPECT_TRUE(editor->window()->grab().save(out + '/' + name + '-' + code + ".png"));
@@ -104,16 +113,8 @@ TEST(EditorShots, WatermarkRotateAndMusicPanels)
     picture.fill(QColor(220, 40, 40));
     ASSERT_TRUE(picture.save(logo));
     inScreenshotLanguages([&](const QString &code) {
-        registerEditorWindowClass();
-        QPointer<EditVideoWindowController> editor = qobject_cast<EditVideoWindowController *>(
-            platform::WindowController::create(QStringLiteral("EditVideoWindowController")));
-        ASSERT_TRUE(editor);
-        editor->setProperty("toolItemType", QVariant::fromValue<qint64>(EditVideoWindowController::ToolCrop));
-        editor->makeKeyAndOrderFront();
-        TestEnvironment::scriptedPanels().answerOpenPanel({clip});
-        editor->addfileAction();
-        ASSERT_TRUE(editor->rdPlayer());
-        editor->rdPlayer()->seekTime(platform::CMTimeMakeWithSeconds(1.0, 1000000));
+        QPointer<EditVideoWindowController> editor = openEditorOn(clip);
+        ASSERT_TRUE(editor && editor->rdPlayer());
         auto shoot = [&](const QString &name) {
             QTest::qWait(600);
             EXPECT_TRUE(editor->window()->grab().save(out + '/' + name + '-' + code + ".png"));

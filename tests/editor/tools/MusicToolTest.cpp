@@ -82,6 +82,30 @@ protected:
             list << f->stringValue();
         return list;
     }
+    // A 10 s clip with a 20 s song added (to the recording engine's export); the song's path in `song`.
+    MusicInfo &openTenSecondsWithASong(QString &song)
+    {
+        fixture::Spec spec;
+        spec.duration = 10;
+        openWith(QString::fromStdString(fixture::sharedFixture("ten-seconds.mp4", spec)),
+                 EditVideoWindowController::ToolMusic);
+        song = audioFile("twenty-seconds.m4a", 20);
+        tool().addFiles({song});
+        return *tool().musicList().at(0);
+    }
+    // Starts an export, reads the recording engine's lines of the given kinds, and cancels it.
+    std::vector<std::string> exported(const std::vector<std::string> &kinds = {"music"})
+    {
+        const int starts = RecordingEngine::count("start");
+        RecordingEngine::holdStart = true;
+        RecordingEngine::stopAsked = false;
+        editor->startExportAction();
+        EXPECT_TRUE(TestEnvironment::waitUntil([starts] { return RecordingEngine::count("start") > starts; }));
+        const auto lines = RecordingEngine::only(kinds);
+        editor->startExportAction();
+        EXPECT_TRUE(TestEnvironment::waitUntil([this] { return !editor->convertstart(); }));
+        return lines;
+    }
 };
 
 } // namespace
@@ -308,12 +332,7 @@ TEST_F(MusicWindowTest, OptionsAndOriginalSoundReachTheExport)
     EXPECT_FLOAT_EQ(track.volume(), 0.8f);
     EXPECT_DOUBLE_EQ(editor->volumeModel().originalLevel(), 0.5);
 
-    RecordingEngine::holdStart = true;
-    editor->startExportAction();
-    ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("start") == 1; }));
-    const auto lines = RecordingEngine::only({"music", "disableMainAudio", "mainVolume"});
-    editor->startExportAction();
-    ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !editor->convertstart(); }));
+    const auto lines = exported({"music", "disableMainAudio", "mainVolume"});
     // Repeat on: the whole span; no prune: from 0 for the span's length at most (the song's 5 s).
     EXPECT_EQ(lines, (std::vector<std::string>{"mainVolume 0.5",
                                                "music " + song.toStdString() +
@@ -644,15 +663,7 @@ TEST_F(MusicWindowTest, OriginalSoundMuteIsPartOfTheLevelTheExportWrites)
 
     // Starts an export, reads the level it sent, and cancels it.
     const auto exportedVolume = [this] {
-        const int starts = RecordingEngine::count("start");
-        RecordingEngine::holdStart = true;
-        RecordingEngine::stopAsked = false;
-        editor->startExportAction();
-        EXPECT_TRUE(
-            TestEnvironment::waitUntil([starts] { return RecordingEngine::count("start") > starts; }));
-        const auto lines = RecordingEngine::only({"mainVolume"});
-        editor->startExportAction();
-        EXPECT_TRUE(TestEnvironment::waitUntil([this] { return !editor->convertstart(); }));
+        const auto lines = exported({"mainVolume"});
         return lines.empty() ? std::string() : lines.back();
     };
     clickButton(mute);
@@ -793,14 +804,7 @@ TEST_F(MusicWindowTest, AudioTrackPopUpPicksTheStreamThePreviewPlaysAndTheExport
         EXPECT_TRUE(popUp->isEnabled());
 
         RecordingEngine::reset();
-        RecordingEngine::holdStart = true;
-        RecordingEngine::stopAsked = false;
-        editor->startExportAction();
-        EXPECT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("start") > 0; }));
-        EXPECT_EQ(RecordingEngine::only({"audioIndex"}),
-                  std::vector<std::string>{"audioIndex " + std::to_string(stream)});
-        editor->startExportAction();
-        EXPECT_TRUE(TestEnvironment::waitUntil([this] { return !editor->convertstart(); }));
+        EXPECT_EQ(exported({"audioIndex"}), std::vector<std::string>{"audioIndex " + std::to_string(stream)});
     }
 }
 
@@ -839,13 +843,8 @@ TEST_F(MusicWindowTest, DISABLED_MusicPanelScreenshot)
 TEST_F(MusicWindowTest, StartSteppedLaterAndBackStillFillsTheSpan)
 {
     RecordingEngine::Installed engine;
-    fixture::Spec spec;
-    spec.duration = 10;
-    openWith(QString::fromStdString(fixture::sharedFixture("ten-seconds.mp4", spec)),
-             EditVideoWindowController::ToolMusic);
-    const QString song = audioFile("twenty-seconds.m4a", 20);
-    tool().addFiles({song});
-    MusicInfo &track = *tool().musicList().at(0);
+    QString song;
+    MusicInfo &track = openTenSecondsWithASong(song);
     ASSERT_FALSE(track.prune());
     const float V = track.positionEnd();
     ASSERT_NEAR(V, 10, 0.05);
@@ -866,12 +865,7 @@ TEST_F(MusicWindowTest, StartSteppedLaterAndBackStillFillsTheSpan)
     EXPECT_NEAR(bar->musicRangeView()->frame().minX(), 5 + 3 / V * (bar->frame().width() - 10), 0.5);
     EXPECT_NEAR(bar->musicRangeView()->frame().width(), (V - 3) / V * (bar->frame().width() - 10), 0.5);
 
-    RecordingEngine::holdStart = true;
-    editor->startExportAction();
-    ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("start") == 1; }));
-    const auto lines = RecordingEngine::only({"music"});
-    editor->startExportAction();
-    ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !editor->convertstart(); }));
+    const auto lines = exported();
     ASSERT_EQ(lines.size(), 1u);
     std::istringstream fields(lines[0]);
     std::string word, path;
@@ -890,13 +884,8 @@ TEST_F(MusicWindowTest, StartSteppedLaterAndBackStillFillsTheSpan)
 TEST_F(MusicWindowTest, AChosenPartComesBackWhenPruneIsTickedAgain)
 {
     RecordingEngine::Installed engine;
-    fixture::Spec spec;
-    spec.duration = 10;
-    openWith(QString::fromStdString(fixture::sharedFixture("ten-seconds.mp4", spec)),
-             EditVideoWindowController::ToolMusic);
-    const QString song = audioFile("twenty-seconds.m4a", 20);
-    tool().addFiles({song});
-    MusicInfo &track = *tool().musicList().at(0);
+    QString song;
+    MusicInfo &track = openTenSecondsWithASong(song);
     const float V = track.positionEnd();
     clickButton(tool().pruneMusicBtn());
     ASSERT_TRUE(track.prune());
@@ -921,12 +910,7 @@ TEST_F(MusicWindowTest, AChosenPartComesBackWhenPruneIsTickedAgain)
     EXPECT_EQ(fieldTexts(2), (QStringList{"00", "00", "05", "00"}));
     EXPECT_EQ(fieldTexts(3), (QStringList{"00", "00", "08", "00"}));
 
-    RecordingEngine::holdStart = true;
-    editor->startExportAction();
-    ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("start") == 1; }));
-    const auto lines = RecordingEngine::only({"music"});
-    editor->startExportAction();
-    ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !editor->convertstart(); }));
+    const auto lines = exported();
     EXPECT_EQ(lines, (std::vector<std::string>{"music " + song.toStdString() +
                                                " 5000000 8000000 2000000 5000000 0 0 0.5"}));
 
