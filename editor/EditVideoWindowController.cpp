@@ -48,11 +48,11 @@
 #include "toolkit/WindowOnScreen.h"
 
 #include <QDir>
-#include <QSlider>
-#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QSlider>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -241,7 +241,9 @@ void EditVideoWindowController::buildToolButtons()
         button->setBorderWidth(0);
         button->setEnabled(false);
         const qint64 bit = tool.bit;
-        button->mouseDownAction = [this, bit](PNQButton *) { dispatchOnMain([this, bit] { openTool(bit); }); };
+        button->mouseDownAction = [this, bit](PNQButton *) {
+            dispatchOnMain([this, bit] { openTool(bit); });
+        };
         buttonSlot(bit) = button;
         m_funItemContentView->addSubview(button);
         ++position;
@@ -253,8 +255,8 @@ void EditVideoWindowController::buildToolButtons()
 void EditVideoWindowController::initWaterView()
 {
     m_watermark.initWaterView(m_waterView);
-    for (QPointer<PNQButton> *button : {&m_noneCntentTypeBtn, &m_imageCntentTypeBtn, &m_textCntentTypeBtn,
-                                        &m_addWaterImageFilesBtn}) {
+    for (QPointer<PNQButton> *button :
+         {&m_noneCntentTypeBtn, &m_imageCntentTypeBtn, &m_textCntentTypeBtn, &m_addWaterImageFilesBtn}) {
         *button = new PNQButton(platform::Rect{}, m_waterView);
         (*button)->setVisible(false);
         (*button)->setEnabled(false);
@@ -334,6 +336,8 @@ void EditVideoWindowController::enableMusicEdit(bool enable)
     m_music.enableEdit(enable);
     setEnabled(m_b_volumeBtn, enable);
     setEnabled(m_b_volumeSlider, true);
+    if (m_b_volumeSlider)
+        m_b_volumeSlider->setDisable(false);
     setEnabled(m_removeOriginalmusicBtn, true);
 }
 
@@ -753,6 +757,8 @@ void EditVideoWindowController::enableEdit(bool e)
     setEnabled(m_loadmusicBtn, e && player);
     setEnabled(m_removeOriginalmusicBtn, e && player);
     setEnabled(m_music.originalLevelSlider(), e && player);
+    if (RDProgressSlider *level = m_music.originalLevelSlider())
+        level->setDisable(!(e && player));
     setEnabled(m_music.originalVolumeButton(), e && player);
     setEnabled(m_audiochanelPopBtn, e);
     m_subtitle.enableEdit(e);
@@ -1105,8 +1111,8 @@ void EditVideoWindowController::play()
         m_trim.playTrimBtn()->setSelected(true);
     enableWaterChildView(false);
     // No list edits while the picture moves.
-    ToolPanel::setEnabled({m_watermark.textmarkBtn(), m_watermark.imagemarkBtn(), m_watermark.deletedmarkBtn()},
-                          false);
+    ToolPanel::setEnabled(
+        {m_watermark.textmarkBtn(), m_watermark.imagemarkBtn(), m_watermark.deletedmarkBtn()}, false);
 }
 
 void EditVideoWindowController::pause()

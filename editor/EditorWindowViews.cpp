@@ -64,7 +64,8 @@ void EditorWindowViews::buildViews(platform::Window *win)
     m_musicRightView = new PNQView(platform::Rect{}, m_backGroundView);
     m_musicRightView->setBackGroundColor(kLightPanel);
     m_musicRightView->setAutoresizesSubviews(false);
-    m_musicRightPlayerView = new platform::View(m_musicRightView);
+    m_musicRightPlayerView = new PNQView(platform::Rect{}, m_musicRightView);
+    m_musicRightPlayerView->setBackGroundColor(Qt::black);
     m_musicRightBottomView = new platform::View(m_musicRightView);
     m_toolMusicNofileView = new PNQView(platform::Rect{}, m_musicRightView);
 
@@ -141,7 +142,8 @@ void EditorWindowViews::buildOutputRow(double W)
 
 void EditorWindowViews::hiddenMusicViewPlay(bool hidden)
 {
-    for (QWidget *view : {m_musicRightPlayerView.data(), m_musicRightBottomView.data()})
+    for (QWidget *view : {static_cast<QWidget *>(m_musicRightPlayerView.data()),
+                          static_cast<QWidget *>(m_musicRightBottomView.data())})
         if (view)
             view->setVisible(!hidden);
     if (m_toolMusicNofileView)
@@ -181,4 +183,3 @@ void EditorWindowViews::hiddenMusicViewPlay(bool hidden)
         y -= 34;
     }
 }
-

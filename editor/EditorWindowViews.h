@@ -49,7 +49,7 @@ protected:
     QPointer<PNQView> m_trimView, m_cropView, m_kxfxView, m_waterView, m_captionView, m_adjustView;
     QPointer<PNQView> m_musicContentView;
     QPointer<PNQView> m_musicRightView;
-    QPointer<platform::View> m_musicRightPlayerView;
+    QPointer<PNQView> m_musicRightPlayerView;
     QPointer<platform::View> m_musicRightBottomView;
     QPointer<PNQView> m_toolMusicNofileView;
     // The hint's framed box and its heading and four lines, made the first time the hint shows.

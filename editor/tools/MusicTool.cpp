@@ -207,8 +207,9 @@ void MusicTool::initMusicView(platform::View *panel, platform::View *underVideo)
     m_rangeRowView = new platform::View(makeRect(0, kRangeRowViewY, 200, 85 - kRangeRowViewY), underVideo);
     m_musicRangSlider = new MusicRangeSlider(makeRect(0, 35, 200, kRangeRowHeight), m_rangeRowView);
     m_musicRangSlider->setDelegate(this);
-    m_musicPositionLabel = ToolPanel::label(m_rangeRowView, makeRect(kPictureLeft, 41, 150, kRangeLabelHeight),
-                                            tr("MusicPositionLabelstringValue"));
+    m_musicPositionLabel =
+        ToolPanel::label(m_rangeRowView, makeRect(kPictureLeft, 41, 150, kRangeLabelHeight),
+                         tr("MusicPositionLabelstringValue"));
     y -= 26;
     m_pruneMusicBtn = checkBox(panel, makeRect(5, y, w - 10, 22), VW_KEY("Prune music"));
 
@@ -271,7 +272,8 @@ void MusicTool::initMusicView(platform::View *panel, platform::View *underVideo)
         };
 
     // A level row: its title, the slider, the mute button and the level in percent.
-    const auto levelRow = [&](const char *key, PNQButton *&mute, RDProgressSlider *&slider, TextLabel *&label) {
+    const auto levelRow = [&](const char *key, PNQButton *&mute, RDProgressSlider *&slider,
+                              TextLabel *&label) {
         fy -= kFadeRow;
         ToolPanel::label(m_fadeContentView, makeRect(5, fy, 94, kFadeRow), tr(key));
         slider = new RDProgressSlider(makeRect(99, fy + 2, fw - 161, 16), m_fadeContentView);
@@ -323,8 +325,8 @@ void MusicTool::layoutUnderVideo(double width)
     const double soundRoom = std::max(0.0, width - kPictureRightMargin - soundLeft);
     if (m_audiochanelPopBtn && m_videooriginalsoundLabel && m_audiochanelLabel) {
         const double gap = 6;
-        m_videooriginalsoundLabel->setFrame(makeRect(
-            soundLeft, kSoundTitleY, std::min(textWidth(m_videooriginalsoundLabel), soundRoom), 20));
+        m_videooriginalsoundLabel->setFrame(
+            makeRect(soundLeft, kSoundTitleY, std::min(textWidth(m_videooriginalsoundLabel), soundRoom), 20));
         // The pop-up as wide as its longest title (at least 160); the label takes what is left, and
         // shrinks its text when that is less than it needs.
         const double popUp = std::min(std::max(160.0, popUpWidth(m_audiochanelPopBtn)), soundRoom * 0.75);
@@ -352,7 +354,8 @@ void MusicTool::layoutRangeRow(bool prune)
     double labelWidth = 0;
     if (m_musicPositionLabel) {
         labelWidth = std::min(textWidth(m_musicPositionLabel), std::max(0.0, (rowWidth - kPictureLeft) / 3));
-        m_musicPositionLabel->setFrame(makeRect(kPictureLeft, prune ? 54 : 41, labelWidth, kRangeLabelHeight));
+        m_musicPositionLabel->setFrame(
+            makeRect(kPictureLeft, prune ? 54 : 41, labelWidth, kRangeLabelHeight));
         labelWidth += 6;
     }
     if (m_musicRangSlider)
@@ -390,11 +393,7 @@ void MusicTool::enableEdit(bool enable)
 {
     const bool player = m_host.rdPlayer() != nullptr;
     const bool tracks = enable && player && !m_musicList.isEmpty();
-    ToolPanel::setEnabled(
-        {m_loadmusicBtn, m_originalVolumeSlider, m_originalVolumeBtn, m_removeOriginalmusicBtn},
-        enable && player);
-    if (m_originalVolumeSlider)
-        m_originalVolumeSlider->setDisable(!(enable && player));
+    // The load button and the clip's own sound row follow the window's edit state, not the music's.
     if (m_musicItemVolueSlider)
         m_musicItemVolueSlider->setDisable(!tracks);
     ToolPanel::setEnabled({m_deletedMusicBtn, m_repeatMusicBtn, m_pruneMusicBtn, m_fadeInBtn, m_fadeOutBtn,

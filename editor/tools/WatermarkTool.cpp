@@ -607,7 +607,9 @@ void WatermarkTool::refresWaterMarkListView()
     if (m_waterMarkScrollDocumentView) {
         const double width = m_waterMarkScrollDocumentView->frame().width();
         const double height =
-            std::max(m_waterMarkScrollDocumentView->frame().height(), kRowHeight * m_list.size());
+            // Never shorter than the list's view, and no taller than its rows: it shrinks after a delete.
+            std::max(m_waterMarkListScrollView ? double(m_waterMarkListScrollView->height()) : 0.0,
+                     kRowHeight * m_list.size());
         m_waterMarkScrollDocumentView->setFrame(platform::makeRect(0, 0, width, height));
         for (int i = 0; i < m_list.size(); ++i) {
             const WaterParam &item = *m_list.at(i);

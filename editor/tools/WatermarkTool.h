@@ -129,6 +129,8 @@ public:
 
     QList<WaterMarkCellItemView *> cells() const;
     PNQButton *textmarkBtn() const { return m_textmarkBtn; }
+    PNQScrollView *waterMarkListScrollView() const { return m_waterMarkListScrollView; }
+    platform::View *waterMarkScrollDocumentView() const { return m_waterMarkScrollDocumentView; }
     PNQButton *imagemarkBtn() const { return m_imagemarkBtn; }
     PNQButton *deletedmarkBtn() const { return m_deletedmarkBtn; }
     PNQButton *keepAspectBtn() const { return m_wmkeepaspectRatioBtn; }

@@ -593,3 +593,20 @@ TEST_F(WatermarkToolTest, OverlayListFramesRowClickFontAndTheEditorsOwnTranspare
     EXPECT_EQ(tool().waterAlphSlider()->value(), 25);
     EXPECT_FALSE(tool().waterAlphSlider()->isVisibleTo(editor->waterView())) << "not laid out in the panel";
 }
+
+// The list's document is as tall as its rows, never shorter than the list's view: it shrinks back after
+// deletes, so no empty stretch is left to scroll through.
+TEST_F(WatermarkToolTest, TheListShrinksBackAfterDeletes)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolWatermark);
+    for (int i = 0; i < 12; ++i)
+        tool().addTextAction();
+    platform::View *document = tool().waterMarkScrollDocumentView();
+    const double view = tool().waterMarkListScrollView()->height();
+    ASSERT_GT(12 * 24.0, view) << "twelve rows overflow the view";
+    EXPECT_DOUBLE_EQ(document->frame().height(), 12 * 24.0);
+    for (int i = 0; i < 11; ++i)
+        tool().deleteAction();
+    ASSERT_EQ(editor->waterMarkList().size(), 1);
+    EXPECT_DOUBLE_EQ(document->frame().height(), std::max(view, 24.0));
+}

@@ -1038,3 +1038,41 @@ TEST_F(MusicWindowTest, EmptyListShowsTwoZerosInEveryField)
         TestEnvironment::processDeferredDeletes();
     });
 }
+
+// The clip's own level answers the mouse whatever the music list holds: with the music tab opened on no
+// track, while the preview plays, and after Stop; so does the player bar's volume.
+TEST_F(MusicWindowTest, TheClipsOwnLevelAnswersTheMouseWithNoTrackAndAroundPlayback)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolMusic);
+    ASSERT_TRUE(tool().musicList().isEmpty());
+    const auto drag = [](RDProgressSlider *slider, double to) {
+        const double thumb = slider->tickMarkView()->frame().width();
+        const double travel = slider->frame().width() - thumb;
+        const double y = slider->frame().height() / 2;
+        controltest::press(slider, 0, y);
+        controltest::drag(slider, thumb / 2 + to * travel, y);
+        controltest::release(slider, thumb / 2 + to * travel, y);
+        return 1.0 / travel;
+    };
+    RDProgressSlider *level = tool().originalLevelSlider();
+    const struct
+    {
+        const char *when;
+        std::function<void()> step;
+    } moments[] = {
+        {"no track", [] {}},
+        {"playing", [this] { clickButton(editor->playPauseBtn()); }},
+        {"stopped", [this] { editor->stopBtnAction(); }},
+    };
+    double to = 0.2;
+    for (const auto &m : moments) {
+        SCOPED_TRACE(m.when);
+        m.step();
+        EXPECT_FALSE(level->disable());
+        const double step = drag(level, to);
+        EXPECT_NEAR(level->progress(), to, step);
+        EXPECT_NEAR(editor->volumeModel().originalLevel(), to, step);
+        EXPECT_FALSE(editor->volumeSlider()->disable());
+        to += 0.2;
+    }
+}
