@@ -25,73 +25,52 @@
 
 TimeFieldGroup TrimPanel::makeGroup(platform::View *panel, double x, double y,
                                     platform::TextFieldDelegate *fieldDelegate,
-                                    RDTextFieldDelegate *mouseDelegate, bool start)
+                                    RDTextFieldDelegate *mouseDelegate, bool start, bool row)
 {
     auto *back = new ImageView(platform::makeRect(x, y, 151, 26), panel);
     back->setImage(ResourceService::imageWithfileName(QStringLiteral("Resources/trim_textfield.png")));
     back->setAutoresizingMask(platform::View::MinYMargin);
+    // The editor's column: fields of 30 x 20 every 37 points with colons at 13 pt. The one-row panel:
+    // four fields of 30 and three colons of 10 fill the background, every text 11 pt, black, centred.
+    const double step = row ? 40 : 37;
+    const platform::Rect field0 =
+        row ? platform::makeRect(x, y + 5, 30, 16) : platform::makeRect(x + 4, y + 3, 30, 20);
+    const platform::Rect colon0 =
+        row ? platform::makeRect(x + 30, y + 5, 10, 16) : platform::makeRect(x + 34, y + 3, 7, 20);
+    const QFont font = platform::FontAlias::systemFont(row ? 11 : 13);
     platform::TextField *fields[4];
     for (int i = 0; i < 4; ++i) {
-        auto *field = new RDTextField(platform::makeRect(x + 4 + 37 * i, y + 3, 30, 20), panel);
+        auto *field = new RDTextField(field0.offsetBy(step * i, 0), panel);
         field->setStringValue(QStringLiteral("00"));
-        field->setTextColor(Qt::black);
-        field->setBordered(false);
-        field->setDelegate(fieldDelegate);
-        field->setMouseDelegate(mouseDelegate);
-        field->setEnabled(false);
-        field->setAutoresizingMask(platform::View::MinYMargin);
-        fields[i] = field;
-        if (i < 3) {
-            auto *colon = new TextLabel(platform::makeRect(x + 34 + 37 * i, y + 3, 7, 20), panel);
-            colon->setText(QStringLiteral(":"));
-            colon->setTextFont(platform::FontAlias::systemFont(13));
-            colon->setAutoresizingMask(platform::View::MinYMargin);
+        if (row) {
+            field->setFieldFont(font);
+            field->setAlignment(Qt::AlignCenter);
+            // A clear field: the background image shows through, and so does a caption beneath its rim.
+            QPalette clear = field->lineEdit()->palette();
+            clear.setColor(QPalette::Base, Qt::transparent);
+            field->lineEdit()->setPalette(clear);
         }
-    }
-    QPointer<platform::Stepper> &stepper = start ? m_startStepper : m_stopStepper;
-    stepper = new platform::Stepper(platform::makeRect(x + 156, y, 20, 26), panel);
-    stepper->setAutoresizingMask(platform::View::MinYMargin);
-    stepper->action = [this, start](platform::Stepper &s) { stepperTouched(&s, start); };
-    return TimeFieldGroup(fields[0], fields[1], fields[2], fields[3]);
-}
-
-TimeFieldGroup TrimPanel::makeRowGroup(platform::View *panel, double x, double y,
-                                    platform::TextFieldDelegate *fieldDelegate,
-                                    RDTextFieldDelegate *mouseDelegate, bool start)
-{
-    auto *back = new ImageView(platform::makeRect(x, y, 151, 26), panel);
-    back->setImage(ResourceService::imageWithfileName(QStringLiteral("Resources/trim_textfield.png")));
-    back->setAutoresizingMask(platform::View::MinYMargin);
-    const QFont font = platform::FontAlias::systemFont(11);
-    platform::TextField *fields[4];
-    // Four fields of 30 and three colons of 10 fill the background; each text centred in its part.
-    for (int i = 0; i < 4; ++i) {
-        auto *field = new RDTextField(platform::makeRect(x + 40 * i, y + 5, 30, 16), panel);
-        field->setStringValue(QStringLiteral("00"));
-        field->setFieldFont(font);
         field->setTextColor(Qt::black);
-        field->setAlignment(Qt::AlignCenter);
         field->setBordered(false);
-        // A clear field: the background image shows through, and so does a caption beneath its rim.
-        QPalette clear = field->lineEdit()->palette();
-        clear.setColor(QPalette::Base, Qt::transparent);
-        field->lineEdit()->setPalette(clear);
         field->setDelegate(fieldDelegate);
         field->setMouseDelegate(mouseDelegate);
         field->setEnabled(false);
         field->setAutoresizingMask(platform::View::MinYMargin);
         fields[i] = field;
         if (i < 3) {
-            auto *colon = new TextLabel(platform::makeRect(x + 30 + 40 * i, y + 5, 10, 16), panel);
+            auto *colon = new TextLabel(colon0.offsetBy(step * i, 0), panel);
             colon->setText(QStringLiteral(":"));
             colon->setTextFont(font);
-            colon->setTextColor(Qt::black);
-            colon->setAlignment(Qt::AlignHCenter);
+            if (row) {
+                colon->setTextColor(Qt::black);
+                colon->setAlignment(Qt::AlignHCenter);
+            }
             colon->setAutoresizingMask(platform::View::MinYMargin);
         }
     }
     QPointer<platform::Stepper> &stepper = start ? m_startStepper : m_stopStepper;
-    stepper = new platform::Stepper(platform::makeRect(start ? x + 153 : x - 54, y, 20, 26), panel);
+    const double stepperX = !row ? x + 156 : start ? x + 153 : x - 54;
+    stepper = new platform::Stepper(platform::makeRect(stepperX, y, 20, 26), panel);
     stepper->setAutoresizingMask(platform::View::MinYMargin);
     stepper->action = [this, start](platform::Stepper &s) { stepperTouched(&s, start); };
     return TimeFieldGroup(fields[0], fields[1], fields[2], fields[3]);
@@ -106,7 +85,7 @@ void TrimPanel::buildGroupRow(platform::View *panel, platform::TextFieldDelegate
     for (int i = 0; i < 2; ++i) {
         // The backgrounds at 35 and W - 155, each caption 30 points before its background, in one row.
         const double x = i == 0 ? 35 : W - 155;
-        TimeFieldGroup group = makeRowGroup(panel, x, (H - 26) / 2, fieldDelegate, mouseDelegate, i == 0);
+        TimeFieldGroup group = makeGroup(panel, x, (H - 26) / 2, fieldDelegate, mouseDelegate, i == 0, true);
         const QString title = LanguageService::localizedStringForKey(captions[i]);
         const QFont font = platform::FontAlias::systemFont(11);
         // Up to 40 wide, as wide as its text, so its colour marks the caption only; it lies over the
@@ -137,10 +116,10 @@ void TrimPanel::build(platform::View *panel, platform::TextFieldDelegate *fieldD
     };
     label(platform::makeRect(10, top - 40, 80, 26),
           LanguageService::localizedStringForKey("StarttimeLabelstringValue"));
-    m_startGroup = makeGroup(panel, 10, top - 70, fieldDelegate, mouseDelegate, true);
+    m_startGroup = makeGroup(panel, 10, top - 70, fieldDelegate, mouseDelegate, true, false);
     label(platform::makeRect(10, top - 110, 80, 26),
           LanguageService::localizedStringForKey("EndtimeLabelstringValue"));
-    m_stopGroup = makeGroup(panel, 10, top - 140, fieldDelegate, mouseDelegate, false);
+    m_stopGroup = makeGroup(panel, 10, top - 140, fieldDelegate, mouseDelegate, false, false);
     label(platform::makeRect(10, top - 175, 80, 20),
           LanguageService::localizedStringForKey("PreferenceLabelstringValue"));
     m_preferenceBtn = new platform::PopUpButton(platform::makeRect(10, top - 210, 215, 31), false, panel);

@@ -118,12 +118,11 @@ public:
     platform::TextField *edittingField() const { return m_edittingField; }
 
 private:
+    // One group of four time fields on its background, with its stepper: in the editor's column, or in
+    // the one-row panel of the joiner and the batch cutter (`row`).
     TimeFieldGroup makeGroup(platform::View *panel, double x, double y,
                              platform::TextFieldDelegate *fieldDelegate, RDTextFieldDelegate *mouseDelegate,
-                             bool start);
-    TimeFieldGroup makeRowGroup(platform::View *panel, double x, double y,
-                                platform::TextFieldDelegate *fieldDelegate, RDTextFieldDelegate *mouseDelegate,
-                                bool start);
+                             bool start, bool row);
     double duration() const;
     double position() const;
     void seek(double seconds) const;
