@@ -128,13 +128,13 @@ int ConversionPipeline::run()
                     m_format->name);
     engineTrace("converting %s to %s (%s): video %s, audio %s", m_input.path().c_str(), s.outputPath.c_str(),
                 m_format->name,
-              !m_video.used   ? "none"
-              : m_video.smart ? "smart cut"
-              : m_video.copy  ? "copy"
-                              : m_video.encoderCodec->name,
-              !m_audio.used  ? "none"
-              : m_audio.copy ? "copy"
-                             : m_audio.encoderCodec->name);
+                !m_video.used   ? "none"
+                : m_video.smart ? "smart cut"
+                : m_video.copy  ? "copy"
+                                : m_video.encoderCodec->name,
+                !m_audio.used  ? "none"
+                : m_audio.copy ? "copy"
+                               : m_audio.encoderCodec->name);
 
     if ((r = m_output.open(s.outputPath, m_format, &m_job.stopFlag())) < 0)
         return r;
@@ -289,22 +289,9 @@ void ConversionPipeline::planSmartCut()
     // would be several times the source's size per second, and a split would write far more pieces
     // than the source's size holds.
     if (m_job.settings().sizeLimit > 0)
-        m_smartCut->setBitRate(sourceVideoRate());
+        m_smartCut->setBitRate(m_input.bitRate(m_video.input));
     if (!m_smartCut->plan(m_cutStart, m_cutEnd))
         m_smartCut.reset();
-}
-
-int64_t ConversionPipeline::sourceVideoRate() const
-{
-    const AVCodecParameters *p = m_input.stream(m_video.input)->codecpar;
-    if (p->bit_rate > 0)
-        return p->bit_rate;
-    // Containers that keep no rate per stream: the file's, less its sound.
-    const AVFormatContext *context = m_input.context();
-    int64_t rate = context->bit_rate;
-    for (int index : m_input.audioStreams())
-        rate -= std::max<int64_t>(m_input.stream(index)->codecpar->bit_rate, 0);
-    return std::max<int64_t>(rate, 0);
 }
 
 bool ConversionPipeline::videoNeedsFilter() const
@@ -478,7 +465,7 @@ int ConversionPipeline::openVideo()
     if (s.videoKbps > 0)
         enc->bit_rate = int64_t(s.videoKbps) * 1000;
     else if (s.videoCodec.empty() && codec->id == in->codecpar->codec_id)
-        enc->bit_rate = s.sizeLimit > 0 ? sourceVideoRate() : in->codecpar->bit_rate;
+        enc->bit_rate = s.sizeLimit > 0 ? m_input.bitRate(m_video.input) : in->codecpar->bit_rate;
     if ((r = m_video.encoder.open(m_format->flags & AVFMT_GLOBALHEADER)) < 0)
         return r;
 

@@ -61,8 +61,6 @@ private:
     // Plans a smart cut when no codec is asked for and a plain copy would not be exact.
     void planSmartCut();
     bool videoNeedsFilter() const;
-    // The source's video bit rate (estimated from the file's where the stream gives none); 0 = unknown.
-    int64_t sourceVideoRate() const;
     bool audioNeedsFilter() const;
     int buildAudioGraph();
     // The audio track is made from the music alone (no source audio feeds it).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
@@ -76,10 +77,17 @@ int64_t seekInFile(void *opaque, int64_t offset, int whence)
     }
     int64_t to = 0;
     switch (whence & ~AVSEEK_FORCE) {
-    case SEEK_SET: to = offset; break;
-    case SEEK_CUR: to = at->offset + offset; break;
-    case SEEK_END: to = int64_t(info.st_size) + offset; break;
-    default: return AVERROR(EINVAL);
+    case SEEK_SET:
+        to = offset;
+        break;
+    case SEEK_CUR:
+        to = at->offset + offset;
+        break;
+    case SEEK_END:
+        to = int64_t(info.st_size) + offset;
+        break;
+    default:
+        return AVERROR(EINVAL);
     }
     if (to < 0)
         return AVERROR(EINVAL);
@@ -143,9 +151,9 @@ int InputFile::openStreams()
 {
     auto *buffer = static_cast<unsigned char *>(av_malloc(kReadBufferSize));
     auto *position = buffer ? new (std::nothrow) ReadPosition{m_file, 0, &m_stop} : nullptr;
-    ReaderPtr reader(position ? avio_alloc_context(buffer, kReadBufferSize, 0, position, readFile, nullptr,
-                                                   seekInFile)
-                              : nullptr);
+    ReaderPtr reader(
+        position ? avio_alloc_context(buffer, kReadBufferSize, 0, position, readFile, nullptr, seekInFile)
+                 : nullptr);
     if (!reader) {
         delete position;
         av_free(buffer);
@@ -282,6 +290,61 @@ int64_t InputFile::keyFrameTimeFor(int64_t us)
             return pts == AV_NOPTS_VALUE ? INT64_MIN : toFileTime(m_videoStream, pts);
     }
     return INT64_MIN;
+}
+
+namespace {
+
+// A rate is measured over the file's first packets, so that adding a large file stays quick: this many
+// packets or bytes at most, up to this much time of one stream (microseconds); a stream seen for less
+// than the shortest span gets no rate (0, unknown).
+constexpr int kMeasuredPackets = 20000;
+constexpr int64_t kMeasuredBytes = 32 << 20;
+constexpr int64_t kMeasuredSpan = 10000000;
+constexpr int64_t kShortestMeasure = 200000;
+
+} // namespace
+
+int64_t InputFile::bitRate(int index)
+{
+    const AVStream *s = stream(index);
+    if (s->codecpar->bit_rate > 0)
+        return s->codecpar->bit_rate;
+    if (const AVDictionaryEntry *counted = av_dict_get(s->metadata, "BPS", nullptr, 0);
+        counted && std::atoll(counted->value) > 0)
+        return std::atoll(counted->value);
+    if (m_measuredRates.empty())
+        measureRates();
+    return size_t(index) < m_measuredRates.size() ? m_measuredRates[size_t(index)] : 0;
+}
+
+void InputFile::measureRates()
+{
+    const size_t count = m_context->nb_streams;
+    m_measuredRates.assign(count, 0);
+    std::vector<int64_t> bytes(count, 0), first(count, INT64_MAX), last(count, INT64_MIN);
+    PacketPtr packet = makePacket();
+    if (!packet || seek(0) < 0)
+        return;
+    int64_t total = 0;
+    for (int packets = 0; packets < kMeasuredPackets && total < kMeasuredBytes && read(packet.get()) >= 0;
+         ++packets) {
+        total += packet->size;
+        const size_t i = size_t(packet->stream_index);
+        const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (i < count && ts != AV_NOPTS_VALUE) {
+            const int64_t t = toFileTime(int(i), ts);
+            bytes[i] += packet->size;
+            first[i] = std::min(first[i], t);
+            last[i] = std::max(last[i], toFileTime(int(i), ts + std::max<int64_t>(packet->duration, 0)));
+        }
+        av_packet_unref(packet.get());
+        if (ts != AV_NOPTS_VALUE && i < count && last[i] - first[i] > kMeasuredSpan)
+            break;
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (last[i] != INT64_MIN && last[i] - first[i] >= kShortestMeasure)
+            m_measuredRates[i] = av_rescale(bytes[i] * 8, 1000000, last[i] - first[i]);
+    seek(0);
 }
 
 int64_t InputFile::leadIn()

@@ -58,6 +58,12 @@ public:
     // INT64_MIN when there is none. Moves the read position: seek again afterwards.
     int64_t keyFrameTimeFor(int64_t us);
 
+    // A stream's bit rate: the one its file gives it, else a count its writer stored as a tag (Matroska
+    // files give none per stream), else measured from its own packets over the file's first seconds
+    // (which moves the read position: seek afterwards); 0 when unknown. Never another stream's or the
+    // file's.
+    int64_t bitRate(int index);
+
     // File time (at or below 0) of the first video key frame, where an edit list shows the file from a
     // picture after it (what stream-copy cutters write: the pictures before the start are decoded but not
     // shown); 0 otherwise. A copy from the start begins there. Moves the read position: seek afterwards.
@@ -88,6 +94,8 @@ private:
     // when none does).
     int64_t usedStreamsEnd() const;
     int openStreams();
+    // Bit/s of every stream over the first packets of the file (0 where too little was read).
+    void measureRates();
     // The usable video stream a player would show: the default one, else the first.
     int chooseVideo() const;
     int seekNear(int64_t us);
@@ -111,6 +119,7 @@ private:
     int m_videoStream = -1;
     std::vector<int> m_videoStreams;
     std::vector<int> m_audioStreams;
+    std::vector<int64_t> m_measuredRates; // by stream index; empty until measured
     std::deque<PacketPtr> m_pending; // read while checking a seek, handed out first
     int64_t m_reached = INT64_MIN;   // file time where the packets read since the seek end
     bool m_atStart = true;

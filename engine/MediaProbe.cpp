@@ -25,14 +25,6 @@ const char *tag(const AVStream *s, const char *key)
     return entry ? entry->value : "";
 }
 
-// A rate is measured over the file's first packets, so that adding a large file stays quick: this many
-// packets or bytes at most, up to this much time of one stream (microseconds); a stream seen for less
-// than the shortest span gets no rate (0, unknown).
-constexpr int kMeasuredPackets = 20000;
-constexpr int64_t kMeasuredBytes = 32 << 20;
-constexpr int64_t kMeasuredSpan = 10000000;
-constexpr int64_t kShortestMeasure = 200000;
-
 } // namespace
 
 int MediaProbe::open(const std::string &path)
@@ -40,55 +32,9 @@ int MediaProbe::open(const std::string &path)
     return m_input.open(path);
 }
 
-int64_t MediaProbe::bitrate(int streamIndex)
-{
-    const AVStream *s = m_input.stream(streamIndex);
-    if (s->codecpar->bit_rate > 0)
-        return s->codecpar->bit_rate;
-    // Matroska files leave per-stream rates out (the file's rate covers every stream together); some
-    // writers store their own count of a stream's rate as a tag.
-    const char *counted = tag(s, "BPS");
-    if (*counted && std::atoll(counted) > 0)
-        return std::atoll(counted);
-    if (m_measured.empty())
-        measureRates();
-    return size_t(streamIndex) < m_measured.size() ? m_measured[size_t(streamIndex)] : 0;
-}
-
-void MediaProbe::measureRates()
-{
-    const size_t count = m_input.context()->nb_streams;
-    m_measured.assign(count, 0);
-    std::vector<int64_t> bytes(count, 0), first(count, INT64_MAX), last(count, INT64_MIN);
-    PacketPtr packet = makePacket();
-    if (!packet || m_input.seek(0) < 0)
-        return;
-    int64_t total = 0;
-    for (int packets = 0;
-         packets < kMeasuredPackets && total < kMeasuredBytes && m_input.read(packet.get()) >= 0; ++packets) {
-        total += packet->size;
-        const size_t i = size_t(packet->stream_index);
-        const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        if (i < count && ts != AV_NOPTS_VALUE) {
-            const int64_t t = m_input.toFileTime(int(i), ts);
-            bytes[i] += packet->size;
-            first[i] = std::min(first[i], t);
-            last[i] =
-                std::max(last[i], m_input.toFileTime(int(i), ts + std::max<int64_t>(packet->duration, 0)));
-        }
-        av_packet_unref(packet.get());
-        if (ts != AV_NOPTS_VALUE && i < count && last[i] - first[i] > kMeasuredSpan)
-            break;
-    }
-    for (size_t i = 0; i < count; ++i)
-        if (last[i] != INT64_MIN && last[i] - first[i] >= kShortestMeasure)
-            m_measured[i] = av_rescale(bytes[i] * 8, 1000000, last[i] - first[i]);
-    m_input.seek(0);
-}
-
 void MediaProbe::describeAudio(int streamIndex, AUDIO_STREAM_INFO *info)
 {
-    const int64_t bits = bitrate(streamIndex); // may read the file afresh: streams are taken after it
+    const int64_t bits = m_input.bitRate(streamIndex); // may read the file: streams are taken after it
     const AVStream *s = m_input.stream(streamIndex);
     const AVCodecParameters *p = s->codecpar;
     info->exist = 1;
@@ -104,7 +50,7 @@ void MediaProbe::describeAudio(int streamIndex, AUDIO_STREAM_INFO *info)
 
 void MediaProbe::describeVideo(int streamIndex, VIDEO_STREAM_INFO *info)
 {
-    const int64_t bits = bitrate(streamIndex); // may read the file afresh: streams are taken after it
+    const int64_t bits = m_input.bitRate(streamIndex); // may read the file: streams are taken after it
     AVStream *s = m_input.stream(streamIndex);
     const AVCodecParameters *p = s->codecpar;
     info->exist = 1;

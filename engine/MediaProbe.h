@@ -31,12 +31,7 @@ public:
     int snapshot(int64_t time, int width, int height, uint8_t *buffer);
 
 private:
-    int64_t bitrate(int streamIndex);
-    // Bit/s of every stream over the first packets of the file (0 where too little was read).
-    void measureRates();
-
     InputFile m_input;
-    std::vector<int64_t> m_measured; // by stream index; empty until measured
 };
 
 } // namespace engine
