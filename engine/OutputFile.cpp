@@ -309,7 +309,7 @@ void OutputFile::copyTags(const AVDictionary *tags)
     }
     // A phone's QuickTime keys (its place, make and model) fit no iTunes atom: they are written as keys,
     // as the source holds them.
-    if (quickTimeKeys && hidesLeadIn(m_context->oformat))
+    if (quickTimeKeys && movFamily(m_context->oformat))
         av_opt_set(m_context->priv_data, "movflags", "+use_metadata_tags", 0);
 }
 
@@ -336,10 +336,15 @@ int OutputFile::copyLight(const AVStream *from, AVStream *to)
     return MEDIA_OK;
 }
 
-bool OutputFile::hidesLeadIn(const AVOutputFormat *format)
+bool OutputFile::movFamily(const AVOutputFormat *format)
 {
     return isNamed(format, "mp4") || isNamed(format, "mov") || isNamed(format, "ipod") ||
            isNamed(format, "3gp") || isNamed(format, "3g2") || isNamed(format, "psp");
+}
+
+bool OutputFile::hidesLeadIn(const AVOutputFormat *format)
+{
+    return movFamily(format); // their edit lists
 }
 
 int OutputFile::writeHeader()

@@ -49,6 +49,8 @@ public:
     // Whether the container hides pictures placed before the start (an edit list), so that a copy may
     // start on a key frame before the first picture shown.
     static bool hidesLeadIn(const AVOutputFormat *format);
+    // Whether the muxer is the QuickTime one (mp4, mov, 3gp and their kin), with its own options.
+    static bool movFamily(const AVOutputFormat *format);
     int writeHeader();
     // Writes one packet (its time stamps in the stream's time base), taking its data.
     int write(AVPacket *packet);
