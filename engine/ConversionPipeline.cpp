@@ -197,8 +197,9 @@ int ConversionPipeline::run()
         return r;
     // Where a size-limited output really ends, so that a split can go on from there.
     const int64_t origin = m_offset != AV_NOPTS_VALUE ? m_offset : m_cutStart;
+    // A range asked past the file's end ends where the file does.
     m_job.setEndTime(m_limitReached ? origin + m_writtenEnd
-                     : s.cutEnd > 0 ? s.cutEnd
+                     : m_cutEnd > 0 ? m_cutEnd
                                     : std::max<int64_t>(duration, 0));
     return r;
 }

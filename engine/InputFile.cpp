@@ -1,12 +1,15 @@
 #include "engine/InputFile.h"
 
 #include "engine/EngineLog.h"
+#include "engine/MatroskaTail.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +41,12 @@ constexpr int64_t kSameTime = 1000;
 constexpr int64_t kPromiseTolerance = 2000000;
 
 constexpr int kReadBufferSize = 64 * 1024;
+// The end of a file whose timestamps jump is read from this many bytes at its end.
+constexpr int64_t kTail = 2 << 20;
+// A seek by bytes stops narrowing when the key frame it looks for is known within this many bytes.
+constexpr int64_t kSeekPrecision = 64 * 1024;
+// How many packets a look for the next key frame reads at most.
+constexpr int kKeyReach = 4000;
 
 // Where one reader of the opened file stands.
 struct ReadPosition
@@ -144,7 +153,97 @@ int InputFile::open(const std::string &path, const std::atomic<bool> *stop)
         engineLog("%s holds no audio or video stream that can be decoded", path.c_str());
         return MEDIA_ERR_INPUT;
     }
-    return MEDIA_OK;
+    return measureTimeline();
+}
+
+int InputFile::measureTimeline()
+{
+    struct stat info;
+    if (fstat(m_file, &info) != 0)
+        return MEDIA_OK;
+    const int64_t size = int64_t(info.st_size);
+    m_measuredEnds.clear();
+    m_measuredEnd = INT64_MIN;
+    std::vector<int> used = m_videoStreams;
+    used.insert(used.end(), m_audioStreams.begin(), m_audioStreams.end());
+    const int reference = m_videoStream >= 0 ? m_videoStream : m_audioStreams.front();
+    if (m_context->iformat->flags & AVFMT_TS_DISCONT) {
+        m_atStart = false;
+        m_jumps.find(m_context.get(), used, reference, size);
+        if (!m_jumps.empty())
+            m_measuredEnds = tailEnds(size);
+    } else if (m_context->duration <= 0 && std::strstr(m_context->iformat->name, "matroska")) {
+        m_measuredEnds = matroskaEnds(size);
+    }
+    for (int index : used)
+        if (size_t(index) < m_measuredEnds.size())
+            m_measuredEnd = std::max(m_measuredEnd, m_measuredEnds[size_t(index)]);
+    if (m_measuredEnd != INT64_MIN)
+        engineTrace("%s ends at %lld us, measured from its last packets", m_path.c_str(),
+                    (long long)m_measuredEnd);
+    const int r = rewind();
+    applyMeasuredEnds();
+    return r;
+}
+
+std::vector<int64_t> InputFile::tailEnds(int64_t size)
+{
+    std::vector<int64_t> ends(m_context->nb_streams, INT64_MIN);
+    PacketPtr packet = makePacket();
+    if (!packet ||
+        av_seek_frame(m_context.get(), -1, std::max<int64_t>(0, size - kTail), AVSEEK_FLAG_BYTE) < 0)
+        return {};
+    while (readPacket(packet.get()) >= 0) {
+        const AVPacket *p = packet.get();
+        const int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+        const size_t i = size_t(p->stream_index);
+        if (ts != AV_NOPTS_VALUE && i < ends.size()) {
+            int64_t length = p->duration;
+            const AVRational rate = frameRate(int(i));
+            if (length <= 0 && rate.num > 0) // a transport stream's pictures do not say how long they last
+                length = av_rescale_q(1, av_inv_q(rate), stream(int(i))->time_base);
+            ends[i] = std::max(ends[i], toFileTime(int(i), ts + std::max<int64_t>(length, 0)));
+        }
+        av_packet_unref(packet.get());
+    }
+    return ends;
+}
+
+std::vector<int64_t> InputFile::matroskaEnds(int64_t size) const
+{
+    std::vector<int64_t> tracks = MatroskaTail::trackNumbers(m_file);
+    if (tracks.size() != m_context->nb_streams) { // streams follow the tracks, numbered from 1 as a rule
+        tracks.clear();
+        for (unsigned i = 0; i < m_context->nb_streams; ++i)
+            tracks.push_back(int64_t(i) + 1);
+    }
+    // A block's length where the file does not give it: a picture at the stream's rate, or a frame of
+    // sound as its codec frames it.
+    std::map<int64_t, int64_t> frameTicks;
+    for (unsigned i = 0; i < m_context->nb_streams; ++i) {
+        const AVStream *s = m_context->streams[i];
+        const AVRational rate = frameRate(int(i));
+        const AVCodecParameters *p = s->codecpar;
+        if (p->codec_type == AVMEDIA_TYPE_VIDEO && rate.num > 0)
+            frameTicks[tracks[i]] = av_rescale_q(1, av_inv_q(rate), s->time_base);
+        else if (p->codec_type == AVMEDIA_TYPE_AUDIO && p->frame_size > 0 && p->sample_rate > 0)
+            frameTicks[tracks[i]] = av_rescale_q(p->frame_size, {1, p->sample_rate}, s->time_base);
+    }
+    const std::map<int64_t, int64_t> ticks = MatroskaTail::ends(m_file, size, frameTicks);
+    std::vector<int64_t> ends(m_context->nb_streams, INT64_MIN);
+    for (unsigned i = 0; i < m_context->nb_streams; ++i)
+        if (const auto end = ticks.find(tracks[i]); end != ticks.end())
+            ends[i] = toFileTime(int(i), end->second);
+    return ends;
+}
+
+void InputFile::applyMeasuredEnds()
+{
+    for (size_t i = 0; i < m_measuredEnds.size() && i < m_context->nb_streams; ++i) {
+        AVStream *s = m_context->streams[i];
+        if (m_measuredEnds[i] != INT64_MIN && s->start_time != AV_NOPTS_VALUE)
+            s->duration = std::max<int64_t>(fromFileTime(int(i), m_measuredEnds[i]) - s->start_time, 1);
+    }
 }
 
 int InputFile::openStreams()
@@ -181,6 +280,7 @@ int InputFile::openStreams()
     m_pending.clear();
     m_reached = INT64_MIN;
     m_atStart = true;
+    applyMeasuredEnds();
     return MEDIA_OK;
 }
 
@@ -207,6 +307,8 @@ int64_t InputFile::startTime() const
 
 int64_t InputFile::duration() const
 {
+    if (m_measuredEnd != INT64_MIN)
+        return std::max<int64_t>(m_measuredEnd, 1);
     const int64_t header = m_context->duration;
     if (header > 0 && startTime() > 0 &&
         m_context->duration_estimation_method == AVFMT_DURATION_FROM_STREAM) {
@@ -374,17 +476,77 @@ int InputFile::rewind()
 int InputFile::seekNear(int64_t us)
 {
     m_atStart = false;
+    if (!m_jumps.empty())
+        return seekOnTimeline(us);
     int err = avformat_seek_file(m_context.get(), -1, INT64_MIN, us + startTime(), us + startTime(), 0);
     if (err < 0)
         return mediaError(err, "seeking the input", MEDIA_ERR_INPUT);
     return MEDIA_OK;
 }
 
+int InputFile::seekOnTimeline(int64_t us)
+{
+    struct stat info;
+    if (fstat(m_file, &info) != 0)
+        return MEDIA_ERR_INPUT;
+    const int reference = m_videoStream >= 0 ? m_videoStream : m_audioStreams.front();
+    PacketPtr packet = makePacket();
+    if (!packet)
+        return MEDIA_ERR_NO_MEMORY;
+    // Where the first key frame of the reference stream at or after byte `pos` (and before `before`) is
+    // stored, if it shows at or before `us`.
+    auto keyBefore = [&](int64_t pos, int64_t before) -> int64_t {
+        if (av_seek_frame(m_context.get(), -1, pos, AVSEEK_FLAG_BYTE) < 0)
+            return -1;
+        for (int guard = 0; guard < kKeyReach && readPacket(packet.get()) >= 0; ++guard) {
+            const AVPacket *p = packet.get();
+            const int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+            const int64_t at = p->pos;
+            const bool found = p->stream_index == reference && (p->flags & AV_PKT_FLAG_KEY) &&
+                               ts != AV_NOPTS_VALUE && at >= 0;
+            const bool shows = found && toFileTime(reference, ts) <= us + kSameTime;
+            av_packet_unref(packet.get());
+            if (found || at >= before)
+                return shows && at < before ? at : -1;
+        }
+        return -1;
+    };
+    int64_t low = 0, high = int64_t(info.st_size);
+    while (high - low > kSeekPrecision) {
+        const int64_t middle = low + (high - low) / 2;
+        const int64_t key = keyBefore(middle, high);
+        if (key < 0)
+            high = middle;
+        else
+            low = key;
+    }
+    int err = av_seek_frame(m_context.get(), -1, low, AVSEEK_FLAG_BYTE);
+    return err < 0 ? mediaError(err, "seeking the input", MEDIA_ERR_INPUT) : MEDIA_OK;
+}
+
+int InputFile::readPacket(AVPacket *packet)
+{
+    const int err = av_read_frame(m_context.get(), packet);
+    if (err < 0 || m_jumps.empty())
+        return err;
+    if (packet->pos >= 0)
+        m_lastPosition = packet->pos;
+    const int64_t shift = m_jumps.shift(packet->stream_index, m_lastPosition);
+    if (shift != 0) {
+        const int64_t ticks = av_rescale_q(shift, AV_TIME_BASE_Q, stream(packet->stream_index)->time_base);
+        if (packet->pts != AV_NOPTS_VALUE)
+            packet->pts += ticks;
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts += ticks;
+    }
+    return err;
+}
+
 bool InputFile::landedOnKeyFrameBefore(int64_t us)
 {
     for (int guard = 0; guard < 500; ++guard) {
         PacketPtr packet = makePacket();
-        if (!packet || av_read_frame(m_context.get(), packet.get()) < 0)
+        if (!packet || readPacket(packet.get()) < 0)
             return true; // nothing better to find by stepping back
         m_pending.push_back(std::move(packet));
         const AVPacket *p = m_pending.back().get();
@@ -405,7 +567,7 @@ int InputFile::read(AVPacket *packet)
         av_packet_move_ref(packet, m_pending.front().get());
         m_pending.pop_front();
     } else {
-        err = av_read_frame(m_context.get(), packet);
+        err = readPacket(packet);
     }
     // Every stream counts: a subtitle or data stream may be what makes the file as long as it says.
     const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;

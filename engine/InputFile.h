@@ -2,10 +2,13 @@
 // The demux stage: one opened media file, its streams, and the packets read from it.
 //
 // Times on the file's own timeline are microseconds counted from the file's start time, so a stream
-// whose timestamps begin at 10 s still starts at 0. A stop flag, when given, wakes blocked reads
-// through FFmpeg's interrupt callback. The file is read through the descriptor opened first, never by
-// its path again: a file renamed over it or deleted later does not change what is read.
+// whose timestamps begin at 10 s still starts at 0. In a format that declares its timestamps
+// discontinuous (MPEG-TS), a jump of the clock is taken out as the packets are read (TimestampJumps):
+// the file has one continuous timeline, its length included, as players show it. A stop flag, when given,
+// wakes blocked reads through FFmpeg's interrupt callback. The file is read through the descriptor opened
+// first, never by its path again: a file renamed over it or deleted later does not change what is read.
 #include "engine/FFmpeg.h"
+#include "engine/TimestampJumps.h"
 
 #include <atomic>
 #include <deque>
@@ -44,7 +47,8 @@ public:
     AVStream *stream(int index) const { return m_context->streams[index]; }
 
     // Duration in microseconds on the file's timeline, from its first timestamp to its end (0 when
-    // unknown).
+    // unknown). Where the container does not state it (a WebM written as a stream, an unfinished
+    // Matroska recording), or its timestamps jump, the end is measured from the file's last packets.
     int64_t duration() const;
     // The stream's frame rate as FFmpeg guesses it; {0, 1} when unknown or implausible (above 240).
     AVRational frameRate(int streamIndex) const;
@@ -90,6 +94,20 @@ public:
 
 private:
     int64_t startTime() const;
+    // Finds the jumps of a discontinuous format and measures the end a container does not state; leaves
+    // the file read afresh from its start.
+    int measureTimeline();
+    // Where the last packets of every stream end, read from the file's tail (packet times as read()
+    // gives them); by stream index, INT64_MIN where none was read.
+    std::vector<int64_t> tailEnds(int64_t size);
+    std::vector<int64_t> matroskaEnds(int64_t size) const;
+    // Gives the streams the lengths measured from the file (after every opening of the context).
+    void applyMeasuredEnds();
+    // av_read_frame, with the packet moved past the clock's jumps before it.
+    int readPacket(AVPacket *packet);
+    // A seek by bytes to the last key frame at or before `us`, for a file whose timestamps jump (its
+    // stored times do not grow with the bytes, so FFmpeg's own search cannot be used).
+    int seekOnTimeline(int64_t us);
     // Where the video and audio streams that give their lengths end on the file's timeline (INT64_MIN
     // when none does).
     int64_t usedStreamsEnd() const;
@@ -123,6 +141,11 @@ private:
     std::deque<PacketPtr> m_pending; // read while checking a seek, handed out first
     int64_t m_reached = INT64_MIN;   // file time where the packets read since the seek end
     bool m_atStart = true;
+
+    TimestampJumps m_jumps;
+    int64_t m_lastPosition = 0;          // of the last packet read that said where it was stored
+    std::vector<int64_t> m_measuredEnds; // by stream, file time; empty when nothing was measured
+    int64_t m_measuredEnd = INT64_MIN;   // file time where the used streams' data ends, measured
 };
 
 } // namespace engine

@@ -3,12 +3,15 @@
 #include "engine/EngineLog.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace engine {
 
 namespace {
 
 constexpr int kSilenceChunk = 1024;
+// Pictures drawn from the rate filter ahead of being read.
+constexpr size_t kQueuedPictures = 4;
 // Microseconds by which a picture may come before a slot's time and still be on it (time-base rounding).
 constexpr int64_t kOnSlot = 1000;
 
@@ -196,8 +199,13 @@ int JoinClipReader::endAudio()
 
 int JoinClipReader::pullVideo()
 {
-    for (;;) {
+    // Only as many as are about to be handed out: the rate filter fills a gap between pictures with
+    // repeats of the one before it, as many as the gap holds, and those are drawn one by one as they
+    // are read rather than all kept at once.
+    m_videoGraphDone = m_videoGraphDone || !m_videoGraph.isValid();
+    while (m_videoQueue.size() < kQueuedPictures && !m_videoGraphDone) {
         int err = m_videoGraph.pull(m_filtered.get());
+        m_videoGraphDone = err == AVERROR_EOF;
         if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
             return MEDIA_OK;
         if (err < 0)
@@ -215,6 +223,7 @@ int JoinClipReader::pullVideo()
         }
         av_frame_unref(m_filtered.get());
     }
+    return MEDIA_OK;
 }
 
 int JoinClipReader::pullAudio()
@@ -228,15 +237,14 @@ int JoinClipReader::pullAudio()
             return mediaError(err, "filtering the audio");
         // Sound that starts late, or pauses, is given silence in the gap so it stays on time.
         int64_t gap = m_filtered->pts != AV_NOPTS_VALUE ? m_filtered->pts - m_audioQueued : 0;
-        while (gap > tolerance && m_audioQueued < m_samples) {
+        // The silence is counted here and made as it is read: a long gap would take gigabytes.
+        if (gap > tolerance && m_audioQueued < m_samples) {
             FramePtr silence = makeFrame();
-            int length = int(std::min<int64_t>(gap, kSilenceChunk));
-            int r = silence ? makeSilence(silence.get(), length) : MEDIA_ERR_NO_MEMORY;
-            if (r < 0)
-                return r;
+            if (!silence)
+                return MEDIA_ERR_NO_MEMORY;
+            silence->nb_samples = int(std::min<int64_t>({gap, m_samples - m_audioQueued, INT32_MAX}));
+            m_audioQueued += silence->nb_samples;
             m_audioQueue.push_back(std::move(silence));
-            m_audioQueued += length;
-            gap -= length;
         }
         if (m_audioQueued < m_samples) {
             FramePtr queued = makeFrame();
@@ -254,8 +262,10 @@ int JoinClipReader::readVideo(AVFrame *frame)
 {
     if (m_videoRead >= m_frames)
         return AVERROR_EOF;
-    while (m_videoQueue.empty() && !m_videoInputDone) {
-        int r = pump();
+    while (m_videoQueue.empty() && !(m_videoInputDone && m_videoGraphDone)) {
+        int r = m_videoInputDone ? MEDIA_OK : pump();
+        if (r >= 0)
+            r = pullVideo();
         if (r < 0)
             return r;
     }
@@ -292,7 +302,15 @@ int JoinClipReader::readAudio(AVFrame *frame, int64_t limit)
     if (m_audioQueue.empty() && m_audioStream >= 0 && m_edges.soundMayEndEarly)
         return AVERROR_EOF;
     int64_t left = std::min(limit, m_samples - m_audioRead);
-    if (!m_audioQueue.empty()) {
+    if (!m_audioQueue.empty() && !m_audioQueue.front()->buf[0]) { // a gap: silence, made as it is read
+        AVFrame *gap = m_audioQueue.front().get();
+        const int length = int(std::min<int64_t>({left, kSilenceChunk, gap->nb_samples}));
+        if ((gap->nb_samples -= length) == 0)
+            m_audioQueue.pop_front();
+        int r = makeSilence(frame, length);
+        if (r < 0)
+            return r;
+    } else if (!m_audioQueue.empty()) {
         av_frame_move_ref(frame, m_audioQueue.front().get());
         m_audioQueue.pop_front();
     } else {

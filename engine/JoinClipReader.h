@@ -93,6 +93,7 @@ private:
     std::deque<FramePtr> m_videoQueue;
     std::deque<FramePtr> m_audioQueue;
     FramePtr m_lastVideo; // held to pad a picture stream that ends early
+    bool m_videoGraphDone = false; // the graph gave its last picture
     FramePtr m_frame;
     FramePtr m_filtered;
     PacketPtr m_packet;

@@ -212,6 +212,8 @@ public:
         for (const auto &tag : m_spec.tags)
             if (isMovFamily(m_format->oformat) && tag.first.rfind("com.apple.", 0) == 0)
                 av_dict_set(&muxerOptions, "movflags", "use_metadata_tags", 0);
+        for (const auto &[key, value] : m_spec.muxerOptions)
+            av_dict_set(&muxerOptions, key.c_str(), value.c_str(), 0);
         err = avformat_write_header(m_format, &muxerOptions);
         av_dict_free(&muxerOptions);
         if (err < 0)
@@ -436,7 +438,10 @@ private:
     // The time step (in frames of the nominal rate) from the picture at `tick` to the next.
     int64_t stepAfter(int64_t tick) const
     {
-        return m_spec.slowFromFrame >= 0 && tick >= m_spec.slowFromFrame ? m_spec.slowFactor : 1;
+        const bool slow = m_spec.slowFromFrame >= 0 && tick >= m_spec.slowFromFrame &&
+                          (m_spec.slowForFrames < 0 ||
+                           tick < m_spec.slowFromFrame + int64_t(m_spec.slowForFrames) * m_spec.slowFactor);
+        return slow ? m_spec.slowFactor : 1;
     }
 
     // Two fields of one picture half a picture apart: the bar in the lower half moves between them.

@@ -53,6 +53,9 @@ struct Spec
     // in dim light: a variable-rate file. The duration still counts seconds, so it holds fewer pictures.
     int slowFromFrame = -1;
     int slowFactor = 1;
+    // How many pictures from `slowFromFrame` on come slowly (-1 = all of them): 1 leaves one long gap
+    // after the picture at `slowFromFrame`, and the pictures after it come at the nominal rate again.
+    int slowForFrames = -1;
     int videoBitrate = 0;    // bit/s; 0 picks a constant quality good enough to read the stamp
     std::optional<Rgb> background; // neutral grey when unset
     bool stamp = true;
@@ -85,6 +88,9 @@ struct Spec
     // Seconds added to the audio timestamps only; below 0 the sound starts before the picture with
     // negative timestamps, kept as they are where the container can hold them (Matroska, mp4).
     double audioOffset = 0;
+    // Options of the container's writer, by FFmpeg's names (Matroska's "live": written as a stream,
+    // with no length, no index and clusters of unknown size).
+    std::vector<std::pair<std::string, std::string>> muxerOptions;
 };
 
 // Writes `path`; the container follows the extension (mp4, mkv, mov, avi, webm, m4a, mp3, wav...), and

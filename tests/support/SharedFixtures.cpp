@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace fixture {
@@ -80,6 +81,39 @@ std::string variableRateClip()
     spec.slowFactor = 3;
     spec.gopSize = 30;
     return sharedFixture("variable-rate.mp4", spec);
+}
+
+std::string clockJumpClip()
+{
+    static std::string path;
+    if (!path.empty())
+        return path;
+    Spec spec;
+    spec.duration = 10.0;
+    const std::string first = sharedFixture("clock-first.ts", spec);
+    spec.startTime = 5000.0;
+    const std::string second = sharedFixture("clock-second.ts", spec);
+    const std::string joined = std::filesystem::path(first).parent_path() / "two-recordings.ts";
+    {
+        std::ofstream out(joined, std::ios::binary);
+        for (const std::string &part : {first, second}) {
+            std::ifstream in(part, std::ios::binary);
+            out << in.rdbuf();
+        }
+        if (!out)
+            return joined; // a failure: the next call tries again
+    }
+    return path = joined;
+}
+
+std::string liveWebm()
+{
+    Spec spec;
+    spec.duration = 4.0;
+    spec.videoCodec = "libvpx-vp9";
+    spec.audio[0].codec = "libopus";
+    spec.muxerOptions = {{"live", "1"}};
+    return sharedFixture("live.webm", spec);
 }
 
 } // namespace fixture

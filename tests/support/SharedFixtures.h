@@ -20,6 +20,12 @@ std::string longTinyClip();
 // 90 pictures at 30 fps, then 90 at 10 fps, as a phone records in dim light ("variable-rate.mp4"): 12 s;
 // picture i shows at i / 30 s up to 89, then at 3 s + (i - 90) / 10 s.
 std::string variableRateClip();
+// Two 10 s recordings at 25 fps (pictures stamped 0 to 249 in each) in one transport stream, the second
+// written on a clock 5000 s later, as `cat a.ts b.ts` leaves them ("two-recordings.ts").
+std::string clockJumpClip();
+// 4 s of VP9 and Opus in a WebM written as a stream, as a browser or a screen recorder writes it: no
+// length and no index ("live.webm").
+std::string liveWebm();
 // A new empty folder named after the running test, removed with the program's temporary folder.
 std::string freshFolder();
 
