@@ -12,6 +12,9 @@ namespace {
 // A step between consecutive packets of one stream larger than this is a jump of the clock, as the
 // ffmpeg command reckons it for such formats; a shorter one is a real gap.
 constexpr int64_t kJump = 10000000;
+// A step back in decode time by more than this is one too (a clock that restarted, maybe on the same
+// times as before).
+constexpr int64_t kBackwards = 100000;
 // Files up to this size are read whole; larger ones are sampled at this many places, and read packet by
 // packet only over stretches of this many bytes around a jump.
 constexpr int64_t kReadWhole = 32 << 20;
@@ -117,7 +120,7 @@ void TimestampJumps::scan(int64_t from, int64_t to)
             Last &l = last[s];
             if (l.time != INT64_MIN) {
                 const int64_t due = l.time + l.step;
-                if (std::llabs(t - due) > kJump)
+                if (t - due > kJump || t + kBackwards < l.time)
                     note(int(s), p->pos, due - t);
                 else if (t > l.time)
                     l.step = length > 0 ? length : t - l.time;
@@ -180,7 +183,7 @@ bool TimestampJumps::outOfStep(const Sample &a, const Sample &b, double perByte)
     const int64_t elapsed = b.time - a.time;
     const auto expected = int64_t(double(b.pos - a.pos) * perByte);
     // Backwards, far ahead of what the bytes hold, or far behind it (a clock that restarted lower).
-    return elapsed < -kJump / 100 || elapsed > 2 * expected + kJump ||
+    return elapsed < -kBackwards || elapsed > 2 * expected + kJump ||
            (expected - elapsed > kJump && elapsed < expected / 3);
 }
 

@@ -4,7 +4,8 @@
 // file as one continuous timeline, and so does the engine: every packet stored after a jump moves by the
 // jump's shift, so that it follows the packet before it as if the clock had run on.
 //
-// A jump is a step of more than 10 s between consecutive packets of one stream. Small files are read
+// A jump is a step forward of more than 10 s, or any step back, between consecutive packets of one stream
+// (in decode order). Small files are read
 // whole; larger ones are sampled at evenly spread places, and only where the times between two samples
 // are out of step with the bytes between them is the file read packet by packet, so finding the jumps of
 // a long recording reads a few megabytes.

@@ -97,18 +97,32 @@ double streamDuration(const fixture::ProbeResult &p, const std::string &type)
 
 TEST(TimestampJump, ProbeReadsOneContinuousTimeline)
 {
-    const std::string source = fixture::clockJumpClip();
-    EXPECT_NEAR(probedDuration(source), 20.0, 0.2);
-
-    // A picture after the jump is found where a player shows it.
-    MEDIA_HANDLE h = MediaOpen(source.c_str());
-    ASSERT_NE(h, nullptr);
-    for (const auto &[seconds, stamp] : {std::pair{5.0, 125}, {15.0, 125}, {19.0, 225}}) {
-        std::vector<uint8_t> bgra(160 * 90 * 4);
-        ASSERT_EQ(MediaSnapshot(h, int64_t(seconds * 1e6), 160, 90, bgra.data(), 0), MEDIA_OK);
-        EXPECT_EQ(fixture::readFrameIndex(imageFromBgra(bgra, 160, 90)), stamp) << "at " << seconds << " s";
+    // A clock far ahead, and a recorder restarted on the same clock (its times step back).
+    fixture::Spec spec;
+    spec.duration = 10.0;
+    const std::string once = sharedFixture("clock-first.ts", spec);
+    const std::string twice = freshFolder() + "/same-clock-twice.ts";
+    {
+        std::ofstream out(twice, std::ios::binary);
+        for (int i = 0; i < 2; ++i) {
+            std::ifstream in(once, std::ios::binary);
+            out << in.rdbuf();
+        }
     }
-    MediaClose(h);
+    for (const std::string &source : {fixture::clockJumpClip(), twice}) {
+        SCOPED_TRACE(source);
+        EXPECT_NEAR(probedDuration(source), 20.0, 0.2);
+        // A picture after the jump is found where a player shows it.
+        MEDIA_HANDLE h = MediaOpen(source.c_str());
+        ASSERT_NE(h, nullptr);
+        for (const auto &[seconds, stamp] : {std::pair{5.0, 125}, {15.0, 125}, {19.0, 225}}) {
+            std::vector<uint8_t> bgra(160 * 90 * 4);
+            ASSERT_EQ(MediaSnapshot(h, int64_t(seconds * 1e6), 160, 90, bgra.data(), 0), MEDIA_OK);
+            EXPECT_EQ(fixture::readFrameIndex(imageFromBgra(bgra, 160, 90)), stamp)
+                << "at " << seconds << " s";
+        }
+        MediaClose(h);
+    }
 }
 
 TEST(TimestampJump, ConversionsAndCutsRunOnTheContinuousTimeline)
