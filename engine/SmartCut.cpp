@@ -117,7 +117,7 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
         return false;
     // The head's decoder starts on the packets the scan read while the rest is planned and the encoder
     // opens; the conversion hands over the same packets again after its seek (see handle()).
-    if (m_headNeeded) {
+    if (m_headNeeded && !m_deferred) {
         if (startPart(true) < 0)
             return refuse("the source's decoder does not open");
         for (PacketPtr &packet : m_prefeed) {
@@ -146,6 +146,8 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
     m_setId = free[0];
     if ((m_headNeeded || m_tail) && openEncoder(m_opened, m_sets) < 0)
         return refuse("libx264 does not open with the source's settings");
+    if (m_deferred)
+        m_opened = Encoder(); // begin() opens another: a job may plan many cuts before it runs them
     configuration.addFromAnnexB(m_sets.data(), m_sets.size());
     m_configuration = configuration;
     // A cut with a tail only opens its decoder later: whether it opens is known now, before anything
@@ -153,7 +155,7 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
     Decoder decoder;
     if (m_tail && !m_headNeeded && decoder.open(m_input.stream(m_stream), m_threads.decoder) < 0)
         return refuse("the source's decoder does not open");
-    if (m_headNeeded && startEncoding() < 0)
+    if (m_headNeeded && !m_deferred && startEncoding() < 0)
         return refuse("libx264 does not open with the source's settings");
     engineTrace("smart cut: cut points found in %.3f s; seam encoder (%d threads) opened in %.3f s, decoder "
                 "with %d",
@@ -248,7 +250,7 @@ bool SmartCut::scanStart()
     // The head's packets, kept (up to a bound) to be decoded while the rest is planned.
     std::vector<PacketPtr> read;
     int64_t readBytes = 0;
-    bool keep = true;
+    bool keep = !m_deferred;
     for (int guard = 0; guard < kScanLimit && readVideo(scanned, keep ? &read : nullptr); ++guard) {
         auto [ts, decodeTs, key, idr] = scanned;
         if (keep && (readBytes += read.back()->size) > kPrefeedBytes) {
@@ -443,6 +445,15 @@ int SmartCut::openEncoder(Encoder &encoder, std::vector<uint8_t> &sets)
         return r < 0 ? r : MEDIA_ERR_ENCODER;
     sets.assign(c->extradata, c->extradata + c->extradata_size);
     return MEDIA_OK;
+}
+
+int SmartCut::begin()
+{
+    if (!m_headNeeded)
+        return MEDIA_OK;
+    if (int r = startPart(true); r < 0)
+        return r;
+    return startEncoding();
 }
 
 int SmartCut::describe(AVCodecParameters *parameters) const

@@ -55,6 +55,12 @@ public:
     // at a constant high quality, where their size matters more than their look (a size-limited piece,
     // whose seam may be most of it). 0 = the constant quality.
     void setBitRate(int64_t bitsPerSecond) { m_bitRate = bitsPerSecond; }
+    // Before plan(): plan() only decides, starting nothing (no seam threads, no encoder kept open), for
+    // a job that plans several cuts before it writes any of them; begin() starts this one when its turn
+    // comes, after which the caller seeks to the cut start and hands its packets as after plan().
+    void setDeferred() { m_deferred = true; }
+    // Starts a deferred cut. MEDIA_OK or below 0.
+    int begin();
     // Whether `format` carries the merged parameter sets (mp4, mov, m4v, Matroska).
     static bool fits(const AVOutputFormat *format);
 
@@ -146,7 +152,7 @@ private:
     Phase m_phase = Phase::Head;
     int64_t m_delay = 0; // pts - dts of the key frame next to the part being encoded
     Threads m_threads;
-    int64_t m_bitRate = 0; // the seams' rate; 0 = constant quality
+    int64_t m_bitRate = 0;                // the seams' rate; 0 = constant quality
     int m_setId = 1;                      // of the seams' parameter sets
     std::vector<uint8_t> m_sets;          // the seams' parameter sets (start codes)
     Encoder m_opened;                     // opened by plan(), for the first part encoded
@@ -156,6 +162,7 @@ private:
     std::unique_ptr<SeamEncoder> m_seams; // the part being encoded (a tail starts with a key picture)
     bool m_finishing = false;             // a part's input has ended; its packets are still to come
     bool m_encoding = false;
+    bool m_deferred = false; // see setDeferred()
     PacketPtr m_packet;
 };
 
