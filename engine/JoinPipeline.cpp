@@ -26,6 +26,7 @@
 #include "engine/AvcConfiguration.h"
 #include "engine/ContainerTable.h"
 #include "engine/EngineLog.h"
+#include "engine/HevcConfiguration.h"
 #include "engine/JoinTransitionGraph.h"
 
 #include <algorithm>
@@ -393,6 +394,9 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
     m_placement.offset = offset;
     // A clip cut with seams starts on its first picture kept, which the seams make.
     m_placement.origin = cut ? cut->firstFrameTime() : clip.start;
+    const size_t clipIndex = index;
+    const bool hevcSeams = video >= 0 && in.stream(video)->codecpar->codec_id == AV_CODEC_ID_HEVC &&
+                           std::any_of(m_cuts.begin(), m_cuts.end(), [](const auto &c) { return bool(c); });
 
     while (!videoDone || !audioDone) {
         if (m_job.stopFlag())
@@ -427,6 +431,7 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
         int64_t t = in.toFileTime(index, ts);
         bool key = packet->flags & AV_PKT_FLAG_KEY;
         bool &started = isVideo ? videoStarted : audioStarted;
+        const bool firstPicture = isVideo && !started;
         // Video starts on the key frame at the range start; sound with the packet that plays there (from
         // a file's start, its encoder-delay packets too).
         const int64_t from =
@@ -447,6 +452,18 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
                 (isVideo ? videoDone : audioDone) = true;
                 av_packet_unref(packet);
                 continue;
+            }
+        }
+        // HEVC seams carry their parameter sets in band, in place of the source's: a clip copied whole
+        // after one gets its own back first.
+        if (firstPicture && clipIndex > 0 && hevcSeams) {
+            HevcConfiguration configuration;
+            if (configuration.parse(in.stream(index)->codecpar)) {
+                PacketPtr withSets = HevcConfiguration::withSets(packet, configuration.parameterSets());
+                if (!withSets)
+                    return MEDIA_ERR_NO_MEMORY;
+                av_packet_unref(packet);
+                av_packet_move_ref(packet, withSets.get());
             }
         }
         r = writePlaced(in, index, packet, isVideo);

@@ -1,6 +1,6 @@
-// Joins of ranges that do not fall on key frames (a removal, a merge, trimmed clips) copy the pictures
-// between key frames and encode only the seams: the output holds what the re-encoding join writes, the
-// same pictures, every seam decoding cleanly, the sound as long.
+// Joins of ranges that do not fall on key frames (a removal, a merge, trimmed clips), and cuts of HEVC,
+// copy the pictures between key frames and encode only the seams: the output holds what a re-encode
+// writes, the same pictures, every seam decoding cleanly, the sound as long.
 #include "engine/EngineLog.h"
 #include "media/MediaJoin.h"
 #include "tests/engine/EngineTestSupport.h"
@@ -129,6 +129,67 @@ TEST(JoinSeams, RangesOffKeyFramesCopyAllButTheSeamsAndMatchTheReencodingJoin)
             EXPECT_NEAR(a.ofType("video")[0].duration, b.ofType("video")[0].duration, 1.0 / kFps);
             EXPECT_NEAR(a.ofType("audio")[0].duration, b.ofType("audio")[0].duration,
                         kSoundFrame * double(ranges.size()) + 0.005);
+        }
+    }
+}
+
+TEST(JoinSeams, HevcCutsCopyAllButTheSeamsAndWhatCannotBeMatchedIsReencodedWhole)
+{
+    struct Case
+    {
+        Source source;
+        bool openGop;
+        const char *reason; // why the cut is re-encoded whole; nullptr: it is not
+    };
+    const Case cases[] = {
+        {{"libx265", 0, "mp4"}, false, nullptr},
+        {{"libx265", 2, "mkv"}, false, nullptr},
+        {{"libx265", 2, "mp4"}, true, "open GOP"},
+    };
+    const int first = 63, end = 262; // 2.52 s to 10.48 s, both between key frames
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.source.extension) + " b" + std::to_string(c.source.bFrames) +
+                     (c.openGop ? " open GOP" : ""));
+        fixture::Spec spec;
+        spec.width = 320;
+        spec.height = 180;
+        spec.duration = 12.0;
+        spec.gopSize = kGop;
+        spec.videoCodec = "libx265";
+        spec.bFrames = c.source.bFrames;
+        spec.openGop = c.openGop;
+        const std::string source =
+            sharedFixture(std::string("hevc-cut-b") + std::to_string(c.source.bFrames) +
+                              (c.openGop ? "-open." : ".") + c.source.extension,
+                          spec);
+        const std::string out = freshFolder() + "/cut." + c.source.extension;
+        const bool traced = engine::traceShown();
+        engine::setTraceShown(true);
+        testing::internal::CaptureStderr();
+        const int r = convert(source, out, [&](MEDIA_HANDLE h) {
+            return apiMediaConvertSetCutTime(h, frameTime(first), frameTime(end));
+        });
+        const std::string log = testing::internal::GetCapturedStderr();
+        engine::setTraceShown(traced);
+        ASSERT_EQ(r, MEDIA_OK) << log;
+
+        std::vector<int> expected;
+        for (int i = first; i < end; ++i)
+            expected.push_back(i);
+        EXPECT_EQ(fixture::decodeAllFrameIndices(out), expected);
+        EXPECT_EQ(fixture::decodeErrors(out), "");
+        const fixture::ProbeResult probe = fixture::probe(out);
+        ASSERT_TRUE(probe.ok) << probe.error;
+        ASSERT_EQ(probe.count("video"), 1);
+        EXPECT_EQ(probe.ofType("video")[0].codecName, "hevc");
+        if (c.reason) {
+            EXPECT_NE(log.find("no smart cut"), std::string::npos) << log;
+            EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+            EXPECT_EQ(copiedPackets(source, out), 0u);
+        } else {
+            EXPECT_EQ(log.find("no smart cut"), std::string::npos) << log;
+            // The GOPs from 4 s to 10 s are the source's packets.
+            EXPECT_GE(copiedPackets(source, out), size_t(10 * kFps - 4 * kFps));
         }
     }
 }
