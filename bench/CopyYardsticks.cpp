@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +66,103 @@ std::vector<std::string> batchSources(const std::string &cache)
     return files;
 }
 
+// A source made by the `ffmpeg` command from a test pattern and a tone, cheaply, kept in the cache.
+bool makeWithFfmpeg(const std::string &path, const std::vector<std::string> &video, const std::string &size,
+                    int seconds)
+{
+    if (std::filesystem::exists(path))
+        return true;
+    printf("making %s (once)\n", path.c_str());
+    fflush(stdout);
+    const std::string part = path + ".making.mp4";
+    std::vector<std::string> command = {"ffmpeg",
+                                        "-nostdin",
+                                        "-v",
+                                        "error",
+                                        "-y",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "testsrc2=size=" + size + ":rate=25",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "sine=frequency=440:sample_rate=48000",
+                                        "-t",
+                                        std::to_string(seconds)};
+    command.insert(command.end(), video.begin(), video.end());
+    for (const char *arg : {"-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-ac", "2"})
+        command.push_back(arg);
+    command.push_back(part);
+    if (!runProcess(command).ok) {
+        fprintf(stderr, "cannot make %s\n", path.c_str());
+        return false;
+    }
+    std::filesystem::rename(part, path);
+    return true;
+}
+
+// 10 minutes of 1080p H.264 at 2 Mbit/s, key frames 10 s apart.
+std::string joinSource(const std::string &cache)
+{
+    const std::string path = cache + "/test-h264-1080p-600s.mp4";
+    return makeWithFfmpeg(path,
+                          {"-c:v", "libx264", "-preset", "ultrafast", "-b:v", "2M", "-g", "250",
+                           "-keyint_min", "250", "-sc_threshold", "0"},
+                          "1920x1080", 600)
+               ? path
+               : std::string();
+}
+
+// 3 minutes of 720p HEVC at 1.5 Mbit/s, closed GOPs, key frames 4 s apart.
+std::string hevcSource(const std::string &cache)
+{
+    const std::string path = cache + "/test-hevc-720p-180s.mp4";
+    return makeWithFfmpeg(path,
+                          {"-c:v", "libx265", "-preset", "ultrafast", "-b:v", "1500k", "-x265-params",
+                           "keyint=100:min-keyint=100:scenecut=0:open-gop=0:log-level=error"},
+                          "1280x720", 180)
+               ? path
+               : std::string();
+}
+
+// Ranges (seconds) and the key-frame intervals around their edges, for the joins' floors.
+struct Range
+{
+    double start, end;
+};
+
+std::string seconds(double s)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%.2f", s);
+    return text;
+}
+
+// The floor of keeping `ranges` of `source` (key frames every `gop` seconds): each range copied, and
+// each key-frame interval that holds a range's edge decoded and encoded with `encoder`'s fastest preset.
+std::string floorScript(const std::string &source, const std::vector<Range> &ranges, double gop, double total,
+                        const std::string &encoder, const std::string &out)
+{
+    std::string script;
+    int n = 0;
+    for (const Range &r : ranges) {
+        script += "ffmpeg -nostdin -v error -ss " + seconds(r.start) + " -to " + seconds(r.end) + " -i '" +
+                  source + "' -c copy '" + out + "/copy" + std::to_string(n) + ".mp4' && ";
+        for (double edge : {r.start, r.end}) {
+            const double from = std::floor(edge / gop) * gop;
+            if (edge - from < 0.001 || edge >= total)
+                continue; // on a key frame, or the file's end: no seam
+            script += "ffmpeg -nostdin -v error -ss " + seconds(from) + " -t " + seconds(gop) + " -i '" +
+                      source + "' -an -c:v " + encoder + " -preset ultrafast " +
+                      (encoder == "libx265" ? "-x265-params log-level=error " : "") + "'" + out + "/seam" +
+                      std::to_string(n) + (edge == r.start ? "a" : "b") + ".mp4' && ";
+        }
+        ++n;
+    }
+    return script + "true";
+}
+
 int64_t duration(const std::string &input)
 {
     MEDIA_HANDLE h = apiMediaConvertCreate();
@@ -77,7 +175,7 @@ int64_t duration(const std::string &input)
 
 std::vector<std::string> copyYardstickCases()
 {
-    return {"cut-copy", "split-copy", "batch-copy"};
+    return {"cut-copy", "split-copy", "batch-copy", "removal-copy", "merge-copy", "hevc-cut-copy"};
 }
 
 int runCopyYardstick(const std::string &name, int runs, const std::string &self, const std::string &cache,
@@ -85,6 +183,7 @@ int runCopyYardstick(const std::string &name, int runs, const std::string &self,
 {
     std::filesystem::create_directories(cache);
     std::vector<std::string> ours, theirs;
+    std::string floor = "ffmpeg -c copy";
     const std::string out = folder + "/yardstick";
     const std::string chains = (std::filesystem::path(self).parent_path() / "cutter_chains").string();
     if (name == "cut-copy" || name == "split-copy") {
@@ -93,7 +192,7 @@ int runCopyYardstick(const std::string &name, int runs, const std::string &self,
             return 1;
         if (name == "cut-copy") {
             ours = {self, "--ours-cut", source, out + "/ours.mp4", kCutStart, kCutEnd};
-            theirs = {"ffmpeg", "-nostdin", "-v",   "error", "-ss", kCutStart, "-to",
+            theirs = {"ffmpeg", "-nostdin", "-v",   "error", "-ss",  kCutStart,          "-to",
                       kCutEnd,  "-i",       source, "-c",    "copy", out + "/ffmpeg.mp4"};
         } else {
             ours = {chains, "--ours-split", source, out};
@@ -101,8 +200,23 @@ int runCopyYardstick(const std::string &name, int runs, const std::string &self,
             std::string times;
             for (int i = 1; i < kSplitPieces; ++i)
                 times += (i > 1 ? "," : "") + std::to_string(total * i / kSplitPieces);
-            theirs = {"ffmpeg", "-nostdin", "-v", "error", "-i", source, "-map", "0", "-c", "copy", "-f", "segment",
-                      "-segment_times", times, "-reset_timestamps", "1", out + "/ffmpeg-split%d.mp4"};
+            theirs = {"ffmpeg",
+                      "-nostdin",
+                      "-v",
+                      "error",
+                      "-i",
+                      source,
+                      "-map",
+                      "0",
+                      "-c",
+                      "copy",
+                      "-f",
+                      "segment",
+                      "-segment_times",
+                      times,
+                      "-reset_timestamps",
+                      "1",
+                      out + "/ffmpeg-split%d.mp4"};
         }
     } else if (name == "batch-copy") {
         const std::vector<std::string> sources = batchSources(cache);
@@ -112,9 +226,32 @@ int runCopyYardstick(const std::string &name, int runs, const std::string &self,
         ours.insert(ours.end(), sources.begin(), sources.end());
         std::string script;
         for (size_t i = 0; i < sources.size(); ++i)
-            script += "ffmpeg -nostdin -v error -ss " + std::string(kBatchStart) + " -to " + kBatchEnd + " -i '" +
-                      sources[i] + "' -c copy '" + out + "/ffmpeg-batch" + std::to_string(i) + ".mp4' && ";
+            script += "ffmpeg -nostdin -v error -ss " + std::string(kBatchStart) + " -to " + kBatchEnd +
+                      " -i '" + sources[i] + "' -c copy '" + out + "/ffmpeg-batch" + std::to_string(i) +
+                      ".mp4' && ";
         theirs = {"sh", "-c", script + "true"};
+    } else if (name == "removal-copy" || name == "merge-copy") {
+        const std::string source = joinSource(cache);
+        if (source.empty())
+            return 1;
+        const double total = double(duration(source)) / 1e6;
+        const std::vector<Range> ranges =
+            name == "removal-copy" ? std::vector<Range>{{0, 295.32}, {308.32, total}}
+                                   : std::vector<Range>{{65.32, 125.32}, {245.32, 305.32}, {425.32, 485.32}};
+        ours = {self, "--ours-join-ranges", out + "/ours.mp4", source};
+        for (const Range &r : ranges) {
+            ours.push_back(seconds(r.start));
+            ours.push_back(r.end >= total ? "0" : seconds(r.end));
+        }
+        theirs = {"sh", "-c", floorScript(source, ranges, 10.0, total, "libx264", out)};
+        floor = "ffmpeg copy + seams";
+    } else if (name == "hevc-cut-copy") {
+        const std::string source = hevcSource(cache);
+        if (source.empty())
+            return 1;
+        ours = {self, "--ours-cut", source, out + "/ours.mp4", "61.32", "121.32"};
+        theirs = {"sh", "-c", floorScript(source, {{61.32, 121.32}}, 4.0, 1e9, "libx265", out)};
+        floor = "ffmpeg copy + seams";
     } else {
         return 2;
     }
@@ -126,12 +263,12 @@ int runCopyYardstick(const std::string &name, int runs, const std::string &self,
         Measure a = runProcess(ours);
         Measure b = runProcess(theirs);
         if (!a.ok || !b.ok) {
-            fprintf(stderr, "%s run %d failed (ours %s, ffmpeg %s)\n", name.c_str(), i, a.ok ? "ok" : "failed",
-                    b.ok ? "ok" : "failed");
+            fprintf(stderr, "%s run %d failed (ours %s, ffmpeg %s)\n", name.c_str(), i,
+                    a.ok ? "ok" : "failed", b.ok ? "ok" : "failed");
             return 1;
         }
-        printf("%s run %d: ours %.2f s %ld KiB, ffmpeg -c copy %.2f s %ld KiB\n", name.c_str(), i, a.seconds,
-               a.peakKb, b.seconds, b.peakKb);
+        printf("%s run %d: ours %.2f s %ld KiB, %s %.2f s %ld KiB\n", name.c_str(), i, a.seconds, a.peakKb,
+               floor.c_str(), b.seconds, b.peakKb);
         fflush(stdout);
         ratios.push_back(a.seconds / b.seconds);
         memory.push_back(double(a.peakKb) / double(b.peakKb));
@@ -139,11 +276,11 @@ int runCopyYardstick(const std::string &name, int runs, const std::string &self,
         theirsTime.push_back(b.seconds);
     }
     std::filesystem::remove_all(out);
-    printf("%s: ours %.2f s, ffmpeg -c copy %.2f s (medians)\n", name.c_str(), median(oursTime),
+    printf("%s: ours %.2f s, %s %.2f s (medians)\n", name.c_str(), median(oursTime), floor.c_str(),
            median(theirsTime));
-    printf("%s wall-time ratio (ours / ffmpeg -c copy, median of %d pairs): %.3f\n", name.c_str(), runs,
+    printf("%s wall-time ratio (ours / %s, median of %d pairs): %.3f\n", name.c_str(), floor.c_str(), runs,
            median(ratios));
-    printf("%s peak-memory ratio (ours / ffmpeg -c copy, median of %d pairs): %.3f\n", name.c_str(), runs,
+    printf("%s peak-memory ratio (ours / %s, median of %d pairs): %.3f\n", name.c_str(), floor.c_str(), runs,
            median(memory));
     return 0;
 }

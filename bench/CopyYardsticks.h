@@ -8,10 +8,19 @@
 //   split-copy   that file split into 7 equal pieces (points mid-GOP), against the segment muxer
 //   batch-copy   ten 30 s 720p files (key frames 2 s apart) each cut 5.32-20.32 s
 //
+// Joins of ranges and HEVC cuts, against their floor: `ffmpeg -c copy` of the ranges kept plus, with
+// the encoder's fastest preset, the key-frame intervals that hold a range's edges (the seams):
+//
+//   removal-copy   13 s removed from the middle of a 10-minute 1080p H.264 file (key frames 10 s
+//                  apart): the two ranges left joined with codec "copy"
+//   merge-copy     three 60 s ranges of that file, every edge mid-GOP, joined with codec "copy"
+//   hevc-cut-copy  a 60 s mid-GOP cut of a 3-minute 720p HEVC file (key frames 4 s apart), no codec set
+//
 // Ours of the split and the batch is the `cutter_chains` program beside this one: it runs the chains the
 // splitter and the batch cutter run, so the figures include their pieces run side by side.
 //
-// The sources are kept in `cache`, since making them takes minutes.
+// The sources are kept in `cache`, since making them takes minutes. Those of the joins and the HEVC cut
+// are made cheaply by the `ffmpeg` command (a test pattern at a low rate, the fastest preset).
 #include <string>
 #include <vector>
 

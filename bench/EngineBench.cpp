@@ -9,6 +9,8 @@
 //   engine_bench --ours-edits IN OUT PICTURE MUSIC   run only our edit-heavy conversion
 //   engine_bench --ours-join copy|encode OUT IN...    run only our join (stream copy, or re-encode to 720p)
 //   engine_bench --ours-cut IN OUT START END          run only our exact cut with no codec set (seconds)
+//   engine_bench --ours-join-ranges OUT IN START END [START END]...   run only our join of ranges of one
+//                                  file with codec "copy" (seconds; an end of 0 = to the file's end)
 //   engine_bench memory [VCODEC]   the resident memory of one process before the first and after each
 //                                  of four 1080p conversions (libx264 unless told; see runMemory)
 //   engine_bench --ours-memory[-threads] IN FOLDER VCODEC   run only the four conversions of the memory
@@ -115,35 +117,59 @@ int runOursEdits(const char *input, const char *output, const char *picture, con
         mark.end_time = kMarkEnd;
         int r = apiMediaConvertAddImageWatermask(h, mark);
         if (r > 0)
-            r = apiMediaConvertAddDubbingMusic(h, music, 0, 0, kMusicStart, kMusicEnd, kMusicFade, kMusicFade, 1.0);
+            r = apiMediaConvertAddDubbingMusic(h, music, 0, 0, kMusicStart, kMusicEnd, kMusicFade, kMusicFade,
+                                               1.0);
         return r;
     });
 }
 
 // The same edits as one ffmpeg filter graph.
-std::vector<std::string> ffmpegEdits(const std::string &input, const std::string &output, const std::string &picture,
-                                     const std::string &music)
+std::vector<std::string> ffmpegEdits(const std::string &input, const std::string &output,
+                                     const std::string &picture, const std::string &music)
 {
     auto sec = [](int64_t us) { return std::to_string(us / 1000000.0); };
     const int w = 1080 - kEditCrop.left - kEditCrop.right, h = 1920 - kEditCrop.top - kEditCrop.bottom;
-    std::string video =
-        "[0:v]hflip,transpose=clock,eq=brightness=" + std::to_string(20 / 255.0) +
-        ":contrast=1.1:saturation=1.1[m0];movie=filename=" + picture + ",scale=" +
-        std::to_string(kEditMark.right - kEditMark.left) + ":" + std::to_string(kEditMark.bottom - kEditMark.top) +
-        ",format=rgba[s0];[m0][s0]overlay=x=" + std::to_string(kEditMark.left) + ":y=" + std::to_string(kEditMark.top) +
-        ":format=auto:eof_action=repeat:enable='between(t," + sec(kMarkStart) + "," + sec(kMarkEnd) + ")'[m1];[m1]crop=" +
-        std::to_string(w) + ":" + std::to_string(h) + ":" + std::to_string(kEditCrop.left) + ":" +
-        std::to_string(kEditCrop.top) + ":exact=1,scale=" + std::to_string(kEditWidth) + ":" +
-        std::to_string(kEditHeight) + ",setsar=1,fps=" + std::to_string(kFps) + ",format=yuv420p[v]";
+    std::string video = "[0:v]hflip,transpose=clock,eq=brightness=" + std::to_string(20 / 255.0) +
+                        ":contrast=1.1:saturation=1.1[m0];movie=filename=" + picture +
+                        ",scale=" + std::to_string(kEditMark.right - kEditMark.left) + ":" +
+                        std::to_string(kEditMark.bottom - kEditMark.top) +
+                        ",format=rgba[s0];[m0][s0]overlay=x=" + std::to_string(kEditMark.left) +
+                        ":y=" + std::to_string(kEditMark.top) +
+                        ":format=auto:eof_action=repeat:enable='between(t," + sec(kMarkStart) + "," +
+                        sec(kMarkEnd) + ")'[m1];[m1]crop=" + std::to_string(w) + ":" + std::to_string(h) +
+                        ":" + std::to_string(kEditCrop.left) + ":" + std::to_string(kEditCrop.top) +
+                        ":exact=1,scale=" + std::to_string(kEditWidth) + ":" + std::to_string(kEditHeight) +
+                        ",setsar=1,fps=" + std::to_string(kFps) + ",format=yuv420p[v]";
     const int64_t span = kMusicEnd - kMusicStart;
-    std::string audio = ";[0:a]anull[main];amovie=filename=" + music + ",atrim=start=0:end=" + sec(span) +
-                        ",asetpts=PTS-STARTPTS,atrim=duration=" + sec(span) + ",afade=t=in:st=0:d=" + sec(kMusicFade) +
-                        ",afade=t=out:st=" + sec(span - kMusicFade) + ":d=" + sec(kMusicFade) +
-                        ",adelay=delays=" + std::to_string(kMusicStart / 1000) +
-                        ":all=1[mu];[main][mu]amix=inputs=2:duration=first:dropout_transition=0:normalize=0[a]";
-    return {"ffmpeg", "-nostdin", "-v", "error", "-i", input, "-filter_complex", video + audio, "-map", "[v]", "-map",
-            "[a]", "-c:v", "libx264", "-preset", "veryfast", "-b:v", std::to_string(kVideoKbps) + "k", "-c:a", "aac",
-            "-b:a", std::to_string(kAudioKbps) + "k", output};
+    std::string audio =
+        ";[0:a]anull[main];amovie=filename=" + music + ",atrim=start=0:end=" + sec(span) +
+        ",asetpts=PTS-STARTPTS,atrim=duration=" + sec(span) + ",afade=t=in:st=0:d=" + sec(kMusicFade) +
+        ",afade=t=out:st=" + sec(span - kMusicFade) + ":d=" + sec(kMusicFade) +
+        ",adelay=delays=" + std::to_string(kMusicStart / 1000) +
+        ":all=1[mu];[main][mu]amix=inputs=2:duration=first:dropout_transition=0:normalize=0[a]";
+    return {"ffmpeg",
+            "-nostdin",
+            "-v",
+            "error",
+            "-i",
+            input,
+            "-filter_complex",
+            video + audio,
+            "-map",
+            "[v]",
+            "-map",
+            "[a]",
+            "-c:v",
+            "libx264",
+            "-preset",
+            "veryfast",
+            "-b:v",
+            std::to_string(kVideoKbps) + "k",
+            "-c:a",
+            "aac",
+            "-b:a",
+            std::to_string(kAudioKbps) + "k",
+            output};
 }
 
 // The join cases: "copy" joins the parts by stream copy, "encode" into the plain conversion's settings.
@@ -171,6 +197,24 @@ int runOursJoin(const std::string &mode, const char *output, const std::vector<c
     return r > 0 ? 0 : 1;
 }
 
+int runOursJoinRanges(const char *output, const char *input, const std::vector<const char *> &times)
+{
+    MEDIA_HANDLE h = apiMediaJoinCreate();
+    int r = apiMediaJoinSetOutputPath(h, output);
+    for (size_t i = 0; r > 0 && i + 1 < times.size(); i += 2)
+        if (apiMediaJoinAddMediaClip(h, input, uint64_t(atof(times[i]) * 1e6),
+                                     uint64_t(atof(times[i + 1]) * 1e6)) == 0)
+            r = MEDIA_ERR_INPUT;
+    if (r > 0)
+        r = apiMediaJoinSetVideoCodec(h, "copy");
+    if (r > 0)
+        r = apiMediaJoinSetAudioCodec(h, "copy");
+    if (r > 0)
+        r = apiMediaJoinStart(h);
+    apiMediaJoinClose(h);
+    return r > 0 ? 0 : 1;
+}
+
 int runOursCut(const char *input, const char *output, double start, double end)
 {
     return runConversion(input, output, [&](MEDIA_HANDLE h) {
@@ -179,15 +223,39 @@ int runOursCut(const char *input, const char *output, double start, double end)
 }
 
 // ffmpeg's concat filter over two inputs, each fitted into 1280 x 720 like ours.
-std::vector<std::string> ffmpegJoinEncode(const std::string &a, const std::string &b, const std::string &output)
+std::vector<std::string> ffmpegJoinEncode(const std::string &a, const std::string &b,
+                                          const std::string &output)
 {
     std::string fit = "scale=" + std::to_string(kWidth) + ":" + std::to_string(kHeight) +
                       ":force_original_aspect_ratio=decrease,pad=" + std::to_string(kWidth) + ":" +
                       std::to_string(kHeight) + ":(ow-iw)/2:(oh-ih)/2,setsar=1,fps=" + std::to_string(kFps);
-    std::string graph = "[0:v]" + fit + "[v0];[1:v]" + fit + "[v1];[v0][0:a][v1][1:a]concat=n=2:v=1:a=1[v][a]";
-    return {"ffmpeg", "-nostdin", "-v", "error", "-i", a, "-i", b, "-filter_complex", graph, "-map", "[v]", "-map",
-            "[a]", "-c:v", "libx264", "-preset", "veryfast", "-b:v", std::to_string(kVideoKbps) + "k", "-c:a", "aac",
-            "-b:a", std::to_string(kAudioKbps) + "k", output};
+    std::string graph =
+        "[0:v]" + fit + "[v0];[1:v]" + fit + "[v1];[v0][0:a][v1][1:a]concat=n=2:v=1:a=1[v][a]";
+    return {"ffmpeg",
+            "-nostdin",
+            "-v",
+            "error",
+            "-i",
+            a,
+            "-i",
+            b,
+            "-filter_complex",
+            graph,
+            "-map",
+            "[v]",
+            "-map",
+            "[a]",
+            "-c:v",
+            "libx264",
+            "-preset",
+            "veryfast",
+            "-b:v",
+            std::to_string(kVideoKbps) + "k",
+            "-c:a",
+            "aac",
+            "-b:a",
+            std::to_string(kAudioKbps) + "k",
+            output};
 }
 
 // The memory mode. A process that converts should give its memory back when a job closes: four
@@ -239,8 +307,9 @@ int runOursMemory(const std::string &input, const std::string &folder, const std
         printf("%s, %s: resident after conversion %d: %ld MiB\n", codec.c_str(), where, i, after / 1024);
         fflush(stdout);
     }
-    printf("%s, %s: %ld MiB more after the fourth conversion than before the first (target: within 100 MiB)\n",
-           codec.c_str(), where, (after - before) / 1024);
+    printf(
+        "%s, %s: %ld MiB more after the fourth conversion than before the first (target: within 100 MiB)\n",
+        codec.c_str(), where, (after - before) / 1024);
     return 0;
 }
 
@@ -278,20 +347,25 @@ int main(int argc, char **argv)
         return runOursEdits(argv[2], argv[3], argv[4], argv[5]);
     if (argc >= 5 && std::string(argv[1]) == "--ours-join")
         return runOursJoin(argv[2], argv[3], std::vector<const char *>(argv + 4, argv + argc));
+    if (argc >= 6 && argc % 2 == 0 && std::string(argv[1]) == "--ours-join-ranges")
+        return runOursJoinRanges(argv[2], argv[3], std::vector<const char *>(argv + 4, argv + argc));
     if (argc == 6 && std::string(argv[1]) == "--ours-cut")
         return runOursCut(argv[2], argv[3], atof(argv[4]), atof(argv[5]));
     int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     std::string only = argc > 2 ? argv[2] : "";
     const std::vector<std::string> yardsticks = bench::copyYardstickCases();
     if (std::find(yardsticks.begin(), yardsticks.end(), only) != yardsticks.end()) {
-        std::string folder = std::filesystem::temp_directory_path() / ("engine_bench-" + std::to_string(getpid()));
-        int r = bench::runCopyYardstick(only, runs, std::filesystem::canonical("/proc/self/exe"),
-                                        std::filesystem::temp_directory_path() / "engine_bench-cache", folder);
+        std::string folder =
+            std::filesystem::temp_directory_path() / ("engine_bench-" + std::to_string(getpid()));
+        int r =
+            bench::runCopyYardstick(only, runs, std::filesystem::canonical("/proc/self/exe"),
+                                    std::filesystem::temp_directory_path() / "engine_bench-cache", folder);
         std::filesystem::remove_all(folder);
         return r;
     }
 
-    std::string folder = std::filesystem::temp_directory_path() / ("engine_bench-" + std::to_string(getpid()));
+    std::string folder =
+        std::filesystem::temp_directory_path() / ("engine_bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     std::string input = folder + "/source1080p.mp4";
     std::string self = std::filesystem::canonical("/proc/self/exe");
@@ -378,25 +452,48 @@ int main(int argc, char **argv)
         std::vector<std::string> reference = {}; // a second ffmpeg command, reported beside
     };
     std::vector<Case> cases = {
-        {"convert", {self, "--ours", input, folder + "/ours.mp4"},
-         {"ffmpeg", "-nostdin", "-v", "error", "-i", input, "-c:v", "libx264", "-preset", "veryfast", "-b:v",
-          std::to_string(kVideoKbps) + "k", "-s", std::to_string(kWidth) + "x" + std::to_string(kHeight), "-r",
-          std::to_string(kFps), "-c:a", "aac", "-b:a", std::to_string(kAudioKbps) + "k", folder + "/ffmpeg.mp4"}},
-        {"edits", {self, "--ours-edits", input, folder + "/ours.mp4", picture, music},
+        {"convert",
+         {self, "--ours", input, folder + "/ours.mp4"},
+         {"ffmpeg",
+          "-nostdin",
+          "-v",
+          "error",
+          "-i",
+          input,
+          "-c:v",
+          "libx264",
+          "-preset",
+          "veryfast",
+          "-b:v",
+          std::to_string(kVideoKbps) + "k",
+          "-s",
+          std::to_string(kWidth) + "x" + std::to_string(kHeight),
+          "-r",
+          std::to_string(kFps),
+          "-c:a",
+          "aac",
+          "-b:a",
+          std::to_string(kAudioKbps) + "k",
+          folder + "/ffmpeg.mp4"}},
+        {"edits",
+         {self, "--ours-edits", input, folder + "/ours.mp4", picture, music},
          ffmpegEdits(input, folder + "/ffmpeg.mp4", picture, music)},
-        {"join-copy", {self, "--ours-join", "copy", folder + "/ours.mp4", input, input},
+        {"join-copy",
+         {self, "--ours-join", "copy", folder + "/ours.mp4", input, input},
          {"ffmpeg", "-nostdin", "-v", "error", "-f", "concat", "-safe", "0", "-i", concatList, "-c", "copy",
           folder + "/ffmpeg.mp4"}},
-        {"join-encode", {self, "--ours-join", "encode", folder + "/ours.mp4", input, input},
+        {"join-encode",
+         {self, "--ours-join", "encode", folder + "/ours.mp4", input, input},
          ffmpegJoinEncode(input, input, folder + "/ffmpeg.mp4")},
-        {"join-copy-5", oursFive,
+        {"join-copy-5",
+         oursFive,
          {"ffmpeg", "-nostdin", "-v", "error", "-f", "concat", "-safe", "0", "-i", clipList, "-c", "copy",
           folder + "/ffmpeg.mp4"}},
         // Our engine's re-encode of such a cut was libx264 veryfast at crf 20, the sound copied.
         {"smart-cut",
          {self, "--ours-cut", longSource, folder + "/ours.mp4", cutStart, cutEnd},
-         {"ffmpeg", "-nostdin", "-v", "error", "-ss", cutStart, "-to", cutEnd, "-i", longSource, "-c:v", "libx264",
-          "-preset", "veryfast", "-crf", "20", "-c:a", "copy", folder + "/ffmpeg.mp4"},
+         {"ffmpeg", "-nostdin", "-v", "error", "-ss", cutStart, "-to", cutEnd, "-i", longSource, "-c:v",
+          "libx264", "-preset", "veryfast", "-crf", "20", "-c:a", "copy", folder + "/ffmpeg.mp4"},
          {"ffmpeg", "-nostdin", "-v", "error", "-ss", cutStart, "-to", cutEnd, "-i", longSource, "-c", "copy",
           folder + "/copy.mp4"}},
     };
@@ -424,8 +521,8 @@ int main(int argc, char **argv)
                         b.ok ? "ok" : "failed");
                 return 1;
             }
-            printf("%s run %d: ours %.2f s %ld KiB, ffmpeg %.2f s %ld KiB\n", c.name, i, a.seconds, a.peakKb, b.seconds,
-                   b.peakKb);
+            printf("%s run %d: ours %.2f s %ld KiB, ffmpeg %.2f s %ld KiB\n", c.name, i, a.seconds, a.peakKb,
+                   b.seconds, b.peakKb);
             pairRatios.push_back(a.seconds / b.seconds);
             oursTime.push_back(a.seconds);
             theirsTime.push_back(b.seconds);
@@ -434,7 +531,8 @@ int main(int argc, char **argv)
         }
         printf("%s wall-time ratio (ours / ffmpeg, median of %d): %.3f\n", c.name, runs,
                median(oursTime) / median(theirsTime));
-        printf("%s wall-time ratio (ours / ffmpeg, median of %d pairs): %.3f\n", c.name, runs, median(pairRatios));
+        printf("%s wall-time ratio (ours / ffmpeg, median of %d pairs): %.3f\n", c.name, runs,
+               median(pairRatios));
         printf("%s peak-memory ratio (ours / ffmpeg, median of %d): %.3f\n", c.name, runs,
                median(oursMem) / median(theirsMem));
         if (!referenceTime.empty())

@@ -26,6 +26,7 @@
 #include "engine/AvcConfiguration.h"
 #include "engine/ContainerTable.h"
 #include "engine/EngineLog.h"
+#include "engine/HevcConfiguration.h"
 #include "engine/JoinTransitionGraph.h"
 
 #include <algorithm>
@@ -242,18 +243,55 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
                       !sameAudio(in.stream(in.audioStreams().front())->codecpar, refAudio)))
             return false;
     }
-    // The pieces must start and end on key frames, or the copy would show the wrong pictures. (Last,
-    // since a seek may open a file afresh, which replaces the parameters compared above.)
+    // The pieces must start and end on key frames, or the copy would show the wrong pictures; a piece
+    // that does not is copied between its key frames and its edges are encoded. (Last, since a seek may
+    // open a file afresh, which replaces the parameters compared above.)
+    m_cuts.clear();
+    m_cuts.resize(m_clips.size());
     for (size_t i = 0; video && i < m_clips.size(); ++i) {
         const JoinJob::Clip &clip = m_clips[i];
         InputFile &in = *m_inputs[i];
-        if (clip.start == 0 && !leadInCopies(i, format))
+        bool exact = clip.start == 0 ? leadInCopies(i, format)
+                                     : std::llabs(in.keyFrameTimeFor(clip.start) - clip.start) <= kSameTime;
+        exact = exact && (clip.end == 0 || std::llabs(in.keyFrameTimeFor(clip.end) - clip.end) <= kSameTime);
+        if (!exact && !planSeams(i, format)) {
+            m_cuts.clear();
             return false;
-        if (clip.start != 0 && std::llabs(in.keyFrameTimeFor(clip.start) - clip.start) > kSameTime)
-            return false;
-        if (clip.end != 0 && std::llabs(in.keyFrameTimeFor(clip.end) - clip.end) > kSameTime)
-            return false;
+        }
     }
+    if (video && std::any_of(m_cuts.begin(), m_cuts.end(), [](const auto &cut) { return bool(cut); })) {
+        // The seams' parameter sets must fit beside every clip's in the one stream.
+        // (The planning sought, which may have replaced the reference's parameters.)
+        InputFile &ref = *m_inputs[size_t(m_videoRef)];
+        std::unique_ptr<AVCodecParameters, void (*)(AVCodecParameters *)> scratch(
+            avcodec_parameters_alloc(), [](AVCodecParameters *p) { avcodec_parameters_free(&p); });
+        if (!scratch || avcodec_parameters_copy(scratch.get(), ref.stream(ref.videoStream())->codecpar) < 0 ||
+            mergeVideoConfigurations(scratch.get()) < 0) {
+            engineTrace("the clips' seams cannot share one stream's parameter sets: the join is re-encoded");
+            m_cuts.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool JoinPipeline::planSeams(size_t index, const AVOutputFormat *format)
+{
+    const JoinJob::Clip &clip = m_clips[index];
+    InputFile &in = *m_inputs[index];
+    if (!SmartCut::fits(format)) {
+        engineTrace("%s cannot carry the seams' parameter sets: the join is re-encoded", format->name);
+        return false;
+    }
+    auto cut = std::make_unique<SmartCut>(
+        in, in.videoStream(), [this, index](AVPacket *p) { return writeSeamed(index, p); },
+        &m_job.stopFlag());
+    cut->setDeferred();
+    if (!cut->plan(clip.start, clip.end)) {
+        engineTrace("clip %zu cannot be cut with seams: the join is re-encoded", index + 1);
+        return false;
+    }
+    m_cuts[index] = std::move(cut);
     return true;
 }
 
@@ -261,8 +299,9 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
 {
     m_format = format;
     const JoinJob::Settings &s = m_job.settings();
-    engineTrace("joining %zu clips into %s (%s) by stream copy", m_clips.size(), s.outputPath.c_str(),
-                format->name);
+    const auto seams = std::count_if(m_cuts.begin(), m_cuts.end(), [](const auto &cut) { return bool(cut); });
+    engineTrace("joining %zu clips into %s (%s) by stream copy, %d of them with encoded seams",
+                m_clips.size(), s.outputPath.c_str(), format->name, int(seams));
     int r = m_output.open(s.outputPath, format, &m_job.stopFlag());
     if (r < 0)
         return r;
@@ -270,7 +309,8 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
     if (m_videoRef >= 0 && ContainerTable::holdsVideo(format)) {
         InputFile &ref = *m_inputs[size_t(m_videoRef)];
         AVStream *in = ref.stream(ref.videoStream());
-        if ((r = m_output.addCopiedStream(in, m_videoStream)) < 0 || (r = mergeVideoConfigurations()) < 0 ||
+        if ((r = m_output.addCopiedStream(in, m_videoStream)) < 0 ||
+            (r = mergeVideoConfigurations(m_videoStream->codecpar)) < 0 ||
             (r = OutputFile::copyLight(in, m_videoStream)) < 0)
             return r;
         OutputFile::copyStreamTags(in, m_videoStream);
@@ -299,18 +339,30 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
     return m_output.finish();
 }
 
-int JoinPipeline::mergeVideoConfigurations()
+int JoinPipeline::mergeVideoConfigurations(AVCodecParameters *out)
 {
-    AVCodecParameters *out = m_videoStream->codecpar;
+    std::unique_ptr<AVCodecParameters, void (*)(AVCodecParameters *)> clip(
+        avcodec_parameters_alloc(), [](AVCodecParameters *p) { avcodec_parameters_free(&p); });
+    if (!clip)
+        return MEDIA_ERR_NO_MEMORY;
     AvcConfiguration merged;
     bool differ = false;
-    for (const auto &in : m_inputs) {
-        const AVCodecParameters *p = in->stream(in->videoStream())->codecpar;
-        if (sameExtradata(p, out))
+    for (size_t i = 0; i < m_inputs.size(); ++i) {
+        InputFile &in = *m_inputs[i];
+        if (in.videoStream() < 0)
+            continue;
+        // The clip's own configuration, with its seams' parameter sets where it has seams.
+        if (avcodec_parameters_copy(clip.get(), in.stream(in.videoStream())->codecpar) < 0)
+            return MEDIA_ERR_NO_MEMORY;
+        if (i < m_cuts.size() && m_cuts[i]) {
+            if (int r = m_cuts[i]->describe(clip.get()); r < 0)
+                return r;
+        }
+        if (sameExtradata(clip.get(), out))
             continue;
         AvcConfiguration piece;
-        if ((!differ && !merged.parse(out)) || !piece.parse(p) || !merged.merge(piece))
-            return MEDIA_ERR_GENERIC; // canCopy() saw them joinable
+        if ((!differ && !merged.parse(out)) || !piece.parse(clip.get()) || !merged.merge(piece))
+            return MEDIA_ERR_GENERIC;
         differ = true;
     }
     return differ ? merged.store(out) : MEDIA_OK;
@@ -329,18 +381,22 @@ bool JoinPipeline::leadInCopies(size_t index, const AVOutputFormat *format)
 int JoinPipeline::copyClip(size_t index, int64_t &offset)
 {
     const JoinJob::Clip &clip = m_clips[index];
-    int r = rewind(index);
-    if (r < 0)
+    SmartCut *cut = index < m_cuts.size() ? m_cuts[index].get() : nullptr;
+    int r = cut ? cut->begin() : MEDIA_OK;
+    if (r < 0 || (r = rewind(index)) < 0)
         return r;
     InputFile &in = *m_inputs[index];
     const int video = m_videoStream ? in.videoStream() : -1;
     const int audio = m_audioStream ? in.audioStreams().front() : -1;
     bool videoStarted = false, audioStarted = false;
     bool videoDone = video < 0, audioDone = audio < 0;
-    int64_t reached = 0; // the clip's length as written: where its pictures (else its sound) end
-    bool copied = false; // a picture (else a sound) of the range was written
-    int64_t firstPicture = AV_NOPTS_VALUE; // the presentation time of the clip's first picture
-    int64_t undated = 0;                   // pictures so far that came without a decode time
+    m_placement = Placement();
+    m_placement.offset = offset;
+    // A clip cut with seams starts on its first picture kept, which the seams make.
+    m_placement.origin = cut ? cut->firstFrameTime() : clip.start;
+    const size_t clipIndex = index;
+    const bool hevcSeams = video >= 0 && in.stream(video)->codecpar->codec_id == AV_CODEC_ID_HEVC &&
+                           std::any_of(m_cuts.begin(), m_cuts.end(), [](const auto &c) { return bool(c); });
 
     while (!videoDone || !audioDone) {
         if (m_job.stopFlag())
@@ -364,18 +420,23 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
             av_packet_unref(packet);
             continue;
         }
+        if (isVideo && cut) {
+            r = cut->handle(packet);
+            videoDone = cut->done();
+            av_packet_unref(packet);
+            if (r < 0)
+                return r;
+            continue;
+        }
         int64_t t = in.toFileTime(index, ts);
         bool key = packet->flags & AV_PKT_FLAG_KEY;
-        const AVRational inBase = in.stream(index)->time_base;
-        int64_t length = av_rescale_q(packet->duration, inBase, AV_TIME_BASE_Q);
-        // A picture whose length the demuxer does not give lasts one frame, or the next clip would
-        // start on top of it.
-        if (length <= 0 && isVideo && in.frameRate(index).num > 0)
-            length = av_rescale_q(1, av_inv_q(in.frameRate(index)), AV_TIME_BASE_Q);
         bool &started = isVideo ? videoStarted : audioStarted;
+        const bool firstPicture = isVideo && !started;
         // Video starts on the key frame at the range start; sound with the packet that plays there (from
         // a file's start, its encoder-delay packets too).
-        const int64_t from = index == 0 && clip.start == 0 ? std::min<int64_t>(0, m_leadIn) : clip.start;
+        const int64_t from =
+            index == 0 && clip.start == 0 && !cut ? std::min<int64_t>(0, m_leadIn) : clip.start;
+        const int64_t length = av_rescale_q(packet->duration, in.stream(index)->time_base, AV_TIME_BASE_Q);
         bool before = isVideo ? !(key && t >= from - kSameTime)
                               : clip.start > 0 && t + length <= clip.start + kSameTime;
         if (!started && before) {
@@ -393,48 +454,83 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
                 continue;
             }
         }
-        if (isVideo || video < 0)
-            reached = std::max(reached, t - clip.start + length);
-
-        if (isVideo && packet->pts != AV_NOPTS_VALUE) {
-            if (firstPicture == AV_NOPTS_VALUE)
-                firstPicture = packet->pts;
-            if (packet->dts == AV_NOPTS_VALUE)
-                packet->dts = decodeTimeOf(in, index, *packet, firstPicture, undated++);
+        // HEVC seams carry their parameter sets in band, in place of the source's: a clip copied whole
+        // after one gets its own back first.
+        if (firstPicture && clipIndex > 0 && hevcSeams) {
+            HevcConfiguration configuration;
+            if (configuration.parse(in.stream(index)->codecpar)) {
+                PacketPtr withSets = HevcConfiguration::withSets(packet, configuration.parameterSets());
+                if (!withSets)
+                    return MEDIA_ERR_NO_MEMORY;
+                av_packet_unref(packet);
+                av_packet_move_ref(packet, withSets.get());
+            }
         }
-
-        AVStream *out = isVideo ? m_videoStream : m_audioStream;
-        int64_t shift = in.fromFileTime(index, clip.start);
-        if (packet->pts != AV_NOPTS_VALUE)
-            packet->pts -= shift;
-        if (packet->dts != AV_NOPTS_VALUE)
-            packet->dts -= shift;
-        av_packet_rescale_ts(packet, inBase, out->time_base);
-        int64_t outOffset = av_rescale_q(offset, AV_TIME_BASE_Q, out->time_base);
-        if (packet->pts != AV_NOPTS_VALUE)
-            packet->pts += outOffset;
-        if (packet->dts != AV_NOPTS_VALUE) {
-            packet->dts += outOffset;
-            // A seam where one clip's sound overhangs its pictures must not step back in time.
-            int64_t &last = m_lastDts[size_t(out->index)];
-            if (last != INT64_MIN && packet->dts <= last)
-                packet->dts = last + 1;
-            if (packet->pts != AV_NOPTS_VALUE && packet->pts < packet->dts)
-                packet->pts = packet->dts;
-            last = packet->dts;
-        }
-        packet->stream_index = out->index;
-        packet->pos = -1;
-        r = write(packet, isVideo || video < 0);
+        r = writePlaced(in, index, packet, isVideo);
         av_packet_unref(packet);
         if (r < 0)
             return r;
-        copied |= isVideo || video < 0;
     }
-    if (!copied)
+    if (cut && !cut->done() && (r = cut->finish()) < 0)
+        return r;
+    if (!m_placement.copied)
         return nothingInRange(index);
-    offset += reached;
+    offset += m_placement.reached;
     return MEDIA_OK;
+}
+
+int JoinPipeline::writeSeamed(size_t index, AVPacket *packet)
+{
+    InputFile &in = *m_inputs[index];
+    return writePlaced(in, in.videoStream(), packet, true);
+}
+
+int JoinPipeline::writePlaced(InputFile &in, int index, AVPacket *packet, bool isVideo)
+{
+    const bool leading = isVideo || !m_videoStream;
+    const AVRational inBase = in.stream(index)->time_base;
+    const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    const int64_t t = in.toFileTime(index, ts);
+    int64_t length = av_rescale_q(packet->duration, inBase, AV_TIME_BASE_Q);
+    // A picture whose length the demuxer does not give lasts one frame, or the next clip would start
+    // on top of it.
+    if (length <= 0 && isVideo && in.frameRate(index).num > 0)
+        length = av_rescale_q(1, av_inv_q(in.frameRate(index)), AV_TIME_BASE_Q);
+    Placement &place = m_placement;
+    if (leading)
+        place.reached = std::max(place.reached, t - place.origin + length);
+
+    if (isVideo && packet->pts != AV_NOPTS_VALUE) {
+        if (place.firstPicture == AV_NOPTS_VALUE)
+            place.firstPicture = packet->pts;
+        if (packet->dts == AV_NOPTS_VALUE)
+            packet->dts = decodeTimeOf(in, index, *packet, place.firstPicture, place.undated++);
+    }
+
+    AVStream *out = isVideo ? m_videoStream : m_audioStream;
+    int64_t shift = in.fromFileTime(index, place.origin);
+    if (packet->pts != AV_NOPTS_VALUE)
+        packet->pts -= shift;
+    if (packet->dts != AV_NOPTS_VALUE)
+        packet->dts -= shift;
+    av_packet_rescale_ts(packet, inBase, out->time_base);
+    int64_t outOffset = av_rescale_q(place.offset, AV_TIME_BASE_Q, out->time_base);
+    if (packet->pts != AV_NOPTS_VALUE)
+        packet->pts += outOffset;
+    if (packet->dts != AV_NOPTS_VALUE) {
+        packet->dts += outOffset;
+        // A seam where one clip's sound overhangs its pictures must not step back in time.
+        int64_t &last = m_lastDts[size_t(out->index)];
+        if (last != INT64_MIN && packet->dts <= last)
+            packet->dts = last + 1;
+        if (packet->pts != AV_NOPTS_VALUE && packet->pts < packet->dts)
+            packet->pts = packet->dts;
+        last = packet->dts;
+    }
+    packet->stream_index = out->index;
+    packet->pos = -1;
+    place.copied |= leading;
+    return write(packet, leading);
 }
 
 // ---- Re-encode ---------------------------------------------------------------------------------

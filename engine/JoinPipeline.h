@@ -7,6 +7,7 @@
 #include "engine/JoinGraphBuilder.h"
 #include "engine/JoinJob.h"
 #include "engine/OutputFile.h"
+#include "engine/SmartCut.h"
 
 #include <memory>
 #include <vector>
@@ -35,14 +36,35 @@ private:
         int64_t overlap = 0; // units shared with the next clip (its transition)
     };
 
+    // Where the clip being copied goes on the output: its packets are shifted from `origin` (file time)
+    // to `offset` (output microseconds).
+    struct Placement
+    {
+        int64_t origin = 0;
+        int64_t offset = 0;
+        int64_t reached = 0;                   // the clip's length as written
+        int64_t firstPicture = AV_NOPTS_VALUE; // the presentation time of the clip's first picture
+        int64_t undated = 0;                   // pictures so far that came without a decode time
+        bool copied = false;                   // a picture (else a sound) of the range was written
+    };
+
     // Stream copy.
     bool canCopy(const AVOutputFormat *format);
+    // Plans the seams of a clip whose range does not start and end on key frames: its video is copied
+    // between key frames and encoded at the range's edges (SmartCut). False when that cannot be done.
+    bool planSeams(size_t index, const AVOutputFormat *format);
     int runCopy(const AVOutputFormat *format);
-    // Gives the copied video stream the parameter sets of every clip (smart-cut pieces of one source).
-    int mergeVideoConfigurations();
+    // Gives `out` (the copied video stream's parameters) the parameter sets of every clip and of their
+    // seams (smart-cut pieces of one source). Below 0 when one stream cannot carry them all.
+    int mergeVideoConfigurations(AVCodecParameters *out);
     // Whether the clip's pictures before its file's start (see InputFile::leadIn) can be copied.
     bool leadInCopies(size_t index, const AVOutputFormat *format);
     int copyClip(size_t index, int64_t &offset);
+    // Moves a packet of the clip being copied (of its stream `index`) to its place on the output and
+    // writes it.
+    int writePlaced(InputFile &in, int index, AVPacket *packet, bool isVideo);
+    // A video packet of a clip cut with seams (its input's timestamps).
+    int writeSeamed(size_t index, AVPacket *packet);
 
     // Re-encode.
     int plan(const AVOutputFormat *format, bool strict);
@@ -84,7 +106,7 @@ private:
     Encoder m_audioEncoder;
     AVStream *m_videoStream = nullptr;
     AVStream *m_audioStream = nullptr;
-    FilterGraph m_audioChunker; // hands the encoder frames of its frame size
+    FilterGraph m_audioChunker;                        // hands the encoder frames of its frame size
     std::unique_ptr<JoinClipReader> m_current, m_next; // the clips being read
     std::vector<Segment> m_segments;
     int64_t m_totalUnits = 1;
@@ -94,8 +116,10 @@ private:
     FramePtr m_other;
     FramePtr m_filtered;
     PacketPtr m_packet;
-    std::vector<int64_t> m_lastDts; // stream copy: per output stream
-    int64_t m_leadIn = 0;           // stream copy: the first clip's pictures before its start
+    std::vector<int64_t> m_lastDts;                // stream copy: per output stream
+    std::vector<std::unique_ptr<SmartCut>> m_cuts; // stream copy: per clip, its seams (none: copied whole)
+    Placement m_placement;                         // stream copy: of the clip being copied
+    int64_t m_leadIn = 0;                          // stream copy: the first clip's pictures before its start
 };
 
 } // namespace engine

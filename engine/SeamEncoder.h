@@ -37,6 +37,8 @@ public:
         std::function<bool(int64_t ts)> keeps;
         // The first picture kept is made a key picture (a tail, decodable without the head).
         bool startsWithKey = false;
+        // H.264: packets of pictures that are not kept and that nothing refers to are not decoded.
+        bool passesDisposable = false;
     };
 
     // Starts decoding: `decoder` (opened) decodes the packets pushed, and the pictures `part` keeps wait

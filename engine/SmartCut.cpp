@@ -53,6 +53,34 @@ const char *x264Profile(int profile)
     }
 }
 
+// libx265's name for the profile of an HEVC stream whose pictures decode to `format`; nullptr for the
+// ones it cannot write.
+const char *x265Profile(int profile, int format)
+{
+    const AVPixFmtDescriptor *d = av_pix_fmt_desc_get(AVPixelFormat(format));
+    if (!d || (d->flags & AV_PIX_FMT_FLAG_RGB) || d->nb_components < 3)
+        return nullptr;
+    const int depth = d->comp[0].depth;
+    const int chroma = d->log2_chroma_w == 1 ? (d->log2_chroma_h == 1 ? 420 : 422) : 444;
+    if (profile == FF_PROFILE_HEVC_MAIN)
+        return depth == 8 && chroma == 420 ? "main" : nullptr;
+    if (profile == FF_PROFILE_HEVC_MAIN_10)
+        return depth == 10 && chroma == 420 ? "main10" : nullptr;
+    if (profile != FF_PROFILE_HEVC_REXT)
+        return nullptr;
+    struct Name
+    {
+        int depth, chroma;
+        const char *name;
+    };
+    static const Name names[] = {{8, 444, "main444-8"}, {10, 422, "main422-10"}, {10, 444, "main444-10"},
+                                 {12, 420, "main12"},   {12, 422, "main422-12"}, {12, 444, "main444-12"}};
+    for (const Name &n : names)
+        if (n.depth == depth && n.chroma == chroma)
+            return n.name;
+    return nullptr;
+}
+
 // Threads for the seams' decoder and for their encoder, which run side by side. A seam is a few seconds
 // of pictures: more threads than there are idle cores only add their start-up and a wait at every
 // picture, which on a busy machine costs more than they give.
@@ -117,7 +145,7 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
         return false;
     // The head's decoder starts on the packets the scan read while the rest is planned and the encoder
     // opens; the conversion hands over the same packets again after its seek (see handle()).
-    if (m_headNeeded) {
+    if (m_headNeeded && !m_deferred) {
         if (startPart(true) < 0)
             return refuse("the source's decoder does not open");
         for (PacketPtr &packet : m_prefeed) {
@@ -130,31 +158,37 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
     if (m_cutEnd > 0 && m_copyStart != AV_NOPTS_VALUE && !scanEnd())
         return false;
 
-    const AVCodecParameters *p = m_input.stream(m_stream)->codecpar;
-    AvcConfiguration configuration;
-    configuration.parse(p);
-    std::vector<bool> used = configuration.usedIds();
-    std::vector<int> free;
-    for (int id = 1; id < int(used.size()) && free.empty(); ++id)
-        if (!used[id])
-            free.push_back(id);
-    if (free.empty())
-        return refuse("no free parameter-set ids");
     // Both seams' encoders have one id and one pair of parameter sets, learnt from the encoder that
-    // writes the first of them.
+    // writes the first of them. (HEVC seams carry theirs in band.)
     const auto scanned = std::chrono::steady_clock::now();
-    m_setId = free[0];
+    AvcConfiguration configuration;
+    if (!m_hevc) {
+        configuration.parse(m_input.stream(m_stream)->codecpar);
+        std::vector<bool> used = configuration.usedIds();
+        m_setId = 0;
+        for (int id = 1; id < int(used.size()) && m_setId == 0; ++id)
+            if (!used[id])
+                m_setId = id;
+        if (m_setId == 0)
+            return refuse("no free parameter-set ids");
+    }
+    const char *noEncoder = m_hevc ? "libx265 does not open with the source's settings"
+                                   : "libx264 does not open with the source's settings";
     if ((m_headNeeded || m_tail) && openEncoder(m_opened, m_sets) < 0)
-        return refuse("libx264 does not open with the source's settings");
-    configuration.addFromAnnexB(m_sets.data(), m_sets.size());
-    m_configuration = configuration;
+        return refuse(noEncoder);
+    if (m_deferred)
+        m_opened = Encoder(); // begin() opens another: a job may plan many cuts before it runs them
+    if (!m_hevc) {
+        configuration.addFromAnnexB(m_sets.data(), m_sets.size());
+        m_configuration = configuration;
+    }
     // A cut with a tail only opens its decoder later: whether it opens is known now, before anything
     // is written, so a refusal still leaves the whole range to be re-encoded.
     Decoder decoder;
     if (m_tail && !m_headNeeded && decoder.open(m_input.stream(m_stream), m_threads.decoder) < 0)
         return refuse("the source's decoder does not open");
-    if (m_headNeeded && startEncoding() < 0)
-        return refuse("libx264 does not open with the source's settings");
+    if (m_headNeeded && !m_deferred && startEncoding() < 0)
+        return refuse(noEncoder);
     engineTrace("smart cut: cut points found in %.3f s; seam encoder (%d threads) opened in %.3f s, decoder "
                 "with %d",
                 std::chrono::duration<double>(scanned - began).count(), m_threads.encoder,
@@ -184,34 +218,61 @@ bool SmartCut::checkStream()
 {
     const AVStream *stream = m_input.stream(m_stream);
     const AVCodecParameters *p = stream->codecpar;
-    if (p->codec_id != AV_CODEC_ID_H264)
-        return refuse("only H.264 is cut smartly");
-    AvcConfiguration configuration;
-    if (!configuration.parse(p) || configuration.sequenceSets().empty())
-        return refuse("the parameter sets are not in the stream's configuration");
-    m_nalLength = configuration.nalLengthSize();
-    if (m_nalLength != 4)
-        return refuse("unusual NAL length size");
-    for (const AvcConfiguration::Nal &sps : configuration.sequenceSets())
-        if (!AvcConfiguration::framesOnly(sps))
-            return refuse("interlaced or unreadable sequence parameter set");
+    m_hevc = p->codec_id == AV_CODEC_ID_HEVC;
+    if (p->codec_id != AV_CODEC_ID_H264 && !m_hevc)
+        return refuse("only H.264 and HEVC are cut smartly");
+    if (m_hevc && !checkHevcStream())
+        return false;
+    if (!m_hevc) {
+        AvcConfiguration configuration;
+        if (!configuration.parse(p) || configuration.sequenceSets().empty())
+            return refuse("the parameter sets are not in the stream's configuration");
+        m_nalLength = configuration.nalLengthSize();
+        if (m_nalLength != 4)
+            return refuse("unusual NAL length size");
+        for (const AvcConfiguration::Nal &sps : configuration.sequenceSets())
+            if (!AvcConfiguration::framesOnly(sps))
+                return refuse("interlaced or unreadable sequence parameter set");
+        if (!x264Profile(p->profile) || (p->profile & FF_PROFILE_H264_INTRA))
+            return refuse("a profile libx264 does not write");
+    }
     if (p->field_order != AV_FIELD_UNKNOWN && p->field_order != AV_FIELD_PROGRESSIVE)
         return refuse("interlaced");
-    if (!x264Profile(p->profile) || (p->profile & FF_PROFILE_H264_INTRA))
-        return refuse("a profile libx264 does not write");
-    const AVCodec *x264 = Encoder::find("libx264");
-    if (!x264 || std::strcmp(x264->name, "libx264") != 0)
-        return refuse("no libx264 encoder");
+    const char *name = m_hevc ? "libx265" : "libx264";
+    const AVCodec *encoder = Encoder::find(name);
+    if (!encoder || std::strcmp(encoder->name, name) != 0)
+        return refuse(m_hevc ? "no libx265 encoder" : "no libx264 encoder");
     bool formatFits = false;
-    for (const AVPixelFormat *f = x264->pix_fmts; f && *f != AV_PIX_FMT_NONE; ++f)
+    for (const AVPixelFormat *f = encoder->pix_fmts; f && *f != AV_PIX_FMT_NONE; ++f)
         formatFits |= *f == p->format;
     if (!formatFits)
-        return refuse("a pixel format libx264 does not take");
+        return refuse(m_hevc ? "a pixel format libx265 does not take"
+                             : "a pixel format libx264 does not take");
     AVRational rate = m_input.frameRate(m_stream);
     if (rate.num <= 0)
         return refuse("no frame rate");
     m_frameTicks = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), stream->time_base));
     return true;
+}
+
+bool SmartCut::checkHevcStream()
+{
+    const AVCodecParameters *p = m_input.stream(m_stream)->codecpar;
+    if (!m_hevcConfiguration.parse(p) || !m_hevcConfiguration.hasSequenceSet())
+        return refuse("the parameter sets are not in the stream's configuration");
+    m_nalLength = m_hevcConfiguration.nalLengthSize();
+    if (m_nalLength != 4)
+        return refuse("unusual NAL length size");
+    if (!x265Profile(p->profile, p->format))
+        return refuse("a profile or pixel format libx265 does not write");
+    return true;
+}
+
+bool SmartCut::holdsIdr(const AVPacket *packet) const
+{
+    const size_t size = size_t(packet->size);
+    return m_hevc ? HevcConfiguration::holdsIdr(packet->data, size, m_nalLength)
+                  : AvcConfiguration::holdsIdr(packet->data, size, m_nalLength);
 }
 
 bool SmartCut::readVideo(ScannedPacket &scanned, std::vector<PacketPtr> *keep)
@@ -222,8 +283,7 @@ bool SmartCut::readVideo(ScannedPacket &scanned, std::vector<PacketPtr> *keep)
             scanned.pts = packet->pts;
             scanned.decodeTs = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
             scanned.key = isKey(packet);
-            scanned.idr =
-                scanned.key && AvcConfiguration::holdsIdr(packet->data, size_t(packet->size), m_nalLength);
+            scanned.idr = scanned.key && holdsIdr(packet);
         }
         bool video = packet->stream_index == m_stream;
         if (video && keep) {
@@ -248,7 +308,7 @@ bool SmartCut::scanStart()
     // The head's packets, kept (up to a bound) to be decoded while the rest is planned.
     std::vector<PacketPtr> read;
     int64_t readBytes = 0;
-    bool keep = true;
+    bool keep = !m_deferred;
     for (int guard = 0; guard < kScanLimit && readVideo(scanned, keep ? &read : nullptr); ++guard) {
         auto [ts, decodeTs, key, idr] = scanned;
         if (keep && (readBytes += read.back()->size) > kPrefeedBytes) {
@@ -277,6 +337,11 @@ bool SmartCut::scanStart()
                 read.pop_back(); // the key frame the copy starts on
                 m_prefeed = std::move(read);
             }
+            // HEVC allows pictures after a key frame that show before it (leading pictures): the copy
+            // would show them twice, or lose them where it stops. Key frames are alike in a stream.
+            ScannedPacket next;
+            if (m_hevc && readVideo(next) && next.pts != AV_NOPTS_VALUE && next.pts < ts)
+                return refuse("key frames with pictures shown before them (leading pictures)");
             return true;
         }
     }
@@ -386,6 +451,10 @@ void SmartCut::copiedTailRun(const std::vector<int64_t> &order)
 
 int SmartCut::openEncoder(Encoder &encoder, std::vector<uint8_t> &sets)
 {
+    if (m_hevc) {
+        sets.clear();
+        return openHevcEncoder(encoder);
+    }
     const AVStream *stream = m_input.stream(m_stream);
     const AVCodecParameters *p = stream->codecpar;
     int r = encoder.create(Encoder::find("libx264"));
@@ -445,9 +514,79 @@ int SmartCut::openEncoder(Encoder &encoder, std::vector<uint8_t> &sets)
     return MEDIA_OK;
 }
 
+int SmartCut::begin()
+{
+    if (!m_headNeeded)
+        return MEDIA_OK;
+    if (int r = startPart(true); r < 0)
+        return r;
+    return startEncoding();
+}
+
+int SmartCut::openHevcEncoder(Encoder &encoder)
+{
+    const AVStream *stream = m_input.stream(m_stream);
+    const AVCodecParameters *p = stream->codecpar;
+    int r = encoder.create(Encoder::find("libx265"));
+    if (r < 0)
+        return r;
+    AVCodecContext *c = encoder.context();
+    c->width = p->width;
+    c->height = p->height;
+    c->pix_fmt = AVPixelFormat(p->format);
+    c->sample_aspect_ratio = p->sample_aspect_ratio.num > 0 ? p->sample_aspect_ratio : AVRational{0, 1};
+    c->color_range = p->color_range;
+    c->color_primaries = p->color_primaries;
+    c->color_trc = p->color_trc;
+    c->colorspace = p->color_space;
+    c->chroma_sample_location = p->chroma_location;
+    c->time_base = stream->time_base;
+    c->framerate = m_input.frameRate(m_stream);
+    // No reordering, so the seams' decode times fit below the copied key frames'; one IDR picture each.
+    c->max_b_frames = 0;
+    c->gop_size = INT16_MAX;
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "profile", x265Profile(p->profile, p->format), 0);
+    av_dict_set(&options, "preset", "ultrafast", 0);
+    std::string params = "repeat-headers=1:info=0:aud=0:open-gop=0:scenecut=0:bframes=0:log-level=error";
+    // The source's level and tier, so that the seams ask no more of a decoder than the source does.
+    if (p->level > 0) {
+        char level[16];
+        std::snprintf(level, sizeof level, "%.1f", p->level / 30.0);
+        params += std::string(":level-idc=") + level;
+    }
+    params += m_hevcConfiguration.highTier() ? ":high-tier=1" : ":high-tier=0";
+    params += ":frame-threads=" + std::to_string(m_threads.encoder) +
+              ":pools=" + std::to_string(m_threads.encoder + 1);
+    if (m_bitRate > 0) {
+        // As for H.264: the source's rate, held to it over every half second.
+        c->bit_rate = m_bitRate;
+        c->rc_max_rate = m_bitRate;
+        c->rc_buffer_size = int(std::min<int64_t>(m_bitRate / 2, INT_MAX));
+    } else {
+        params += std::string(":crf=") + kSeamQuality;
+    }
+    av_dict_set(&options, "x265-params", params.c_str(), 0);
+    // The parameter sets go in band, in front of the seam's first picture (see HevcConfiguration).
+    r = encoder.open(false, options);
+    av_dict_free(&options);
+    return r < 0 ? r : MEDIA_OK;
+}
+
 int SmartCut::describe(AVCodecParameters *parameters) const
 {
-    return m_configuration.store(parameters);
+    // HEVC: the source's configuration as it is; the seams carry their sets in band.
+    return m_hevc ? MEDIA_OK : m_configuration.store(parameters);
+}
+
+int SmartCut::writeKeyAfterSeam(AVPacket *packet)
+{
+    if (!m_hevc)
+        return m_write(packet);
+    PacketPtr withSets = HevcConfiguration::withSets(packet, m_hevcConfiguration.parameterSets());
+    if (!withSets)
+        return MEDIA_ERR_NO_MEMORY;
+    return m_write(withSets.get());
 }
 
 bool SmartCut::pastEnd(int64_t ts) const
@@ -486,9 +625,12 @@ int SmartCut::handle(AVPacket *packet)
             return completePart();
         }
         if (!(m_copyEnd != AV_NOPTS_VALUE && isKey(packet) && ts == m_copyEnd)) {
-            // The copy goes on once the head is written.
+            // The copy goes on once the head is written. Its first key frame may follow a seam (this
+            // cut's head, or what a join wrote before it).
             int r = completePart();
-            return r < 0 ? r : m_write(packet);
+            if (r < 0)
+                return r;
+            return isKey(packet) && ts == m_copyStart ? writeKeyAfterSeam(packet) : m_write(packet);
         }
         if (int r = completePart(); r < 0)
             return r;
@@ -541,6 +683,7 @@ int SmartCut::startPart(bool head)
         return ts >= from && (before != AV_NOPTS_VALUE ? ts < before : !pastEnd(ts));
     };
     part.startsWithKey = !head;
+    part.passesDisposable = !m_hevc;
     m_seams = std::make_unique<SeamEncoder>(std::move(decoder), m_nalLength, std::move(part), m_stop);
     return MEDIA_OK;
 }

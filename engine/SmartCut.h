@@ -1,11 +1,11 @@
 #pragma once
-// A frame-exact cut of an H.264 stream that re-encodes only what it must: the pictures from the cut
-// start to the next key frame (the head) and from the last key frame to the cut end (the tail), with
-// libx264 matched to the source; every packet between is copied as it is. Where the tail's packets, in
-// decode order, hold no picture shown after the cut end before the last one kept (no picture coded out
-// of order across the end), nothing kept can refer to what is left out: the tail is copied too. Where
-// some are, the tail's packets are copied up to the last point where every picture before it is complete
-// and shown, and only the few pictures after it are encoded.
+// A frame-exact cut of an H.264 or HEVC stream that re-encodes only what it must: the pictures from the
+// cut start to the next key frame (the head) and from the last key frame to the cut end (the tail), with
+// libx264 or libx265 matched to the source; every packet between is copied as it is. Where the tail's
+// packets, in decode order, hold no picture shown after the cut end before the last one kept (no picture
+// coded out of order across the end), nothing kept can refer to what is left out: the tail is copied too.
+// Where some are, the tail's packets are copied up to the last point where every picture before it is
+// complete and shown, and only the few pictures after it are encoded.
 //
 // Each part is decoded and encoded on threads of its own (SeamEncoder), by an encoder sized for a few
 // seconds of pictures; the head's decoder starts on the packets plan() reads, while the encoder opens
@@ -15,6 +15,8 @@
 // one pair of parameter sets of their own, with an id the source does not use, in the output's codec
 // configuration after the source's (so its stream description stands) and repeated in-band on each part's key
 // frame. One decoder thus plays through both seams, and pieces cut from one source carry the same sets.
+// HEVC seams carry their sets in band under the source's ids instead (see HevcConfiguration), and the
+// source's sets are put back in band on the first copied key frame after a seam.
 //
 // plan() decides, before anything is written, whether the cut can be made so, and logs why not: the
 // caller then re-encodes the whole range as before. After plan() succeeded, the caller seeks to the
@@ -22,6 +24,7 @@
 #include "engine/AvcConfiguration.h"
 #include "engine/Encoder.h"
 #include "engine/FFmpeg.h"
+#include "engine/HevcConfiguration.h"
 #include "engine/InputFile.h"
 #include "engine/SeamEncoder.h"
 
@@ -45,16 +48,22 @@ public:
     }
 
     // Whether the range [cutStart, cutEnd) of the video (file time, microseconds; cutEnd 0 = to the end)
-    // can be cut smartly: a progressive H.264 stream with its parameter sets out of band, key frames
-    // that are IDR pictures where the copy starts and stops, and seam encoders that open with the
-    // source's profile, level, size and pixel format. A range with no key frame inside is encoded whole
-    // by the matched encoder (so pieces of one source stay joinable by copy). Reads the input (seek
-    // again afterwards). A refusal is logged with its reason.
+    // can be cut smartly: a progressive H.264 or HEVC stream with its parameter sets out of band, key
+    // frames that are IDR pictures (with no pictures shown before them) where the copy starts and stops,
+    // and seam encoders that open with the source's profile, level, size, pixel format and colour. A range
+    // with no key frame inside is encoded whole by the matched encoder (so pieces of one source stay joinable
+    // by copy). Reads the input (seek again afterwards). A refusal is logged with its reason.
     bool plan(int64_t cutStart, int64_t cutEnd);
     // Before plan(): the seams are encoded at about `bitsPerSecond` (the source's own rate) instead of
     // at a constant high quality, where their size matters more than their look (a size-limited piece,
     // whose seam may be most of it). 0 = the constant quality.
     void setBitRate(int64_t bitsPerSecond) { m_bitRate = bitsPerSecond; }
+    // Before plan(): plan() only decides, starting nothing (no seam threads, no encoder kept open), for
+    // a job that plans several cuts before it writes any of them; begin() starts this one when its turn
+    // comes, after which the caller seeks to the cut start and hands its packets as after plan().
+    void setDeferred() { m_deferred = true; }
+    // Starts a deferred cut. MEDIA_OK or below 0.
+    int begin();
     // Whether `format` carries the merged parameter sets (mp4, mov, m4v, Matroska).
     static bool fits(const AVOutputFormat *format);
 
@@ -104,8 +113,14 @@ private:
     bool scanEnd();
     // Sets m_tailCopied and m_tailFrom from the pictures of the tail's packets in decode order.
     void copiedTailRun(const std::vector<int64_t> &order);
-    // Opens a seam encoder; `sets` gets its parameter sets (start codes).
+    // Opens a seam encoder; `sets` gets its parameter sets (start codes; HEVC: none, they are in band).
     int openEncoder(Encoder &encoder, std::vector<uint8_t> &sets);
+    int openHevcEncoder(Encoder &encoder);
+    bool checkHevcStream();
+    // Whether a packet holds an IDR picture.
+    bool holdsIdr(const AVPacket *packet) const;
+    // Writes a copied key frame that follows a seam: HEVC gets the source's parameter sets back first.
+    int writeKeyAfterSeam(AVPacket *packet);
     // Starts the decoding of an encoded part (the head, or the tail).
     int startPart(bool head);
     // Starts its encoding, with the encoder plan() opened if it is still unused, else with another
@@ -130,7 +145,9 @@ private:
     int64_t m_cutStart = 0;
     int64_t m_cutEnd = 0;
     int m_nalLength = 4;
-    AvcConfiguration m_configuration;       // the source's parameter sets and the seams'
+    AvcConfiguration m_configuration; // the source's parameter sets and the seams'
+    bool m_hevc = false;
+    HevcConfiguration m_hevcConfiguration;  // HEVC: the source's parameter sets
     int64_t m_firstKept = AV_NOPTS_VALUE;   // timestamps of the input stream
     int64_t m_copyStart = AV_NOPTS_VALUE;   // the key frame the copy starts on (none: all is encoded)
     int64_t m_copyEnd = AV_NOPTS_VALUE;     // the key frame the copy stops before, or the tail's copied run
@@ -146,7 +163,7 @@ private:
     Phase m_phase = Phase::Head;
     int64_t m_delay = 0; // pts - dts of the key frame next to the part being encoded
     Threads m_threads;
-    int64_t m_bitRate = 0; // the seams' rate; 0 = constant quality
+    int64_t m_bitRate = 0;                // the seams' rate; 0 = constant quality
     int m_setId = 1;                      // of the seams' parameter sets
     std::vector<uint8_t> m_sets;          // the seams' parameter sets (start codes)
     Encoder m_opened;                     // opened by plan(), for the first part encoded
@@ -156,6 +173,7 @@ private:
     std::unique_ptr<SeamEncoder> m_seams; // the part being encoded (a tail starts with a key picture)
     bool m_finishing = false;             // a part's input has ended; its packets are still to come
     bool m_encoding = false;
+    bool m_deferred = false; // see setDeferred()
     PacketPtr m_packet;
 };
 

@@ -80,7 +80,10 @@ void setVideoQuality(AVCodecContext *enc, const Spec &spec, AVDictionary **opts)
         av_dict_set(opts, "x264-params", spec.openGop ? "log=-1:scenecut=0:open-gop=1" : "log=-1:scenecut=0", 0);
     } else if (name == "libx265") {
         av_dict_set(opts, "preset", "ultrafast", 0);
-        av_dict_set(opts, "x265-params", "log-level=none", 0);
+        // As for H.264: key frames only where asked, open GOPs and B-frames only where asked.
+        const std::string params = std::string("log-level=none:scenecut=0:open-gop=") + (spec.openGop ? "1" : "0") +
+                                   ":bframes=" + std::to_string(spec.bFrames);
+        av_dict_set(opts, "x265-params", params.c_str(), 0);
     } else if (name == "libvpx" || name == "libvpx-vp9") {
         av_dict_set(opts, "deadline", "realtime", 0);
         av_dict_set(opts, "cpu-used", "8", 0);

@@ -1,0 +1,95 @@
+#include "engine/HevcConfiguration.h"
+
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+constexpr int kNalIdrWithLeading = 19;
+constexpr int kNalIdrNoLeading = 20;
+constexpr int kNalVps = 32;
+constexpr int kNalSps = 33;
+constexpr int kNalPps = 34;
+constexpr size_t kHeaderSize = 23; // up to and including numOfArrays
+
+int nalType(uint8_t firstHeaderByte)
+{
+    return (firstHeaderByte >> 1) & 0x3f;
+}
+
+} // namespace
+
+bool HevcConfiguration::parse(const AVCodecParameters *parameters)
+{
+    m_sets.clear();
+    m_hasSps = false;
+    if (!parameters || parameters->codec_id != AV_CODEC_ID_HEVC)
+        return false;
+    const uint8_t *data = parameters->extradata;
+    const size_t size = size_t(std::max(parameters->extradata_size, 0));
+    // An hvcC record starts with version 1; start-code extradata starts with zero bytes.
+    if (!data || size < kHeaderSize || data[0] != 1)
+        return false;
+    m_highTier = data[1] & 0x20;
+    m_nalLengthSize = (data[21] & 3) + 1;
+    if (m_nalLengthSize == 3)
+        return false;
+    size_t at = kHeaderSize;
+    for (int array = 0; array < data[22]; ++array) {
+        if (at + 3 > size)
+            return false;
+        const int type = data[at] & 0x3f;
+        const int count = (data[at + 1] << 8) | data[at + 2];
+        at += 3;
+        for (int i = 0; i < count; ++i) {
+            if (at + 2 > size)
+                return false;
+            const size_t length = size_t((data[at] << 8) | data[at + 1]);
+            at += 2;
+            if (at + length > size || length == 0)
+                return false;
+            if (type == kNalVps || type == kNalSps || type == kNalPps) {
+                for (int b = m_nalLengthSize - 1; b >= 0; --b)
+                    m_sets.push_back(uint8_t(length >> (8 * b)));
+                m_sets.insert(m_sets.end(), data + at, data + at + length);
+                m_hasSps |= type == kNalSps;
+            }
+            at += length;
+        }
+    }
+    return true;
+}
+
+bool HevcConfiguration::holdsIdr(const uint8_t *data, size_t size, int nalLengthSize)
+{
+    size_t at = 0;
+    while (at + size_t(nalLengthSize) < size) {
+        size_t length = 0;
+        for (int i = 0; i < nalLengthSize; ++i)
+            length = (length << 8) | data[at + size_t(i)];
+        at += size_t(nalLengthSize);
+        if (length == 0 || at + length > size)
+            return false;
+        const int type = nalType(data[at]);
+        if (type < 32) // the first slice decides
+            return type == kNalIdrWithLeading || type == kNalIdrNoLeading;
+        at += length;
+    }
+    return false;
+}
+
+PacketPtr HevcConfiguration::withSets(const AVPacket *packet, const std::vector<uint8_t> &sets)
+{
+    PacketPtr out = makePacket();
+    if (!out || av_new_packet(out.get(), int(sets.size()) + packet->size) < 0 ||
+        av_packet_copy_props(out.get(), packet) < 0)
+        return nullptr;
+    std::memcpy(out->data, sets.data(), sets.size());
+    std::memcpy(out->data + sets.size(), packet->data, size_t(packet->size));
+    out->stream_index = packet->stream_index;
+    out->duration = packet->duration;
+    return out;
+}
+
+} // namespace engine

@@ -1,0 +1,46 @@
+#pragma once
+// An HEVC stream's codec configuration (the hvcC record that mp4 and Matroska keep as the stream's
+// extradata): its parameter sets, and what the smart cut needs to know of a stream's packets.
+//
+// The smart cut's seams carry parameter sets of their own encoder in band, under the ids the source's
+// use (libx265 picks none other): a decoder takes them in place of the source's at the seam's first
+// picture, an IDR picture that starts a new coded sequence. The source's sets are put back in band in
+// front of the first copied key frame after a seam.
+#include "engine/FFmpeg.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+class HevcConfiguration
+{
+public:
+    // Reads a stream's extradata: false when the stream is not HEVC with an hvcC record.
+    bool parse(const AVCodecParameters *parameters);
+
+    // Bytes of the length before each NAL unit in the stream's packets (1, 2 or 4).
+    int nalLengthSize() const { return m_nalLengthSize; }
+    // Whether the record's profile is of the high tier.
+    bool highTier() const { return m_highTier; }
+    // The video, sequence and picture parameter sets, each with a length before it as a packet carries
+    // NAL units.
+    const std::vector<uint8_t> &parameterSets() const { return m_sets; }
+    bool hasSequenceSet() const { return m_hasSps; }
+
+    // Whether a length-prefixed packet holds an IDR picture (a random access point that nothing before
+    // it is needed for, with no pictures that depend on what precedes it).
+    static bool holdsIdr(const uint8_t *data, size_t size, int nalLengthSize);
+    // A new packet holding `sets` followed by `packet`'s data, with its timestamps and flags; nullptr
+    // when out of memory.
+    static PacketPtr withSets(const AVPacket *packet, const std::vector<uint8_t> &sets);
+
+private:
+    int m_nalLengthSize = 4;
+    bool m_highTier = false;
+    bool m_hasSps = false;
+    std::vector<uint8_t> m_sets;
+};
+
+} // namespace engine

@@ -1,0 +1,195 @@
+// Joins of ranges that do not fall on key frames (a removal, a merge, trimmed clips), and cuts of HEVC,
+// copy the pictures between key frames and encode only the seams: the output holds what a re-encode
+// writes, the same pictures, every seam decoding cleanly, the sound as long.
+#include "engine/EngineLog.h"
+#include "media/MediaJoin.h"
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/ProbeDecoder.h"
+#include "tests/support/ProbeTool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace enginetest;
+
+namespace {
+
+constexpr int kFps = 25;
+constexpr int kGop = 2 * kFps; // key frames every 2 s
+// One AAC frame at 48 kHz: the copied sound may reach past each edge of a clip by less than one.
+constexpr double kSoundFrame = 1024.0 / 48000;
+
+int64_t frameTime(int frame)
+{
+    return int64_t(frame) * 1000000 / kFps;
+}
+
+struct Source
+{
+    const char *codec;
+    int bFrames;
+    const char *extension;
+};
+
+std::string sourceFile(const Source &s)
+{
+    fixture::Spec spec;
+    spec.width = 320;
+    spec.height = 180;
+    spec.duration = 12.0;
+    spec.gopSize = kGop;
+    spec.videoCodec = s.codec;
+    spec.bFrames = s.bFrames;
+    return sharedFixture(
+        std::string("seams-") + s.codec + "-b" + std::to_string(s.bFrames) + "." + s.extension, spec);
+}
+
+// Joins `ranges` (frames [first, end), end 0 = to the file's end) of `source` into `out` with `codec`
+// ("copy": by stream copy where it can be, else a re-encode); `log` gets the engine's trace.
+int joinRanges(const std::string &source, const std::vector<std::pair<int, int>> &ranges,
+               const std::string &out, const char *codec, std::string &log)
+{
+    std::vector<Clip> clips;
+    for (auto [first, end] : ranges)
+        clips.push_back({source, uint64_t(frameTime(first)), uint64_t(end > 0 ? frameTime(end) : 0)});
+    const bool traced = engine::traceShown();
+    engine::setTraceShown(true);
+    testing::internal::CaptureStderr();
+    int r = join(clips, out, [&](MEDIA_HANDLE h) {
+        int result = apiMediaJoinSetVideoCodec(h, codec);
+        return result > 0 ? apiMediaJoinSetAudioCodec(h, "copy") : result;
+    });
+    log = testing::internal::GetCapturedStderr();
+    engine::setTraceShown(traced);
+    return r;
+}
+
+// How many of `out`'s video packets are packets of `source`, byte for byte.
+size_t copiedPackets(const std::string &source, const std::string &out)
+{
+    std::vector<std::string> from = fixture::packetHashes(source, "video");
+    std::sort(from.begin(), from.end());
+    size_t n = 0;
+    for (const std::string &hash : fixture::packetHashes(out, "video"))
+        n += std::binary_search(from.begin(), from.end(), hash);
+    return n;
+}
+
+} // namespace
+
+TEST(JoinSeams, RangesOffKeyFramesCopyAllButTheSeamsAndMatchTheReencodingJoin)
+{
+    const Source sources[] = {
+        {"libx264", 0, "mp4"},
+        {"libx264", 2, "mp4"},
+        {"libx264", 0, "mkv"},
+        {"libx264", 2, "mkv"},
+    };
+    // A removal (the middle taken out), and a merge of three ranges, one of them to the file's end;
+    // every edge between key frames but one that lands on a key frame.
+    const std::vector<std::vector<std::pair<int, int>>> joins = {
+        {{0, 113}, {187, 0}},
+        {{13, 80}, {140, 2 * kGop * 2}, {262, 0}},
+    };
+    for (const Source &s : sources) {
+        const std::string source = sourceFile(s);
+        for (const auto &ranges : joins) {
+            SCOPED_TRACE(std::string(s.codec) + " b" + std::to_string(s.bFrames) + " " + s.extension + ", " +
+                         std::to_string(ranges.size()) + " ranges");
+            const std::string folder = freshFolder();
+            const std::string ours = folder + "/seams." + s.extension;
+            const std::string reencoded = folder + "/reencoded." + s.extension;
+            std::string log, reencodeLog;
+            ASSERT_EQ(joinRanges(source, ranges, ours, "copy", log), MEDIA_OK) << log;
+            ASSERT_EQ(joinRanges(source, ranges, reencoded, "h264", reencodeLog), MEDIA_OK) << reencodeLog;
+            EXPECT_NE(log.find("with encoded seams"), std::string::npos) << log;
+
+            std::vector<int> expected;
+            const int total = 12 * kFps;
+            for (auto [first, end] : ranges)
+                for (int i = first; i < (end > 0 ? end : total); ++i)
+                    expected.push_back(i);
+            EXPECT_EQ(fixture::decodeAllFrameIndices(reencoded), expected);
+            EXPECT_EQ(fixture::decodeAllFrameIndices(ours), expected);
+            EXPECT_EQ(fixture::decodeErrors(ours), "");
+            // The pictures from each range's first key frame to its last are the source's packets.
+            size_t between = 0;
+            for (auto [first, end] : ranges) {
+                const int firstKey = (first + kGop - 1) / kGop * kGop;
+                between += size_t(std::max(0, (end > 0 ? end : total) / kGop * kGop - firstKey));
+            }
+            EXPECT_GE(copiedPackets(source, ours), between);
+
+            const fixture::ProbeResult a = fixture::probe(ours), b = fixture::probe(reencoded);
+            ASSERT_TRUE(a.ok && b.ok) << a.error << b.error;
+            ASSERT_EQ(a.count("audio"), 1);
+            ASSERT_EQ(b.count("audio"), 1);
+            EXPECT_NEAR(a.ofType("video")[0].duration, b.ofType("video")[0].duration, 1.0 / kFps);
+            EXPECT_NEAR(a.ofType("audio")[0].duration, b.ofType("audio")[0].duration,
+                        kSoundFrame * double(ranges.size()) + 0.005);
+        }
+    }
+}
+
+TEST(JoinSeams, HevcCutsCopyAllButTheSeamsAndWhatCannotBeMatchedIsReencodedWhole)
+{
+    struct Case
+    {
+        Source source;
+        bool openGop;
+        const char *reason; // why the cut is re-encoded whole; nullptr: it is not
+    };
+    const Case cases[] = {
+        {{"libx265", 0, "mp4"}, false, nullptr},
+        {{"libx265", 2, "mkv"}, false, nullptr},
+        {{"libx265", 2, "mp4"}, true, "open GOP"},
+    };
+    const int first = 63, end = 262; // 2.52 s to 10.48 s, both between key frames
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.source.extension) + " b" + std::to_string(c.source.bFrames) +
+                     (c.openGop ? " open GOP" : ""));
+        fixture::Spec spec;
+        spec.width = 320;
+        spec.height = 180;
+        spec.duration = 12.0;
+        spec.gopSize = kGop;
+        spec.videoCodec = "libx265";
+        spec.bFrames = c.source.bFrames;
+        spec.openGop = c.openGop;
+        const std::string source =
+            sharedFixture(std::string("hevc-cut-b") + std::to_string(c.source.bFrames) +
+                              (c.openGop ? "-open." : ".") + c.source.extension,
+                          spec);
+        const std::string out = freshFolder() + "/cut." + c.source.extension;
+        const bool traced = engine::traceShown();
+        engine::setTraceShown(true);
+        testing::internal::CaptureStderr();
+        const int r = convert(source, out, [&](MEDIA_HANDLE h) {
+            return apiMediaConvertSetCutTime(h, frameTime(first), frameTime(end));
+        });
+        const std::string log = testing::internal::GetCapturedStderr();
+        engine::setTraceShown(traced);
+        ASSERT_EQ(r, MEDIA_OK) << log;
+
+        std::vector<int> expected;
+        for (int i = first; i < end; ++i)
+            expected.push_back(i);
+        EXPECT_EQ(fixture::decodeAllFrameIndices(out), expected);
+        EXPECT_EQ(fixture::decodeErrors(out), "");
+        const fixture::ProbeResult probe = fixture::probe(out);
+        ASSERT_TRUE(probe.ok) << probe.error;
+        ASSERT_EQ(probe.count("video"), 1);
+        EXPECT_EQ(probe.ofType("video")[0].codecName, "hevc");
+        if (c.reason) {
+            EXPECT_NE(log.find("no smart cut"), std::string::npos) << log;
+            EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+            EXPECT_EQ(copiedPackets(source, out), 0u);
+        } else {
+            EXPECT_EQ(log.find("no smart cut"), std::string::npos) << log;
+            // The GOPs from 4 s to 10 s are the source's packets.
+            EXPECT_GE(copiedPackets(source, out), size_t(10 * kFps - 4 * kFps));
+        }
+    }
+}
