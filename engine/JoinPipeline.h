@@ -51,8 +51,8 @@ private:
     void planColour();
     void planTimeline();
     int64_t samplesAt(int64_t unit) const;
-    // The last clip with pictures (`video`) or with sound: that stream of the output ends in it.
-    size_t lastClipWith(bool video) const;
+    // The last clip with sound: the output's sound ends in it.
+    size_t lastClipWithSound() const;
     // Puts the clip's input at its range start.
     int rewind(size_t index);
     int openReader(size_t index, std::unique_ptr<JoinClipReader> &reader);
@@ -84,7 +84,7 @@ private:
     Encoder m_audioEncoder;
     AVStream *m_videoStream = nullptr;
     AVStream *m_audioStream = nullptr;
-    FilterGraph m_audioChunker; // hands the encoder frames of its frame size
+    FilterGraph m_audioChunker;                        // hands the encoder frames of its frame size
     std::unique_ptr<JoinClipReader> m_current, m_next; // the clips being read
     std::vector<Segment> m_segments;
     int64_t m_totalUnits = 1;
