@@ -738,13 +738,12 @@ int JoinPipeline::openReader(size_t index, std::unique_ptr<JoinClipReader> &read
     int64_t frames = m_out.video ? segment.units : 0;
     int64_t samples = m_out.audio ? samplesAt(segment.start + segment.units) - samplesAt(segment.start) : 0;
     // Seams are met by both streams, except where none is: before a clip that no transition blends into,
-    // its pictures may start late, and a stream ends where the file's does in the last clip that has it
-    // (no transition blending out of it): nothing is made up after it.
+    // its pictures may start late, and the sound ends where the file's does in the last clip that has it
+    // (no transition blending out of it): nothing is made up after it. The pictures run to the end of the
+    // output, black where a clip has none, as a clip with no picture between others is shown.
     const bool blendedIn = index > 0 && m_segments[index - 1].overlap > 0;
     const bool blendsOut = segment.overlap > 0;
-    const size_t lastVideo = lastClipWith(true), lastAudio = lastClipWith(false);
-    if (index > lastVideo && !blendedIn)
-        frames = 0;
+    const size_t lastVideo = m_clips.size() - 1, lastAudio = lastClipWithSound();
     if (index > lastAudio && !blendedIn)
         samples = 0;
     JoinClipReader::Edges edges;
@@ -754,10 +753,10 @@ int JoinPipeline::openReader(size_t index, std::unique_ptr<JoinClipReader> &read
     return reader->open(m_clips[index], m_inputs[index], m_out, frames, samples, edges, &m_job.stopFlag());
 }
 
-size_t JoinPipeline::lastClipWith(bool video) const
+size_t JoinPipeline::lastClipWithSound() const
 {
     for (size_t i = m_inputs.size(); i-- > 0;)
-        if (video ? m_inputs[i]->videoStream() >= 0 : !m_inputs[i]->audioStreams().empty())
+        if (!m_inputs[i]->audioStreams().empty())
             return i;
     return 0;
 }

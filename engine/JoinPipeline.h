@@ -73,8 +73,8 @@ private:
     void planColour();
     void planTimeline();
     int64_t samplesAt(int64_t unit) const;
-    // The last clip with pictures (`video`) or with sound: that stream of the output ends in it.
-    size_t lastClipWith(bool video) const;
+    // The last clip with sound: the output's sound ends in it.
+    size_t lastClipWithSound() const;
     // Puts the clip's input at its range start.
     int rewind(size_t index);
     int openReader(size_t index, std::unique_ptr<JoinClipReader> &reader);

@@ -235,6 +235,61 @@ TEST(JoinJob, SoundOnlyOutputCrossFadesWithoutGaps)
     EXPECT_LT(fixture::audioRms(out, 1.05, 2.4), 0.001);
 }
 
+TEST(JoinJob, ClipsWithoutPicturesAreBlackWhereverTheyStandAndThePicturesRunToTheEnd)
+{
+    fixture::Spec sound;
+    sound.hasVideo = false;
+    sound.duration = 5.0;
+    const std::string song = sharedFixture("join-song-5s.m4a", sound);
+    const std::string film = clipOf(4.0);
+    const std::vector<int> black(125, -1); // 5 s of pictures with no stamp
+    struct Case
+    {
+        const char *name;
+        std::vector<Clip> clips;
+        std::vector<int> frames;
+        double songFrom; // where the sound-only clip starts on the output
+    };
+    const Case cases[] = {
+        {"sound last", {{film}, {song}}, concat(run(0, 99), black), 4.0},
+        {"sound first", {{song}, {film}}, concat(black, run(0, 99)), 0.0},
+        {"sound between",
+         {{film}, {song}, {clipOf(2.0)}},
+         concat(concat(run(0, 99), black), run(0, 49)),
+         4.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = freshFolder() + "/with-song.mp4";
+        ASSERT_EQ(join(c.clips, out), MEDIA_OK);
+        const double total = double(c.frames.size()) * kFrame;
+        const fixture::ProbeResult probe = fixture::probe(out);
+        ASSERT_TRUE(probe.ok) << probe.error;
+        ASSERT_EQ(probe.count("video"), 1);
+        ASSERT_EQ(probe.count("audio"), 1);
+        EXPECT_NEAR(probe.ofType("video")[0].duration, total, kFrame);
+        EXPECT_NEAR(probe.ofType("audio")[0].duration, total, 0.03);
+
+        // Every slot has its picture, in time, the clip's own or black.
+        EXPECT_EQ(fixture::decodeAllFrameIndices(out), c.frames);
+        const std::vector<double> times = fixture::decodeFrameTimes(out);
+        ASSERT_EQ(times.size(), c.frames.size());
+        for (size_t i = 0; i < times.size(); ++i)
+            ASSERT_NEAR(times[i], double(i) * kFrame, 0.002) << "picture " << i;
+        for (double at : {c.songFrom + 0.1, c.songFrom + 4.9}) {
+            const auto picture = fixture::decodeFrameAt(out, at);
+            ASSERT_TRUE(picture) << at;
+            const fixture::MeanColor mean = picture->mean(0, 0, picture->width, picture->height);
+            EXPECT_LT(mean.r + mean.g + mean.b, 3 * 20.0) << "black at " << at;
+        }
+        // The sound plays through, the song's as the film's.
+        const std::vector<double> windows = fixture::audioRmsWindows(out, 0.5);
+        ASSERT_GE(windows.size(), size_t(total / 0.5));
+        for (size_t i = 0; i < size_t(total / 0.5); ++i)
+            EXPECT_NEAR(windows[i], kToneRms, 0.03) << "window " << i;
+    }
+}
+
 TEST(JoinJob, CopyOfMatchingPartsKeepsEveryPacket)
 {
     const std::string first = clipOf(2.0);
@@ -280,8 +335,10 @@ TEST(JoinJob, CopyOfMatroskaClipsWithBFramesIsContinuousAndDecodesClean)
         std::vector<int> frames;
     };
     for (const char *extension : {"mkv", "mp4"}) {
-        for (const Case &c : {Case{0, 0, run(0, 74)}, Case{1000000, 0, run(25, 74)}, Case{0, 2000000, run(0, 49)}}) {
-            SCOPED_TRACE(std::string(extension) + " " + std::to_string(c.start) + ".." + std::to_string(c.end));
+        for (const Case &c :
+             {Case{0, 0, run(0, 74)}, Case{1000000, 0, run(25, 74)}, Case{0, 2000000, run(0, 49)}}) {
+            SCOPED_TRACE(std::string(extension) + " " + std::to_string(c.start) + ".." +
+                         std::to_string(c.end));
             const std::string out = freshFolder() + "/joined." + extension;
             ASSERT_EQ(join({{source, c.start, c.end}, {source}, {source}}, out), MEDIA_OK);
 
@@ -410,9 +467,9 @@ TEST(JoinJob, StopFromAnotherThreadEndsTheJobAndLeavesNoFile)
     ASSERT_GT(apiMediaJoinAddMediaClip(h, source.c_str(), 0, 0), 0);
     ASSERT_GT(apiMediaJoinSetVideoCodec(h, "libx264"), 0);
 
-    const StoppedRun run = stopWhileRunning([&] { return apiMediaJoinStart(h); },
-                                            [&] { return apiMediaJoinGetProgress(h); }, 1.0,
-                                            [&] { return apiMediaJoinStop(h); });
+    const StoppedRun run =
+        stopWhileRunning([&] { return apiMediaJoinStart(h); }, [&] { return apiMediaJoinGetProgress(h); },
+                         1.0, [&] { return apiMediaJoinStop(h); });
     ASSERT_TRUE(run.runningAtStop) << "the job ended before it could be stopped";
     EXPECT_EQ(run.stopResult, MEDIA_OK);
     EXPECT_EQ(run.result, MEDIA_ERR_STOPPED);
@@ -488,8 +545,9 @@ TEST(JoinJob, ReencodeWithNoRatePickedSqueezesNoClipAndAPickedRateIsHonoured)
     EXPECT_GT(quality, 30.0) << "the footage keeps about its own quality";
 
     const std::string picked = folder + "/picked.mp4";
-    ASSERT_EQ(join({{title}, {shot}}, picked, [](MEDIA_HANDLE h) { return apiMediaJoinSetVideoBitrate(h, 2000); }),
-              MEDIA_OK);
+    ASSERT_EQ(
+        join({{title}, {shot}}, picked, [](MEDIA_HANDLE h) { return apiMediaJoinSetVideoBitrate(h, 2000); }),
+        MEDIA_OK);
     const fixture::ProbeResult probe = fixture::probe(picked);
     ASSERT_EQ(probe.count("video"), 1);
     // The flat title card cannot use its share, so the file may stay below the pick, never far above.
