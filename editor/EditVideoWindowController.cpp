@@ -528,7 +528,8 @@ void EditVideoWindowController::addmusicAction(PNQButton *)
     m_oldToolItemType = m_toolItemType;
     platform::log("%s", "-[EditVideoWindowController addmusicAction:]");
     applyVisibility(ToolMusic);
-    // Nothing comes back on while an export runs.
+    // Nothing comes back on while an export runs: the running job still reads the clip record, the
+    // watermarks and the music that these controls write.
     enableMusicEdit(hasMusic() && !convertstart());
     enableEdit(!convertstart());
 }
@@ -621,14 +622,12 @@ void EditVideoWindowController::enableEdit(bool e)
     setEnabled(m_b_coverStylePopBtn, e);
     if (m_b_volumeSlider)
         m_b_volumeSlider->setDisable(!e);
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             m_b_volumeBtn.data(), m_b_cameraBtn.data(), m_b_stopBtn.data(), m_b_playPauseBtn.data(),
-             m_trim.setStartTrimBtn().data(), m_trim.setStopTrimBtn().data(), m_trim.playTrimBtn().data(),
-             m_trim.resetTrimBtn().data(), m_trim.preferenceBtn().data(), m_trim.startStepper().data(),
-             m_trim.stopStepper().data(), m_cliper.data()})
+    // The trim fields, the steppers, the mode pop-up and the crop overlay are not switched here: the
+    // fields come on with a clip, the others stay usable (an export works from what it took at its start).
+    for (QWidget *w : std::initializer_list<QWidget *>{m_b_volumeBtn.data(), m_b_cameraBtn.data(),
+                                                       m_b_stopBtn.data(), m_b_playPauseBtn.data()})
         setEnabled(w, e);
-    for (platform::TextField *field : m_trim.startGroup().fields() + m_trim.stopGroup().fields())
-        setEnabled(field, e);
+    m_trim.setEnabled(e);
     m_crop.enableEdit(e);
     m_rotate.enableEdit(e);
     m_effects.enableEdit(e);

@@ -945,8 +945,23 @@ TEST_F(EditorEndToEndTest, EveryEditControlIsOffWhileAnExportRunsAndBackAfter)
     for (auto open : {&EditVideoWindowController::addmusicAction, &EditVideoWindowController::watermarkAction,
                       &EditVideoWindowController::cropAction})
         (editor.data()->*open)(nullptr);
-    for (QWidget *w : controls)
-        EXPECT_FALSE(isLive(w)) << nameOf(w).toStdString();
+    // The trim fields, their steppers, the mode pop-up and the crop overlay are not the edit state's:
+    // they stay usable, and the export works from what it took at its start.
+    QList<QWidget *> ownRules = {editor->startStepper(), editor->stopStepper(), editor->preferenceBtn()};
+    for (platform::TextField *f : editor->startTimeFields().fields() + editor->stopTimeFields().fields())
+        ownRules << f;
+    auto ownRule = [&](QWidget *w) {
+        for (QWidget *own : ownRules)
+            if (own && (w == own || own->isAncestorOf(w)))
+                return true;
+        return w == editor->cliper() || editor->cliper()->isAncestorOf(w);
+    };
+    for (QWidget *w : controls) {
+        if (ownRule(w))
+            EXPECT_EQ(isLive(w), liveBefore.contains(w)) << nameOf(w).toStdString();
+        else
+            EXPECT_FALSE(isLive(w)) << nameOf(w).toStdString();
+    }
 
     clickStart(); // cancels
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !editor->convertstart(); }));
