@@ -276,7 +276,7 @@ ChainedExportJob::SetUp ClipExportJob::configure(MEDIA_HANDLE h, const QString &
     if (addDubbingMusic(h) <= 0)
         return {MEDIA_ERR_INPUT, LanguageService::localizedStringForKey(QString::fromUtf8(musicFailureKey))};
 
-    platform::log("outputFileurl:%@", outputPath);
+    platform::log("outputFileurl:%@", m_loggedOutputPath.isEmpty() ? outputPath : m_loggedOutputPath);
     if (!m_sources.outputFolder.isEmpty())
         QDir().mkpath(m_sources.outputFolder);
     if (const int r = api.convertSetOutputPath(h, outputPath.toUtf8().constData()); r <= 0)

@@ -93,6 +93,9 @@ public:
                                 const char *musicFailureKey = VW_KEY("showmessageTime7")) const;
 
     const ExportSources &sources() const { return m_sources; }
+    // The output named in the "outputFileurl:%@" line: the final file when this job writes a part of it
+    // into a temporary; empty = the job's own output path.
+    void setLoggedOutputPath(const QString &path) { m_loggedOutputPath = path; }
 
 private:
     void applyTitles(MEDIA_HANDLE h, const EngineApi &api) const;
@@ -100,4 +103,5 @@ private:
 
     ExportSources m_sources;
     Part m_part;
+    QString m_loggedOutputPath;
 };

@@ -122,12 +122,14 @@ void DeleteSectionExport::start(std::function<void(double)> progress,
     std::vector<ChainedExportJob::Step> steps;
     const char *musicKey = VW_KEY("添加配乐失败");
     if (m_hasBefore) {
-        const ClipExportJob part(m_sources, ClipExportJob::Part::Before);
+        ClipExportJob part(m_sources, ClipExportJob::Part::Before);
+        part.setLoggedOutputPath(m_outputPath);
         steps.push_back(part.step(two ? m_beforePath : m_outputPath, platform::Timer::Default,
                                   partProgress(Phase::Before), musicKey));
     }
     if (m_hasBehind) {
-        const ClipExportJob part(m_sources, ClipExportJob::Part::Behind);
+        ClipExportJob part(m_sources, ClipExportJob::Part::Behind);
+        part.setLoggedOutputPath(m_outputPath);
         steps.push_back(part.step(two ? m_behindPath : m_outputPath, platform::Timer::Default,
                                   partProgress(Phase::Behind), musicKey));
     }

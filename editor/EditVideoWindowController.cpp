@@ -106,24 +106,6 @@ QFont systemFont(double size)
     return platform::FontAlias::systemFont(size);
 }
 
-// One row of the tool strip: bit, image stem, title key.
-struct ToolInfo
-{
-    qint64 bit;
-    const char *stem;
-    const char *titleKey;
-};
-// In strip order.
-constexpr ToolInfo kTools[] = {
-    {EditVideoWindowController::ToolTrim, "btnCut", VW_KEY("tool_trimItemTitle")},
-    {EditVideoWindowController::ToolCrop, "btnCrop", VW_KEY("tool_cropItemTitle")},
-    {EditVideoWindowController::ToolEffect, "btnEffect", VW_KEY("tool_effectItemTitle")},
-    {EditVideoWindowController::ToolWatermark, "btnWaterMark", VW_KEY("tool_watermarkItemTitle")},
-    {EditVideoWindowController::ToolSubtitle, "btnSubtitle", VW_KEY("tool_subtitleItemTitle")},
-    {EditVideoWindowController::ToolRotate, "btnRotation", VW_KEY("tool_rotateItemTitle")},
-    {EditVideoWindowController::ToolMusic, "btnMusic", VW_KEY("tool_musicItemTitle")},
-};
-
 } // namespace
 
 EditVideoWindowController::EditVideoWindowController(QObject *parent)
@@ -160,6 +142,8 @@ void EditVideoWindowController::windowDidLoad()
     }
     observeClose();
     m_trim.setPreview(&m_preview);
+    m_follow.followMusic = [this](float p) { m_music.followPreview(p); };
+    m_follow.isPlaying = [this] { return m_isPlaying; };
 
     const QString effects = platform::Bundle::main().pathForResource("Settings.bundle/EffectList.plist");
     m_effects.setEffectTypes(platform::Bundle::readPropertyList(effects).toList());
@@ -176,7 +160,8 @@ void EditVideoWindowController::windowDidLoad()
     initPlayer();
     m_addfileButton->mouseDownAction = [this](PNQButton *) { dispatchOnMain([this] { addfileAction(); }); };
 
-    buildToolButtons();
+    m_tools.build(m_funItemContentView, kToolBarHeight,
+                  [this](qint64 bit) { dispatchOnMain([this, bit] { openTool(bit); }); });
     m_scrLabel->setTextColor(kAccent);
     m_scrLabel->setPlaceholderString(LanguageService::localizedStringForKey("scrlabelplaceholderString"));
     m_scrLabel->setEditable(false);
@@ -217,37 +202,6 @@ void EditVideoWindowController::windowDidLoad()
     outputPopUpBtnAction(nullptr);
     enableMusicEdit(false);
     m_removeOriginalmusicBtn->setEnabled(false);
-}
-
-void EditVideoWindowController::buildToolButtons()
-{
-    int position = 0;
-    for (const ToolInfo &tool : kTools) {
-        const QString stem = QStringLiteral("SubFun/") + QString::fromLatin1(tool.stem);
-        auto *button = new PNQButton(platform::makeRect(1 + 125 * position, 0, 124, kToolBarHeight));
-        button->setNormalImage(image(stem + "_Normal.bmp"));
-        button->setDownImage(image(stem + "_Down.bmp"));
-        button->setSelectedImage(image(stem + "_Down.bmp"));
-        button->setOnImage(image(stem + "_On.bmp"));
-        button->setDisAbleImage(image(stem + "_Disable.bmp"));
-        // Our tool images are icons beside the title, not whole button faces, so a white title would
-        // vanish on the white tool bar: the title takes the accent colour.
-        button->setContentColor(kAccent);
-        button->setLeftIconWidth(10); // a 5-point gap, leaving the longer titles room beside the icon
-        button->setContentImagePosition(0);
-        button->setContentTitle(LanguageService::localizedStringForKey(tool.titleKey));
-        button->setFont(systemFont(12));
-        button->setCornerRadius(1);
-        button->setBorderWidth(0);
-        button->setEnabled(false);
-        const qint64 bit = tool.bit;
-        button->mouseDownAction = [this, bit](PNQButton *) {
-            dispatchOnMain([this, bit] { openTool(bit); });
-        };
-        buttonSlot(bit) = button;
-        m_funItemContentView->addSubview(button);
-        ++position;
-    }
 }
 
 // initPlayer() and the player bar live with the preview below.
@@ -351,7 +305,7 @@ ExportEditState EditVideoWindowController::editState() const
     ExportEditState state;
     state.startFields = fieldValues(m_trim.startGroup());
     state.stopFields = fieldValues(m_trim.stopGroup());
-    state.deleteSection = m_cutProgressView && m_cutProgressView->isFanxuan();
+    state.deleteSection = m_follow.trimBar() && m_follow.trimBar()->isFanxuan();
     state.captionColor = m_captionColor;
     state.subtitleParam = m_subtitleParam;
     state.keepAspectratio = m_keepAspectratio;
@@ -409,40 +363,6 @@ bool EditVideoWindowController::isChooserCollapsed() const
 platform::View *EditVideoWindowController::backGroundView() const
 {
     return m_backGroundView;
-}
-
-QList<PNQButton *> EditVideoWindowController::toolButtons() const
-{
-    return {m_cutButton,      m_cropButton,   m_effectButton,  m_watermarkButton,
-            m_subtitleButton, m_rotateButton, m_addmusicButton};
-}
-
-QPointer<PNQButton> &EditVideoWindowController::buttonSlot(qint64 tool)
-{
-    switch (tool) {
-    case ToolTrim:
-        return m_cutButton;
-    case ToolCrop:
-        return m_cropButton;
-    case ToolEffect:
-        return m_effectButton;
-    case ToolWatermark:
-        return m_watermarkButton;
-    case ToolSubtitle:
-        return m_subtitleButton;
-    case ToolRotate:
-        return m_rotateButton;
-    default:
-        return m_addmusicButton;
-    }
-}
-
-PNQButton *EditVideoWindowController::toolButton(qint64 tool) const
-{
-    for (const ToolInfo &info : kTools)
-        if (info.bit == tool)
-            return const_cast<EditVideoWindowController *>(this)->buttonSlot(tool);
-    return nullptr;
 }
 
 platform::View *EditVideoWindowController::panelView(qint64 tool) const
@@ -506,25 +426,25 @@ void EditVideoWindowController::openTool(qint64 tool)
 {
     switch (tool) {
     case ToolRotate:
-        rotateAction(m_rotateButton);
+        rotateAction(m_tools.button(ToolRotate));
         break;
     case ToolCrop:
-        cropAction(m_cropButton);
+        cropAction(m_tools.button(ToolCrop));
         break;
     case ToolEffect:
-        effectAction(m_effectButton);
+        effectAction(m_tools.button(ToolEffect));
         break;
     case ToolWatermark:
-        watermarkAction(m_watermarkButton);
+        watermarkAction(m_tools.button(ToolWatermark));
         break;
     case ToolSubtitle:
-        subtitleAction(m_subtitleButton);
+        subtitleAction(m_tools.button(ToolSubtitle));
         break;
     case ToolMusic:
-        addmusicAction(m_addmusicButton);
+        addmusicAction(m_tools.button(ToolMusic));
         break;
     default: // trim, and every value that names no tool
-        cutAction(m_cutButton);
+        cutAction(m_tools.button(ToolTrim));
         break;
     }
 }
@@ -544,18 +464,15 @@ void EditVideoWindowController::applyVisibility(qint64 tool)
     setShown(m_watermarkView, tool == ToolWatermark);
     setShown(m_cliper, tool == ToolCrop);
     if (!music) {
-        setShown(m_progressSlider, tool != ToolTrim);
-        setShown(m_cutProgressView, tool == ToolTrim);
+        setShown(m_follow.slider(), tool != ToolTrim);
+        setShown(m_follow.trimBar(), tool == ToolTrim);
     }
-    for (const ToolInfo &info : kTools) {
-        if (PNQButton *button = toolButton(info.bit))
-            button->setSelected(info.bit == tool);
-    }
+    m_tools.select(tool);
     // The crop shows in the picture on every tab but the two whose overlays need the whole picture.
     editsChanged();
     // The bar this tab shows, and the readout, at the picture's moment.
     if (m_preview.player())
-        showPreviewPosition();
+        m_follow.showPosition();
 }
 
 void EditVideoWindowController::cutAction(PNQButton *)
@@ -611,7 +528,8 @@ void EditVideoWindowController::addmusicAction(PNQButton *)
     m_oldToolItemType = m_toolItemType;
     platform::log("%s", "-[EditVideoWindowController addmusicAction:]");
     applyVisibility(ToolMusic);
-    // Nothing comes back on while an export runs.
+    // Nothing comes back on while an export runs: the running job still reads the clip record, the
+    // watermarks and the music that these controls write.
     enableMusicEdit(hasMusic() && !convertstart());
     enableEdit(!convertstart());
 }
@@ -660,52 +578,14 @@ void EditVideoWindowController::changesize(const platform::Notification *n)
 
 void EditVideoWindowController::layoutFrames(double t)
 {
-    using platform::makeRect;
     const double W = window()->frame().width();
     const double H = window()->frame().height();
-    const bool c = isChooserCollapsed();
-    const double y0 = c ? 85 : 236;
-    const double y1 = c ? 90 : 240;
-    const double h1 = c ? H - 209 : H - 359;
-
-    m_contentBackGroundView->setFrame(makeRect(4, y0, W - 8, H - t - y0));
-    m_contentLeftView->setFrame(makeRect(8, y1, kLeftColumnWidth, h1));
-    m_contentRightView->setFrame(makeRect(248, y1, W - 252, h1));
-    m_musicRightView->setFrame(makeRect(253, y1, W - 264, h1 - 6));
-    m_playerBackView->setFrame(makeRect(253, y1, W - 264, h1 - 6));
-    const platform::Rect back = m_playerBackView->frame();
-    m_playerView->setFrame(makeRect(0, 80, back.width(), back.height() - 112));
-    m_playerBottomView->setFrame(makeRect(0, 0, back.width(), 81));
-    const platform::Rect music = m_musicRightView->frame();
-    m_musicRightPlayerView->setFrame(makeRect(14, 90, music.width() - 26, music.height() - 90));
-    m_musicRightBottomView->setFrame(makeRect(0, 0, music.width(), 91));
-    m_music.layoutUnderVideo(music.width());
-    m_toolMusicNofileView->setFrame(makeRect(0, 0, music.width(), music.height()));
-    const double leftHeight = m_contentLeftView->frame().height();
-    for (platform::View *panel : {m_trimView.data(), m_cropView.data(), m_adjustView.data(),
-                                  m_kxfxView.data(), m_waterView.data(), m_captionView.data()}) {
-        panel->setFrameOrigin(
-            platform::Point{panel->frame().minX(), leftHeight - panel->frame().height() - 5});
-    }
-    m_musicContentView->setFrameOrigin(platform::Point{
-        m_musicContentView->frame().minX(), y1 + leftHeight - m_musicContentView->frame().height() - 5});
+    layoutViews(W, H, isChooserCollapsed(), t);
+    m_music.layoutUnderVideo(m_musicRightView->frame().width());
     m_preview.fitInto(m_toolItemType == ToolMusic ? m_musicRightPlayerView.data() : m_playerView.data());
-    const platform::Rect bar = m_playerBottomView->frame();
-    if (m_progressSlider)
-        m_progressSlider->setFrame(makeRect(95, (bar.height() - 17) / 2 + 10, bar.width() - 190, 17));
-    if (m_cutProgressView)
-        m_cutProgressView->setFrame(makeRect(95, (bar.height() - 30) / 2 + 10, bar.width() - 190, 30));
-    if (m_currentTimeLabel)
-        m_currentTimeLabel->setFrame(makeRect(15, (bar.height() - 26) / 2 + 6, 80, 26));
-    if (m_totalTimeLabel)
-        m_totalTimeLabel->setFrame(makeRect(bar.width() - 90, (bar.height() - 26) / 2 + 6, 80, 26));
+    m_follow.layout();
     if (m_formatChooser)
         m_formatChooser->layoutForWindow(platform::Size{W, H}, m_backGroundView->frame().width());
-    // Its x is its own: the strip keeps the middle of its bar by its flexible margins.
-    m_playerBottomChildView->setFrameOrigin(platform::Point{m_playerBottomChildView->frame().minX(), 5});
-    const platform::Rect progress = m_exportProgressView->frame();
-    m_exportProgressView->setFrame(
-        makeRect(progress.minX(), progress.minY(), W - 158 - progress.minX(), progress.height()));
 }
 
 // The picture's rectangle inside the preview, in its points.
@@ -735,21 +615,19 @@ void EditVideoWindowController::refitOverlays()
 
 void EditVideoWindowController::enableEdit(bool e)
 {
-    if (m_progressSlider)
-        m_progressSlider->setDisable(!e);
-    if (m_cutProgressView)
-        m_cutProgressView->setDisable(!e);
+    if (m_follow.slider())
+        m_follow.slider()->setDisable(!e);
+    if (m_follow.trimBar())
+        m_follow.trimBar()->setDisable(!e);
     setEnabled(m_b_coverStylePopBtn, e);
     if (m_b_volumeSlider)
         m_b_volumeSlider->setDisable(!e);
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             m_b_volumeBtn.data(), m_b_cameraBtn.data(), m_b_stopBtn.data(), m_b_playPauseBtn.data(),
-             m_trim.setStartTrimBtn().data(), m_trim.setStopTrimBtn().data(), m_trim.playTrimBtn().data(),
-             m_trim.resetTrimBtn().data(), m_trim.preferenceBtn().data(), m_trim.startStepper().data(),
-             m_trim.stopStepper().data(), m_cliper.data()})
+    // The trim fields, the steppers, the mode pop-up and the crop overlay are not switched here: the
+    // fields come on with a clip, the others stay usable (an export works from what it took at its start).
+    for (QWidget *w : std::initializer_list<QWidget *>{m_b_volumeBtn.data(), m_b_cameraBtn.data(),
+                                                       m_b_stopBtn.data(), m_b_playPauseBtn.data()})
         setEnabled(w, e);
-    for (platform::TextField *field : m_trim.startGroup().fields() + m_trim.stopGroup().fields())
-        setEnabled(field, e);
+    m_trim.setEnabled(e);
     m_crop.enableEdit(e);
     m_rotate.enableEdit(e);
     m_effects.enableEdit(e);
@@ -771,19 +649,19 @@ void EditVideoWindowController::enableEdit(bool e)
     enableWaterChildView(e);
 
     if (m_fileData) {
-        if (m_progressSlider)
-            m_progressSlider->setProgress(0);
-        if (m_cutProgressView)
-            m_cutProgressView->setProgress(0);
+        if (m_follow.slider())
+            m_follow.slider()->setProgress(0);
+        if (m_follow.trimBar())
+            m_follow.trimBar()->setProgress(0);
         // The player's length; before a player exists, the clip's own (the preview plays the same file).
         const double duration = m_preview.player()
                                     ? m_preview.duration()
                                     : (m_fileData->sourceData() ? m_fileData->sourceData()->duration() : 0);
         if (m_trim.range().stop == 0)
             m_trim.range().stop = duration * 1000000.0;
-        if (duration > 0 && m_cutProgressView) {
-            m_cutProgressView->setUpperValue(float(m_trim.range().stop / 1000000.0 / duration));
-            m_cutProgressView->setLowerValue(float(m_trim.range().start / 1000000.0 / duration));
+        if (duration > 0 && m_follow.trimBar()) {
+            m_follow.trimBar()->setUpperValue(float(m_trim.range().stop / 1000000.0 / duration));
+            m_follow.trimBar()->setLowerValue(float(m_trim.range().start / 1000000.0 / duration));
         }
         m_trim.showRange();
     }
@@ -919,10 +797,9 @@ bool EditVideoWindowController::loadFile(const QString &path)
     m_effects.sourceLoaded();
     refreshPlayerView();
 
-    for (PNQButton *button : toolButtons())
-        button->setEnabled(true);
-    if (m_progressSlider)
-        m_progressSlider->setDisable(false);
+    m_tools.setEnabled(true);
+    if (m_follow.slider())
+        m_follow.slider()->setDisable(false);
     enableEdit(true);
     hiddenMusicViewPlay(false);
     openCurrentTool();
@@ -967,44 +844,13 @@ void EditVideoWindowController::initPlayer()
         // before or after the time sought; playing, the tick moves them.
         m_preview.player()->setPictureShownBlock([self](platform::CMTime time) {
             if (self && !self->m_isPlaying && !self->m_preview.timer())
-                self->showMoment(platform::CMTimeGetSeconds(time));
+                self->m_follow.showMoment(platform::CMTimeGetSeconds(time));
         });
     }
 
-    delete m_progressSlider;
-    delete m_cutProgressView;
-    const platform::Rect bar = m_playerBottomView->frame();
-    const double W = bar.width();
-    const double H = bar.height();
-    m_progressSlider =
-        new RDProgressSlider(platform::makeRect(95, (H - 20) / 2 + 10, W - 190, 20), m_playerBottomView);
-    m_progressSlider->setDelegate(this);
-    m_cutProgressView =
-        new RDCutProgressView(platform::makeRect(95, (H - 30) / 2 + 10, W - 190, 30), m_playerBottomView);
-    m_cutProgressView->setDelegate(this);
-    m_cutProgressView->setIsFanxuan(false);
-    m_trim.setBar(m_cutProgressView);
-    const bool trimShown = m_trimView && !m_trimView->isHidden();
-    m_progressSlider->setVisible(!trimShown);
-    m_cutProgressView->setVisible(trimShown);
-
-    if (!m_currentTimeLabel) {
-        auto label = [this](const platform::Rect &frame) {
-            auto *field = new platform::TextField(frame, m_playerBottomView);
-            field->setStringValue(QStringLiteral("00:00:00"));
-            field->setTextColor(Qt::black);
-            field->setFieldFont(systemFont(12)); // "00:00:00.00" whole in 80 points
-            field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            field->setBordered(false);
-            field->setEditable(false);
-            return field;
-        };
-        m_currentTimeLabel = label(platform::makeRect(15, (H - 26) / 2 + 6, 80, 26));
-        m_totalTimeLabel = label(platform::makeRect(W - 95, (H - 26) / 2 + 6, 80, 26));
-    }
+    m_follow.rebuild(m_playerBottomView, this, this, m_trimView && !m_trimView->isHidden());
     buildPlayerBar();
-    setText(m_mCurrentTimeLabel, HelpClass::returnTimeToStr(0));
-    setText(m_mTotaldurationLabel, HelpClass::returnTimeToStr(float(m_preview.duration())));
+    m_follow.showStartAndLength();
 }
 
 void EditVideoWindowController::registerRenderCallbacks()
@@ -1048,13 +894,6 @@ void EditVideoWindowController::buildPlayerBar()
     m_b_coverStylePopBtn->action = [this](platform::PopUpButton &p) {
         picstyleAction(p.indexOfSelectedItem());
     };
-    if (!m_mCurrentTimeLabel) {
-        // The long forms of the position and the length, for layouts that show them apart from the bar.
-        m_mCurrentTimeLabel = new platform::TextField(platform::Rect{}, m_playerBottomView);
-        m_mTotaldurationLabel = new platform::TextField(platform::Rect{}, m_playerBottomView);
-        m_mCurrentTimeLabel->setHidden(true);
-        m_mTotaldurationLabel->setHidden(true);
-    }
 }
 
 void EditVideoWindowController::picStyleBtnAction()
@@ -1104,7 +943,7 @@ void EditVideoWindowController::play()
     editsChanged();
     addTimer();
     m_music.addDubbingWithPlayer();
-    skipDeletedSection();
+    m_follow.skipDeletedSection();
     m_preview.player()->play();
     m_bar.showPlaying(true);
     if (m_trim.playTrimBtn())
@@ -1138,7 +977,7 @@ void EditVideoWindowController::stop()
     pause();
     m_preview.player()->stop();
     // Every tab's labels and slider show where the picture now is.
-    showPreviewPosition();
+    m_follow.showPosition();
 }
 
 void EditVideoWindowController::addTimer()
@@ -1155,66 +994,12 @@ void EditVideoWindowController::removeTimer()
     m_preview.stopTick();
 }
 
-void EditVideoWindowController::showTimeLabels(float current, float duration)
-{
-    auto text = [](float x) {
-        int h, m, sec, cc;
-        TimeFieldGroup::split(x, h, m, sec, cc);
-        return HelpClass::retrnTimeToStr(h, m, sec, cc);
-    };
-    setText(m_currentTimeLabel, text(current));
-    setText(m_totalTimeLabel, text(duration));
-}
-
 void EditVideoWindowController::changePlayerSlider()
 {
-    skipDeletedSection();
+    m_follow.skipDeletedSection();
     if (m_preview.currentTime() >= m_preview.duration() && m_preview.currentTime() > 0)
         removeTimer();
-    showPreviewPosition();
-}
-
-void EditVideoWindowController::skipDeletedSection()
-{
-    if (!m_isPlaying || !m_preview.player() || !m_cutProgressView || !m_cutProgressView->isFanxuan())
-        return;
-    const double start = m_trim.range().start / 1000000.0;
-    const double stop = m_trim.range().stop / 1000000.0;
-    if (!(stop > start))
-        return;
-    const double cur = m_preview.currentTime();
-    if (cur >= start && cur < stop) {
-        m_preview.seek(stop);
-        return;
-    }
-    // The tick comes every 0.1 s: the jump is timed to the section's start itself.
-    if (cur < start && start - cur <= kSkipLookAhead) {
-        QPointer<EditVideoWindowController> self(this);
-        QTimer::singleShot(std::max(1, int((start - cur) * 1000)), Qt::PreciseTimer, this, [self] {
-            if (self)
-                self->skipDeletedSection();
-        });
-    }
-}
-
-void EditVideoWindowController::showPreviewPosition()
-{
-    showMoment(m_preview.currentTime());
-}
-
-void EditVideoWindowController::showMoment(double cur)
-{
-    const double dur = m_preview.duration();
-    const float p = dur > 0 ? float(cur / dur) : 0.0f;
-    platform::log("player_progress:%f", double(p));
-    // Both bars, the hidden one too: a tab switch shows the other, and it must show the same moment.
-    if (m_progressSlider)
-        m_progressSlider->setProgress(p);
-    if (m_cutProgressView)
-        m_cutProgressView->setProgress(p);
-    m_music.followPreview(p);
-    showTimeLabels(float(cur), float(dur));
-    setText(m_mCurrentTimeLabel, HelpClass::returnTimeToStr(float(cur)));
+    m_follow.showPosition();
 }
 
 void EditVideoWindowController::playerDidEnd()
@@ -1229,9 +1014,9 @@ void EditVideoWindowController::playerDidEnd()
     }
     const float t = float(m_trim.range().start / 1000000.0);
     m_preview.seek(t);
-    if (m_progressSlider && duration > 0)
-        m_progressSlider->setProgress(float(t / duration));
-    showPreviewPosition();
+    if (m_follow.slider() && duration > 0)
+        m_follow.slider()->setProgress(float(t / duration));
+    m_follow.showPosition();
     if (hasMusic()) {
         enableMusicEdit(true);
         setEnabled(m_loadmusicBtn, true);
@@ -1259,7 +1044,7 @@ void EditVideoWindowController::actionProgressForProgressSliderBlock(RDProgressS
     }
     const double t = double(p) * m_preview.duration();
     m_preview.seek(t);
-    setText(m_currentTimeLabel, HelpClass::returnTimeToStr(float(t)));
+    setText(m_follow.currentTimeLabel(), HelpClass::returnTimeToStr(float(t)));
 }
 
 void EditVideoWindowController::actionMouseUpForProgressSliderBlock(RDProgressSlider *slider, float p)
@@ -1309,7 +1094,7 @@ void EditVideoWindowController::refreshPlayerView()
     clip.setHFlip(m_rotate.hFlip());
     if (m_subtitleParam)
         clip.setSubtitleParam(m_subtitleParam->copy());
-    clip.setIsTrimFanxuan(m_cutProgressView && m_cutProgressView->isFanxuan());
+    clip.setIsTrimFanxuan(m_follow.trimBar() && m_follow.trimBar()->isFanxuan());
 
     // Record to editor: the rest reads back what was just written.
     m_filePath = clip.path();
@@ -1323,7 +1108,7 @@ void EditVideoWindowController::refreshPlayerView()
     delete m_watermarkView;
     initWatermarkView();
 
-    m_cutProgressView->setIsFanxuan(m_isTrimFanxuan);
+    m_follow.trimBar()->setIsFanxuan(m_isTrimFanxuan);
     if (m_trim.preferenceBtn())
         m_trim.preferenceBtn()->selectItemAtIndex(m_isTrimFanxuan ? 1 : 0);
     const double duration = m_preview.duration();
@@ -1334,12 +1119,12 @@ void EditVideoWindowController::refreshPlayerView()
     const float s0 = float(m_trim.range().start / 1000000.0);
     const float s1 = float(m_trim.range().stop / 1000000.0);
     if (duration > 0) {
-        m_cutProgressView->setUpperValue(float(s1 / duration));
-        m_cutProgressView->setLowerValue(float(s0 / duration));
+        m_follow.trimBar()->setUpperValue(float(s1 / duration));
+        m_follow.trimBar()->setLowerValue(float(s0 / duration));
     }
     m_trim.startGroup().show(s0);
     m_trim.stopGroup().show(s1);
-    showTimeLabels(float(m_preview.currentTime()), float(duration));
+    m_follow.showTimeLabels(float(m_preview.currentTime()), float(duration));
 
     m_subtitle.sourceShown();
     m_watermark.refreshWaterTime();
@@ -1350,9 +1135,9 @@ void EditVideoWindowController::refreshPlayerView()
     const double fraction = start / duration;
     if (!std::isnan(fraction)) {
         if (m_trimView && m_trimView->isHidden())
-            m_progressSlider->setProgress(float(fraction));
+            m_follow.slider()->setProgress(float(fraction));
         else
-            m_cutProgressView->setProgress(float(fraction));
+            m_follow.trimBar()->setProgress(float(fraction));
     }
 
     m_music.showAudioStreams(clip.audioStreamInfos());
@@ -1433,19 +1218,19 @@ void EditVideoWindowController::changeCureentTime(float t)
     m_trim.changeStart(t);
     m_preview.seek(t);
     const double d = m_preview.duration();
-    if (m_cutProgressView)
-        m_cutProgressView->setProgress(d > 0 ? float(t / d) : 0.0f);
+    if (m_follow.trimBar())
+        m_follow.trimBar()->setProgress(d > 0 ? float(t / d) : 0.0f);
 }
 
 void EditVideoWindowController::actionMouseDownForCutProgressViewBlock(RDCutProgressView *bar, float)
 {
-    if (bar == m_cutProgressView && m_isPlaying)
+    if (bar == m_follow.trimBar() && m_isPlaying)
         pause();
 }
 
 void EditVideoWindowController::actionMouseUpForCutProgressViewBlock(RDCutProgressView *bar, float)
 {
-    if (bar != m_cutProgressView || !m_isPlaying)
+    if (bar != m_follow.trimBar() || !m_isPlaying)
         return;
     if (m_preview.player())
         m_preview.player()->pause();
@@ -1455,21 +1240,19 @@ void EditVideoWindowController::actionMouseUpForCutProgressViewBlock(RDCutProgre
 
 void EditVideoWindowController::actionSeekToTimeForCutProgressViewBlock(RDCutProgressView *bar, float p)
 {
-    if (bar != m_cutProgressView)
+    if (bar != m_follow.trimBar())
         return;
     p = std::clamp(p, 0.0f, 1.0f);
     const float t = p * float(m_preview.duration());
     platform::log("cureent:%f   -> %lf", double(t), double(p));
     m_preview.seek(t);
-    int h, m, sec, cc;
-    TimeFieldGroup::split(t, h, m, sec, cc);
-    setText(m_currentTimeLabel, HelpClass::retrnTimeToStr(h, m, sec, cc));
+    m_follow.showSought(t);
 }
 
 void EditVideoWindowController::actionMouseMovedForCutProgressViewBlock(RDCutProgressView *bar, float lower,
                                                                         float upper, int64_t handleType)
 {
-    if (bar == m_cutProgressView)
+    if (bar == m_follow.trimBar())
         m_trim.handlesMoved(lower, upper, handleType);
 }
 
@@ -1495,15 +1278,15 @@ void EditVideoWindowController::trimTimeTyped(bool start)
     if (!start && duration > 0 && m_trim.range().stop > duration * 1000000.0) {
         m_trim.range().stop = duration * 1000000.0;
         m_trim.stopGroup().show(duration);
-        if (m_cutProgressView)
-            m_cutProgressView->setUpperValue(1.0f);
+        if (m_follow.trimBar())
+            m_follow.trimBar()->setUpperValue(1.0f);
     }
     // The picture goes to the typed time, as a dragged handle takes it there, and the playhead and the
     // readout with it.
     if (!m_preview.player())
         return;
     m_preview.seek((start ? m_trim.range().start : m_trim.range().stop) / 1000000.0);
-    showPreviewPosition();
+    m_follow.showPosition();
 }
 
 void EditVideoWindowController::actionMouseDownForTextFieldBlock(RDTextField *field)

@@ -17,7 +17,9 @@
 // Edit tools: trim, crop, rotate, effects, watermark, subtitle and music are classes of their own (the trim
 // panel in toolkit/, the others in editor/tools/), each building its panel, holding its state and
 // answering its rows and controls; the window is their EditToolHost and only coordinates (player,
-// overlays, export).
+// overlays, export). Beside it: the tool strip (EditorToolStrip), the bars and readouts that follow the
+// preview (EditorPreviewFollow), the player bar (EditorPlayerBar) and the views with their layout
+// (EditorWindowViews).
 //
 // The edit state: editState() is the one routine that builds it from the tools, and the export reads it
 // (exportEditState()). editsChanged() hands it to the preview; every tool calls it after each change, and
@@ -37,6 +39,8 @@
 #include "controls/TextLabel.h"
 #include "editor/EditorExportHost.h"
 #include "editor/EditorPlayerBar.h"
+#include "editor/EditorPreviewFollow.h"
+#include "editor/EditorToolStrip.h"
 #include "editor/EditorWindowViews.h"
 #include "editor/tools/CropTool.h"
 #include "editor/tools/EditToolHost.h"
@@ -383,8 +387,8 @@ public:
     PNQView *funItemContentView() const { return m_funItemContentView; }
     PNQButton *addfileButton() const { return m_addfileButton; }
     // The tool buttons in strip order: trim, crop, effect, watermark, subtitle, rotate, music.
-    QList<PNQButton *> toolButtons() const;
-    PNQButton *toolButton(qint64 tool) const;
+    QList<PNQButton *> toolButtons() const { return m_tools.buttons(); }
+    PNQButton *toolButton(qint64 tool) const { return m_tools.button(tool); }
     // The panel shown for a tool (for music: musicContentView).
     platform::View *panelView(qint64 tool) const;
     PNQView *trimView() const { return m_trimView; }
@@ -402,18 +406,18 @@ public:
     PNQView *playerView() const { return m_playerView; }
     platform::View *playerBottomView() const { return m_playerBottomView; }
     platform::View *playerBottomChildView() const { return m_playerBottomChildView; }
-    RDProgressSlider *progressSlider() const { return m_progressSlider; }
-    RDCutProgressView *cutProgressView() const { return m_cutProgressView; }
+    RDProgressSlider *progressSlider() const { return m_follow.slider(); }
+    RDCutProgressView *cutProgressView() const { return m_follow.trimBar(); }
     RDUICliper *cliper() const override { return m_cliper; }
     // EditToolHost: a turn, a mirror or the rotate tool's reset lays the overlays out again.
     void pictureTurned(bool reset) override;
     void queueOnMain(std::function<void()> work) override { dispatchOnMain(std::move(work)); }
     void showToolAlert(const QString &message) override { showSimpleAlert(message, 2); }
     platform::TextField *scrLabel() const { return m_scrLabel; }
-    platform::TextField *currentTimeLabel() const { return m_currentTimeLabel; }
-    platform::TextField *totalTimeLabel() const { return m_totalTimeLabel; }
-    platform::TextField *mCurrentTimeLabel() const { return m_mCurrentTimeLabel; }
-    platform::TextField *mTotaldurationLabel() const { return m_mTotaldurationLabel; }
+    platform::TextField *currentTimeLabel() const { return m_follow.currentTimeLabel(); }
+    platform::TextField *totalTimeLabel() const { return m_follow.totalTimeLabel(); }
+    platform::TextField *mCurrentTimeLabel() const { return m_follow.mCurrentTimeLabel(); }
+    platform::TextField *mTotaldurationLabel() const { return m_follow.mTotaldurationLabel(); }
     // The trim panel: start and stop groups (hours, minutes, seconds, hundredths), steppers, buttons.
     const TrimPanel &trimPanel() const { return m_trim; }
     const TimeFieldGroup &startTimeFields() const { return m_trim.startGroup(); }
@@ -457,13 +461,10 @@ protected:
     QPointer<RDProgressSlider> m_b_volumeSlider;
     QPointer<platform::PopUpButton> m_subtitle_popUpBtn, m_audiochanelPopBtn, m_b_coverStylePopBtn;
     QPointer<PNQButton> m_b_playPauseBtn, m_b_stopBtn, m_b_cameraBtn, m_b_picStyleBtn, m_b_volumeBtn;
-    QPointer<platform::TextField> m_currentTimeLabel, m_totalTimeLabel, m_mCurrentTimeLabel,
-        m_mTotaldurationLabel;
     // The trim panel: its controls and the cut range (cutTimeRange_start/_stop).
     TrimPanel m_trim;
 
 private:
-    void buildToolButtons();
     // enableEdit's step for a loaded clip: the watermark content controls take the edit state.
     void enableWaterContentControls(bool enable);
     void switchTool(qint64 tool, const char *logName);
@@ -471,7 +472,6 @@ private:
     // Opens the tool `toolItemType` (or `tool`) names (trim for any value that names none).
     void openCurrentTool();
     void openTool(qint64 tool);
-    QPointer<PNQButton> &buttonSlot(qint64 tool);
     void movePlayerInto(platform::View *host, platform::View *barHost);
     void layoutFrames(double t);
     void refitOverlays();
@@ -480,14 +480,6 @@ private:
     // A new clip's turn and sound row: no turn, no mirror, its own sound kept at full level, not muted.
     void resetTurnAndSound();
     void buildPlayerBar();
-    void showTimeLabels(float current, float duration);
-    // The slider and the trim bar, the music range's tick and the time labels at the preview's position.
-    void showPreviewPosition();
-    // The same at `seconds`.
-    void showMoment(double seconds);
-    // In delete mode a playing preview goes on from the deleted section's end as it reaches its start.
-    void skipDeletedSection();
-    static constexpr double kSkipLookAhead = 0.15;
     // A typed trim time taken: an end past the clip shows the clip's end; the picture, the playhead and
     // the readout go to the typed time.
     void trimTimeTyped(bool start);
@@ -511,6 +503,8 @@ private:
     // The clip's preview with its 0.1 s tick, and its control bar.
     PreviewHost m_preview;
     EditorPlayerBar m_bar;
+    // The bars and readouts under the preview.
+    EditorPreviewFollow m_follow{m_preview, m_trim};
 
     VolumeModel m_volumeModel;
     CropTool m_crop{*this};
@@ -523,10 +517,7 @@ private:
     std::unique_ptr<OutputFolderChooser> m_folderChooser;
     std::unique_ptr<EditorOutputSettings> m_outputSettings;
 
-    QPointer<PNQButton> m_cutButton, m_cropButton, m_effectButton, m_watermarkButton, m_subtitleButton,
-        m_rotateButton, m_addmusicButton;
-    QPointer<RDProgressSlider> m_progressSlider;
-    QPointer<RDCutProgressView> m_cutProgressView;
+    EditorToolStrip m_tools;
     QPointer<RDUICliper> m_cliper;
     QPointer<RDWaterView> m_watermarkView;
     QPointer<PNQButton> m_removeOriginalmusicBtn;

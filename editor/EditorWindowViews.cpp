@@ -183,3 +183,37 @@ void EditorWindowViews::hiddenMusicViewPlay(bool hidden)
         y -= 34;
     }
 }
+
+void EditorWindowViews::layoutViews(double W, double H, bool c, double t)
+{
+    using platform::makeRect;
+    const double y0 = c ? 85 : 236;
+    const double y1 = c ? 90 : 240;
+    const double h1 = c ? H - 209 : H - 359;
+
+    m_contentBackGroundView->setFrame(makeRect(4, y0, W - 8, H - t - y0));
+    m_contentLeftView->setFrame(makeRect(8, y1, kLeftColumnWidth, h1));
+    m_contentRightView->setFrame(makeRect(248, y1, W - 252, h1));
+    m_musicRightView->setFrame(makeRect(253, y1, W - 264, h1 - 6));
+    m_playerBackView->setFrame(makeRect(253, y1, W - 264, h1 - 6));
+    const platform::Rect back = m_playerBackView->frame();
+    m_playerView->setFrame(makeRect(0, 80, back.width(), back.height() - 112));
+    m_playerBottomView->setFrame(makeRect(0, 0, back.width(), 81));
+    const platform::Rect music = m_musicRightView->frame();
+    m_musicRightPlayerView->setFrame(makeRect(14, 90, music.width() - 26, music.height() - 90));
+    m_musicRightBottomView->setFrame(makeRect(0, 0, music.width(), 91));
+    m_toolMusicNofileView->setFrame(makeRect(0, 0, music.width(), music.height()));
+    const double leftHeight = m_contentLeftView->frame().height();
+    for (platform::View *panel : {m_trimView.data(), m_cropView.data(), m_adjustView.data(),
+                                  m_kxfxView.data(), m_waterView.data(), m_captionView.data()}) {
+        panel->setFrameOrigin(
+            platform::Point{panel->frame().minX(), leftHeight - panel->frame().height() - 5});
+    }
+    m_musicContentView->setFrameOrigin(platform::Point{
+        m_musicContentView->frame().minX(), y1 + leftHeight - m_musicContentView->frame().height() - 5});
+    // Its x is its own: the strip keeps the middle of its bar by its flexible margins.
+    m_playerBottomChildView->setFrameOrigin(platform::Point{m_playerBottomChildView->frame().minX(), 5});
+    const platform::Rect progress = m_exportProgressView->frame();
+    m_exportProgressView->setFrame(
+        makeRect(progress.minX(), progress.minY(), W - 158 - progress.minX(), progress.height()));
+}

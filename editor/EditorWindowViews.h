@@ -2,9 +2,9 @@
 // The editor window's view tree: the blue background, the tool strip's back, the add-file button and path
 // label, the left column with the six tool panels, the music area, the preview area with its picture and
 // bar hosts, and the output row (folder label and box, reveal button, progress bar and start button).
-// buildViews() makes them with their looks and the frames that stay; the window's layout
-// (EditVideoWindowController::changesize) sets the others. The editor window is built on it and
-// coordinates what the views show. Main thread only.
+// buildViews() makes them with their looks and the frames that stay; layoutViews() sets the others
+// for the window's size (EditVideoWindowController::changesize calls it). The editor window is built on it
+// and coordinates what the views show. Main thread only.
 #include "controls/NSProgressView.h"
 #include "controls/PNQButton.h"
 #include "controls/PNQView.h"
@@ -34,6 +34,10 @@ public:
     void buildViews(platform::Window *window);
     // The output row along the bottom of a window `width` wide.
     void buildOutputRow(double width);
+    // Lays the views out for a window of W x H with the format chooser folded (`collapsed`) or not, the
+    // content `topMargin` below the window's top: the content box, the left column and the panels pinned
+    // to its top, the preview and music areas with their picture and bar hosts, the progress bar.
+    void layoutViews(double W, double H, bool collapsed, double topMargin);
     // Shows the music area's no-file hint (hidden = true) or its player area.
     void hiddenMusicViewPlay(bool hidden);
 

@@ -89,6 +89,11 @@ public:
     // The position (microseconds timescale): the playing clock while playing, else the last position
     // sought or reached.
     platform::CMTime currentTime() const;
+    // The time of the picture on screen (microseconds timescale): a seek's picture, which may start a
+    // little after the time sought, or the picture playback shows now. Waits a bounded while for a
+    // pending seek or refresh to be drawn first; currentTime() when no picture is shown (a file without
+    // video, or a seek not drawn in time).
+    platform::CMTime pictureTime() const;
     // The file's duration (microseconds timescale); 0 when unknown.
     platform::CMTime duration() const;
 

@@ -40,6 +40,8 @@ void copyText(char *field, size_t size, const std::string &text)
 
 // Wait for a seek or refresh before a snapshot; generous, since a long group of pictures may need decoding.
 constexpr int kDrawWaitMs = 10000;
+// A click waits no longer than this for the picture it asks about.
+constexpr int kPictureWaitMs = 2000;
 
 } // namespace
 
@@ -153,6 +155,14 @@ void RDMoviePlayer::seekTime(platform::CMTime time)
 platform::CMTime RDMoviePlayer::currentTime() const
 {
     return fromUs(m_core->positionUs());
+}
+
+platform::CMTime RDMoviePlayer::pictureTime() const
+{
+    if (!m_core->waitUntilDrawn(kPictureWaitMs))
+        return currentTime();
+    const std::shared_ptr<const player::Picture> picture = m_core->picture();
+    return picture ? fromUs(picture->timeUs) : currentTime();
 }
 
 platform::CMTime RDMoviePlayer::duration() const

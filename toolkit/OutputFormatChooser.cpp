@@ -310,10 +310,15 @@ void OutputFormatChooser::actionFunctionItemScrollChild(PNQButton *button)
     platform::log("actionItem:%ld", tag);
     const bool keepOriginalCategory = m_functionItemChilds.contains(QLatin1String(ProfileLibrary::KeepOriginal));
     if (keepOriginalCategory) {
-        // The page kept is the one that holds the choice, so that coming back to the category shows it.
-        m_selectFunctionOfsetIndex = (tag - 1) / ProfilesPerPage;
-        defaults().setValue(pageKey(m_functionItemTitle),
-                            QVariant::fromValue<qlonglong>(m_selectFunctionOfsetIndex));
+        // The editor's category starts again on its first page; the joiner's keeps the page that holds
+        // the choice, so that coming back to the category shows it.
+        if (!m_clearsOnEveryChoice) {
+            defaults().setValue(pageKey(m_functionItemTitle), QVariant::fromValue<qlonglong>(0));
+        } else {
+            m_selectFunctionOfsetIndex = (tag - 1) / ProfilesPerPage;
+            defaults().setValue(pageKey(m_functionItemTitle),
+                                QVariant::fromValue<qlonglong>(m_selectFunctionOfsetIndex));
+        }
         defaults().setValue(kItemKey, 0);
     }
     // Before the profile is read: a value the profile leaves out must not survive from the last one.

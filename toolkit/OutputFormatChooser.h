@@ -66,8 +66,8 @@ public:
     // Chooses profile button `button` (a button of the current strip): marks it, stores the positions,
     // shows the gear on it and the header title, and (except for the first selection after building)
     // reports its file through applyProfileBlock. clearOutputSettingsBlock runs first in a category that
-    // holds "Keep Original" (whose stored page then becomes the one that holds the choice), or on every
-    // choice when clearsOnEveryChoice is set.
+    // holds "Keep Original" (whose stored page then becomes 0, or with clearsOnEveryChoice the one that
+    // holds the choice), or on every choice when clearsOnEveryChoice is set.
     void actionFunctionItemScrollChild(PNQButton *button);
     // Whether every choice empties the output settings before its profile is read (the joiner's way), not
     // only a choice in a category that holds "Keep Original". Off unless set.

@@ -73,6 +73,11 @@ double PreviewHost::currentTime() const
     return m_player ? platform::CMTimeGetSeconds(m_player->currentTime()) : 0;
 }
 
+double PreviewHost::pictureTime() const
+{
+    return m_player ? platform::CMTimeGetSeconds(m_player->pictureTime()) : 0;
+}
+
 void PreviewHost::seek(double seconds)
 {
     if (!m_player)

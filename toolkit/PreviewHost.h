@@ -46,6 +46,8 @@ public:
     // Seconds; 0 without a player.
     double duration() const;
     double currentTime() const;
+    // The time of the picture on screen (RDMoviePlayer::pictureTime); 0 without a player.
+    double pictureTime() const;
     // Seeks the player, then tells `sought` (when set), so a window's time labels follow every seek.
     void seek(double seconds);
     void setSeekObserver(std::function<void()> sought) { m_sought = std::move(sought); }

@@ -166,11 +166,6 @@ double TrimPanel::duration() const
     return m_preview ? m_preview->duration() : 0;
 }
 
-double TrimPanel::position() const
-{
-    return m_preview ? m_preview->currentTime() : 0;
-}
-
 void TrimPanel::seek(double seconds) const
 {
     if (m_preview)
@@ -211,20 +206,24 @@ void TrimPanel::changeStart(double t)
     }
 }
 
+// The set buttons take the time of the picture on screen, as the readout shows it: the playhead may stand
+// a little before the picture a seek showed, and the file must start and end where the preview stood.
 void TrimPanel::setStartAtPlayhead()
 {
     if (!m_preview || !m_preview->player())
         return;
-    changeStart(position());
+    const double t = m_preview->pictureTime();
+    const double d = duration();
+    changeStart(t);
     if (m_bar)
-        m_bar->setProgress(float(m_preview->fraction()));
+        m_bar->setProgress(d > 0 ? float(std::clamp(t / d, 0.0, 1.0)) : 0.0f);
 }
 
 bool TrimPanel::setStopAtPlayhead()
 {
     if (!m_preview || !m_preview->player())
         return false;
-    const double t = position();
+    const double t = m_preview->pictureTime();
     const double d = duration();
     const bool zeroStart = m_range.start / 1000000.0 > t;
     if (zeroStart) {

@@ -66,8 +66,8 @@ public:
     // The start at `seconds`: fields, range and the bar's lower value; a start after a set stop moves
     // the stop to the end.
     void changeStart(double seconds);
-    // The start or the stop at the playhead (nothing without a player). Setting the stop before the
-    // start zeroes the start.
+    // The start or the stop at the time of the picture on screen (nothing without a player). Setting the
+    // stop before the start zeroes the start.
     void setStartAtPlayhead();
     // Returns true when the start was zeroed.
     bool setStopAtPlayhead();
@@ -124,7 +124,6 @@ private:
                              platform::TextFieldDelegate *fieldDelegate, RDTextFieldDelegate *mouseDelegate,
                              bool start, bool row);
     double duration() const;
-    double position() const;
     void seek(double seconds) const;
     void stepperTouched(platform::Stepper *stepper, bool start);
 

@@ -245,14 +245,17 @@ void CropTool::cropFromOverlayRect(const platform::Rect &r)
 }
 
 // The four fields from the held crop on the picture as shown: size, left margin and top margin.
-void CropTool::showFields()
+void CropTool::showFields(bool typed)
 {
     const platform::Size size = m_host.videoSize();
     const platform::Rect c = editVideoClipRect();
+    const double top = size.height - (c.height() + c.minY());
     setText(m_cropWidthField, QString::asprintf("%02.f", c.width()));
     setText(m_cropHeightField, QString::asprintf("%02.f", c.height()));
-    setText(m_cropLeftField, QString::asprintf("%i", int(c.minX())));
-    setText(m_cropTopField, QString::asprintf("%i", int(size.height - c.height() - c.minY())));
+    // All four after any edit: a new height moves the top margin, a new width can move the left one.
+    setText(m_cropLeftField,
+            typed ? QString::asprintf("%02.f", c.minX()) : QString::asprintf("%i", int(c.minX())));
+    setText(m_cropTopField, typed ? QString::asprintf("%02.f", top) : QString::asprintf("%i", int(top)));
 }
 
 bool CropTool::controlTextShouldEndEditing(platform::TextField *field)
@@ -278,7 +281,7 @@ bool CropTool::controlTextShouldEndEditing(platform::TextField *field)
             TimeFieldRules::cropEdit(crop.kind, field->doubleValue(), editVideoClipRect(), W, H));
         showOnOverlay();
         // A typed value reaches the preview and the export exactly as a drag does.
-        showFields();
+        showFields(true);
         m_host.editsChanged();
         return true;
     }

@@ -92,7 +92,8 @@ public:
 
 private:
     platform::Size sourceSize() const;
-    void showFields();
+    // The margins are truncated after a drag, rounded ("%02.f" as the size) after a typed value.
+    void showFields(bool typed = false);
     void showOnOverlay();
 
     EditToolHost &m_host;

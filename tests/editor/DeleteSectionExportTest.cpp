@@ -2,6 +2,7 @@
 #include "toolkit/EditorOutputSettings.h"
 #include "model/FileData.h"
 #include "model/SimpleData.h"
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/RecordingEngine.h"
 #include "tests/support/ProbeTool.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -105,7 +107,14 @@ TEST(DeleteSectionExport, TwoPartsJoinedByCopyAndTemporariesRemoved)
     touch(folder + "/befor_clip.mp4");
     DeleteSectionExport exporter(sourcesFor("/videos/clip.mp4", 10, 20, folder));
     ASSERT_TRUE(exporter.hasBefore() && exporter.hasBehind());
+    platform::LogCapture log;
     EXPECT_EQ(run(exporter).status, Outcome::Succeeded);
+    // Each part names the file the user gets, not its temporary.
+    const std::string named = "outputFileurl:" + (folder + "/clip.mp4").toStdString();
+    const Lines logged = log.lines();
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), named), 2);
+    EXPECT_FALSE(log.containsText("outputFileurl:" + (folder + "/befor_").toStdString()));
+    EXPECT_FALSE(log.containsText("outputFileurl:" + (folder + "/behand_").toStdString()));
 
     const QString before = folder + "/befor_clip(2).mp4", behind = folder + "/behand_clip.mp4";
     EXPECT_EQ(exporter.beforePath(), before);

@@ -282,6 +282,57 @@ TEST_F(EditorEndToEndTest, KeepsThenDeletesTheTypedRangeInTheChosenProfile)
     EXPECT_EQ(dialogTexts.size(), 2);
 }
 
+// "[" and "]" take the time of the picture on screen, as the readout shows it: a seek between two
+// pictures shows the later one, and the range, the fields and the file start and end with it.
+TEST_F(EditorEndToEndTest, SetButtonsTakeThePictureOnScreenAndTheFileStartsAndEndsThere)
+{
+    fixture::Spec spec;
+    spec.fpsNum = 50;
+    spec.duration = 6;
+    openAndAdd(QString::fromStdString(fixture::sharedFixture("fifty.mp4", spec)));
+    chooseProfile(QStringLiteral("Video"), QStringLiteral("mp4(H.264)"));
+    chooseFrameSize(QStringLiteral("640x360"));
+    const QString folder = chooseFreshOutputFolder();
+    RDCutProgressView *bar = editor->cutProgressView();
+    const struct
+    {
+        double asked; // where the trim bar is clicked, between two pictures
+        bool start;
+        int picture; // the later picture, shown
+        QStringList fields;
+        double stored; // microseconds
+    } steps[] = {
+        {4.035, false, 202, {"00", "00", "04", "04"}, 4040000},
+        {1.005, true, 51, {"00", "00", "01", "02"}, 1020000},
+        {2.485, false, 125, {"00", "00", "02", "50"}, 2500000},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.asked);
+        editor->actionSeekToTimeForCutProgressViewBlock(bar, float(step.asked / 6.0));
+        ASSERT_TRUE(editor->rdPlayer()->waitUntilDrawn(kExportWaitMs));
+        std::vector<uint8_t> bgra(2000 * 2000 * 4);
+        int w = 2000, h = 2000;
+        ASSERT_TRUE(editor->rdPlayer()->Snapshot(&w, &h, bgra.data()));
+        ASSERT_EQ(fixture::readFrameIndex(fixture::imageFromBgra(bgra, w, h)), step.picture);
+        clickButton(step.start ? editor->setStartTrimBtn() : editor->setStopTrimBtn());
+        EXPECT_EQ(texts(step.start ? editor->startTimeFields() : editor->stopTimeFields()), step.fields);
+        EXPECT_DOUBLE_EQ(step.start ? editor->cutTimeRange_start() : editor->cutTimeRange_stop(),
+                         step.stored);
+        EXPECT_EQ(step.start ? editor->fileData()->cutTimeRange_start()
+                             : editor->fileData()->cutTimeRange_stop(),
+                  qint64(step.stored));
+    }
+
+    // The file holds 1.02 s .. 2.50 s: from the picture "[" stood on to the one before "]"'s.
+    const QString out = exportInto(folder);
+    ASSERT_FALSE(out.isEmpty());
+    const std::vector<int> stamps = fixture::decodeAllFrameIndices(out.toStdString());
+    ASSERT_FALSE(stamps.empty());
+    EXPECT_EQ(stamps.front(), 51);
+    EXPECT_EQ(stamps.back(), 124);
+    EXPECT_EQ(stamps.size(), 74u);
+}
+
 TEST_F(EditorEndToEndTest, StartThenStartAgainCancelsWithoutATrace)
 {
     openAndAdd(twelveSeconds());
@@ -894,8 +945,23 @@ TEST_F(EditorEndToEndTest, EveryEditControlIsOffWhileAnExportRunsAndBackAfter)
     for (auto open : {&EditVideoWindowController::addmusicAction, &EditVideoWindowController::watermarkAction,
                       &EditVideoWindowController::cropAction})
         (editor.data()->*open)(nullptr);
-    for (QWidget *w : controls)
-        EXPECT_FALSE(isLive(w)) << nameOf(w).toStdString();
+    // The trim fields, their steppers, the mode pop-up and the crop overlay are not the edit state's:
+    // they stay usable, and the export works from what it took at its start.
+    QList<QWidget *> ownRules = {editor->startStepper(), editor->stopStepper(), editor->preferenceBtn()};
+    for (platform::TextField *f : editor->startTimeFields().fields() + editor->stopTimeFields().fields())
+        ownRules << f;
+    auto ownRule = [&](QWidget *w) {
+        for (QWidget *own : ownRules)
+            if (own && (w == own || own->isAncestorOf(w)))
+                return true;
+        return w == editor->cliper() || editor->cliper()->isAncestorOf(w);
+    };
+    for (QWidget *w : controls) {
+        if (ownRule(w))
+            EXPECT_EQ(isLive(w), liveBefore.contains(w)) << nameOf(w).toStdString();
+        else
+            EXPECT_FALSE(isLive(w)) << nameOf(w).toStdString();
+    }
 
     clickStart(); // cancels
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !editor->convertstart(); }));

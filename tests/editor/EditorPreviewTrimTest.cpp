@@ -146,12 +146,12 @@ TEST_F(EditorPreviewTrimTest, SetStartAndStopAtThePlayhead)
     EXPECT_EQ(editor->fileData()->cutTimeRange_start(), 30000000);
     EXPECT_FLOAT_EQ(bar->lowerValue(), float(30 / D));
 
-    seek(62.25);
+    seek(62.5);
     editor->setStopTrimBtnTouchUp();
     EXPECT_EQ(texts(editor->stopTimeFields()), (QStringList{QStringLiteral("00"), QStringLiteral("01"),
-                                                            QStringLiteral("02"), QStringLiteral("25")}));
-    EXPECT_EQ(editor->fileData()->cutTimeRange_stop(), 62250000);
-    EXPECT_FLOAT_EQ(bar->upperValue(), float(62.25 / D));
+                                                            QStringLiteral("02"), QStringLiteral("50")}));
+    EXPECT_EQ(editor->fileData()->cutTimeRange_stop(), 62500000);
+    EXPECT_FLOAT_EQ(bar->upperValue(), float(62.5 / D));
 
     // A stop before the start takes the start back to the beginning.
     seek(20);

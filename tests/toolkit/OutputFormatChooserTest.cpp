@@ -229,6 +229,33 @@ TEST_F(OutputFormatChooserTest, AProfileOfAKeepOriginalCategoryClearsFirstAndRes
     EXPECT_EQ(defaults().integer(QStringLiteral("selectItemIndex")), 3);
 }
 
+// A choice on the second page of a category that holds "Keep Original": the editor's category starts
+// again on its first page, the joiner's keeps the page that holds the choice.
+TEST_F(OutputFormatChooserTest, AKeepOriginalCategorysStoredPageAfterAChoiceOnItsSecondPage)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    writeFile(root + QStringLiteral("/pf.dat"), QStringLiteral("[frmFormat]\nCount=1\nType1=Big\n"));
+    QDir(root).mkpath(QStringLiteral("Big"));
+    writeFile(root + QStringLiteral("/Big/Keep Original.pf"), QStringLiteral("[Main]\nExtName=mkv\n"));
+    for (int n = 1; n <= 9; ++n)
+        writeFile(root + platform::qformat("/Big/b%02d.pf", n), profileText(n));
+    const ProfileLibrary library(QDir(platform::Bundle::main().resourcePath()).relativeFilePath(root));
+    for (const auto &[joiner, page] : {std::pair{false, 0}, std::pair{true, 1}}) {
+        SCOPED_TRACE(joiner ? "joiner" : "editor");
+        defaults().remove(QStringLiteral("Big_selectFunctionOfsetIndex"));
+        openOver(library);
+        chooser->setClearsOnEveryChoice(joiner);
+        ASSERT_EQ(chooser->itemButtons().size(), 10);
+        chooser->action_right_move_item_Btn(nullptr);
+        ASSERT_EQ(defaults().integer(QStringLiteral("Big_selectFunctionOfsetIndex")), 1);
+        chooser->actionFunctionItemScrollChild(chooser->itemButtons().at(9));
+        EXPECT_EQ(defaults().integer(QStringLiteral("Big_selectFunctionOfsetIndex")), page);
+        EXPECT_EQ(defaults().integer(QStringLiteral("selectItemIndex")), 10);
+    }
+    defaults().remove(QStringLiteral("Big_selectFunctionOfsetIndex"));
+}
+
 TEST_F(OutputFormatChooserTest, OnlyTheLastChosenCategoryGetsItsMarkBackAndIsAppliedAgain)
 {
     open();

@@ -181,6 +181,19 @@ TEST(CropTool, TypedValuesMoveTheOverlayAndReachTheMarginsAsADragDoes)
     EXPECT_TRUE(bench.crop.controlTextShouldEndEditing(bench.crop.cropTopField()));
     expectMargins(bench.crop.convertCropSize(), 1120, 20, 0, 458);
 
+    // A typed margin is written back as the size is, rounded to two digits at least.
+    bench.crop.cropLeftField()->setStringValue(QStringLiteral("7.6"));
+    EXPECT_TRUE(bench.crop.controlTextShouldEndEditing(bench.crop.cropLeftField()));
+    EXPECT_EQ(bench.field(bench.crop.cropLeftField()), "08");
+    bench.crop.cropTopField()->setStringValue(QStringLiteral("5"));
+    EXPECT_TRUE(bench.crop.controlTextShouldEndEditing(bench.crop.cropTopField()));
+    EXPECT_EQ(bench.field(bench.crop.cropTopField()), "05");
+    EXPECT_EQ(bench.field(bench.crop.cropLeftField()), "08");
+    bench.crop.cropLeftField()->setStringValue(QStringLiteral("1500"));
+    bench.crop.controlTextShouldEndEditing(bench.crop.cropLeftField());
+    bench.crop.cropTopField()->setStringValue(QStringLiteral("20"));
+    bench.crop.controlTextShouldEndEditing(bench.crop.cropTopField());
+
     // A width wider than the picture is the whole width, pulled back to the left edge.
     bench.crop.cropWidthField()->setStringValue(QStringLiteral("5000"));
     EXPECT_TRUE(bench.crop.controlTextShouldEndEditing(bench.crop.cropWidthField()));
