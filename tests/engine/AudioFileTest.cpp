@@ -44,8 +44,8 @@ TEST(Mp3File, AWholeCopyKeepsEveryPacketAndTheCover)
     ASSERT_EQ(covers(in), 1);
     const double length = in.ofType("audio").at(0).duration;
     const std::vector<std::string> packets = fixture::packetHashes(source, "audio");
-    // mp3 and Matroska copy the sound; m4a takes no mp3 and encodes it. Each keeps the cover.
-    for (const char *extension : {"mp3", "mkv", "m4a"}) {
+    // mp3, mp4 and Matroska copy the sound; m4a takes no mp3 and encodes it. Each keeps the cover.
+    for (const char *extension : {"mp3", "mp4", "mkv", "m4a"}) {
         SCOPED_TRACE(extension);
         const std::string out = freshFolder() + "/song." + extension;
         ASSERT_EQ(convert(source, out, [](MEDIA_HANDLE) { return int(MEDIA_OK); }), MEDIA_OK);
