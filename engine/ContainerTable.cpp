@@ -1,5 +1,6 @@
 #include "engine/ContainerTable.h"
 
+#include "engine/EngineLog.h"
 #include "media/MediaEngine.h"
 
 #include <algorithm>
@@ -41,6 +42,45 @@ std::string extensionOf(const std::string &path)
     std::string ext = path.substr(dot + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return ext;
+}
+
+bool quickTimeFamily(const AVOutputFormat *format)
+{
+    for (const char *name : {"mp4", "mov", "ipod", "3gp", "3g2", "psp"})
+        if (std::strcmp(format->name, name) == 0)
+            return true;
+    return false;
+}
+
+// Whether the muxer starts with a sound stream of `codec`. The QuickTime muxers share one tag table
+// between their modes, yet refuse some of its codecs when they start: FLAC and Opus in mov ("only
+// supported in MP4"), FLAC and TrueHD in mp4 unless experimental features are allowed, which a job never
+// asks for. Their refusal needs no real stream: the codec alone decides it.
+bool muxerStarts(const AVOutputFormat *format, AVCodecID codec)
+{
+    const AVCodecDescriptor *d = avcodec_descriptor_get(codec);
+    if (!d || d->type != AVMEDIA_TYPE_AUDIO)
+        return true;
+    AVFormatContext *raw = nullptr;
+    if (avformat_alloc_output_context2(&raw, format, nullptr, nullptr) < 0 || !raw)
+        return true;
+    OutputFormatPtr context(raw);
+    AVStream *stream = avformat_new_stream(raw, nullptr);
+    bool starts = true;
+    if (stream && avio_open_dyn_buf(&raw->pb) == 0) {
+        stream->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+        stream->codecpar->codec_id = codec;
+        stream->codecpar->sample_rate = 48000;
+        av_channel_layout_default(&stream->codecpar->ch_layout, 2);
+        stream->time_base = {1, 48000};
+        FfmpegErrorsAsTrace quiet;
+        starts = avformat_init_output(raw, nullptr) >= 0;
+        uint8_t *buffer = nullptr;
+        avio_close_dyn_buf(raw->pb, &buffer);
+        av_free(buffer);
+        raw->pb = nullptr;
+    }
+    return starts;
 }
 
 } // namespace
@@ -89,6 +129,8 @@ bool ContainerTable::accepts(const AVOutputFormat *format, AVCodecID codec)
                    std::end(programStreamCodecs);
     }
     int answer = avformat_query_codec(format, codec, FF_COMPLIANCE_NORMAL);
+    if (answer == 1 && quickTimeFamily(format))
+        return muxerStarts(format, codec);
     if (answer >= 0)
         return answer == 1;
     // No table for this muxer: trust its default codecs, and Matroska-like muxers with everything.

@@ -23,7 +23,8 @@ public:
     static int choose(const std::string &path,
                       const std::function<int(const AVOutputFormat *, bool strict)> &plan,
                       const AVOutputFormat *&chosen);
-    // Whether `format` can hold a stream of `codec` (unknown answers count as yes).
+    // Whether `format` can hold a stream of `codec` (unknown answers count as yes). A codec that the muxer's
+    // table lists but that it refuses when it starts (FLAC in mp4 and mov) counts as no.
     static bool accepts(const AVOutputFormat *format, AVCodecID codec);
     // Whether the container holds video (audio) at all. Audio file types (mp3, m4a, ogg, flac...) hold no
     // video, even where their muxer could take a cover picture.

@@ -47,6 +47,10 @@ namespace {
 constexpr int64_t kSameTime = 1000;
 // Audio frames that may wait for the first video frame (about 20 s of AAC).
 constexpr size_t kMaxWaitingAudio = 1000;
+// Sound a cut may leave out before its first picture, so that the output starts on a whole picture:
+// less than a picture of ordinary footage (24 fps and up). Before a slower picture the output starts
+// with the sound.
+constexpr int64_t kSoundBeforePicture = 1000000 / 24;
 // Size limit: pictures that may wait for the sound read behind them (about 10 s at 25 fps).
 constexpr size_t kMostPicturesWaitingForSound = 256;
 
@@ -145,7 +149,7 @@ int ConversionPipeline::run()
         return r;
     if (m_audio.used && (r = m_audio.copy ? openCopy(m_audio) : openAudio()) < 0)
         return r;
-    if ((r = m_output.writeHeader()) < 0)
+    if ((r = openCover()) < 0 || (r = m_output.writeHeader()) < 0)
         return r;
 
     if (m_video.smart) {
@@ -381,7 +385,9 @@ int ConversionPipeline::planAudio(const AVOutputFormat *format, bool strict)
         t.copy = ContainerTable::accepts(format, source);
         return t.copy ? MEDIA_OK : MEDIA_ERR_ENCODER;
     }
-    if (asked.empty() && ContainerTable::accepts(format, source) && !audioNeedsFilter()) {
+    const bool cut = m_cutStart > 0 || m_cutEnd > 0 || m_job.settings().sizeLimit > 0;
+    if (asked.empty() && ContainerTable::accepts(format, source) && !audioNeedsFilter() &&
+        !(cut && Encoder::cutsByEncoding(source))) {
         t.copy = true;
         return MEDIA_OK;
     }
@@ -397,6 +403,15 @@ int ConversionPipeline::openCopy(Track &track)
         return r;
     av_dict_copy(&track.output->metadata, in->metadata, 0);
     return OutputFile::copyLight(in, track.output);
+}
+
+int ConversionPipeline::openCover()
+{
+    AVFormatContext *in = m_input.context();
+    for (unsigned i = 0; i < in->nb_streams; ++i)
+        if (in->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            return m_output.addCover(in->streams[i]);
+    return MEDIA_OK;
 }
 
 int ConversionPipeline::openBitstreamFilter(Track &track)
@@ -549,11 +564,12 @@ int ConversionPipeline::startTimeline(int64_t offset, int64_t videoTs)
     int r = MEDIA_OK;
     if (m_audio.used && !m_audio.copy && (r = buildAudioGraph()) < 0)
         return r;
-    // The audio that waited for this moment.
+    // The audio that waited for this moment (all of it in the range: the sound may have been read
+    // to the cut end while the video decoder still held its first pictures back).
     while (!m_waitingAudio.empty() && r >= 0) {
         FramePtr waiting = std::move(m_waitingAudio.front());
         m_waitingAudio.pop_front();
-        r = filterAudio(waiting.get());
+        r = pushAudio(waiting.get());
     }
     while (!m_waitingPackets.empty() && r >= 0) {
         PacketPtr waiting = std::move(m_waitingPackets.front());
@@ -565,8 +581,9 @@ int ConversionPipeline::startTimeline(int64_t offset, int64_t videoTs)
 
 int ConversionPipeline::startTimelineAtPicture(int64_t picture, int64_t ts)
 {
-    // Sound that plays from before the first picture (a file whose sound starts ahead of it) keeps its
-    // start: the output then begins with it, and the picture follows where it starts.
+    // Sound that plays from before the first picture (a file whose sound starts ahead of it, a cut into
+    // a slideshow's long picture) keeps its start: the output then begins with it, and the picture
+    // follows where it starts.
     int64_t zero = picture;
     if (m_audio.used && !musicOnly()) {
         const AVStream *s = m_input.stream(m_audio.input);
@@ -577,7 +594,8 @@ int ConversionPipeline::startTimelineAtPicture(int64_t picture, int64_t ts)
             known ? std::max(m_cutStart, m_input.toFileTime(m_audio.input, s->start_time)) : 0;
         const bool playsThere =
             s->duration <= 0 || m_input.toFileTime(m_audio.input, s->start_time + s->duration) > sound;
-        if (known && playsThere && frame > 0 && sound + frame < picture)
+        const int64_t slack = frame > 0 ? std::min(frame, kSoundBeforePicture) : kSoundBeforePicture;
+        if (known && playsThere && sound + slack < picture)
             zero = sound;
     }
     const AVRational tb = m_input.stream(m_video.input)->time_base;
@@ -656,8 +674,10 @@ int ConversionPipeline::copyPacket(Track &track, AVPacket *packet)
             if (r < 0)
                 return r;
         }
-        // Video starts on the key frame the cut lands on, audio on its first packet in the range.
-        if (video ? !(key && t >= std::min(m_offset, m_copyFrom) - kSameTime) : t < m_offset - kSameTime)
+        // Video starts on the key frame the cut lands on, audio on its first packet in the range (from
+        // the file's start, its encoder-delay packets too: a copied mp3 keeps every frame).
+        if (video ? !(key && t >= std::min(m_offset, m_copyFrom) - kSameTime)
+                  : m_cutStart > 0 && t < m_offset - kSameTime)
             return MEDIA_OK;
         track.started = true;
     }
@@ -802,7 +822,13 @@ int ConversionPipeline::filterAudio(AVFrame *frame)
         if (r < 0)
             return r;
     }
-    frame->pts = av_rescale(t - m_offset, frame->sample_rate, 1000000);
+    return pushAudio(frame);
+}
+
+int ConversionPipeline::pushAudio(AVFrame *frame)
+{
+    int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    frame->pts = av_rescale(m_input.toFileTime(m_audio.input, ts) - m_offset, frame->sample_rate, 1000000);
     int r = m_audio.graph.push(frame);
     return r < 0 ? r : pullAudio();
 }

@@ -57,6 +57,8 @@ private:
     int openVideo();
     int openAudio();
     int openCopy(Track &track);
+    // A music file's cover goes with its sound where the output holds one.
+    int openCover();
     void checkCopyCut();
     // Plans a smart cut when no codec is asked for and a plain copy would not be exact.
     void planSmartCut();
@@ -81,6 +83,8 @@ private:
     int decode(Track &track, const AVPacket *packet);
     int filterVideo(AVFrame *frame);
     int filterAudio(AVFrame *frame);
+    // Puts a frame of the range on the output's timeline and through the audio graph.
+    int pushAudio(AVFrame *frame);
     int pullVideo();
     int pullAudio();
     int encode(Track &track, AVFrame *frame);

@@ -152,6 +152,13 @@ const AVCodec *Encoder::choose(const AVOutputFormat *format, const std::string &
     return nullptr;
 }
 
+bool Encoder::cutsByEncoding(AVCodecID codec)
+{
+    const AVCodecDescriptor *d = avcodec_descriptor_get(codec);
+    return d && d->type == AVMEDIA_TYPE_AUDIO && (d->props & AV_CODEC_PROP_LOSSLESS) &&
+           !(d->props & AV_CODEC_PROP_LOSSY) && find(codec);
+}
+
 void Encoder::setAudioFormat(int sampleRate, int channels, AVSampleFormat sourceFormat)
 {
     AVCodecContext *enc = m_context.get();

@@ -22,6 +22,11 @@ public:
     static const AVCodec *choose(const AVOutputFormat *format, const std::string &asked, AVCodecID source,
                                  AVCodecID fallback, AVCodecID containerDefault, bool strict);
 
+    // Whether a cut or a join of sound in `codec` is encoded again rather than copied: a lossless codec
+    // with an encoder, which loses nothing by it, whose packets (FLAC's thousands of samples) would end
+    // a copy far from the asked time, and whose stream headers count the samples of the whole.
+    static bool cutsByEncoding(AVCodecID codec);
+
     // The pixel format `codec` writes pictures of the `source` format in: for the delivery codecs (H.264,
     // HEVC) 4:2:0 at the source's bit depth, which every player decodes; else the codec's nearest.
     static AVPixelFormat pictureFormat(const AVCodec *codec, AVPixelFormat source);

@@ -40,13 +40,16 @@ bool traceEnabled()
     return traceSwitch().load(std::memory_order_relaxed);
 }
 
+// Trials under way on this thread whose errors are trace lines (FfmpegErrorsAsTrace).
+thread_local int errorsAsTrace = 0;
+
 // FFmpeg's log, and through it the encoders' (libx264...): errors always print, the rest is trace. FFmpeg
 // hands a line over in pieces, so each thread gathers its pieces until the line feed.
 void ffmpegLogLine(void *context, int level, const char *fmt, va_list args)
 {
     thread_local std::string pending;
     thread_local int printPrefix = 1;
-    const int shown = traceEnabled() ? AV_LOG_INFO : AV_LOG_ERROR;
+    const int shown = traceEnabled() ? AV_LOG_INFO : errorsAsTrace > 0 ? AV_LOG_QUIET : AV_LOG_ERROR;
     if (level > shown) {
         // Not formatted (debug lines come by the thousand); the prefix state follows the format alone.
         const size_t length = fmt ? strlen(fmt) : 0;
@@ -61,6 +64,20 @@ void ffmpegLogLine(void *context, int level, const char *fmt, va_list args)
         if (end > 0)
             writeText(std::string_view(pending).substr(0, end));
 }
+
+} // namespace
+
+FfmpegErrorsAsTrace::FfmpegErrorsAsTrace()
+{
+    ++errorsAsTrace;
+}
+
+FfmpegErrorsAsTrace::~FfmpegErrorsAsTrace()
+{
+    --errorsAsTrace;
+}
+
+namespace {
 
 // FFmpeg's log is ours from the moment the library is loaded, before any of its calls can log.
 const bool ffmpegLogRouted = [] {

@@ -24,6 +24,17 @@ bool traceShown();
 // caller that reads the engine's account of what it did, such as a test).
 void setTraceShown(bool shown);
 
+// While one lives, FFmpeg's errors on this thread are trace lines: for a trial whose refusal is an
+// answer (does a muxer start with a codec), not a failure.
+class FfmpegErrorsAsTrace
+{
+public:
+    FfmpegErrorsAsTrace();
+    ~FfmpegErrorsAsTrace();
+    FfmpegErrorsAsTrace(const FfmpegErrorsAsTrace &) = delete;
+    FfmpegErrorsAsTrace &operator=(const FfmpegErrorsAsTrace &) = delete;
+};
+
 // Whether the logging rules `rules` (QT_LOGGING_RULES syntax) turn on the trace of "vw.engine".
 bool traceEnabledByRules(const char *rules);
 

@@ -227,6 +227,7 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
         InputFile &ref = *m_inputs[size_t(m_audioRef)];
         refAudio = ref.stream(ref.audioStreams().front())->codecpar;
         if (!ContainerTable::accepts(format, refAudio->codec_id) ||
+            Encoder::cutsByEncoding(refAudio->codec_id) ||
             (s.channels > 0 && s.channels != refAudio->ch_layout.nb_channels) ||
             (s.sampleRate > 0 && s.sampleRate != refAudio->sample_rate))
             return false;

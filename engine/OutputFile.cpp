@@ -293,6 +293,48 @@ int OutputFile::addCopiedStream(const AVStream *input, AVStream *&stream)
     return MEDIA_OK;
 }
 
+int OutputFile::addCover(const AVStream *picture)
+{
+    const AVPacket &data = picture->attached_pic;
+    const AVCodecID codec = picture->codecpar->codec_id;
+    const AVOutputFormat *format = m_context->oformat;
+    const bool attachment = isNamed(format, "matroska");
+    if (data.size <= 0 || (codec != AV_CODEC_ID_MJPEG && codec != AV_CODEC_ID_PNG) ||
+        !(attachment || isNamed(format, "mp3") || isNamed(format, "mp4") || isNamed(format, "ipod")))
+        return MEDIA_OK;
+    AVStream *stream = avformat_new_stream(m_context.get(), nullptr);
+    if (!stream)
+        return MEDIA_ERR_NO_MEMORY;
+    const bool png = codec == AV_CODEC_ID_PNG;
+    if (attachment) {
+        // Matroska keeps pictures as files attached to it; its readers show an image one as the cover.
+        stream->codecpar->codec_type = AVMEDIA_TYPE_ATTACHMENT;
+        stream->codecpar->codec_id = codec;
+        stream->codecpar->extradata =
+            static_cast<uint8_t *>(av_mallocz(size_t(data.size) + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!stream->codecpar->extradata)
+            return MEDIA_ERR_NO_MEMORY;
+        std::memcpy(stream->codecpar->extradata, data.data, size_t(data.size));
+        stream->codecpar->extradata_size = data.size;
+        av_dict_set(&stream->metadata, "filename", png ? "cover.png" : "cover.jpg", 0);
+        av_dict_set(&stream->metadata, "mimetype", png ? "image/png" : "image/jpeg", 0);
+        return MEDIA_OK;
+    }
+    int err = avcodec_parameters_copy(stream->codecpar, picture->codecpar);
+    if (err < 0)
+        return mediaError(err, "copying the cover's parameters");
+    stream->codecpar->codec_tag = 0;
+    stream->disposition = AV_DISPOSITION_ATTACHED_PIC;
+    stream->time_base = picture->time_base;
+    m_cover.reset(av_packet_clone(&data));
+    if (!m_cover)
+        return MEDIA_ERR_NO_MEMORY;
+    m_cover->stream_index = stream->index;
+    m_cover->pts = m_cover->dts = 0;
+    m_cover->flags |= AV_PKT_FLAG_KEY;
+    return MEDIA_OK;
+}
+
 void OutputFile::copyTags(const AVDictionary *tags)
 {
     // Written anew by the muxer, or true of the source file only.
@@ -353,6 +395,14 @@ int OutputFile::writeHeader()
     if (err < 0)
         return mediaError(err, "writing the output header", MEDIA_ERR_OUTPUT);
     m_headerBytes = m_context->pb ? avio_tell(m_context->pb) : 0;
+    // Before any sound: the mp3 muxer holds the sound back until its pictures have come.
+    if (m_cover) {
+        const int64_t bytes = m_cover->size;
+        if ((err = av_interleaved_write_frame(m_context.get(), m_cover.get())) < 0)
+            return mediaError(err, "writing the cover", MEDIA_ERR_OUTPUT);
+        m_headerBytes += bytes;
+        m_cover.reset();
+    }
     return MEDIA_OK;
 }
 
@@ -385,11 +435,58 @@ int OutputFile::write(AVPacket *packet)
         return r;
     }
     int64_t bytes = packet->size;
+    followFlacHeader(packet);
     int err = av_interleaved_write_frame(m_context.get(), packet);
     if (err < 0)
         return mediaError(err, "writing a packet", MEDIA_ERR_OUTPUT);
     m_packetBytes += bytes + overheadPerPacket(bytes);
     ++m_packets;
+    return MEDIA_OK;
+}
+
+// The size of FLAC's stream header (STREAMINFO) and where the muxer writes it: after "fLaC" and the
+// header of its metadata block.
+constexpr size_t kFlacInfoSize = 34;
+constexpr off_t kFlacInfoAt = 8;
+
+void OutputFile::followFlacHeader(const AVPacket *packet)
+{
+    if (!isNamed(m_context->oformat, "flac"))
+        return;
+    const AVStream *stream = m_context->streams[packet->stream_index];
+    if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+        return;
+    const AVCodecParameters *p = stream->codecpar;
+    if (m_flacInfo.empty() && p->extradata_size >= int(kFlacInfoSize))
+        m_flacInfo.assign(p->extradata, p->extradata + kFlacInfoSize);
+    size_t size = 0;
+    const uint8_t *info = av_packet_get_side_data(packet, AV_PKT_DATA_NEW_EXTRADATA, &size);
+    if (info && size == kFlacInfoSize)
+        m_flacInfo.assign(info, info + size);
+    if (packet->duration > 0 && p->sample_rate > 0)
+        m_flacSamples += av_rescale_q(packet->duration, stream->time_base, {1, p->sample_rate});
+}
+
+int OutputFile::correctFlacLength()
+{
+    // A copied piece of a longer file, or one that a size limit ended before its encoder finished,
+    // would otherwise count the samples of something else.
+    if (m_flacInfo.size() != kFlacInfoSize || m_flacSamples <= 0)
+        return MEDIA_OK;
+    uint8_t *info = m_flacInfo.data();
+    const int64_t said = int64_t(info[13] & 0x0f) << 32 | int64_t(info[14]) << 24 | int64_t(info[15]) << 16 |
+                         int64_t(info[16]) << 8 | int64_t(info[17]);
+    if (said == m_flacSamples)
+        return MEDIA_OK;
+    info[13] = uint8_t((info[13] & 0xf0) | ((m_flacSamples >> 32) & 0x0f));
+    for (int i = 0; i < 4; ++i)
+        info[14 + i] = uint8_t(m_flacSamples >> (24 - 8 * i));
+    std::memset(info + 18, 0, 16); // the checksum of the samples: unknown
+    avio_flush(m_io);
+    if (m_io->error < 0 || pwrite(m_file, info, kFlacInfoSize, kFlacInfoAt) != ssize_t(kFlacInfoSize)) {
+        engineLog("cannot write the length into %s", m_path.c_str());
+        return MEDIA_ERR_OUTPUT;
+    }
     return MEDIA_OK;
 }
 
@@ -399,6 +496,10 @@ int OutputFile::finish()
     if (err < 0) {
         discard();
         return mediaError(err, "writing the output trailer", MEDIA_ERR_OUTPUT);
+    }
+    if (m_io && correctFlacLength() < 0) {
+        discard();
+        return MEDIA_ERR_OUTPUT;
     }
     bool written = closeIo();
     m_context.reset();

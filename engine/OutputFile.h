@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/types.h>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -39,6 +40,10 @@ public:
     // Adds a stream that copies the packets of `input` (its parameters, time base and frame rate; the
     // muxer picks its own codec tag).
     int addCopiedStream(const AVStream *input, AVStream *&stream);
+    // Keeps `picture`, a source's cover (an attached picture stream), where the container holds one: as
+    // an attached picture in mp3, mp4 and m4a, as an image attachment in Matroska; elsewhere nothing is
+    // added. Before writeHeader(), which writes it.
+    int addCover(const AVStream *picture);
     // Keeps a source's container tags (recording date, place, title, artist, album...), less those that
     // describe the source file itself (its brands, the program that wrote it). Before writeHeader().
     void copyTags(const AVDictionary *tags);
@@ -78,8 +83,15 @@ private:
     // Detaches and frees our AVIOContext; false when a write or the last flush failed.
     bool closeIo();
     int64_t overheadPerPacket(int64_t bytes) const;
+    // FLAC: what the muxer's stream header says (the stream's description, then what the encoder's last
+    // packet brought), and the samples written; finish() makes the header's count true.
+    void followFlacHeader(const AVPacket *packet);
+    int correctFlacLength();
 
     OutputFormatPtr m_context;
+    PacketPtr m_cover; // written right after the header
+    std::vector<uint8_t> m_flacInfo;
+    int64_t m_flacSamples = 0;
     std::string m_path;
     std::string m_name;                   // the final file name inside the folder
     std::string m_temporaryName;          // likewise, the temporary one

@@ -180,6 +180,7 @@ void SeamEncoder::decodeLoop()
 {
     FramePtr frame = makeFrame();
     bool first = true;
+    int64_t lastKept = AV_NOPTS_VALUE;
     while (true) {
         PacketPtr packet;
         {
@@ -213,10 +214,13 @@ void SeamEncoder::decodeLoop()
                 break;
             }
             const int64_t ts = frame->best_effort_timestamp;
-            if (ts == AV_NOPTS_VALUE || !m_part.keeps(ts)) {
+            // A picture of damaged input that would not come after the last one cannot be placed: it is
+            // left out, as a whole re-encode leaves it out.
+            if (ts == AV_NOPTS_VALUE || !m_part.keeps(ts) || (lastKept != AV_NOPTS_VALUE && ts <= lastKept)) {
                 av_frame_unref(frame.get());
                 continue;
             }
+            lastKept = ts;
             FramePtr kept = makeFrame();
             if (!kept) {
                 r = MEDIA_ERR_NO_MEMORY;

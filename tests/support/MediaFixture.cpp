@@ -75,7 +75,7 @@ void setVideoQuality(AVCodecContext *enc, const Spec &spec, AVDictionary **opts)
 {
     const std::string name = enc->codec->name;
     if (name == "libx264") {
-        av_dict_set(opts, "preset", "ultrafast", 0);
+        av_dict_set(opts, "preset", spec.x264Preset.c_str(), 0);
         // Key frames only where asked, so a long GOP stays long.
         av_dict_set(opts, "x264-params", spec.openGop ? "log=-1:scenecut=0:open-gop=1" : "log=-1:scenecut=0", 0);
     } else if (name == "libx265") {
@@ -204,6 +204,8 @@ public:
             if (!addAudio(track))
                 return false;
         }
+        if (m_spec.cover && !addCover())
+            return false;
         if (!(m_format->oformat->flags & AVFMT_NOFILE)) {
             if ((err = avio_open(&m_format->pb, m_path.c_str(), AVIO_FLAG_WRITE)) < 0)
                 return fail("cannot open for writing: " + avError(err));
@@ -221,6 +223,9 @@ public:
         av_dict_free(&muxerOptions);
         if (err < 0)
             return fail("container refused the streams: " + avError(err));
+        // Before the sound: the mp3 and flac muxers hold it back until their pictures have come.
+        if (m_cover && (err = av_interleaved_write_frame(m_format, m_cover.get())) < 0)
+            return fail("cannot write the cover: " + avError(err));
         while (Track *track = nextTrack()) {
             if (!(track->enc->codec_type == AVMEDIA_TYPE_VIDEO ? encodeVideoFrame(*track) : encodeAudioFrame(*track)))
                 return false;
@@ -415,6 +420,42 @@ private:
         return true;
     }
 
+    bool addCover()
+    {
+        const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+        if (!codec)
+            return fail("no JPEG encoder for the cover");
+        CodecContextPtr enc(avcodec_alloc_context3(codec));
+        enc->width = enc->height = 64;
+        enc->pix_fmt = AV_PIX_FMT_YUVJ420P;
+        enc->time_base = {1, 90000};
+        FramePtr frame(av_frame_alloc());
+        frame->format = enc->pix_fmt;
+        frame->width = frame->height = 64;
+        if (avcodec_open2(enc.get(), codec, nullptr) < 0 || av_frame_get_buffer(frame.get(), 0) < 0)
+            return fail("cannot make the cover");
+        for (int plane = 0; plane < 3; ++plane) // a red picture
+            for (int y = 0; y < (plane ? 32 : 64); ++y)
+                std::memset(frame->data[plane] + y * frame->linesize[plane],
+                            plane == 0   ? 76
+                            : plane == 1 ? 85
+                                         : 255,
+                            plane ? 32 : 64);
+        frame->pts = 0;
+        m_cover.reset(av_packet_alloc());
+        if (avcodec_send_frame(enc.get(), frame.get()) < 0 || avcodec_send_frame(enc.get(), nullptr) < 0 ||
+            avcodec_receive_packet(enc.get(), m_cover.get()) < 0)
+            return fail("cannot encode the cover");
+        AVStream *stream = avformat_new_stream(m_format, nullptr);
+        if (!stream || avcodec_parameters_from_context(stream->codecpar, enc.get()) < 0)
+            return fail("cannot add the cover's stream");
+        stream->disposition = AV_DISPOSITION_ATTACHED_PIC;
+        stream->time_base = enc->time_base;
+        m_cover->stream_index = stream->index;
+        m_cover->pts = m_cover->dts = 0;
+        return true;
+    }
+
     std::vector<Track *> allTracks()
     {
         std::vector<Track *> tracks;
@@ -549,6 +590,7 @@ private:
     AVFormatContext *m_format = nullptr;
     std::vector<std::unique_ptr<Track>> m_videos;
     std::vector<std::unique_ptr<Track>> m_audio;
+    PacketPtr m_cover;
     std::string m_error;
 };
 
@@ -658,6 +700,39 @@ bool truncateCopy(const std::string &src, const std::string &dst, double fractio
     const double kept = std::clamp(fraction, 0.0, 1.0) * double(bytes.size());
     std::ofstream out(dst, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(kept));
+    return bool(out);
+}
+
+bool damageCopy(const std::string &src, const std::string &dst, double seconds, int64_t bytes)
+{
+    int64_t at = -1;
+    {
+        AVFormatContext *raw = nullptr;
+        if (avformat_open_input(&raw, src.c_str(), nullptr, nullptr) < 0)
+            return false;
+        PacketPtr packet(av_packet_alloc());
+        while (at < 0 && av_read_frame(raw, packet.get()) >= 0) {
+            const AVStream *stream = raw->streams[packet->stream_index];
+            if (packet->pts != AV_NOPTS_VALUE && packet->pos >= 0 &&
+                av_q2d(stream->time_base) * double(packet->pts) >= seconds)
+                at = packet->pos;
+            av_packet_unref(packet.get());
+        }
+        avformat_close_input(&raw);
+    }
+    std::ifstream in(src, std::ios::binary);
+    std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (at < 0 || at + bytes > int64_t(data.size()))
+        return false;
+    uint64_t state = 0x2545F4914F6CDD1Dull;
+    for (int64_t i = 0; i < bytes; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        data[size_t(at + i)] = static_cast<char>(state >> 56);
+    }
+    std::ofstream out(dst, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
     return bool(out);
 }
 

@@ -91,6 +91,12 @@ struct Spec
     // Options of the container's writer, by FFmpeg's names (Matroska's "live": written as a stream,
     // with no length, no index and clusters of unknown size).
     std::vector<std::pair<std::string, std::string>> muxerOptions;
+    // A cover: one JPEG picture stream marked as attached picture, after the other streams, as music
+    // files carry (mp3, m4a, mp4, flac).
+    bool cover = false;
+    // libx264's preset: "ultrafast" codes each picture from the one before; "veryfast" uses B-frames in
+    // a pyramid and several references, as cameras and other tools write.
+    std::string x264Preset = "ultrafast";
 };
 
 // Writes `path`; the container follows the extension (mp4, mkv, mov, avi, webm, m4a, mp3, wav...), and
@@ -105,6 +111,10 @@ bool copyCut(const std::string &src, const std::string &dst, double seconds, std
 
 // Copies the first `fraction` (0..1) of `src`'s bytes to `dst`: a file cut off mid-write.
 bool truncateCopy(const std::string &src, const std::string &dst, double fraction);
+
+// Copies `src` with `bytes` bytes of noise written over it from the data of its first packet at or
+// after `seconds`: a file damaged in the middle (in Matroska, a cluster there).
+bool damageCopy(const std::string &src, const std::string &dst, double seconds, int64_t bytes);
 
 // Writes `bytes` bytes of deterministic noise that no demuxer recognises.
 bool makeGarbageFile(const std::string &path, int64_t bytes);

@@ -72,6 +72,8 @@ ProbeStream readStream(const QJsonObject &s)
     stream.language = tags.value(QLatin1String("language")).toString().toStdString();
     stream.nbFrames = integer(s.value(QLatin1String("nb_frames")));
     stream.fieldOrder = s.value(QLatin1String("field_order")).toString().toStdString();
+    stream.attachedPicture =
+        s.value(QLatin1String("disposition")).toObject().value(QLatin1String("attached_pic")).toInt() == 1;
     stream.startTime = number(s.value(QLatin1String("start_time")));
     stream.duration = number(s.value(QLatin1String("duration")));
     if (stream.duration == 0)

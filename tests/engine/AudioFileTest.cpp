@@ -1,0 +1,143 @@
+// Music files through the conversion and join jobs: every packet and the cover of a copied mp3, exact
+// FLAC cuts and joins whose headers tell their length, and FLAC into containers that cannot take it.
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/ProbeDecoder.h"
+#include "tests/support/ProbeTool.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace enginetest;
+
+namespace {
+
+// 5 s of a 44.1 kHz stereo tone in `codec` with no picture; `cover` adds a JPEG cover picture.
+std::string tone(const std::string &name, const std::string &codec, bool cover)
+{
+    fixture::Spec spec;
+    spec.hasVideo = false;
+    spec.duration = 5.0;
+    spec.audio = {fixture::AudioTrack{}};
+    spec.audio[0].sampleRate = 44100;
+    spec.audio[0].codec = codec;
+    spec.cover = cover;
+    return sharedFixture(name, spec);
+}
+
+int covers(const fixture::ProbeResult &probe)
+{
+    int count = 0;
+    for (const fixture::ProbeStream &s : probe.streams)
+        count += s.attachedPicture && s.codecName == "mjpeg";
+    return count;
+}
+
+} // namespace
+
+TEST(Mp3File, AWholeCopyKeepsEveryPacketAndTheCover)
+{
+    const std::string source = tone("song-with-cover.mp3", "libmp3lame", true);
+    const fixture::ProbeResult in = fixture::probe(source);
+    ASSERT_TRUE(in.ok) << in.error;
+    ASSERT_EQ(covers(in), 1);
+    const double length = in.ofType("audio").at(0).duration;
+    const std::vector<std::string> packets = fixture::packetHashes(source, "audio");
+    // mp3, mp4 and Matroska copy the sound; m4a takes no mp3 and encodes it. Each keeps the cover.
+    for (const char *extension : {"mp3", "mp4", "mkv", "m4a"}) {
+        SCOPED_TRACE(extension);
+        const std::string out = freshFolder() + "/song." + extension;
+        ASSERT_EQ(convert(source, out, [](MEDIA_HANDLE) { return int(MEDIA_OK); }), MEDIA_OK);
+        const fixture::ProbeResult probe = fixture::probe(out);
+        ASSERT_TRUE(probe.ok) << probe.error;
+        EXPECT_EQ(covers(probe), 1);
+        ASSERT_EQ(probe.count("audio"), 1);
+        EXPECT_NEAR(probe.ofType("audio").at(0).duration, length, 0.05);
+        if (std::string(extension) != "m4a")
+            EXPECT_EQ(fixture::packetHashes(out, "audio"), packets);
+        EXPECT_GT(fixture::audioRms(out, length - 0.2, length - 0.05), 0.1);
+    }
+}
+
+TEST(FlacFile, CutsAndJoinsAreExactAndTheirHeadersTellTheirLength)
+{
+    const std::string source = tone("tone.flac", "flac", false);
+    struct Case
+    {
+        const char *name;
+        double length; // seconds of sound the output holds
+        std::function<int(const std::string &)> run;
+    };
+    const Case cases[] = {
+        {"cut 1-3 s", 2.0,
+         [&](const std::string &out) {
+             return convert(source, out,
+                            [](MEDIA_HANDLE h) { return apiMediaConvertSetCutTime(h, 1000000, 3000000); });
+         }},
+        {"cut 0.5 s to the end", 4.5,
+         [&](const std::string &out) {
+             return convert(source, out,
+                            [](MEDIA_HANDLE h) { return apiMediaConvertSetCutTime(h, 500000, 0); });
+         }},
+        {"join of two whole files", 10.0,
+         [&](const std::string &out) {
+             return join({Clip{source}, Clip{source}}, out);
+         }},
+        {"join of 1-3 s and the whole file", 7.0,
+         [&](const std::string &out) {
+             return join({Clip{source, 1000000, 3000000}, Clip{source}}, out);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = freshFolder() + "/out.flac";
+        ASSERT_EQ(c.run(out), MEDIA_OK);
+        const fixture::ProbeResult probe = fixture::probe(out);
+        ASSERT_TRUE(probe.ok) << probe.error;
+        ASSERT_EQ(probe.count("audio"), 1);
+        // The stream header's sample count, which FLAC readers take the length from.
+        EXPECT_NEAR(probe.ofType("audio").at(0).duration, c.length, 0.002);
+        EXPECT_NEAR(probe.duration, c.length, 0.002);
+        // The decoded sound runs on its own timeline up to that length, and no further.
+        const std::vector<double> windows = fixture::audioRmsWindows(out, 0.5);
+        ASSERT_EQ(windows.size(), size_t(std::ceil(c.length / 0.5 - 1e-6)));
+        for (double rms : windows)
+            EXPECT_GT(rms, 0.1);
+    }
+}
+
+TEST(FlacFile, ASizeLimitedPieceTellsItsOwnLength)
+{
+    const std::string source = tone("tone.flac", "flac", false);
+    const int64_t limit = int64_t(fixture::probe(source).size / 3);
+    const std::string out = freshFolder() + "/piece.flac";
+    ASSERT_EQ(convert(source, out, [&](MEDIA_HANDLE h) { return apiMediaConvertSetLimitFileSize(h, limit); }),
+              MEDIA_OK);
+    const fixture::ProbeResult probe = fixture::probe(out);
+    ASSERT_TRUE(probe.ok) << probe.error;
+    EXPECT_LE(probe.size, limit);
+    const double decoded = double(fixture::audioRmsWindows(out, 0.01).size()) * 0.01;
+    EXPECT_LT(decoded, 4.0);
+    EXPECT_NEAR(probe.ofType("audio").at(0).duration, decoded, 0.011);
+}
+
+TEST(FlacFile, IntoAContainerThatCannotTakeItFallsBackToAac)
+{
+    const std::string source = tone("tone.flac", "flac", false);
+    for (const char *extension : {"mp4", "mov", "m4a"}) {
+        for (bool joined : {false, true}) {
+            SCOPED_TRACE(std::string(extension) + (joined ? " join" : " conversion"));
+            const std::string out = freshFolder() + "/tone." + extension;
+            const int r = joined ? join({Clip{source}}, out)
+                                 : convert(source, out, [](MEDIA_HANDLE) { return int(MEDIA_OK); });
+            ASSERT_EQ(r, MEDIA_OK);
+            const fixture::ProbeResult probe = fixture::probe(out);
+            ASSERT_TRUE(probe.ok) << probe.error;
+            ASSERT_EQ(probe.count("audio"), 1);
+            EXPECT_EQ(probe.ofType("audio").at(0).codecName, "aac");
+            EXPECT_NEAR(probe.ofType("audio").at(0).duration, 5.0, 0.05);
+            EXPECT_GT(fixture::audioRms(out, 0.1, 4.9), 0.1);
+        }
+    }
+}
