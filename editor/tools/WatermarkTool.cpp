@@ -435,7 +435,7 @@ void WatermarkTool::addFileAction()
     request.message = LanguageService::localizedStringForKey("MessageSelectafile");
     request.allowsMultipleSelection = true;
     request.canCreateDirectories = true;
-    request.allowedExtensions = {"jpg", "png", "JPEG", "tiff", "mov", "mp4", "gif"};
+    request.allowedExtensions = {"jpg", "png", "JPEG", "tiff", "mov", "mp4", "gif", "webm"};
     const QStringList paths = platform::Panels::instance().runOpenPanel(request);
     for (const QString &path : paths)
         platform::log("%@", path);

@@ -451,7 +451,7 @@ TEST_F(WatermarkToolTest, ThePreviewLogsWhetherItTookEachWatermark)
     EXPECT_TRUE(log.contains("suc:0"));
 }
 
-TEST_F(WatermarkToolTest, UnusableFilesAreRefusedWhereTheyAreChosen)
+TEST_F(WatermarkToolTest, UnusableFilesAreRefusedAndUsableOnesTakenWhereTheyAreChosen)
 {
     openWith(smallClip(), EditVideoWindowController::ToolWatermark);
     // A path longer than the record's field.
@@ -476,6 +476,16 @@ TEST_F(WatermarkToolTest, UnusableFilesAreRefusedWhereTheyAreChosen)
     TestEnvironment::scriptedPanels().answerOpenPanel({});
     tool().addFileAction();
     EXPECT_EQ(editor->waterMarkList().size(), 1);
+    // WebM is offered for a video watermark, and taken as one.
+    EXPECT_TRUE(TestEnvironment::scriptedPanels().openPanels().last().allowedExtensions.contains("webm"));
+    fixture::Spec webm;
+    webm.videoCodec = "libvpx-vp9";
+    webm.audio[0].codec = "libopus";
+    TestEnvironment::scriptedPanels().answerOpenPanel(
+        {QString::fromStdString(fixture::sharedFixture("watermark.webm", webm))});
+    tool().addFileAction();
+    ASSERT_EQ(editor->waterMarkList().size(), 2);
+    EXPECT_TRUE(editor->waterMarkList()[1]->isVideo());
     EXPECT_TRUE(WatermarkTool::isPictureFile("a.GIF"));
     EXPECT_FALSE(WatermarkTool::isPictureFile("a.MP4"));
 }
