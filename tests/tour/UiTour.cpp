@@ -75,7 +75,7 @@ TEST(Tour, Screenshots)
         EXPECT_TRUE(editor->window()->grab().save(out + "/editor-loaded-" + code + ".png"));
         editor->close();
         TestEnvironment::processDeferredDeletes();
-    }, {4, 8});
+    });
 }
 
 // Each tool window as it first opens, in English, German and Arabic: "tool-<n>-<language>.png".

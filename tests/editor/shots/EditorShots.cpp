@@ -16,6 +16,7 @@
 #include "platform/TextField.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
+#include "profiles/ProfileLibrary.h"
 #include "profiles/SettingWindowController.h"
 #include "tests/support/ScreenshotLanguages.h"
 #include "tests/support/SharedFixtures.h"
@@ -162,9 +163,11 @@ TEST(EditorShots, WatermarkRotateAndMusicPanels)
         defaults.setValue(QStringLiteral("resolution_SelectTitle"), QStringLiteral("Custom"));
         defaults.setValue(QStringLiteral("bitate_SelectTitle"), QStringLiteral("Custom"));
         EditorOutputSettings &settings = *editor->outputSettings();
-        settings.setFunctionItemChilds(editor->formatChooser()->functionItemChilds());
-        settings.setFunctionItemTitle(editor->formatChooser()->functionItemTitle());
-        QPointer<SettingWindowController> window = settings.makeSettingWindow(1, editor->window());
+        settings.setFunctionItemTitle(QStringLiteral("Video"));
+        settings.setFunctionItemChilds(ProfileLibrary::editor().getFunctionItemChildList(QStringLiteral("Video")));
+        // A profile of its own values ("Keep Original" would show none of them).
+        const int mp4 = int(settings.functionItemChilds().indexOf(QStringLiteral("mp4(H.264)"))) + 1;
+        QPointer<SettingWindowController> window = settings.makeSettingWindow(mp4, editor->window());
         ASSERT_TRUE(window);
         window->window()->show();
         QTest::qWait(600);
