@@ -1,4 +1,4 @@
-// The application as a user meets it: the launcher and the editor shot to PNG in German and Arabic, and
+// The application as a user meets it: the launcher and the editor shot to PNG in English, German and Arabic, and
 // one editor session (start, load a clip, play, trim, export, close). See CMakeLists.txt for the command.
 #include "app/AppDelegate.h"
 #include "app/ViewController.h"
