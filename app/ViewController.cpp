@@ -1,8 +1,6 @@
 #include "app/ViewController.h"
 
 #include "app/AboutUsWindowController.h"
-#include "services/LanguageService.h"
-#include "services/ResourceService.h"
 #include "controls/PNQButton.h"
 #include "controls/PNQImageView.h"
 #include "controls/TextLabel.h"
@@ -14,6 +12,8 @@
 #include "platform/Window.h"
 #include "platform/WindowController.h"
 #include "platform/Workspace.h"
+#include "services/LanguageService.h"
+#include "services/ResourceService.h"
 
 #include <QFontMetricsF>
 
@@ -93,8 +93,8 @@ void setCaption(TextLabel *caption, const QString &text)
         caption->setFrame(makeRect(x, 4, width, kTwoLines));
         for (double size = 12; size >= 10; --size) {
             platform::FontAlias::setPlatformSize(font, size);
-            const QRectF need = QFontMetricsF(font).boundingRect(QRectF(0, 0, width, kTwoLines),
-                                                                 Qt::TextWordWrap, text);
+            const QRectF need =
+                QFontMetricsF(font).boundingRect(QRectF(0, 0, width, kTwoLines), Qt::TextWordWrap, text);
             if (need.width() <= width && need.height() <= kTwoLines)
                 break;
         }
@@ -126,8 +126,13 @@ ViewController::~ViewController()
 
 QString ViewController::idleText()
 {
-    return LanguageService::localizedStringForKey("Title") +
-           LanguageService::localizedStringForKey("viewController_normalDescLabelString");
+    const QString name = LanguageService::localizedStringForKey("Title");
+    const QString hint = LanguageService::localizedStringForKey("viewController_normalDescLabelString");
+    // The sentence opens with the application's Latin name; a right-to-left one is marked as such, so
+    // that it reads from the right and its full stop ends it at the left.
+    if (hint.isRightToLeft())
+        return QChar(0x200F) + name + hint;
+    return name + hint;
 }
 
 // Places the controls, as the window layout would.

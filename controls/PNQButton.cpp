@@ -156,16 +156,29 @@ void PNQButton::drawRect(QPainter &painter, const platform::Rect &)
 
     const platform::Size i = ImageView::imageSize(image);
     double titleWidth = 0;
-    if (!m_contentTitle.isEmpty()) {
+    // The blanks that open a title keep it off an image at the left edge. A title read right to left
+    // would put them at its right end, so they become a gap of their width before it.
+    QString title = m_contentTitle;
+    QString gap;
+    if (m_contentImagePosition == 1 && !image.isNull() && title.isRightToLeft()) {
+        qsizetype blanks = 0;
+        while (blanks < title.size() && title.at(blanks) == u' ')
+            ++blanks;
+        gap = title.left(blanks);
+        title = title.mid(blanks);
+    }
+    if (!title.isEmpty()) {
         if (!m_contentColor.isValid())
             m_contentColor = Qt::white;
         const QColor color = isEnabled() ? m_contentColor : QColor(173, 173, 173);
         // A title too long for the room beside the image is drawn smaller (never under 10 px).
-        const double room = image.isNull() && m_leftIconWidth == 0 ? b.width - m_titleRightMargin
-                                                                    : b.width - i.width - m_leftIconWidth;
-        const QFont titleFont = fittingFont(font(), m_contentTitle, QSizeF(room, b.height), Qt::TextWordWrap);
-        const QRectF measured = QFontMetricsF(titleFont).boundingRect(QRectF(0, 0, room, b.height),
-                                                                      Qt::TextWordWrap, m_contentTitle);
+        const double gapWidth = gap.isEmpty() ? 0 : QFontMetricsF(font()).horizontalAdvance(gap);
+        const double room = image.isNull() && m_leftIconWidth == 0
+                                ? b.width - m_titleRightMargin
+                                : b.width - i.width - m_leftIconWidth - gapWidth;
+        const QFont titleFont = fittingFont(font(), title, QSizeF(room, b.height), Qt::TextWordWrap);
+        const QRectF measured =
+            QFontMetricsF(titleFont).boundingRect(QRectF(0, 0, room, b.height), Qt::TextWordWrap, title);
         const double w = measured.width();
         const double h = measured.height();
         const double y = (b.height - h) / 2;
@@ -185,14 +198,14 @@ void PNQButton::drawRect(QPainter &painter, const platform::Rect &)
             if (m_leftIconWidth > 0)
                 group += m_leftIconWidth;
             if (m_contentImagePosition == 1)
-                x = i.width;
+                x = i.width + gapWidth;
             else if (m_contentImagePosition == 2)
                 x = (b.width - group) / 2;
             else
                 x = (b.width - group) / 2 + i.width + m_leftIconWidth;
         }
         const platform::Rect titleRect = platform::makeRect(x, y, w, h);
-        drawTextUpright(painter, titleRect, m_contentTitle, titleFont, color, Qt::TextWordWrap);
+        drawTextUpright(painter, titleRect, title, titleFont, color, Qt::TextWordWrap);
         if (m_underLine) {
             // Under the text: the bottom edge of its rectangle, y being upwards here.
             painter.save();

@@ -242,7 +242,10 @@ void EditVideoWindowController::initPlayerCliper()
         return;
     // The record's turn is the rotate tool's (the two agree after refreshPlayerView).
     m_rotate.setPlayerRotateAngle(m_fileData->convertRateAngle());
-    const platform::Rect videoRect = platform::aspectFitRect(videoSize(), m_playerView->bounds());
+    // Without a player there is no picture to fit: the overlay covers the player's area.
+    const platform::Rect videoRect = m_preview.player()
+                                         ? platform::aspectFitRect(videoSize(), m_playerView->bounds())
+                                         : m_playerView->bounds();
     platform::log("videoRect: %lf %lf %lf %lf", videoRect.minX(), videoRect.minY(), videoRect.width(),
                   videoRect.height());
     delete m_cliper;
@@ -256,7 +259,8 @@ void EditVideoWindowController::initPlayerCliper()
 void EditVideoWindowController::initWatermarkView()
 {
     const platform::Size size = videoSize();
-    const platform::Rect videoRect = platform::aspectFitRect(size, m_playerView->bounds());
+    const platform::Rect videoRect =
+        m_preview.player() ? platform::aspectFitRect(size, m_playerView->bounds()) : m_playerView->bounds();
     delete m_watermarkView;
     m_watermarkView = new RDWaterView(videoRect, m_playerView);
     m_watermarkView->setVideoSize(size);
@@ -941,9 +945,9 @@ void EditVideoWindowController::play()
     // Playing, the edited watermark goes into the picture; the overlay cannot follow it.
     setShown(m_watermarkView, false);
     editsChanged();
-    addTimer();
-    m_music.addDubbingWithPlayer();
     m_follow.skipDeletedSection();
+    m_music.addDubbingWithPlayer();
+    addTimer();
     m_preview.player()->play();
     m_bar.showPlaying(true);
     if (m_trim.playTrimBtn())

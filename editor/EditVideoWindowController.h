@@ -409,6 +409,7 @@ public:
     RDProgressSlider *progressSlider() const { return m_follow.slider(); }
     RDCutProgressView *cutProgressView() const { return m_follow.trimBar(); }
     RDUICliper *cliper() const override { return m_cliper; }
+    SimpleData *clipRecord() const override { return m_fileData.get(); }
     // EditToolHost: a turn, a mirror or the rotate tool's reset lays the overlays out again.
     void pictureTurned(bool reset) override;
     void queueOnMain(std::function<void()> work) override { dispatchOnMain(std::move(work)); }

@@ -1,7 +1,5 @@
 #include "profiles/SettingWindowController.h"
 
-#include "services/LanguageService.h"
-#include "services/ResourceService.h"
 #include "controls/PNQButton.h"
 #include "controls/PNQImageView.h"
 #include "controls/TextLabel.h"
@@ -23,6 +21,8 @@
 #include "profiles/ProfileLibrary.h"
 #include "profiles/ProfileReader.h"
 #include "profiles/ProfileValue.h"
+#include "services/LanguageService.h"
+#include "services/ResourceService.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -77,17 +77,21 @@ QString keepOriginalTitle()
 
 QFont labelFont(double size, const QString &text)
 {
-    const QString name = LanguageService::isalaboLanguage() ? QStringLiteral("Muna") : QStringLiteral(".AppleSystemUIFont");
+    const QString name =
+        LanguageService::isalaboLanguage() ? QStringLiteral("Muna") : QStringLiteral(".AppleSystemUIFont");
     return platform::FontAlias::fontNamed(name, size, text).value_or(platform::FontAlias::systemFont(size));
 }
 
 PNQButton *makePlateButton(const platform::Rect &frame, const QString &title, QWidget *parent)
 {
     auto *button = new PNQButton(frame, parent);
-    button->setNormalBackgroundImage(ResourceService::imageWithfileName(QStringLiteral("About/btnOK_Normal.bmp")));
+    button->setNormalBackgroundImage(
+        ResourceService::imageWithfileName(QStringLiteral("About/btnOK_Normal.bmp")));
     button->setOnBackgroundImage(ResourceService::imageWithfileName(QStringLiteral("About/btnOK_On.bmp")));
-    button->setDownBackgroundImage(ResourceService::imageWithfileName(QStringLiteral("About/btnOK_Down.bmp")));
-    button->setDisAbleBackgroundImage(ResourceService::imageWithfileName(QStringLiteral("About/btnOK_Disable.bmp")));
+    button->setDownBackgroundImage(
+        ResourceService::imageWithfileName(QStringLiteral("About/btnOK_Down.bmp")));
+    button->setDisAbleBackgroundImage(
+        ResourceService::imageWithfileName(QStringLiteral("About/btnOK_Disable.bmp")));
     button->setContentColor(Qt::black);
     button->setContentTitle(title);
     return button;
@@ -113,8 +117,7 @@ private:
 };
 
 SettingWindowController::SettingWindowController(QObject *parent)
-    : platform::WindowController(parent)
-    , m_fieldDelegate(std::make_unique<FieldDelegate>(this))
+    : platform::WindowController(parent), m_fieldDelegate(std::make_unique<FieldDelegate>(this))
 {
 }
 
@@ -159,12 +162,13 @@ void SettingWindowController::windowDidLoad()
         initVideoView();
     initaudioView();
 
-    m_defaultBtn = makePlateButton(makeRect(20, 20, 80, 23), LanguageService::localizedStringForKey("DefaultBtnTitle"),
-                                   win->contentView());
+    m_defaultBtn =
+        makePlateButton(makeRect(20, 20, 80, 23), LanguageService::localizedStringForKey("DefaultBtnTitle"),
+                        win->contentView());
     m_defaultBtn->mouseDownAction = [this](PNQButton *) { actiondefaultBtn(); };
-    m_createCustomBtn = makePlateButton(makeRect(width - 140, 20, 120, 23),
-                                        LanguageService::localizedStringForKey("CreateCustomBtnTitle"),
-                                        win->contentView());
+    m_createCustomBtn =
+        makePlateButton(makeRect(width - 140, 20, 120, 23),
+                        LanguageService::localizedStringForKey("CreateCustomBtnTitle"), win->contentView());
     m_createCustomBtn->mouseDownAction = [this](PNQButton *) { actionCreateCustomBtn(); };
 }
 
@@ -175,14 +179,15 @@ void SettingWindowController::initVideoView()
     m_videoBackView = new PNQImageView(makeRect(22, 256, width - 44, 178), content);
     m_videoBackView->setBackGroundColor(QColor(245, 245, 245));
     m_videoBackView->setCornerRadius(4);
-    makeLabel(makeRect(30, 432, 100, 20), LanguageService::localizedStringForKey("VideoLabelTitle"), Qt::AlignLeft);
+    makeLabel(makeRect(30, 432, 100, 20), LanguageService::localizedStringForKey("VideoLabelTitle"),
+              Qt::AlignLeft);
 
-    const char *labels[] = {VW_KEY("CodecLabelTitle"), VW_KEY("ResolutionLabel"), VW_KEY("Frame_RateLabelTitle"),
-                            VW_KEY("Bit_RateLabelTitle")};
+    const char *labels[] = {VW_KEY("CodecLabelTitle"), VW_KEY("ResolutionLabel"),
+                            VW_KEY("Frame_RateLabelTitle"), VW_KEY("Bit_RateLabelTitle")};
     for (int i = VideoCodec; i <= VideoBitRate; ++i) {
         const double y = 394 - (i - VideoCodec) * 40;
-        makeLabel(makeRect(30, y + 3, 110, 20), LanguageService::localizedStringForKey(labels[i - VideoCodec]),
-                  Qt::AlignRight);
+        makeLabel(makeRect(30, y + 3, 110, 20),
+                  LanguageService::localizedStringForKey(labels[i - VideoCodec]), Qt::AlignRight);
         auto *popUp = new platform::PopUpButton(makeRect(150, y, 160, 26), false, content);
         const auto setting = static_cast<Setting>(i);
         popUp->action = [this, setting](platform::PopUpButton &) { itemChosen(setting); };
@@ -210,14 +215,15 @@ void SettingWindowController::initaudioView()
     m_audioBackView = new PNQImageView(makeRect(22, 56, width - 44, 178), content);
     m_audioBackView->setBackGroundColor(QColor(245, 245, 245));
     m_audioBackView->setCornerRadius(4);
-    makeLabel(makeRect(30, 232, 100, 20), LanguageService::localizedStringForKey("AudioLabelTitle"), Qt::AlignLeft);
+    makeLabel(makeRect(30, 232, 100, 20), LanguageService::localizedStringForKey("AudioLabelTitle"),
+              Qt::AlignLeft);
 
     const char *labels[] = {VW_KEY("CodecLabelTitle"), VW_KEY("audio_ChannelLabelTitle"),
                             VW_KEY("audio_Sample_RateLabelTitle"), VW_KEY("audio_Bit_RateLabelTitle")};
     for (int i = AudioCodec; i <= AudioBitRate; ++i) {
         const double y = 194 - (i - AudioCodec) * 40;
-        makeLabel(makeRect(30, y + 3, 110, 20), LanguageService::localizedStringForKey(labels[i - AudioCodec]),
-                  Qt::AlignRight);
+        makeLabel(makeRect(30, y + 3, 110, 20),
+                  LanguageService::localizedStringForKey(labels[i - AudioCodec]), Qt::AlignRight);
         auto *popUp = new platform::PopUpButton(makeRect(150, y, 160, 26), false, content);
         const auto setting = static_cast<Setting>(i);
         popUp->action = [this, setting](platform::PopUpButton &) { itemChosen(setting); };
@@ -246,9 +252,10 @@ void SettingWindowController::readLists()
 {
     const QString path = resolvedProfilePath();
     for (int i = 0; i < SettingCount; ++i) {
-        const QString value = ProfileReader::readProfileValue(QStringLiteral("Parameter"),
-                                                              QString::fromLatin1(kSettings[i].profileKey), path);
-        m_lists[i] = ProfileValue::resultContentStrForArr(value, ProfileValue::Rules::SettingsWindow).value_or(QStringList());
+        const QString value = ProfileReader::readProfileValue(
+            QStringLiteral("Parameter"), QString::fromLatin1(kSettings[i].profileKey), path);
+        m_lists[i] = ProfileValue::resultContentStrForArr(value, ProfileValue::Rules::SettingsWindow)
+                         .value_or(QStringList());
     }
 }
 
@@ -273,6 +280,8 @@ void SettingWindowController::displayViewChildes()
     loadStoredTitles();
     setViewChildes();
     showCustomFields();
+    // The opener sizes the window after it is built (480 wide for a custom value): the parts follow.
+    layoutParts(window()->contentView()->frame().width());
 }
 
 void SettingWindowController::setViewChildes()
@@ -308,8 +317,9 @@ void SettingWindowController::fillMenu(Setting setting)
     } else if (!title.isEmpty() && title != QLatin1String(" ")) {
         const QStringList items = popUp->itemTitles();
         for (int i = m_hasLeadingItem[setting] ? 1 : 0; i < items.size(); ++i) {
-            const bool same = info.match == Match::Integer ? platform::scanInt(items[i]) == platform::scanInt(title)
-                                                           : items[i] == title;
+            const bool same = info.match == Match::Integer
+                                  ? platform::scanInt(items[i]) == platform::scanInt(title)
+                                  : items[i] == title;
             if (same) {
                 index = i;
                 break;
@@ -349,7 +359,8 @@ void SettingWindowController::itemChosen(Setting setting)
     if (m_hasLeadingItem[setting] && popUp->indexOfSelectedItem() == 0 && item == keepOriginalTitle()) {
         defaults().remove(key);
         m_titles[setting].clear();
-    } else if (kSettings[setting].hasCustomItem && popUp->indexOfSelectedItem() == popUp->numberOfItems() - 1) {
+    } else if (kSettings[setting].hasCustomItem &&
+               popUp->indexOfSelectedItem() == popUp->numberOfItems() - 1) {
         defaults().setValue(key, kCustom);
         m_titles[setting] = kCustom;
     } else {
@@ -385,9 +396,17 @@ void SettingWindowController::layoutForWidth(double width)
     const platform::Rect old = win->frame();
     const double height = 480;
     win->setFrame(makeRect(old.midX() - width / 2, old.midY() - height / 2, width, height));
-    m_videoBackView->setFrame(makeRect(22, 256, width - 44, 178));
-    m_audioBackView->setFrame(makeRect(22, 56, width - 44, 178));
-    m_createCustomBtn->setFrame(makeRect(width - 140, 20, 120, 23));
+    layoutParts(width);
+}
+
+void SettingWindowController::layoutParts(double width)
+{
+    if (m_videoBackView)
+        m_videoBackView->setFrame(makeRect(22, 256, width - 44, 178));
+    if (m_audioBackView)
+        m_audioBackView->setFrame(makeRect(22, 56, width - 44, 178));
+    if (m_createCustomBtn)
+        m_createCustomBtn->setFrame(makeRect(width - 140, 20, 120, 23));
 }
 
 void SettingWindowController::customValueChange(platform::TextField *field)
@@ -427,10 +446,11 @@ void SettingWindowController::actiondefaultBtn()
             m_titles[i].clear();
             continue;
         }
-        const QString value = ProfileReader::readProfileValue(QStringLiteral("Parameter"),
-                                                              QString::fromLatin1(kSettings[i].profileKey), path);
-        m_titles[i] = ProfileValue::resultSelectItemTitleForContentStr(value, ProfileValue::Rules::SettingsWindow)
-                          .value_or(QString());
+        const QString value = ProfileReader::readProfileValue(
+            QStringLiteral("Parameter"), QString::fromLatin1(kSettings[i].profileKey), path);
+        m_titles[i] =
+            ProfileValue::resultSelectItemTitleForContentStr(value, ProfileValue::Rules::SettingsWindow)
+                .value_or(QString());
     }
     if (!keep && !m_joinner && hasVideoPart() && ProfileDefaults::isShipped(path)) {
         const ProfileDefaults::Video video =
@@ -462,20 +482,24 @@ QStringList SettingWindowController::customProfileLines() const
     QStringList lines{QStringLiteral("# Custom output profile, saved from the output settings window."),
                       QStringLiteral("[Main]"),
                       QStringLiteral("ExtName=") + ProfileReader::readProfileValue(QStringLiteral("Main"),
-                                                                                   QStringLiteral("ExtName"), path).trimmed(),
+                                                                                   QStringLiteral("ExtName"),
+                                                                                   path)
+                                                       .trimmed(),
                       QStringLiteral("[Parameter]")};
     for (int i = 0; i < SettingCount; ++i) {
         if (m_lists[i].isEmpty() && m_titles[i].isEmpty())
             continue;
         QString current = m_titles[i];
         if (current == kCustom && i == FrameSize)
-            current = QString::number(fieldNumber(m_customWidth)) + u'x' + QString::number(fieldNumber(m_customHeight));
+            current = QString::number(fieldNumber(m_customWidth)) + u'x' +
+                      QString::number(fieldNumber(m_customHeight));
         else if (current == kCustom && i == VideoBitRate)
             current = QString::number(fieldNumber(m_customVideoBit));
         QStringList items = m_lists[i];
         if (!current.isEmpty() && !items.contains(current))
             items.append(current);
-        lines << QString::fromLatin1(kSettings[i].profileKey) + u'=' + current + QStringLiteral(",{") + items.join(u',') + u'}';
+        lines << QString::fromLatin1(kSettings[i].profileKey) + u'=' + current + QStringLiteral(",{") +
+                     items.join(u',') + u'}';
     }
     return lines;
 }
@@ -488,7 +512,8 @@ void SettingWindowController::actionCreateCustomBtn()
     platform::Window *dialogWindow = dialog->window();
     const platform::Rect frame = win->frame();
     dialogWindow->setFrame(makeRect(frame.midX() - 190, frame.midY() - 70.5, 380, 141));
-    dialog->setCustomValue(platform::qformat("custom={%@x%@}", m_customWidth ? m_customWidth->stringValue() : QString(),
+    dialog->setCustomValue(platform::qformat("custom={%@x%@}",
+                                             m_customWidth ? m_customWidth->stringValue() : QString(),
                                              m_customHeight ? m_customHeight->stringValue() : QString()));
 
     // The name comes back on the dialog's notification; this window has closed by then but lives on until
@@ -496,25 +521,30 @@ void SettingWindowController::actionCreateCustomBtn()
     QObject receiver;
     platform::NotificationCenter::defaultCenter().addObserver(
         &receiver, QString::fromLatin1(InputFileNameWindowController::AddPfFileNotification), nullptr,
-        [lines](const platform::Notification &note) {
-            saveCustomProfile(lines, note.userInfo.value(QStringLiteral("fileName")).toString());
+        [lines, saved = customProfileSavedBlock](const platform::Notification &note) {
+            const QString name = note.userInfo.value(QStringLiteral("fileName")).toString();
+            if (saveCustomProfile(lines, name) && saved)
+                saved(name);
         });
     close();
     platform::Application::shared().runModal(dialogWindow);
 }
 
-void SettingWindowController::saveCustomProfile(const QStringList &lines, const QString &name)
+bool SettingWindowController::saveCustomProfile(const QStringList &lines, const QString &name)
 {
     const QString target = ProfileLibrary::customFolder() + u'/' + name + QStringLiteral(".pf");
     QString message;
     if (QFileInfo::exists(target))
-        message = platform::qformat(LanguageService::localizedStringForKey("CustomProfileExistsMessage"), name);
+        message =
+            platform::qformat(LanguageService::localizedStringForKey("CustomProfileExistsMessage"), name);
     else if (!CustomProfileWriter::saveSettingForpf(lines, name))
-        message = platform::qformat(LanguageService::localizedStringForKey("CustomProfileNotSavedMessage"), name);
+        message =
+            platform::qformat(LanguageService::localizedStringForKey("CustomProfileNotSavedMessage"), name);
     if (message.isEmpty())
-        return;
+        return true;
     platform::AlertRequest alert;
     alert.messageText = message;
     alert.buttonTitles = {LanguageService::localizedStringForKey("OKBtnTitle")};
     platform::Panels::instance().runAlert(alert);
+    return false;
 }

@@ -36,7 +36,16 @@ class SettingWindowController : public platform::WindowController
     Q_OBJECT
 
 public:
-    enum Setting { VideoCodec, FrameSize, FrameRate, VideoBitRate, AudioCodec, Channels, SampleRate, AudioBitRate };
+    enum Setting {
+        VideoCodec,
+        FrameSize,
+        FrameRate,
+        VideoBitRate,
+        AudioCodec,
+        Channels,
+        SampleRate,
+        AudioBitRate
+    };
     static constexpr int SettingCount = 8;
 
     explicit SettingWindowController(QObject *parent = nullptr);
@@ -59,7 +68,9 @@ public:
     void setSourcePicture(QSize picture) { m_sourcePicture = picture; }
 
     std::function<void(int mask)> selectSettingCallbackBlock; // after every single change
-    std::function<void()> settingCallbackBlock;                // after the Default button
+    std::function<void()> settingCallbackBlock;               // after the Default button
+    // After the create-custom button has saved a custom profile, with its name (this window has closed).
+    std::function<void(const QString &name)> customProfileSavedBlock;
 
     // Reads the profile and the stored titles and fills and selects the menus (builds the window first).
     void displayViewChildes();
@@ -117,13 +128,18 @@ private:
     void fillMenu(Setting setting);
     void itemChosen(Setting setting);
     void showCustomFields();
+    // Resizes the window to `width` (480 high) around its centre and lays the parts out for it.
     void layoutForWidth(double width);
+    // The two backgrounds and the create-custom button for a window `width` wide.
+    void layoutParts(double width);
     QStringList customProfileLines() const;
-    static void saveCustomProfile(const QStringList &lines, const QString &name);
+    // Saves the profile (a name in use or a failed write is told in an alert); true when saved.
+    static bool saveCustomProfile(const QStringList &lines, const QString &name);
 
     void initVideoView();
     void initaudioView();
-    TextLabel *makeLabel(const platform::Rect &frame, const QString &text, Qt::Alignment alignment, double size = 13);
+    TextLabel *makeLabel(const platform::Rect &frame, const QString &text, Qt::Alignment alignment,
+                         double size = 13);
 
     bool m_joinner = false;
     QString m_pfPath;

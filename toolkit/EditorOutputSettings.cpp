@@ -1,6 +1,5 @@
 #include "toolkit/EditorOutputSettings.h"
 
-#include "toolkit/OutputFormatChooser.h"
 #include "model/FileData.h"
 #include "model/SimpleData.h"
 #include "platform/Application.h"
@@ -12,9 +11,12 @@
 #include "profiles/ProfileReader.h"
 #include "profiles/ProfileValue.h"
 #include "profiles/SettingWindowController.h"
+#include "toolkit/OutputFormatChooser.h"
 
 #include <QFileInfo>
 #include <QPointer>
+
+#include <utility>
 
 namespace {
 
@@ -392,6 +394,7 @@ SettingWindowController *EditorOutputSettings::makeSettingWindow(int64_t profile
     controller->setPfPath(m_library.profilePath(m_functionItemTitle, m_functionItemChilds[profileIndex - 1]));
     controller->selectSettingCallbackBlock = [this](int mask) { settingChanged(mask); };
     controller->settingCallbackBlock = [this] { settingsReset(); };
+    controller->customProfileSavedBlock = [this](const QString &name) { m_savedCustomProfile = name; };
     controller->displayViewChildes();
     return controller;
 }
@@ -401,10 +404,15 @@ void EditorOutputSettings::actionEditsetting(int64_t profileIndex, platform::Win
     QPointer<SettingWindowController> controller = makeSettingWindow(profileIndex, over);
     if (!controller)
         return;
+    m_savedCustomProfile.clear();
     platform::Application::shared().runModal(controller->window());
     // A session ended from outside (full screen) leaves the window open; it belongs to this run only.
     if (controller && controller->window()->isVisible())
         controller->close();
+    // The profile saved from the window is offered, and chosen, at once.
+    const QString saved = std::exchange(m_savedCustomProfile, QString());
+    if (!saved.isEmpty() && customProfileSavedBlock)
+        customProfileSavedBlock(saved);
 }
 
 void EditorOutputSettings::connectChooser(OutputFormatChooser *chooser)
@@ -423,6 +431,10 @@ void EditorOutputSettings::connectChooser(OutputFormatChooser *chooser)
     chooser->clearOutputSettingsBlock = [this] { clearSelectTitles(); };
     // The joiner empties its settings on every choice; the editor only in a "Keep Original" category.
     chooser->setClearsOnEveryChoice(m_family == KeyFamily::Joiner);
+    customProfileSavedBlock = [source](const QString &name) {
+        if (source)
+            source->chooseProfile(QString::fromLatin1(ProfileLibrary::CustomCategory), name);
+    };
     chooser->editSettingsBlock = [this, follow, source](int64_t index) {
         follow();
         actionEditsetting(index, source ? qobject_cast<platform::Window *>(source->window()) : nullptr);

@@ -67,6 +67,9 @@ public:
     std::function<QList<std::shared_ptr<SimpleData>>()> clipsBlock;
     // Called after each settings-window callback has run (the joiner refreshes its list then).
     std::function<void()> settingsAppliedBlock;
+    // Called once the settings window has closed when it saved a custom profile, with its name
+    // (connectChooser() makes the chooser choose it).
+    std::function<void(const QString &name)> customProfileSavedBlock;
 
     // The chosen category ("Audio" = an audio-only output) and its profile names, as the format chooser
     // shows them. connectChooser() keeps them current.
@@ -101,8 +104,9 @@ public:
 
     // Wires a format chooser to these settings: its category and profiles, its profile choice
     // (setViewChildesPf), its reset before a choice (clearSelectTitles: on every choice for the joiner's
-    // keys, in a "Keep Original" category for the editor's) and its gear (actionEditsetting over the
-    // chooser's window).
+    // keys, in a "Keep Original" category for the editor's), its gear (actionEditsetting over the
+    // chooser's window) and a custom profile saved from there (chosen in the "Custom" category, whose tab
+    // comes with the first one).
     void connectChooser(OutputFormatChooser *chooser);
 
     // Makes `clip`'s own source format the output's titles (the extension, the user defaults and the
@@ -168,4 +172,6 @@ private:
     bool m_restoring = false; // settingsReset() is applying every setting
     // A clip's own format is in force (setdefaultFormat until restoreStoredTitles).
     bool m_ownFormat = false;
+    // The custom profile the open settings window saved, if any.
+    QString m_savedCustomProfile;
 };

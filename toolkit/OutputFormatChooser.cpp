@@ -91,25 +91,7 @@ void OutputFormatChooser::initfunctionView()
         platform::makeRect((m_windowsWidth - FunctionViewWidth) / 2, 0, FunctionViewWidth, 28), this);
     // The tabs' light titles need a dark ground: the strip's grey, under the strip.
     m_functionView->setBackgroundColor(QColor(134, 140, 147));
-    const auto count = m_functionList.size();
-    // One category has no pitch to spread by: its tab stands at the row's start.
-    const float pitch =
-        count > 1 ? static_cast<float>((FunctionViewWidth - TabWidth * count) / (count - 1) + TabWidth)
-                  : 0.0f;
-    for (qsizetype i = 0; i < count; ++i) {
-        auto *tab = new RDCustomButton(platform::makeRect(i * pitch, 1, TabWidth, TabHeight), m_functionView);
-        tab->setIndex(static_cast<int32_t>(i + 1));
-        tab->setSelectedBackImage(resourceImage("Resources/selImageView.png"));
-        tab->setHightideBackImage(resourceImage("Resources/selImageView.png"));
-        tab->setNormalTitleColor(QColor(207, 207, 207, qRound(0.8 * 255)));
-        tab->setSelectedTitleColor(QColor(255, 255, 255, qRound(0.8 * 255)));
-        tab->setCellTextPosition(4);
-        tab->setFontsize(13);
-        tab->setTitle(ProfileLibrary::displayName(m_functionList[i]));
-        tab->setSelected(false);
-        tab->setDelegate(this);
-        m_functionItems.append(tab);
-    }
+    buildTabs();
 
     const platform::Rect bounds = frame();
     m_showFunctionBtn =
@@ -134,6 +116,35 @@ void OutputFormatChooser::initfunctionView()
             platform::makeRect(head.width() - 40, (head.height() - 10) / 2 + 3, 8, 10), m_showFunctionBtn);
         m_showFunctionBtn->setTitleRightMargin(44);
         updateCollapseIcon();
+    }
+}
+
+void OutputFormatChooser::buildTabs()
+{
+    // A tab may be on the stack below us (its own click); it goes once the event loop is back.
+    for (RDCustomButton *tab : std::as_const(m_functionItems)) {
+        tab->hide();
+        tab->deleteLater();
+    }
+    m_functionItems.clear();
+    const auto count = m_functionList.size();
+    // One category has no pitch to spread by: its tab stands at the row's start.
+    const float pitch =
+        count > 1 ? static_cast<float>((FunctionViewWidth - TabWidth * count) / (count - 1) + TabWidth)
+                  : 0.0f;
+    for (qsizetype i = 0; i < count; ++i) {
+        auto *tab = new RDCustomButton(platform::makeRect(i * pitch, 1, TabWidth, TabHeight), m_functionView);
+        tab->setIndex(static_cast<int32_t>(i + 1));
+        tab->setSelectedBackImage(resourceImage("Resources/selImageView.png"));
+        tab->setHightideBackImage(resourceImage("Resources/selImageView.png"));
+        tab->setNormalTitleColor(QColor(207, 207, 207, qRound(0.8 * 255)));
+        tab->setSelectedTitleColor(QColor(255, 255, 255, qRound(0.8 * 255)));
+        tab->setCellTextPosition(4);
+        tab->setFontsize(13);
+        tab->setTitle(ProfileLibrary::displayName(m_functionList[i]));
+        tab->setSelected(false);
+        tab->setDelegate(this);
+        m_functionItems.append(tab);
     }
 }
 
@@ -221,8 +232,9 @@ void OutputFormatChooser::restoreSavedChoice()
         return;
     int64_t tab = defaults().integer(kListKey);
     int64_t item = defaults().integer(kItemKey);
-    const int64_t profiles =
-        tab >= 1 && tab <= m_functionList.size() ? m_library.getFunctionItemChildList(m_functionList[tab - 1]).size() : 0;
+    const int64_t profiles = tab >= 1 && tab <= m_functionList.size()
+                                 ? m_library.getFunctionItemChildList(m_functionList[tab - 1]).size()
+                                 : 0;
     if (item < 1 || item > profiles) {
         tab = 1;
         item = 1;
@@ -234,6 +246,25 @@ void OutputFormatChooser::restoreSavedChoice()
     defaults().setValue(pageKey(m_functionList[tab - 1]),
                         QVariant::fromValue<qlonglong>((item - 1) / ProfilesPerPage));
     // A restored choice is applied like a click.
+    m_needRefreshlocalSettingsData = true;
+    actionFunctionItem(m_functionItems.value(tab - 1));
+}
+
+void OutputFormatChooser::chooseProfile(const QString &category, const QString &name)
+{
+    // A profile saved just now may have brought its category (the first custom profile): the tabs follow.
+    const QStringList categories = m_library.displayedFunctionList();
+    if (categories != m_functionList) {
+        m_functionList = categories;
+        buildTabs();
+    }
+    const int64_t tab = m_functionList.indexOf(category) + 1;
+    const int64_t item = m_library.getFunctionItemChildList(category).indexOf(name) + 1;
+    if (tab < 1 || item < 1)
+        return;
+    defaults().setValue(kListKey, QVariant::fromValue<qlonglong>(tab));
+    defaults().setValue(kItemKey, QVariant::fromValue<qlonglong>(item));
+    defaults().setValue(pageKey(category), QVariant::fromValue<qlonglong>((item - 1) / ProfilesPerPage));
     m_needRefreshlocalSettingsData = true;
     actionFunctionItem(m_functionItems.value(tab - 1));
 }
@@ -308,7 +339,8 @@ void OutputFormatChooser::actionFunctionItemScrollChild(PNQButton *button)
 {
     const int64_t tag = button->index();
     platform::log("actionItem:%ld", tag);
-    const bool keepOriginalCategory = m_functionItemChilds.contains(QLatin1String(ProfileLibrary::KeepOriginal));
+    const bool keepOriginalCategory =
+        m_functionItemChilds.contains(QLatin1String(ProfileLibrary::KeepOriginal));
     if (keepOriginalCategory) {
         // The editor's category starts again on its first page; the joiner's keeps the page that holds
         // the choice, so that coming back to the category shows it.
@@ -335,9 +367,8 @@ void OutputFormatChooser::actionFunctionItemScrollChild(PNQButton *button)
     for (qsizetype i = 0; i < m_itemButtons.size(); ++i)
         m_gearButtons[i]->setVisible(m_itemButtons[i] == button);
     const QString name = m_functionItemChilds.value(tag - 1);
-    m_showFunctionBtn->setContentTitle(
-        platform::qformat(LanguageService::localizedStringForKey("Target Format: %@"),
-                          ProfileLibrary::displayName(name)));
+    m_showFunctionBtn->setContentTitle(platform::qformat(
+        LanguageService::localizedStringForKey("Target Format: %@"), ProfileLibrary::displayName(name)));
 
     if (!m_needRefreshlocalSettingsData) {
         m_needRefreshlocalSettingsData = true;

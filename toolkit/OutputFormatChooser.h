@@ -60,6 +60,11 @@ public:
     // that profile again, applying it, on the page that holds it; with nothing saved (or a saved place that
     // no longer exists) the first profile of the first category is chosen and applied.
     void restoreSavedChoice();
+    // Chooses profile `name` of `category` as a click on it would (marks it, names it in the header and
+    // applies it), showing its category and the page that holds it. The tabs are read again first, so a
+    // category that has just come into being (the first custom profile) gets its tab. Nothing happens when
+    // the profile is not found.
+    void chooseProfile(const QString &category, const QString &name);
     // Rebuilds the strip for the category of 1-based tab index `k` (0 is taken as 1) and restores the
     // choice when that category holds the last chosen profile.
     void initFunctionItemView(int64_t k);
@@ -138,6 +143,7 @@ public:
 private:
     void initTabbarView();
     void initfunctionView();
+    void buildTabs();
     void actionMouseUpForCustomButtonBlock(RDCustomButton *tab) override;
     void mouseupEntered(MouseMoveButton *button) override;
     void showFunctionBtnClicked();

@@ -8,6 +8,7 @@
 #include "editor/tools/RDUICliper.h"
 #include "editor/tools/ToolPanel.h"
 #include "model/EngineRecords.h"
+#include "model/SimpleData.h"
 #include "platform/Log.h"
 #include "platform/View.h"
 #include "services/LanguageService.h"
@@ -134,8 +135,8 @@ platform::Rect CropTool::editVideoClipRect() const
 void CropTool::setEditVideoClipRect(const platform::Rect &c)
 {
     const platform::Size size = m_host.videoSize();
-    const bool whole = c.minX() <= 0.5 && c.minY() <= 0.5 && c.maxX() >= size.width - 0.5 &&
-                       c.maxY() >= size.height - 0.5;
+    const bool whole =
+        c.minX() <= 0.5 && c.minY() <= 0.5 && c.maxX() >= size.width - 0.5 && c.maxY() >= size.height - 0.5;
     if (c.isZero() || c.isEmpty() || whole || size.width <= 0 || size.height <= 0) {
         m_sourceCrop = platform::Rect{};
         return;
@@ -200,10 +201,9 @@ void CropTool::showOnOverlay()
         return;
     const platform::Rect F = cliper->frame();
     const platform::Rect c = editVideoClipRect();
-    cliper->setClipRect(platform::makeRect(float(c.minX() / size.width) * F.width(),
-                                           float(c.minY() / size.height) * F.height(),
-                                           float(c.width() / size.width) * F.width(),
-                                           float(c.height() / size.height) * F.height()));
+    cliper->setClipRect(platform::makeRect(
+        float(c.minX() / size.width) * F.width(), float(c.minY() / size.height) * F.height(),
+        float(c.width() / size.width) * F.width(), float(c.height() / size.height) * F.height()));
 }
 
 void CropTool::actionMovedForRDUICliperBlock(RDUICliper *cliper, const platform::Rect &clipRect)
@@ -242,6 +242,11 @@ void CropTool::cropFromOverlayRect(const platform::Rect &r)
     const platform::Rect c = editVideoClipRect();
     platform::log("v_x: %f v_y: %f v_w: %f v_h: %f", c.minX(), c.minY(), c.width(), c.height());
     showFields();
+    // The clip's record follows every drag step.
+    if (SimpleData *clip = m_host.clipRecord()) {
+        clip->setClipRect(c);
+        clip->setConvertCropSize(convertCropSize());
+    }
 }
 
 // The four fields from the held crop on the picture as shown: size, left margin and top margin.

@@ -18,6 +18,7 @@
 
 class RDMoviePlayer;
 class RDUICliper;
+class SimpleData;
 
 class EditToolHost
 {
@@ -32,6 +33,8 @@ public:
     virtual platform::Size videoSize() const = 0;
     // The crop overlay over the picture; null before a clip is loaded.
     virtual RDUICliper *cliper() const = 0;
+    // The loaded clip's record (the crop is written into it as it is dragged); null without a clip.
+    virtual SimpleData *clipRecord() const { return nullptr; }
     // The part of the picture the crop keeps (the margins the export cuts), as fractions of the picture
     // shown, origin bottom-left; the zero rectangle when nothing is cut.
     virtual platform::Rect keptPart() const { return {}; }

@@ -27,6 +27,7 @@ EffectTableCellView::EffectTableCellView(const platform::Rect &frame, QWidget *p
     m_titleLabel->setTextFont(platform::FontAlias::systemFont(13));
     m_titleLabel->setAutoresizingMask(platform::View::HeightSizable);
     m_normalImage = ResourceService::imageWithfileName(QStringLiteral("Join/CheckBox_NoCheck.bmp"));
+    m_heightedImage = m_normalImage;
     m_selectedImage = ResourceService::imageWithfileName(QStringLiteral("Join/CheckBox_Checked.bmp"));
     selected(false);
 }
@@ -36,10 +37,20 @@ EffectTableCellView::~EffectTableCellView()
     platform::log("%s", "-[EffectTableCellView dealloc]");
 }
 
+namespace {
+bool answers(const EffectTableCellViewDelegate *delegate, int report)
+{
+    return delegate && (delegate->answeredReports() & report);
+}
+} // namespace
+
 void EffectTableCellView::selected(bool flag)
 {
     m_selected = flag;
     layoutRow();
+    using D = EffectTableCellViewDelegate;
+    if (!answers(m_delegate, D::CheckBoxReport) && answers(m_delegate, D::RowSelectedReport))
+        m_delegate->actionSelectedBlock(this, m_selected, m_row);
     update();
 }
 
@@ -66,7 +77,8 @@ void EffectTableCellView::layoutRow()
 void EffectTableCellView::setSelectedRow(bool flag)
 {
     m_selectedRow = flag;
-    if (m_delegate)
+    using D = EffectTableCellViewDelegate;
+    if (answers(m_delegate, D::CheckBoxReport) && answers(m_delegate, D::RowSelectedReport))
         m_delegate->actionSelectedBlock(this, m_selectedRow, m_row);
     layoutRow();
     update();
@@ -112,13 +124,13 @@ QColor EffectTableCellView::titleColor() const
 
 void EffectTableCellView::checkAction()
 {
-    if (m_enable && m_delegate)
+    if (m_enable && answers(m_delegate, EffectTableCellViewDelegate::CheckBoxReport))
         m_delegate->actionSelectedForEffectTableCellViewBlock(this, m_row);
 }
 
 void EffectTableCellView::mouseDown(const platform::MouseEvent &)
 {
-    if (m_enable && m_delegate)
+    if (m_enable && answers(m_delegate, EffectTableCellViewDelegate::MouseDownReport))
         m_delegate->actionMouseDownForEffectTableCellViewBlock(this, m_row);
 }
 

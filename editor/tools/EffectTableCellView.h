@@ -1,12 +1,13 @@
 #pragma once
-// One row of the editor's check-box lists (the effect list and, later, the music list): a small check box
-// and a title on a background the row draws itself (white, or the accent colour for the list's current
-// row; none for row 1000000). The row only reports clicks; its delegate decides what they mean. Each list
-// owner is the delegate of its own rows, so a row never needs to say which list it belongs to.
+// One row of the editor's check-box lists (the effect list and the music list): a small check box and a
+// title on a background the row draws itself (white, or the accent colour for the list's current row;
+// none for row 1000000). The row only reports clicks; its delegate decides what they mean. It carries
+// which list it belongs to (isMusicCellType), for a delegate that serves both; it never reads it.
 //
-// The delegates in this program answer both the check-box and the selected-row report, so selected()
-// never notifies and setSelectedRow() always does. A disabled row reports nothing and draws its title
-// grey. Main thread only.
+// The row-selected report: a delegate that answers both the check-box and the row-selected report (the
+// editor's) is told through setSelectedRow() only; one that answers the row-selected report alone is told
+// of every selected() and of no setSelectedRow(). A disabled row reports nothing and draws its title grey.
+// Main thread only.
 #include "platform/View.h"
 
 #include <QColor>
@@ -36,13 +37,17 @@ public:
         (void)cell;
         (void)row;
     }
-    // setSelectedRow() was called, with its flag.
+    // setSelectedRow() (or selected(), see above) was called, with the flag.
     virtual void actionSelectedBlock(EffectTableCellView *cell, bool selected, qint64 row)
     {
         (void)cell;
         (void)selected;
         (void)row;
     }
+
+    // The reports above this delegate answers (all three unless it says otherwise).
+    enum Report { MouseDownReport = 1, CheckBoxReport = 2, RowSelectedReport = 4 };
+    virtual int answeredReports() const { return MouseDownReport | CheckBoxReport | RowSelectedReport; }
 };
 
 class EffectTableCellView : public platform::View
@@ -79,6 +84,17 @@ public:
     void setSelectedColor(const QColor &color);
     QColor normalColor() const { return m_normalColor; }
     void setNormalColor(const QColor &color) { m_normalColor = color; }
+    // The row belongs to the music list (stored for the delegate; the row never reads it).
+    bool isMusicCellType() const { return m_isMusicCellType; }
+    void setIsMusicCellType(bool music) { m_isMusicCellType = music; }
+    // The check box's images (unticked, highlighted, ticked) and the highlight colour; the highlighted
+    // ones are kept but never drawn.
+    QImage normalImage() const { return m_normalImage; }
+    QImage heightedImage() const { return m_heightedImage; }
+    void setHeightedImage(const QImage &image) { m_heightedImage = image; }
+    QImage selectedImage() const { return m_selectedImage; }
+    QColor heightedColor() const { return m_heightedColor; }
+    void setHeightedColor(const QColor &color) { m_heightedColor = color; }
     EffectTableCellViewDelegate *delegate() const { return m_delegate; }
     void setDelegate(EffectTableCellViewDelegate *delegate) { m_delegate = delegate; }
 
@@ -97,11 +113,13 @@ private:
     bool m_selected = false;
     bool m_selectedRow = false;
     bool m_enable = true;
+    bool m_isMusicCellType = false;
     qint64 m_row = 0;
     std::optional<QFont> m_font;
     QColor m_normalColor = Qt::black;
     QColor m_selectedColor = QColor(33, 176, 235);
-    QImage m_normalImage, m_selectedImage;
+    QColor m_heightedColor = Qt::black;
+    QImage m_normalImage, m_heightedImage, m_selectedImage;
     TextLabel *m_titleLabel = nullptr;
     Button *m_checkView = nullptr;
     EffectTableCellViewDelegate *m_delegate = nullptr;

@@ -51,19 +51,20 @@ void EffectsTool::initEffectView(platform::View *panel)
         {VW_KEY("SaturationLabelTitle"), &m_saturationSlider, &m_saturationValueLabe, -100, 100, 0,
          &EffectsTool::action_saturationSlider},
     };
+    // One row each, 40 points apart from the top: the title, the slider and its value beside it.
     double y = top - 30;
     for (const auto &row : rows) {
-        ToolPanel::label(panel, makeRect(5, y, w - 10, 20), LanguageService::localizedStringForKey(row.key));
+        ToolPanel::label(panel, makeRect(0, y, 80, 20), LanguageService::localizedStringForKey(row.key));
         auto *slider = new QSlider(Qt::Horizontal);
         slider->setRange(row.min, row.max);
         slider->setValue(row.start);
         slider->setEnabled(false);
         QObject::connect(slider, &QSlider::valueChanged, slider,
                          [this, action = row.action] { (this->*action)(); });
-        ToolPanel::hosted(panel, makeRect(5, y - 22, w - 50, 21), slider);
+        ToolPanel::hosted(panel, makeRect(80, y, w - 120, 21), slider);
         *row.slider = slider;
-        *row.value = ToolPanel::label(panel, makeRect(w - 42, y - 22, 40, 20), QString());
-        y -= 50;
+        *row.value = ToolPanel::label(panel, makeRect(w - 40, y, 40, 20), QString());
+        y -= 40;
     }
     showNeutral();
 
@@ -85,7 +86,7 @@ void EffectsTool::initEffectView(platform::View *panel)
     buildList(w - 34);
 
     m_effectReset =
-        ToolPanel::resetButton(panel, makeRect((w - 120) / 2, 5, 120, 30), [this] { actionEffectReset(); });
+        ToolPanel::resetButton(panel, makeRect((w - 80) / 2, 5, 80, 30), [this] { actionEffectReset(); });
     m_effectReset->setAutoresizingMask(platform::View::MaxYMargin);
     m_effectReset->setNormalBackgroundImage(
         ResourceService::imageWithfileName(QStringLiteral("About/btnOK_Normal.bmp")));
@@ -155,8 +156,10 @@ double EffectsTool::volume() const
 
 void EffectsTool::action_volueSlider()
 {
-    const double v = m_volueSlider->value() / 100.0;
-    m_volueValueLabel->setText(QString::number(int(v * 100)));
+    // The slider counts hundredths: the label shows that count itself (n / 100.0 x 100 may fall short).
+    const int hundredths = m_volueSlider->value();
+    const double v = hundredths / 100.0;
+    m_volueValueLabel->setText(QString::number(hundredths));
     m_volumeModel.setEffectVolume(v);
     if (RDMoviePlayer *player = m_host.rdPlayer().get())
         player->SetMainAudioVolume(m_volumeModel.mainLevel());
@@ -245,6 +248,8 @@ void EffectsTool::toggleEffect(EffectTableCellView *cell, qint64 row)
         return;
     const QVariantMap entry = m_effectTypes.at(int(row)).toMap();
     const int id = entry.value(QStringLiteral("EffectId")).toInt();
+    cell->setTitle(
+        LanguageService::localizedStringForKey(entry.value(QStringLiteral("EffectName")).toString()));
     if (m_selectedEffectTypeIndexs.contains(id)) {
         cell->selected(false);
         m_selectedEffectTypeIndexs.removeAll(id);
@@ -254,6 +259,9 @@ void EffectsTool::toggleEffect(EffectTableCellView *cell, qint64 row)
     }
     if (!m_selectedEffectTypeIndexs.isEmpty() && m_RDplay_To_AllVideos == 1)
         m_RDplay_To_AllVideos = 4;
+    // The row that reported is the list's row at its index from now on.
+    if (row < m_effectTableCells.size())
+        m_effectTableCells[int(row)] = cell;
     std::sort(m_selectedEffectTypeIndexs.begin(), m_selectedEffectTypeIndexs.end());
     for (int i = 0; i < m_selectedEffectTypeIndexs.size(); ++i)
         platform::log("effectType_%d : %d", i, m_selectedEffectTypeIndexs.at(i));

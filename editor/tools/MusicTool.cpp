@@ -410,10 +410,9 @@ void MusicTool::enableEdit(bool enable)
     }
     for (EffectTableCellView *row : rows())
         row->setEnable(tracks);
-    if (m_musicRangSlider) {
+    // Off is the slider's play mode, not a dead control: its tick stays draggable and seeks the preview.
+    if (m_musicRangSlider)
         m_musicRangSlider->setEnable(tracks);
-        m_musicRangSlider->setEnabled(tracks);
-    }
     if (m_pruneRangSlider)
         m_pruneRangSlider->setDisable(!tracks);
 }
@@ -452,7 +451,8 @@ void MusicTool::loadMusicAction()
     request.cancelTitle = tr("OpenPanelCancelTitle");
     request.prompt = tr("OpenPanelOpenTitle");
     request.allowsMultipleSelection = true;
-    request.allowedExtensions = {"mp3", "mp2", "m4a", "m4r", "flac", "wav", "wma", "ogg", "aac", "ac3"};
+    request.allowedExtensions = {"mp3", "mp2", "m4a", "m4r", "flac", "wav",
+                                 "wma", "ogg", "aac", "ac3", "opus", "webm"};
     // The usual audio types are listed first; any other file may be chosen and the probe decides.
     request.allowsOtherFileTypes = true;
     const QStringList paths = platform::Panels::instance().runOpenPanel(request);
@@ -526,6 +526,7 @@ void MusicTool::refreshMusicListView()
                 platform::makeRect(0, H - (i + 1) * kRowHeight, W, kRowHeight), m_musicScrollDocumentView);
             row->setRow(i);
             row->setSelectedColor(Qt::white);
+            row->setIsMusicCellType(true);
             row->setTitle(QFileInfo(track.path()).fileName());
             row->selected(track.selected());
             row->setDelegate(this);
@@ -533,6 +534,9 @@ void MusicTool::refreshMusicListView()
             row->show();
             m_musicTableCells << row;
         }
+        // Rows are laid from the document's top: its origin, at the bottom, holds the row added last.
+        if (m_musicListScrollView)
+            m_musicListScrollView->scrollToOrigin();
     }
     for (const auto &track : m_musicList) {
         if (track->selected())
@@ -801,6 +805,30 @@ void MusicTool::actionMouseMovedForCutProgressViewBlock(RDCutProgressView *, flo
     showTrack();
 }
 
+void MusicTool::seekItemPlayer(RDCutProgressView *bar, float fraction)
+{
+    const double M = musicSeconds();
+    if (bar != m_pruneRangSlider || M <= 0)
+        return;
+    // Held within the music: a seek past its end would leave the item player with nothing to show.
+    m_rdmusicPlayer->seekTime(cmTime(float(std::clamp(double(fraction), 0.0, 1.0) * M)));
+}
+
+void MusicTool::actionMouseDownForCutProgressViewBlock(RDCutProgressView *bar, float progress)
+{
+    seekItemPlayer(bar, progress);
+}
+
+void MusicTool::actionMouseUpForCutProgressViewBlock(RDCutProgressView *bar, float progress)
+{
+    seekItemPlayer(bar, progress);
+}
+
+void MusicTool::actionSeekToTimeForCutProgressViewBlock(RDCutProgressView *bar, float progress)
+{
+    seekItemPlayer(bar, progress);
+}
+
 void MusicTool::changeMusicPlayerSlider()
 {
     const double M = musicSeconds(); // 0 without an item player
@@ -898,6 +926,9 @@ void MusicTool::addDubbingWithPlayer() const
     const auto &player = m_host.rdPlayer();
     if (!player)
         return;
+    // A playing preview takes its music anew from a standstill.
+    if (m_host.isPlaying())
+        player->pause();
     platform::log("ClearDubbingMusicBefor");
     player->ClearDubbingMusic();
     platform::log("ClearDubbingMusicBehand");
@@ -907,9 +938,11 @@ void MusicTool::addDubbingWithPlayer() const
                                 cmTime(r.timelineStart), cmTime(r.timelineEnd),
                                 cmTime(r.fadeIn ? 1.0f : 0.0f), cmTime(r.fadeOut ? 1.0f : 0.0f), r.volume);
     }
-    // The clip's own sound is switched as playing starts; a paused preview is left as it is.
-    if (m_host.isPlaying())
+    // The clip's own sound is switched as playing starts again; a paused preview is left as it is.
+    if (m_host.isPlaying()) {
         player->DisableMainAudio(removeOriginalMusic());
+        player->play();
+    }
 }
 
 void MusicTool::showPlaying(bool playing)
@@ -937,8 +970,13 @@ void MusicTool::initmusicPlayer(const QString &path)
     m_rdmusicPlayer = RDMoviePlayer::initWithString(path.toStdString(), platform::makeRect(0, 0, 20, 20));
     if (m_pruneRangSlider)
         m_pruneRangSlider->setProgress(0);
+    // A new item player: the track's controls are usable, and so is "remove original music".
+    enableEdit(true);
+    if (m_removeOriginalmusicBtn)
+        m_removeOriginalmusicBtn->setEnabled(true);
     if (!m_rdmusicPlayer)
         return;
+    m_rdmusicPlayer->seekTime(cmTime(0));
     if (QWidget *view = m_rdmusicPlayer->view()) {
         view->setParent(m_panel);
         view->hide();

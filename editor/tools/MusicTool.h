@@ -202,6 +202,11 @@ public:
     // and the span stretches to hold it.
     void actionMouseMovedForCutProgressViewBlock(RDCutProgressView *bar, float start, float stop,
                                                  int64_t handleType) override;
+    // Prune bar: a press, a release, a click or a drag of its tick seeks the item player to that
+    // fraction of the music (held within 0..1).
+    void actionMouseDownForCutProgressViewBlock(RDCutProgressView *bar, float progress) override;
+    void actionMouseUpForCutProgressViewBlock(RDCutProgressView *bar, float progress) override;
+    void actionSeekToTimeForCutProgressViewBlock(RDCutProgressView *bar, float progress) override;
     // The two level sliders: press, every move and release set the level (track volume, or the clip's
     // own sound).
     void actionMouseDownForProgressSliderBlock(RDProgressSlider *slider, float progress) override;
@@ -231,6 +236,7 @@ private:
     void originalLevelMoved(float level);
     void showVolume(float volume);
     void initmusicPlayer(const QString &path);
+    void seekItemPlayer(RDCutProgressView *bar, float fraction);
     void showPlaying(bool playing);
     double musicSeconds() const;
     void layoutForPrune(bool prune);

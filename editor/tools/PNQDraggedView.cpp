@@ -78,7 +78,10 @@ void PNQDraggedView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const double w = width(), h = height();
-    if (m_repeatWidth <= 0 && !m_image.isNull())
+    // The repeat look has no image of its own: the track shows through between the separators.
+    if (m_repeatWidth > 0)
+        m_image = QImage();
+    if (!m_image.isNull())
         p.drawImage(rect(), m_image);
     p.setRenderHint(QPainter::Antialiasing);
     if (m_isDraw) {
@@ -90,7 +93,6 @@ void PNQDraggedView::paintEvent(QPaintEvent *)
         p.drawEllipse(QPointF(w / 2, 10), 4.5, 4.5);
     }
     if (m_repeatWidth > 0) {
-        p.fillRect(rect(), QColor(80, 140, 220));
         p.setPen(QPen(Qt::white, 2));
         for (double x : separatorPositions())
             p.drawLine(QPointF(x, 0), QPointF(x, h));

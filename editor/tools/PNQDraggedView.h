@@ -1,8 +1,8 @@
 #pragma once
 // A piece of the music range slider that the user drags sideways: an image scaled to its frame, or (with
-// isDraw) a red marker, a dot near the top on a line down to the bottom; with a repeatWidth it shows
-// white separators every repeatWidth points in place of its image. It reports each drag step to its
-// delegate. Only MusicRangeSlider uses it.
+// isDraw) a red marker, a dot near the top on a line down to the bottom; with a repeatWidth it drops its
+// image when it draws and shows only white separators every repeatWidth points. It reports each drag step to
+// its delegate. Only MusicRangeSlider uses it.
 //
 // Dragging follows the pointer exactly: the pointer's grab offset from the left edge is kept, and the
 // view's x is held within its travel, [travelMin, travelMax], which the owner sets (by default 0 to the

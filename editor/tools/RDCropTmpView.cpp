@@ -11,7 +11,7 @@ RDCropTmpView::RDCropTmpView(QWidget *parent) : View(parent)
 
 RDCropTmpView::~RDCropTmpView()
 {
-    platform::log("%s", __PRETTY_FUNCTION__);
+    platform::log("%s", "-[RDCropTmpView dealloc]");
 }
 
 void RDCropTmpView::layAround(const Rect &rect, platform::Size size, RDCropTmpView *leftView,

@@ -43,7 +43,7 @@ RDUICliper::RDUICliper(platform::View *host, bool freedom)
 
 RDUICliper::~RDUICliper()
 {
-    platform::log("%s", __PRETTY_FUNCTION__);
+    platform::log("%s", "-[RDUICliper dealloc]");
 }
 
 void RDUICliper::createStrips()

@@ -100,24 +100,6 @@ int SubtitleTool::positionForSlider(double v, double frameHeight, int fontSize)
     return int(position);
 }
 
-QString SubtitleTool::fontDisplayName(const QString &fontFile)
-{
-    int count = 0;
-    FcPattern *pattern = FcFreeTypeQuery(
-        reinterpret_cast<const FcChar8 *>(QFile::encodeName(fontFile).constData()), 0, nullptr, &count);
-    QString name;
-    if (pattern) {
-        FcChar8 *family = nullptr, *style = nullptr;
-        if (FcPatternGetString(pattern, FC_FAMILY, 0, &family) == FcResultMatch && family) {
-            name = QString::fromUtf8(reinterpret_cast<const char *>(family));
-            if (FcPatternGetString(pattern, FC_STYLE, 0, &style) == FcResultMatch && style)
-                name += QLatin1Char(' ') + QString::fromUtf8(reinterpret_cast<const char *>(style));
-        }
-        FcPatternDestroy(pattern);
-    }
-    return name.isEmpty() ? QFileInfo(fontFile).fileName() : name;
-}
-
 SubtitleTool::FileCheck SubtitleTool::checkSubtitleFile(const QString &path, Reading *reading)
 {
     // Read as the engine reads it, in the character set it will name to libavcodec.
@@ -187,8 +169,6 @@ void SubtitleTool::initSubtitleView(platform::View *panel)
     m_captionAlphorBtn->setContentColor(Qt::black);
     m_captionAlphorBtn->setContentTitle(tr("PositionBtnTitle"));
     m_captionAlphorBtn->setSelected(false);
-    // It has no action of its own; it looks as live as the panel's controls.
-    m_captionAlphorBtn->setEnabled(false);
     // A title longer than the button widens it (within the box), so it shows whole.
     const double titleWidth =
         m_captionAlphorBtn->fontMetrics().horizontalAdvance(tr("PositionBtnTitle")) + 16;
@@ -257,9 +237,6 @@ void SubtitleTool::actionSubtitle_popUpBtn()
     if (i == 1 && n != 2) {
         record().setSubtitlePath(usedPath());
         sendSubtitle(usedPath());
-        const bool srt = QFileInfo(m_captionPath).suffix().toLower() == QLatin1String("srt");
-        ToolPanel::setEnabled({m_fontPopUpBtn, m_colorWell}, srt);
-        ToolPanel::setEnabled({m_positionSlider}, true);
         return;
     }
     if (i == n - 1)
@@ -273,7 +250,7 @@ void SubtitleTool::loadSubtitle()
     request.cancelTitle = tr("OpenPanelCancelTitle");
     request.prompt = tr("OpenPanelOpenTitle");
     request.allowedExtensions = {"ass", "ssa", "srt"};
-    request.allowsOtherFileTypes = true; // the engine's own reading decides (checkSubtitleFile)
+    request.allowsOtherFileTypes = true;    // the engine's own reading decides (checkSubtitleFile)
     request.allowsMultipleSelection = true; // the last file chosen is the one used
     const QStringList urls = platform::Panels::instance().runOpenPanel(request);
     // A cancel or a refused file leaves the pop-up on what was in use before.
@@ -330,7 +307,7 @@ void SubtitleTool::loadSubtitle()
         sub.setFontPathList(fonts);
         m_fontPopUpBtn->removeAllItems();
         for (const QString &font : fonts)
-            m_fontPopUpBtn->addItemWithTitle(fontDisplayName(font));
+            m_fontPopUpBtn->addItemWithTitle(QFileInfo(font).fileName());
         if (sub.fontPath().isEmpty()) {
             const int index = defaultFontIndex(fonts, cjkSerifFontFiles());
             sub.setFontSelectIndex(std::max(index, 0));
@@ -430,7 +407,7 @@ void SubtitleTool::sourceShown()
 
 void SubtitleTool::enableEdit(bool enable)
 {
-    ToolPanel::setEnabled({m_colorWell, m_subtitlePopUpBtn, m_captionAlphorBtn}, enable);
+    ToolPanel::setEnabled({m_colorWell, m_subtitlePopUpBtn}, enable);
     const bool chosen = m_subtitlePopUpBtn && m_subtitlePopUpBtn->indexOfSelectedItem() != 0;
     ToolPanel::setEnabled({m_fontPopUpBtn, m_positionSlider}, enable && chosen);
 }

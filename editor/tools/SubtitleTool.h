@@ -5,8 +5,8 @@
 // preview at once; the export reads the same record, so it writes what the preview shows.
 //
 // Decisions kept here:
-//  - The font list keeps full paths (fonts sit in sub-folders) and shows each font by its family and
-//    style ("Noto Serif CJK JP Bold"), on a row of its own so the name shows whole. The default font is
+//  - The font list keeps full paths (fonts sit in sub-folders); the pop-up lists their file names, in
+//    the list's order, on a row of its own so a name shows whole. The default font is
 //    the one named "arial.ttf" (any case), then the first file of the CJK serif family ("Songti"), else
 //    the first file; an empty list leaves the font path empty and the engine's default font is used.
 //  - The position slider lies across the position box, between its "+" (left) and "-" (right) marks,
@@ -65,9 +65,6 @@ public:
     // on a picture `frameHeight` pixels high: v x the height, never above the height less the font
     // size nor below 0.
     static int positionForSlider(double v, double frameHeight, int fontSize);
-    // The name the font pop-up shows for a font file: its family and style as the file names them
-    // (the first face of a collection); the file's name when fontconfig cannot read it.
-    static QString fontDisplayName(const QString &fontFile);
 
     // Why a subtitle file is refused; Ok when it can be used.
     enum class FileCheck { Ok, Unreadable, NotText, NoCue };

@@ -435,7 +435,7 @@ void WatermarkTool::addFileAction()
     request.message = LanguageService::localizedStringForKey("MessageSelectafile");
     request.allowsMultipleSelection = true;
     request.canCreateDirectories = true;
-    request.allowedExtensions = {"jpg", "png", "JPEG", "tiff", "mov", "mp4", "gif"};
+    request.allowedExtensions = {"jpg", "png", "JPEG", "tiff", "mov", "mp4", "gif", "webm"};
     const QStringList paths = platform::Panels::instance().runOpenPanel(request);
     for (const QString &path : paths)
         platform::log("%@", path);
@@ -636,6 +636,9 @@ void WatermarkTool::refresWaterMarkListView()
             m_waterMarkTableCells.append(cell);
         }
     }
+    // Rows are laid from the document's top: its origin, at the bottom, holds the row added last.
+    if (m_waterMarkListScrollView)
+        m_waterMarkListScrollView->scrollToOrigin();
     refreshWaterTime();
     enableWaterChildView(m_enabled);
 }
@@ -877,7 +880,8 @@ void WatermarkTool::actionwaterFontBtn()
         platform::log("wr:%@",
                       platform::qformat("{{%g, %g}, {%g, %g}}", b.x(), b.y(), b.width(), b.height()));
         m_overlay->setWaterMarkFont(*font);
-        fitTextRect(*item);
+        // A new font gets 10 points of room beside its measured text.
+        fitTextRect(*item, 10);
     }
     m_host.editsChanged();
 }
@@ -1002,7 +1006,7 @@ void WatermarkTool::storeOverlayRect(WaterParam &item)
                                      : m_overlay->getPercentTextClipRect());
 }
 
-void WatermarkTool::fitTextRect(WaterParam &item)
+void WatermarkTool::fitTextRect(WaterParam &item, double extraWidth)
 {
     const double W = m_overlay->frame().width();
     const double H = m_overlay->frame().height();
@@ -1010,7 +1014,7 @@ void WatermarkTool::fitTextRect(WaterParam &item)
         HelpClass::getHeightOfText(m_overlay->waterMarkString(), W, H, m_overlay->waterMarkFont());
     m_overlay->setOrginY(float(b.y()));
     const platform::Rect r = m_overlay->getclipRectFrame();
-    const double width = std::min(W, b.width() + 10);
+    const double width = std::min(W, b.width() + extraWidth);
     const double height = std::min(H, b.height());
     const double x = r.minX() + width > W ? W - width : r.minX();
     m_overlay->setClipRect(platform::makeRect(x, r.minY(), width, height));
@@ -1040,7 +1044,8 @@ void WatermarkTool::actionProgressForProgressSliderBlock(RDProgressSlider *slide
 {
     if (slider != m_wmAlphaProgressView || m_list.isEmpty())
         return;
-    setTransparency(std::round(std::clamp(double(progress), 0.0, 1.0) * 100));
+    // The slider's value in whole percent, its fraction dropped.
+    setTransparency(std::trunc(std::clamp(double(progress), 0.0, 1.0) * 100));
 }
 
 void WatermarkTool::actionMouseUpForProgressSliderBlock(RDProgressSlider *slider, float progress)

@@ -184,7 +184,9 @@ private:
     void showKindGroup(bool text);
     void showSizeFields(const WaterParam &item);
     void storeOverlayRect(WaterParam &item);
-    void fitTextRect(WaterParam &item);
+    // The overlay's rectangle takes the measured size of its text (extraWidth points wider), within the
+    // overlay; the item takes the rectangle and the font.
+    void fitTextRect(WaterParam &item, double extraWidth = 0);
     // Where a new watermark goes: inside the part of the picture the crop keeps (overlay points).
     platform::Rect keptOverlayRect() const;
     // The item's size in video pixels, and its rectangle on the overlay, both from its fractions.

@@ -2,7 +2,6 @@
 // the language switch and the About box.
 #include "app/AboutUsWindowController.h"
 #include "app/AppDelegate.h"
-#include "services/LanguageService.h"
 #include "app/MainMenu.h"
 #include "app/ViewController.h"
 #include "controls/PNQButton.h"
@@ -14,10 +13,11 @@
 #include "platform/Panels.h"
 #include "platform/PopUpButton.h"
 #include "platform/QtPanels.h"
-#include "profiles/InputFileNameWindowController.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
 #include "platform/WindowController.h"
+#include "profiles/InputFileNameWindowController.h"
+#include "services/LanguageService.h"
 #include "tests/support/FifoWatchdog.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -67,8 +68,8 @@ void leave(QWidget *widget)
 void click(PNQButton *button)
 {
     const QPoint centre(button->width() / 2, button->height() / 2);
-    QMouseEvent press(QEvent::MouseButtonPress, centre, button->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, button->mapToGlobal(centre), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(button, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, centre, button->mapToGlobal(centre), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
@@ -103,7 +104,8 @@ protected:
     {
         m_delegate.reset();
         platform::UserDefaults::standard().remove(kLanguageKey);
-        platform::UserDefaults::standard().remove(QString::fromLatin1(platform::UserDefaults::PreferredLanguagesKey));
+        platform::UserDefaults::standard().remove(
+            QString::fromLatin1(platform::UserDefaults::PreferredLanguagesKey));
         LanguageService::setLanguage();
         TestEnvironment::processDeferredDeletes();
     }
@@ -113,7 +115,8 @@ protected:
     {
         std::vector<std::pair<QString, QWidget *>> controls;
         for (int i = 0; i < ViewController::ToolCount; ++i)
-            controls.emplace_back(QStringLiteral("tool %1").arg(i), m_launcher->toolButton(ViewController::Tool(i)));
+            controls.emplace_back(QStringLiteral("tool %1").arg(i),
+                                  m_launcher->toolButton(ViewController::Tool(i)));
         controls.emplace_back(QStringLiteral("about"), m_launcher->aboutButton());
         controls.emplace_back(QStringLiteral("homepage"), m_launcher->homepageButton());
         controls.emplace_back(QStringLiteral("language list"), m_delegate->langeuagePopBtn());
@@ -124,6 +127,38 @@ protected:
     ViewController *m_launcher = nullptr;
 };
 
+// In Arabic the idle hint, which opens with the application's Latin name, is drawn as a right-to-left
+// sentence, so its full stop ends it at the left; in English it stays a left-to-right one.
+TEST_F(LauncherTest, TheIdleHintReadsInItsLanguagesDirection)
+{
+    const struct
+    {
+        int language;
+        Qt::LayoutDirection direction;
+    } cases[] = {{8, Qt::RightToLeft}, {0, Qt::LeftToRight}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        m_delegate.reset();
+        platform::UserDefaults::standard().setValue(kLanguageKey, c.language);
+        LanguageService::setLanguage();
+        m_delegate = std::make_unique<AppDelegate>();
+        m_delegate->applicationDidFinishLaunching();
+        m_delegate->mainWindow()->show();
+        TextLabel *hint = m_delegate->viewController()->descLabel1();
+        ASSERT_TRUE(hint->text().contains(text("Title")));
+        ASSERT_TRUE(hint->text().endsWith(u'.'));
+        std::optional<Qt::LayoutDirection> drawn;
+        platform::View::setDrawnTextObserver([&](const platform::View::DrawnText &t) {
+            if (t.text == hint->text())
+                drawn = t.direction;
+        });
+        hint->grab();
+        platform::View::setDrawnTextObserver(nullptr);
+        ASSERT_TRUE(drawn.has_value());
+        EXPECT_EQ(*drawn, c.direction);
+    }
+}
+
 TEST_F(LauncherTest, HoverShowsToolTextAndLeavingShowsIdleTextOneTurnLater)
 {
     PNQButton *crop = m_launcher->cropButton();
@@ -131,7 +166,8 @@ TEST_F(LauncherTest, HoverShowsToolTextAndLeavingShowsIdleTextOneTurnLater)
     EXPECT_EQ(m_launcher->descLabel1()->text(), text("Title") + text("viewController_normalDescLabelString"));
 
     enter(crop);
-    EXPECT_EQ(m_launcher->descLabel1()->text(), ViewController::idleText()) << "the work is scheduled, not done";
+    EXPECT_EQ(m_launcher->descLabel1()->text(), ViewController::idleText())
+        << "the work is scheduled, not done";
     TestEnvironment::processEvents();
     EXPECT_EQ(m_launcher->descLabel1()->text(), text("Crop_PlaceholderString"));
 
@@ -267,7 +303,8 @@ TEST_F(LauncherTest, ChoosingListEntryThreeSwitchesToTraditionalChineseAtOnce)
     EXPECT_EQ(m_delegate->languageBtn()->contentTitle(), textIn("LanguageBtnTitle", "zh-Hant"));
 
     EXPECT_EQ(m_launcher->caption(ViewController::Crop)->text(), textIn("tool_cropItemTitle", "zh-Hant"));
-    EXPECT_EQ(m_launcher->caption(ViewController::Joinner)->text(), textIn("JoinnervideoWinTitle", "zh-Hant"));
+    EXPECT_EQ(m_launcher->caption(ViewController::Joinner)->text(),
+              textIn("JoinnervideoWinTitle", "zh-Hant"));
     EXPECT_EQ(m_launcher->descLabel1()->text(),
               textIn("Title", "zh-Hant") + textIn("viewController_normalDescLabelString", "zh-Hant"));
     EXPECT_EQ(m_launcher->homepageButton()->contentTitle(), textIn("HomepageBtnTitle", "zh-Hant"));
@@ -286,7 +323,8 @@ TEST_F(LauncherTest, LanguageMenuEntryStoresItsNumberAndCode)
     ASSERT_NE(japanese, nullptr);
     japanese->trigger();
     EXPECT_EQ(platform::UserDefaults::standard().integer(kLanguageKey), 5);
-    EXPECT_EQ(platform::UserDefaults::standard().stringList(QString::fromLatin1(platform::UserDefaults::PreferredLanguagesKey)),
+    EXPECT_EQ(platform::UserDefaults::standard().stringList(
+                  QString::fromLatin1(platform::UserDefaults::PreferredLanguagesKey)),
               QStringList{QStringLiteral("ja")});
     EXPECT_EQ(m_launcher->caption(ViewController::Crop)->text(), textIn("tool_cropItemTitle", "ja"));
 }
@@ -299,11 +337,12 @@ TEST(AppDelegate, LanguageCodesOfBothSets)
         int setSize;
         const char *code;
     };
-    const Case cases[] = {{0, 9, "en"}, {1, 9, "zh_CN"}, {2, 9, "zh_HK"}, {3, 9, "fr"},   {4, 9, "de"},
-                          {5, 9, "ja"}, {6, 9, "es"},    {7, 9, "pt"},    {8, 9, "ar"},   {9, 9, "en"},
-                          {-1, 9, "en"}, {1, 4, "zh_Hant"}, {2, 4, "fr"}, {3, 4, "ja"}, {4, 4, "en"}};
+    const Case cases[] = {{0, 9, "en"},  {1, 9, "zh_CN"},   {2, 9, "zh_HK"}, {3, 9, "fr"}, {4, 9, "de"},
+                          {5, 9, "ja"},  {6, 9, "es"},      {7, 9, "pt"},    {8, 9, "ar"}, {9, 9, "en"},
+                          {-1, 9, "en"}, {1, 4, "zh_Hant"}, {2, 4, "fr"},    {3, 4, "ja"}, {4, 4, "en"}};
     for (const Case &c : cases)
-        EXPECT_EQ(AppDelegate::languageCode(c.n, c.setSize), QString::fromLatin1(c.code)) << c.n << " of " << c.setSize;
+        EXPECT_EQ(AppDelegate::languageCode(c.n, c.setSize), QString::fromLatin1(c.code))
+            << c.n << " of " << c.setSize;
 }
 
 TEST_F(LauncherTest, HomepageLinkOpensHomepageOneTurnLater)

@@ -4,6 +4,7 @@
 #include "editor/tools/EffectTableCellView.h"
 #include "editor/tools/RDUICliper.h"
 #include "model/EngineRecords.h"
+#include "model/SimpleData.h"
 #include "platform/TextField.h"
 #include "tests/editor/LoadedEditor.h"
 #include "tests/editor/tools/OverlayTestSupport.h"
@@ -11,9 +12,9 @@
 #include "tests/support/RecordingEngine.h"
 
 #include "controls/PNQButton.h"
-#include "platform/Window.h"
 #include "controls/PNQView.h"
 #include "editor/tools/RotateTool.h"
+#include "platform/Window.h"
 #include "tests/support/ScreenshotLanguages.h"
 
 #include <QFontInfo>
@@ -122,8 +123,8 @@ TEST_F(EditToolsWindowTest, ApplyToAllStateFollowsResetTogglesAndItsAction)
     {
         const char *step;
         qint64 after;
-    } steps[] = {{"apply", 2}, {"apply", 4}, {"apply", 2}, {"toggle", 2}, {"reset", 1}, {"apply", 2},
-                 {"reset", 1}, {"toggle", 4}, {"toggle", 4}, {"reset", 1}, {"reset", 1}};
+    } steps[] = {{"apply", 2}, {"apply", 4},  {"apply", 2},  {"toggle", 2}, {"reset", 1}, {"apply", 2},
+                 {"reset", 1}, {"toggle", 4}, {"toggle", 4}, {"reset", 1},  {"reset", 1}};
     for (const auto &s : steps) {
         if (std::string(s.step) == "apply")
             effects.actionAplayToAllVideos();
@@ -202,6 +203,45 @@ TEST_F(EditToolsWindowTest, DraggedCornerAndTypedFieldGiveTheMarginsTheExportSen
 
     const auto lines = startAndRecord({"crop"});
     EXPECT_EQ(lines, (std::vector<std::string>{"crop " + RecordingEngine::rectText(typed)}));
+}
+
+// Every drag step writes the crop into the clip's record, as the overlay shows it.
+TEST_F(EditToolsWindowTest, EachDragStepWritesTheCropIntoTheClipsRecord)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolCrop);
+    RDUICliper *overlay = editor->cliper();
+    ASSERT_TRUE(overlay && overlay->isVisible());
+    const platform::Rect shown = overlay->getclipRectFrame();
+    const platform::Point corner{shown.maxX() - 2, shown.maxY() - 2};
+    overlaytest::press(*overlay, corner);
+    for (const double step : {15.0, 30.0}) {
+        SCOPED_TRACE(step);
+        overlaytest::dragTo(*overlay, platform::Point{corner.x - step, corner.y - step / 2});
+        const platform::Rect kept = editor->cropTool().editVideoClipRect();
+        ASSERT_LT(kept.width(), 160) << "the drag cropped";
+        EXPECT_EQ(editor->fileData()->clipRect(), kept);
+        const RECT margins = editor->fileData()->convertCropSize();
+        const RECT expected = editor->cropTool().convertCropSize();
+        EXPECT_EQ(margins.left, expected.left);
+        EXPECT_EQ(margins.top, expected.top);
+        EXPECT_EQ(margins.right, expected.right);
+        EXPECT_EQ(margins.bottom, expected.bottom);
+        EXPECT_GT(margins.right, 0);
+    }
+    overlaytest::release(*overlay, platform::Point{corner.x - 30, corner.y - 15});
+}
+
+// The volume label shows the slider's percent exactly, at every position.
+TEST_F(EditToolsWindowTest, TheVolumeLabelShowsTheSlidersPercent)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolEffect);
+    EffectsTool &effects = editor->effectsTool();
+    for (const int percent : {0, 1, 29, 57, 99, 100, 113, 114, 115, 116, 199, 200}) {
+        SCOPED_TRACE(percent);
+        effects.volueSlider()->setValue(percent);
+        EXPECT_EQ(effects.volueValueLabel()->text(), QString::number(percent));
+        EXPECT_DOUBLE_EQ(effects.volume(), percent / 100.0);
+    }
 }
 
 TEST_F(EditToolsWindowTest, OpeningTheCropToolShowsTheSizeUnpadded)
@@ -292,10 +332,11 @@ TEST_F(EditToolsWindowTest, RotatePanelBoxAndResetShowTheirTextsWhole)
             if (t.widget != rotate.resetRotateBtn())
                 return;
             const QRectF needs = QFontMetricsF(t.font).boundingRect(t.room, t.flags, t.text);
-            reset = t.text != LanguageService::localizedStringForKey("ResetBtnTitle") ? "drew " + t.text.toStdString()
-                    : QFontInfo(t.font).pixelSize() < 10                              ? "too small"
-                    : !t.room.adjusted(-0.5, -1, 0.5, 1).contains(needs)               ? "cut"
-                                                                                      : "";
+            reset = t.text != LanguageService::localizedStringForKey("ResetBtnTitle")
+                        ? "drew " + t.text.toStdString()
+                    : QFontInfo(t.font).pixelSize() < 10                 ? "too small"
+                    : !t.room.adjusted(-0.5, -1, 0.5, 1).contains(needs) ? "cut"
+                                                                         : "";
         });
         editor->window()->grab();
         platform::View::setDrawnTextObserver(nullptr);

@@ -4,7 +4,6 @@
 #include "editor/EditorRegistration.h"
 #include "toolkit/TimeFieldGroup.h"
 
-#include "services/LanguageService.h"
 #include "model/FileData.h"
 #include "model/SimpleData.h"
 #include "platform/Application.h"
@@ -12,6 +11,7 @@
 #include "platform/ScriptedPanels.h"
 #include "platform/Timer.h"
 #include "platform/Window.h"
+#include "services/LanguageService.h"
 #include "tests/support/RecordingEngine.h"
 #include "tests/support/TestEnvironment.h"
 #include "toolkit/WindowOnScreen.h"
@@ -115,8 +115,8 @@ TEST_F(EditorWindowTest, StartingToolOpensItsPanelAndAnyOtherValueOpensTrim)
     {
         qint64 asked;
         qint64 opened;
-    } cases[] = {{1, 1},  {2, 2},  {4, 4},  {8, 8},  {16, 16}, {32, 32}, {64, 64},
-                 {0, 1},  {3, 1},  {5, 1},  {6, 1},  {7, 1},   {9, 1},   {-1, 1}, {128, 1}};
+    } cases[] = {{1, 1}, {2, 2}, {4, 4}, {8, 8}, {16, 16}, {32, 32}, {64, 64}, {0, 1},
+                 {3, 1}, {5, 1}, {6, 1}, {7, 1}, {9, 1},   {-1, 1},  {128, 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.asked);
         open(c.asked);
@@ -191,21 +191,35 @@ TEST_F(EditorWindowTest, OverlaysShowOnlyWithTheirTool)
     ASSERT_TRUE(editor->watermarkView());
     EXPECT_EQ(editor->videoSize(), (platform::Size{320, 180}));
     EXPECT_EQ(editor->cropTool().editVideoClipRect(), platform::makeRect(0, 0, 320, 180));
-    // The overlays lie over the picture's rectangle, fitted into the preview.
-    const platform::Rect fitted = platform::aspectFitRect(editor->videoSize(), editor->playerView()->bounds());
-    EXPECT_EQ(editor->cliper()->frame(), fitted);
-    EXPECT_EQ(editor->watermarkView()->frame(), fitted);
+    // Without a player there is no picture to fit: the overlays cover the player's area.
+    ASSERT_FALSE(editor->rdPlayer());
+    EXPECT_EQ(editor->cliper()->frame(), editor->playerView()->bounds());
+    EXPECT_EQ(editor->watermarkView()->frame(), editor->playerView()->bounds());
 
     for (qint64 tool : {4, 16, 8, 32, 2, 64, 1}) {
         SCOPED_TRACE(tool);
         switch (tool) {
-        case 1: editor->cutAction(); break;
-        case 2: editor->rotateAction(); break;
-        case 4: editor->cropAction(); break;
-        case 8: editor->effectAction(); break;
-        case 16: editor->watermarkAction(); break;
-        case 32: editor->subtitleAction(); break;
-        default: editor->addmusicAction(); break;
+        case 1:
+            editor->cutAction();
+            break;
+        case 2:
+            editor->rotateAction();
+            break;
+        case 4:
+            editor->cropAction();
+            break;
+        case 8:
+            editor->effectAction();
+            break;
+        case 16:
+            editor->watermarkAction();
+            break;
+        case 32:
+            editor->subtitleAction();
+            break;
+        default:
+            editor->addmusicAction();
+            break;
         }
         EXPECT_EQ(shown(editor->cliper()), tool == Editor::ToolCrop);
         EXPECT_EQ(shown(editor->watermarkView()), tool == Editor::ToolWatermark);
@@ -270,8 +284,8 @@ TEST_F(EditorWindowTest, AnotherWindowsResizeDoesNotRelayout)
     open(Editor::ToolTrim);
     platform::Window other;
     editor->contentLeftView()->setFrame(platform::makeRect(1, 2, 3, 4));
-    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(platform::NSWindowDidResizeNotification),
-                                                       &other);
+    platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(platform::NSWindowDidResizeNotification), &other);
     EXPECT_EQ(editor->contentLeftView()->frame(), platform::makeRect(1, 2, 3, 4));
 }
 
@@ -432,8 +446,8 @@ TEST_F(EditorWindowTest, ClosingCancelsTheExportThenPostsOnce)
     EXPECT_FALSE(listener.exportRunningAtPost) << "the export is cancelled before the launcher hears of it";
     EXPECT_EQ(RecordingEngine::count("stop"), 1) << "the engine job is stopped";
     // A second close notification for the same window changes nothing.
-    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(platform::NSWindowWillCloseNotification),
-                                                       editor->window());
+    platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(platform::NSWindowWillCloseNotification), editor->window());
     EXPECT_EQ(listener.count, 1);
     TestEnvironment::processDeferredDeletes();
     EXPECT_FALSE(editor);

@@ -1,6 +1,7 @@
 // Controls of the editor window that show a value agree with it: steppers step from what their field
 // shows, sliders and labels follow the record and the preview, a crop of a point is still a crop, and the
 // open panel opens in a folder with no name filled in.
+#include "controls/ImageView.h"
 #include "editor/tools/MusicTool.h"
 #include "editor/tools/RDUICliper.h"
 #include "editor/tools/WatermarkTool.h"
@@ -10,10 +11,9 @@
 #include "platform/QtPanels.h"
 #include "platform/Stepper.h"
 #include "platform/UserDefaults.h"
-#include "tests/editor/LoadedEditor.h"
 #include "tests/controls/ControlTestSupport.h"
+#include "tests/editor/LoadedEditor.h"
 #include "tests/editor/tools/OverlayTestSupport.h"
-#include "controls/ImageView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -102,22 +102,22 @@ TEST_F(EditorControlsAgreeTest, TransparencyStepperSliderFieldAndRecordAgree)
     ASSERT_FALSE(slider->disable());
 
     // Pressed at 60 % of its travel, dragged to 90 %, released there: the record, the field and the
-    // overlay follow every step (whole pixels: within a percent).
+    // overlay follow every step, in whole percent with the fraction dropped (whole pixels: within two).
     const double thumb = slider->tickMarkView()->frame().width();
     const auto at = [&](double fraction) { return thumb / 2 + fraction * (slider->frame().width() - thumb); };
     const double y = slider->frame().height() / 2;
     const auto agrees = [&] {
         const double alph = item->waterAlph();
-        EXPECT_EQ(alph, std::round(slider->progress() * 100));
+        EXPECT_EQ(alph, std::trunc(slider->progress() * 100));
         EXPECT_EQ(water.alphaField()->stringValue(), QString::number(int(alph)));
         EXPECT_EQ(editor->watermarkView()->waterMarkAlph(), int(alph));
     };
     controltest::press(slider, at(0.6), y);
-    EXPECT_NEAR(item->waterAlph(), 60, 1.5);
+    EXPECT_NEAR(item->waterAlph(), 60, 2);
     agrees();
     controltest::drag(slider, at(0.9), y);
     controltest::release(slider, at(0.9), y);
-    EXPECT_NEAR(item->waterAlph(), 90, 1.5);
+    EXPECT_NEAR(item->waterAlph(), 90, 2);
     agrees();
 
     // The stepper steps from the record's value.

@@ -9,12 +9,12 @@
 #include "editor/EditorExportController.h"
 #include "editor/tools/EffectTableCellView.h"
 #include "editor/tools/EffectsTool.h"
+#include "editor/tools/MusicTool.h"
 #include "editor/tools/RDUICliper.h"
 #include "editor/tools/RDWaterView.h"
-#include "editor/tools/MusicTool.h"
-#include "editor/tools/WatermarkTool.h"
 #include "editor/tools/SubtitleTool.h"
 #include "editor/tools/WaterMarkCellItemView.h"
+#include "editor/tools/WatermarkTool.h"
 #include "model/FileData.h"
 #include "model/MusicInfo.h"
 #include "model/SubtitleParam.h"
@@ -158,8 +158,7 @@ protected:
         const qsizetype answered = dialogTexts.size();
         clickStart();
         EXPECT_TRUE(TestEnvironment::waitUntil([&] { return editor->convertstart(); }));
-        EXPECT_TRUE(
-            TestEnvironment::waitUntil([&] { return dialogTexts.size() > answered; }, kExportWaitMs))
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return dialogTexts.size() > answered; }, kExportWaitMs))
             << "the finish dialog comes";
         if (!dialogTexts.isEmpty()) {
             EXPECT_EQ(dialogTexts.last(), QStringLiteral("Editfinishedstring"));
@@ -448,7 +447,8 @@ TEST_F(EditorEndToEndTest, ASecondClipExportsUnturnedAndWithItsSound)
     const QString second = QString::fromStdString(fixture::sharedFixture("second-640x360.mp4", spec));
     TestEnvironment::scriptedPanels().answerOpenPanel({second});
     QTest::mouseClick(editor->addfileButton(), Qt::LeftButton);
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return editor->fileData() && editor->fileData()->path() == second; }));
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] { return editor->fileData() && editor->fileData()->path() == second; }));
     EXPECT_EQ(editor->rotateTool().playerRotateAngle(), 0);
     EXPECT_FALSE(removeSound->selected()) << "the sound row shows the clip's own sound kept";
 
@@ -805,7 +805,8 @@ TEST_F(EditorEndToEndTest, EveryEditAddsUpAndThePreviewIsTheFileAfterEachStep)
     RDWaterView *overlay = editor->watermarkView();
     const platform::Rect t = overlay->getclipRectFrame();
     overlay->setClipRect(platform::makeRect((overlay->frame().width() - t.width()) / 2,
-                                            (overlay->frame().height() - t.height()) / 2, t.width(), t.height()));
+                                            (overlay->frame().height() - t.height()) / 2, t.width(),
+                                            t.height()));
     marks.actionMouseMoveEndForWaterViewBlock(overlay, platform::Rect{});
     TestEnvironment::processEvents();
     seek(1.0);
@@ -887,7 +888,10 @@ QList<QWidget *> editControlsIn(QWidget *view)
         if (qobject_cast<QScrollBar *>(w))
             continue; // scrolling a list changes nothing
         auto *field = qobject_cast<platform::TextField *>(w);
-        if ((field && field->isEditable()) || qobject_cast<PNQButton *>(w) || qobject_cast<QAbstractButton *>(w) ||
+        auto *button = qobject_cast<PNQButton *>(w);
+        if (button && !button->mouseDownAction)
+            continue; // a button without an action is a caption (the subtitle position box's header)
+        if ((field && field->isEditable()) || button || qobject_cast<QAbstractButton *>(w) ||
             qobject_cast<QAbstractSlider *>(w) || qobject_cast<platform::PopUpButton *>(w) ||
             qobject_cast<platform::Stepper *>(w) || qobject_cast<RDProgressSlider *>(w) ||
             qobject_cast<EffectTableCellView *>(w) || qobject_cast<RDUICliper *>(w) ||
@@ -925,8 +929,8 @@ TEST_F(EditorEndToEndTest, EveryEditControlIsOffWhileAnExportRunsAndBackAfter)
     chooseProfile(QStringLiteral("Video"), QStringLiteral("mp4(H.264)"));
     chooseFreshOutputFolder();
     // A picture watermark, so that its panel's controls are live too.
-    ASSERT_TRUE(editor->watermarkTool().addFile(colourPicture(QString::fromStdString(fixture::freshFolder()),
-                                                              "live.png", Qt::red)));
+    ASSERT_TRUE(editor->watermarkTool().addFile(
+        colourPicture(QString::fromStdString(fixture::freshFolder()), "live.png", Qt::red)));
     QList<QWidget *> controls;
     for (QWidget *panel : std::initializer_list<QWidget *>{
              editor->trimView(), editor->cropView(), editor->kxfxView(), editor->waterView(),

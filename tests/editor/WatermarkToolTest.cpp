@@ -1,22 +1,24 @@
 // The editor's watermark tool through the window: the list, its rows and the index rules, the panel's
 // time, transparency, size, font and colour controls, and what the preview player is handed.
 #include "editor/tools/WatermarkTool.h"
+#include "controls/ImageView.h"
 #include "controls/PNQButton.h"
+#include "controls/PNQScrollView.h"
 #include "controls/PNQView.h"
+#include "controls/RDProgressSlider.h"
 #include "editor/tools/CropTool.h"
 #include "editor/tools/RDWaterView.h"
 #include "editor/tools/WaterMarkCellItemView.h"
 #include "media/RDMoviePlayer.h"
+#include "model/HelpClass.h"
+#include "model/WaterParam.h"
 #include "platform/FontAlias.h"
 #include "platform/Log.h"
-#include "model/WaterParam.h"
 #include "platform/Stepper.h"
 #include "platform/Window.h"
-#include "tests/editor/LoadedEditor.h"
 #include "tests/controls/ControlTestSupport.h"
+#include "tests/editor/LoadedEditor.h"
 #include "tests/support/ScreenshotLanguages.h"
-#include "controls/ImageView.h"
-#include "controls/RDProgressSlider.h"
 
 #include <QFile>
 #include <QImage>
@@ -205,6 +207,34 @@ TEST_F(WatermarkToolTest, TextFieldEditsTheEditedTextLive)
     EXPECT_FALSE(editor->watermarkView()->isVisible());
 }
 
+// A text's rectangle is as wide as its measured text after a typed edit, in the panel's field or in the
+// row; a font chosen in the font panel gives it 10 points more.
+TEST_F(WatermarkToolTest, ATextsRectangleFitsItsMeasuredText)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolWatermark);
+    tool().addTextAction();
+    RDWaterView *overlay = editor->watermarkView();
+    const auto measured = [overlay] {
+        return HelpClass::getHeightOfText(overlay->waterMarkString(), overlay->frame().width(),
+                                          overlay->frame().height(), overlay->waterMarkFont())
+            .width();
+    };
+    QLineEdit *edit = tool().waterContentTextField()->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "Fits");
+    EXPECT_NEAR(overlay->getclipRectFrame().width(), measured(), 0.01) << "typed in the panel";
+    tool().cells()[0]->setSelected(true);
+    tool().editRowText(QStringLiteral("Fits the row"), 0);
+    EXPECT_NEAR(overlay->getclipRectFrame().width(), measured(), 0.01) << "typed in the row";
+
+    QFont chosen(QStringLiteral("DejaVu Sans"));
+    chosen.setPixelSize(20);
+    TestEnvironment::scriptedPanels().answerFontPanel(chosen);
+    tool().actionwaterFontBtn();
+    EXPECT_NEAR(overlay->getclipRectFrame().width(), measured() + 10, 0.01) << "a new font";
+}
+
 // A drag step moves the size fields at once, not only the release.
 TEST_F(WatermarkToolTest, SizeFieldsFollowEveryDragStep)
 {
@@ -354,7 +384,8 @@ TEST_F(WatermarkToolTest, TimesSizeTransparencyFontAndColour)
     editor->window()->setFrame(platform::makeRect(0, 0, 1300, 900));
     editor->changesize(nullptr);
     EXPECT_NEAR(picture.waterPercentClipRect().width(), 30 / video.width, 1e-6);
-    EXPECT_NEAR(editor->watermarkView()->getclipRectFrame().width() / editor->watermarkView()->frame().width(),
+    EXPECT_NEAR(editor->watermarkView()->getclipRectFrame().width() /
+                    editor->watermarkView()->frame().width(),
                 30 / video.width, 0.01);
     editor->cutAction();
     ASSERT_EQ(tool().previewRecords().images.size() + tool().previewRecords().texts.size(), 2u);
@@ -420,7 +451,7 @@ TEST_F(WatermarkToolTest, ThePreviewLogsWhetherItTookEachWatermark)
     EXPECT_TRUE(log.contains("suc:0"));
 }
 
-TEST_F(WatermarkToolTest, UnusableFilesAreRefusedWhereTheyAreChosen)
+TEST_F(WatermarkToolTest, UnusableFilesAreRefusedAndUsableOnesTakenWhereTheyAreChosen)
 {
     openWith(smallClip(), EditVideoWindowController::ToolWatermark);
     // A path longer than the record's field.
@@ -445,6 +476,16 @@ TEST_F(WatermarkToolTest, UnusableFilesAreRefusedWhereTheyAreChosen)
     TestEnvironment::scriptedPanels().answerOpenPanel({});
     tool().addFileAction();
     EXPECT_EQ(editor->waterMarkList().size(), 1);
+    // WebM is offered for a video watermark, and taken as one.
+    EXPECT_TRUE(TestEnvironment::scriptedPanels().openPanels().last().allowedExtensions.contains("webm"));
+    fixture::Spec webm;
+    webm.videoCodec = "libvpx-vp9";
+    webm.audio[0].codec = "libopus";
+    TestEnvironment::scriptedPanels().answerOpenPanel(
+        {QString::fromStdString(fixture::sharedFixture("watermark.webm", webm))});
+    tool().addFileAction();
+    ASSERT_EQ(editor->waterMarkList().size(), 2);
+    EXPECT_TRUE(editor->waterMarkList()[1]->isVideo());
     EXPECT_TRUE(WatermarkTool::isPictureFile("a.GIF"));
     EXPECT_FALSE(WatermarkTool::isPictureFile("a.MP4"));
 }
@@ -539,7 +580,8 @@ TEST_F(WatermarkToolTest, KeepAspectKeepsThePicturesShape)
     // The overlay shows it at that shape, and so does the record the file gets.
     const platform::Rect shown = editor->watermarkView()->getclipRectFrame();
     const platform::Size overlay = editor->watermarkView()->frame().size;
-    EXPECT_NEAR((shown.width() / overlay.width * video.width) / (shown.height() / overlay.height * video.height),
+    EXPECT_NEAR((shown.width() / overlay.width * video.width) /
+                    (shown.height() / overlay.height * video.height),
                 2.0, 0.02);
     editor->cutAction();
     ASSERT_EQ(tool().previewRecords().images.size(), 1u);
@@ -592,6 +634,26 @@ TEST_F(WatermarkToolTest, OverlayListFramesRowClickFontAndTheEditorsOwnTranspare
     editor->changesize(nullptr);
     EXPECT_EQ(tool().waterAlphSlider()->value(), 25);
     EXPECT_FALSE(tool().waterAlphSlider()->isVisibleTo(editor->waterView())) << "not laid out in the panel";
+}
+
+// The list scrolls to its document's origin, where the row added last lies: with more rows than the
+// list shows, the new row (the edited one) is in sight.
+TEST_F(WatermarkToolTest, ANewWatermarksRowIsInSight)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolWatermark);
+    PNQScrollView *list = tool().waterMarkListScrollView();
+    for (int added = 1; added <= 6; ++added) {
+        SCOPED_TRACE(added);
+        tool().addTextAction();
+        TestEnvironment::processEvents();
+        ASSERT_EQ(editor->waterMarkList().size(), added);
+        ASSERT_EQ(tool().selectedWaterMarkIndex(), added - 1) << "the new row is the edited one";
+        WaterMarkCellItemView *row = tool().cells().at(added - 1);
+        const QRect shown(row->mapTo(list->viewport(), QPoint(0, 0)), row->size());
+        EXPECT_TRUE(list->viewport()->rect().contains(shown))
+            << "row at " << shown.y() << " in a list " << list->viewport()->height() << " high";
+    }
+    EXPECT_GT(6 * 24, list->viewport()->height()) << "more rows than the list shows";
 }
 
 // The list's document is as tall as its rows, never shorter than the list's view: it shrinks back after

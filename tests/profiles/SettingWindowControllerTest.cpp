@@ -1,6 +1,7 @@
 // The output-profile settings window in editor and joiner mode, and the custom-profile name dialog.
-#include "services/LanguageService.h"
+#include "profiles/SettingWindowController.h"
 #include "controls/PNQButton.h"
+#include "controls/PNQImageView.h"
 #include "controls/TextLabel.h"
 #include "platform/Application.h"
 #include "platform/Dispatch.h"
@@ -12,7 +13,7 @@
 #include "profiles/InputFileNameWindowController.h"
 #include "profiles/ProfileLibrary.h"
 #include "profiles/ProfileReader.h"
-#include "profiles/SettingWindowController.h"
+#include "services/LanguageService.h"
 #include "tests/profiles/ScopedDataHome.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -24,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -31,11 +34,11 @@ namespace {
 
 using S = SettingWindowController;
 
-const char *const kEditorKeys[] = {"vcodec_SelectTitle", "resolution_SelectTitle", "framerate_SelectTitle",
-                                   "bitate_SelectTitle", "acodec_SelectTitle", "achannel_SelectTitle",
-                                   "asamplerate_SelectTitle", "abitate_SelectTitle"};
-const char *const kJoinerKeys[] = {"vcodecSelectTitle", "resolutionSelectTitle", "framerateSelectTitle",
-                                   "bitateSelectTitle", "acodecSelectTitle", "achannelSelectTitle",
+const char *const kEditorKeys[] = {
+    "vcodec_SelectTitle", "resolution_SelectTitle", "framerate_SelectTitle",   "bitate_SelectTitle",
+    "acodec_SelectTitle", "achannel_SelectTitle",   "asamplerate_SelectTitle", "abitate_SelectTitle"};
+const char *const kJoinerKeys[] = {"vcodecSelectTitle",      "resolutionSelectTitle", "framerateSelectTitle",
+                                   "bitateSelectTitle",      "acodecSelectTitle",     "achannelSelectTitle",
                                    "asamplerateSelectTitle", "abitateSelectTitle"};
 const QString kHevc = QStringLiteral("Settings.bundle/functionFolder/Video/mkv(HEVC).pf");
 const QString kKeepOriginal = QStringLiteral("Settings.bundle/functionFolder/Video/Keep Original.pf");
@@ -70,7 +73,8 @@ protected:
             defaults().remove(QString::fromLatin1(kEditorKeys[i]));
             defaults().remove(QString::fromLatin1(kJoinerKeys[i]));
         }
-        for (const char *key : {"resolutionSelectCustom-Width", "resolutionSelectCustom-Height", "bitSelectCustom-Value"})
+        for (const char *key :
+             {"resolutionSelectCustom-Width", "resolutionSelectCustom-Height", "bitSelectCustom-Value"})
             defaults().remove(QString::fromLatin1(key));
     }
 
@@ -118,9 +122,9 @@ struct ChoiceCase
 TEST_F(SettingWindowTest, ChoosingAnItemStoresItWithoutUnitAndReportsItsMask)
 {
     const ChoiceCase cases[] = {
-        {S::VideoCodec, "h264", "h264", 1},        {S::FrameSize, "1280x720", "1280x720", 2},
-        {S::FrameRate, "25 fps", "25", 4},         {S::VideoBitRate, "6000 kbps", "6000", 8},
-        {S::AudioCodec, "mp3", "mp3", 16},         {S::Channels, "2(Stereo)", "2(Stereo)", 32},
+        {S::VideoCodec, "h264", "h264", 1},       {S::FrameSize, "1280x720", "1280x720", 2},
+        {S::FrameRate, "25 fps", "25", 4},        {S::VideoBitRate, "6000 kbps", "6000", 8},
+        {S::AudioCodec, "mp3", "mp3", 16},        {S::Channels, "2(Stereo)", "2(Stereo)", 32},
         {S::SampleRate, "44100 Hz", "44100", 64}, {S::AudioBitRate, "128 kbps", "128", 128},
     };
     for (bool joinner : {false, true}) {
@@ -190,7 +194,8 @@ TEST_F(SettingWindowTest, StoredTitlesSelectTheirItems)
     EXPECT_EQ(window->popUpButton(S::FrameRate)->titleOfSelectedItem(), QStringLiteral("25 fps"));
     EXPECT_EQ(window->popUpButton(S::VideoBitRate)->titleOfSelectedItem(), QStringLiteral("6000 kbps"));
     EXPECT_EQ(window->popUpButton(S::AudioBitRate)->titleOfSelectedItem(), QStringLiteral("128 kbps"));
-    EXPECT_EQ(window->popUpButton(S::VideoCodec)->indexOfSelectedItem(), 0) << "no match selects the first item";
+    EXPECT_EQ(window->popUpButton(S::VideoCodec)->indexOfSelectedItem(), 0)
+        << "no match selects the first item";
     EXPECT_EQ(window->popUpButton(S::FrameSize)->titleOfSelectedItem(), QStringLiteral("Custom"));
     EXPECT_FALSE(window->customWidth()->isHidden());
     EXPECT_EQ(window->customWidth()->stringValue(), QStringLiteral("1000"));
@@ -308,6 +313,35 @@ TEST_F(SettingWindowTest, FrameSizeChoiceUsesCurrentBitRateNotTheLoadedOne)
     EXPECT_FALSE(window->customWidth()->isHidden());
 }
 
+// Opened on a stored "Custom" frame size or bit rate, the window (sized 480 wide by its opener once
+// built) is laid out for that width at once: the custom fields lie inside the video part, and the create
+// button stands at the right.
+TEST_F(SettingWindowTest, OpenedOnACustomValueIsLaidOutForItsWidth)
+{
+    const struct
+    {
+        const char *key;
+        const char *value;
+        std::function<platform::TextField *(S *)> field;
+    } cases[] = {
+        {"resolution_SelectTitle", "Custom", [](S *w) { return w->customHeight(); }},
+        {"bitate_SelectTitle", "Custom", [](S *w) { return w->customVideoBit(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        clearKeys();
+        defaults().setValue(QString::fromLatin1(c.key), QString::fromLatin1(c.value));
+        S *window = open(kHevc, false, 1, 480);
+        const platform::Rect back = window->videoBackView()->frame();
+        EXPECT_DOUBLE_EQ(back.width(), 480 - 44);
+        EXPECT_DOUBLE_EQ(window->audioBackView()->frame().width(), 480 - 44);
+        EXPECT_DOUBLE_EQ(window->createCustomBtn()->frame().minX(), 480 - 140);
+        platform::TextField *field = c.field(window);
+        ASSERT_FALSE(field->isHidden());
+        EXPECT_LE(field->frame().maxX(), back.maxX()) << "the custom field inside the video part";
+    }
+}
+
 TEST_F(SettingWindowTest, TitleAndCreateButtonFollowMode)
 {
     S *editor = open(kHevc, false, 1, 480);
@@ -362,8 +396,11 @@ TEST_F(SettingWindowTest, CreateCustomSavesCurrentChoiceAsCustomProfile)
     EXPECT_TRUE(library.getFunctionItemChildList(QStringLiteral("Custom")).contains(QStringLiteral("My HD")));
     const QString saved = library.profilePath(QStringLiteral("Custom"), QStringLiteral("My HD"));
     ASSERT_FALSE(saved.isEmpty());
-    auto read = [&](const char *key) { return ProfileReader::readProfileValue(QStringLiteral("Parameter"), QString::fromLatin1(key), saved); };
-    EXPECT_EQ(ProfileReader::readProfileValue(QStringLiteral("Main"), QStringLiteral("ExtName"), saved), QStringLiteral("mkv"));
+    auto read = [&](const char *key) {
+        return ProfileReader::readProfileValue(QStringLiteral("Parameter"), QString::fromLatin1(key), saved);
+    };
+    EXPECT_EQ(ProfileReader::readProfileValue(QStringLiteral("Main"), QStringLiteral("ExtName"), saved),
+              QStringLiteral("mkv"));
     EXPECT_TRUE(read("vcodec").startsWith(QStringLiteral("h264,{")));
     EXPECT_TRUE(read("s").startsWith(QStringLiteral("1000x500,{"))) << read("s").toStdString();
     EXPECT_TRUE(read("s").contains(QStringLiteral(",1000x500}")));
@@ -420,7 +457,8 @@ TEST(InputFileNameWindowController, OkNeedsANameAndCancelNeverPosts)
     QString name;
     QObject observer;
     platform::NotificationCenter::defaultCenter().addObserver(
-        &observer, QStringLiteral("NSAddPfFileNotification"), nullptr, [&](const platform::Notification &note) {
+        &observer, QStringLiteral("NSAddPfFileNotification"), nullptr,
+        [&](const platform::Notification &note) {
             ++posts;
             name = note.userInfo.value(QStringLiteral("fileName")).toString();
         });

@@ -1,4 +1,4 @@
-// The application as a user meets it: the launcher and the editor shot to PNG in German and Arabic, and
+// The application as a user meets it: the launcher and the editor shot to PNG in English, German and Arabic, and
 // one editor session (start, load a clip, play, trim, export, close). See CMakeLists.txt for the command.
 #include "app/AppDelegate.h"
 #include "app/ViewController.h"
@@ -75,7 +75,7 @@ TEST(Tour, Screenshots)
         EXPECT_TRUE(editor->window()->grab().save(out + "/editor-loaded-" + code + ".png"));
         editor->close();
         TestEnvironment::processDeferredDeletes();
-    }, {4, 8});
+    });
 }
 
 // Each tool window as it first opens, in English, German and Arabic: "tool-<n>-<language>.png".

@@ -2,25 +2,33 @@
 // (not part of ctest):
 //   VW_SHOTS_OUT=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a build/bin/editor-shots
 // writes crop-turn-<panel>-<language>.png (the crop, rotate and trim panels) and reset-<language>.png;
-// EditorShots.WatermarkRotateAndMusicPanels writes watermark-, rotate-, music- and music-prune-
-// <language>.png (run it on a 1366 x 768 screen: xvfb-run -a -s "-screen 0 1366x768x24").
+// EditorShots.WatermarkRotateAndMusicPanels writes watermark-, watermark-four-, effect-, rotate-, music-,
+// music-prune- and output-settings-custom-<language>.png (run it on a 1366 x 768 screen:
+// xvfb-run -a -s "-screen 0 1366x768x24").
 #include "editor/EditVideoWindowController.h"
 #include "editor/EditorRegistration.h"
+#include "editor/tools/EffectsTool.h"
 #include "editor/tools/MusicTool.h"
 #include "editor/tools/WatermarkTool.h"
 #include "media/RDMoviePlayer.h"
 #include "platform/CMTime.h"
 #include "platform/ScriptedPanels.h"
 #include "platform/TextField.h"
+#include "platform/UserDefaults.h"
 #include "platform/Window.h"
+#include "profiles/ProfileLibrary.h"
+#include "profiles/SettingWindowController.h"
 #include "tests/support/ScreenshotLanguages.h"
 #include "tests/support/SharedFixtures.h"
 #include "tests/support/TestEnvironment.h"
+#include "toolkit/EditorOutputSettings.h"
+#include "toolkit/OutputFormatChooser.h"
 
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSlider>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -60,38 +68,40 @@ TEST(EditorShots, CropTurnAndReset)
     spec.width = 320;
     spec.height = 180;
     const QString clip = QString::fromStdString(fixture::sharedFixture("shots.mp4", spec));
-    inScreenshotLanguages([&](const QString &code) {
-        QPointer<EditVideoWindowController> editor = openEditorOn(clip);
-        ASSERT_TRUE(editor && editor->rdPlayer());
-        auto shoot = [&](const QString &name) {
-            QTest::qWait(600);
-            EXPECT_TRUE(editor->window()->grab().save(out + '/' + name + '-' + code + ".png"));
-        };
+    inScreenshotLanguages(
+        [&](const QString &code) {
+            QPointer<EditVideoWindowController> editor = openEditorOn(clip);
+            ASSERT_TRUE(editor && editor->rdPlayer());
+            auto shoot = [&](const QString &name) {
+                QTest::qWait(600);
+                EXPECT_TRUE(editor->window()->grab().save(out + '/' + name + '-' + code + ".png"));
+            };
 
-        // 240 x 140, 40 from the left and 20 from the top, then a quarter turn right.
-        editor->cropAction();
-        CropTool &crop = editor->cropTool();
-        typeInto(crop.cropWidthField(), QStringLiteral("240"));
-        typeInto(crop.cropHeightField(), QStringLiteral("140"));
-        typeInto(crop.cropLeftField(), QStringLiteral("40"));
-        typeInto(crop.cropTopField(), QStringLiteral("20"));
-        editor->rotateAction();
-        editor->rotateTool().rightRatioAction();
-        shoot(QStringLiteral("crop-turn-rotate"));
-        editor->cropAction();
-        shoot(QStringLiteral("crop-turn-crop"));
-        editor->cutAction();
-        shoot(QStringLiteral("crop-turn-trim"));
+            // 240 x 140, 40 from the left and 20 from the top, then a quarter turn right.
+            editor->cropAction();
+            CropTool &crop = editor->cropTool();
+            typeInto(crop.cropWidthField(), QStringLiteral("240"));
+            typeInto(crop.cropHeightField(), QStringLiteral("140"));
+            typeInto(crop.cropLeftField(), QStringLiteral("40"));
+            typeInto(crop.cropTopField(), QStringLiteral("20"));
+            editor->rotateAction();
+            editor->rotateTool().rightRatioAction();
+            shoot(QStringLiteral("crop-turn-rotate"));
+            editor->cropAction();
+            shoot(QStringLiteral("crop-turn-crop"));
+            editor->cutAction();
+            shoot(QStringLiteral("crop-turn-trim"));
 
-        editor->rotateAction();
-        editor->resetRotateTouchUp();
-        TestEnvironment::processEvents();
-        shoot(QStringLiteral("reset"));
-        editor->cropAction();
-        shoot(QStringLiteral("reset-crop"));
-        editor->close();
-        TestEnvironment::processDeferredDeletes();
-    }, {0});
+            editor->rotateAction();
+            editor->resetRotateTouchUp();
+            TestEnvironment::processEvents();
+            shoot(QStringLiteral("reset"));
+            editor->cropAction();
+            shoot(QStringLiteral("reset-crop"));
+            editor->close();
+            TestEnvironment::processDeferredDeletes();
+        },
+        {0});
 }
 
 // The watermark panel (a text and a picture, with a crop of the left quarter dimmed on the picture),
@@ -127,6 +137,14 @@ TEST(EditorShots, WatermarkRotateAndMusicPanels)
         editor->watermarkTool().addTextAction();
         ASSERT_TRUE(editor->watermarkTool().addFile(logo));
         shoot(QStringLiteral("watermark"));
+        // Two more: the list scrolls to the one added last.
+        editor->watermarkTool().addTextAction();
+        editor->watermarkTool().addTextAction();
+        shoot(QStringLiteral("watermark-four"));
+
+        editor->effectAction();
+        editor->effectsTool().volueSlider()->setValue(29);
+        shoot(QStringLiteral("effect"));
 
         editor->rotateAction();
         shoot(QStringLiteral("rotate"));
@@ -137,6 +155,26 @@ TEST(EditorShots, WatermarkRotateAndMusicPanels)
         QTest::mouseClick(editor->musicTool().pruneMusicBtn(), Qt::LeftButton);
         TestEnvironment::processEvents();
         shoot(QStringLiteral("music-prune"));
+
+        // The output settings window opened on a custom frame size and bit rate.
+        platform::UserDefaults &defaults = platform::UserDefaults::standard();
+        const QString size = defaults.string(QStringLiteral("resolution_SelectTitle"));
+        const QString rate = defaults.string(QStringLiteral("bitate_SelectTitle"));
+        defaults.setValue(QStringLiteral("resolution_SelectTitle"), QStringLiteral("Custom"));
+        defaults.setValue(QStringLiteral("bitate_SelectTitle"), QStringLiteral("Custom"));
+        EditorOutputSettings &settings = *editor->outputSettings();
+        settings.setFunctionItemTitle(QStringLiteral("Video"));
+        settings.setFunctionItemChilds(ProfileLibrary::editor().getFunctionItemChildList(QStringLiteral("Video")));
+        // A profile of its own values ("Keep Original" would show none of them).
+        const int mp4 = int(settings.functionItemChilds().indexOf(QStringLiteral("mp4(H.264)"))) + 1;
+        QPointer<SettingWindowController> window = settings.makeSettingWindow(mp4, editor->window());
+        ASSERT_TRUE(window);
+        window->window()->show();
+        QTest::qWait(600);
+        EXPECT_TRUE(window->window()->grab().save(out + "/output-settings-custom-" + code + ".png"));
+        window->close();
+        defaults.setValue(QStringLiteral("resolution_SelectTitle"), size);
+        defaults.setValue(QStringLiteral("bitate_SelectTitle"), rate);
         editor->close();
         TestEnvironment::processDeferredDeletes();
     });

@@ -1,6 +1,7 @@
 // The crop and rotate tools on their own, through a host without a window: the crop mapping from the
 // overlay's points to video pixels and margins, typed crop values, and the angle and mirror-flag states.
 #include "editor/tools/CropTool.h"
+#include "editor/tools/EffectTableCellView.h"
 #include "editor/tools/RDUICliper.h"
 #include "editor/tools/RotateTool.h"
 #include "model/EngineRecords.h"
@@ -258,7 +259,7 @@ TEST(CropMapping, SourceRectanglesFollowTurnsAndMirrors)
         platform::Rect shown;
     } cases[] = {
         {0, 0, 0, platform::makeRect(4, 2, 10, 5)},
-        {90, 0, 0, platform::makeRect(13, 4, 5, 10)},   // on a 20 x 40 picture
+        {90, 0, 0, platform::makeRect(13, 4, 5, 10)}, // on a 20 x 40 picture
         {180, 0, 0, platform::makeRect(26, 13, 10, 5)},
         {270, 0, 0, platform::makeRect(2, 26, 5, 10)},
         {0, 1, 0, platform::makeRect(26, 2, 10, 5)},
@@ -365,4 +366,63 @@ TEST(RotateTool, ResetClearsAngleAndFlagsAndEmptiesTheWatermarks)
     EXPECT_EQ(rotate.hFlip(), 0);
     EXPECT_EQ(rotate.vFlip(), 0);
     EXPECT_TRUE(host.lastReset);
+}
+
+namespace {
+
+// Records the row-selected reports; answers the reports it is told to.
+struct RowReports : EffectTableCellViewDelegate
+{
+    explicit RowReports(int answered) : answered(answered) {}
+    int answeredReports() const override { return answered; }
+    void actionSelectedBlock(EffectTableCellView *, bool selected, qint64 row) override
+    {
+        heard.push_back({selected, row});
+    }
+    int answered;
+    std::vector<std::pair<bool, qint64>> heard;
+};
+
+} // namespace
+
+// A delegate that answers only the row-selected report hears of every selected() and of no
+// setSelectedRow(); one that answers the check box too (the editor's tools) hears of setSelectedRow() only.
+TEST(EffectTableCellView, WhichCallsTellTheRowSelectedReport)
+{
+    using D = EffectTableCellViewDelegate;
+    const struct
+    {
+        const char *name;
+        int answered;
+        std::vector<std::pair<bool, qint64>> heard;
+    } cases[] = {
+        {"row-selected report only", D::RowSelectedReport, {{true, 3}, {false, 3}}},
+        {"check box and row-selected", D::CheckBoxReport | D::RowSelectedReport, {{true, 3}, {false, 3}}},
+        {"check box only", D::CheckBoxReport, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RowReports reports(c.answered);
+        EffectTableCellView row(platform::makeRect(0, 0, 200, 30));
+        row.setRow(3);
+        row.setDelegate(&reports);
+        const bool viaSelected = !(c.answered & D::CheckBoxReport);
+        if (viaSelected) {
+            row.selected(true);
+            row.selected(false);
+            row.setSelectedRow(true);
+        } else {
+            row.setSelectedRow(true);
+            row.setSelectedRow(false);
+            row.selected(true);
+        }
+        EXPECT_EQ(reports.heard, c.heard);
+    }
+    // The row only carries its list and its highlight look.
+    EffectTableCellView row(platform::makeRect(0, 0, 200, 30));
+    EXPECT_FALSE(row.isMusicCellType());
+    row.setIsMusicCellType(true);
+    EXPECT_TRUE(row.isMusicCellType());
+    EXPECT_EQ(row.heightedImage(), row.normalImage());
+    EXPECT_EQ(row.heightedColor(), QColor(Qt::black));
 }

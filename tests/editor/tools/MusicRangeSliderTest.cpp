@@ -160,3 +160,30 @@ TEST(MusicRangeSlider, ValuesMusicBarAndRepeatLook)
     EXPECT_NEAR(b.slider.videoPositionView()->frame().origin.x, 0.2 * 400 + 5, 1e-3);
     EXPECT_NEAR(b.slider.rightMoveView()->frame().origin.x, 0.6 * 400, 1e-3);
 }
+
+// The repeat look drops the bar's image and draws only white separators on it; off, the image is back.
+TEST(MusicRangeSlider, TheRepeatLookDrawsWhiteSeparatorsOnly)
+{
+    Bench b;
+    b.slider.setVideoRangeLowerValue(0.2f, 0.6f);
+    b.slider.setMusicRangeLowerValue(0.0f, 0.1f); // a music bar a quarter of the range: 3 separators
+    b.slider.setIsRepeat(true);
+    PNQDraggedView *bar = b.slider.videoPositionView();
+    const QImage drawn = bar->grab().toImage();
+    EXPECT_TRUE(bar->image().isNull()) << "drawn without its image";
+    int white = 0, other = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            if (c.red() > 240 && c.green() > 240 && c.blue() > 240)
+                ++white;
+            else if (c.blue() > c.red() + 60)
+                ++other; // a blue fill
+        }
+    EXPECT_GT(white, 0) << "the separators";
+    EXPECT_EQ(other, 0) << "no fill of its own";
+    EXPECT_EQ(bar->separatorPositions().size(), 3);
+
+    b.slider.setIsRepeat(false);
+    EXPECT_FALSE(bar->image().isNull());
+}

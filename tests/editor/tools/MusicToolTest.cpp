@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/PopUpButton.h"
 #include "platform/Stepper.h"
+#include "platform/UserDefaults.h"
 #include "platform/Window.h"
 #include "services/LanguageService.h"
 #include "tests/editor/LoadedEditor.h"
@@ -14,10 +15,10 @@
 #include "tests/support/RecordingEngine.h"
 #include "tests/support/ScreenshotLanguages.h"
 
-#include "controls/PNQButton.h"
-#include "controls/TextLabel.h"
 #include "controls/ImageView.h"
+#include "controls/PNQButton.h"
 #include "controls/RDProgressSlider.h"
+#include "controls/TextLabel.h"
 #include "services/ResourceService.h"
 #include "tests/controls/ControlTestSupport.h"
 
@@ -26,9 +27,9 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
-#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -100,7 +101,8 @@ protected:
         RecordingEngine::holdStart = true;
         RecordingEngine::stopAsked = false;
         editor->startExportAction();
-        EXPECT_TRUE(TestEnvironment::waitUntil([starts] { return RecordingEngine::count("start") > starts; }));
+        EXPECT_TRUE(
+            TestEnvironment::waitUntil([starts] { return RecordingEngine::count("start") > starts; }));
         const auto lines = RecordingEngine::only(kinds);
         editor->startExportAction();
         EXPECT_TRUE(TestEnvironment::waitUntil([this] { return !editor->convertstart(); }));
@@ -180,6 +182,76 @@ TEST_F(MusicWindowTest, LoadTickSelectAndDelete)
 
 // The current row outlives a new clip's empty list: the next load selects it, or the last row when the
 // list is shorter. Selecting a row cuts a used part longer than the span.
+// The open panel offers opus and webm beside the usual audio types, and such files become tracks.
+TEST_F(MusicWindowTest, OpusAndWebmSoundBecomeTracks)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolMusic);
+    fixture::Spec sound;
+    sound.hasVideo = false;
+    sound.duration = 1;
+    sound.audio[0].codec = "libopus";
+    const QString opus = QString::fromStdString(fixture::sharedFixture("music.opus", sound));
+    const QString webm = QString::fromStdString(fixture::sharedFixture("music.webm", sound));
+    TestEnvironment::scriptedPanels().answerOpenPanel({opus, webm});
+    tool().loadMusicAction();
+    const platform::OpenPanelRequest panel = TestEnvironment::scriptedPanels().openPanels().last();
+    EXPECT_TRUE(panel.allowedExtensions.contains("opus"));
+    EXPECT_TRUE(panel.allowedExtensions.contains("webm"));
+    EXPECT_TRUE(TestEnvironment::scriptedPanels().alerts().isEmpty());
+    EXPECT_EQ(titles(), (QStringList{QFileInfo(opus).fileName(), QFileInfo(webm).fileName()}));
+}
+
+// In Arabic a check box's title, read right to left, still keeps its gap from the box at its left: its
+// first ink lies clear of the box in the music panel and in the watermark panel.
+TEST_F(MusicWindowTest, ArabicCheckBoxTitlesKeepClearOfTheirBoxes)
+{
+    // Arabic while the test runs, the default language again after it, whatever happens.
+    struct Arabic
+    {
+        Arabic()
+        {
+            platform::UserDefaults::standard().setValue(QStringLiteral("AppLanguage"), 8);
+            LanguageService::setLanguage();
+        }
+        ~Arabic()
+        {
+            platform::UserDefaults::standard().remove(QStringLiteral("AppLanguage"));
+            LanguageService::setLanguage();
+        }
+    } arabic;
+    ASSERT_TRUE(LanguageService::isalaboLanguage());
+    openWith(smallClip(), EditVideoWindowController::ToolMusic);
+    editor->watermarkAction();
+    const struct
+    {
+        const char *name;
+        PNQButton *box;
+    } boxes[] = {
+        {"repeat", tool().repeatMusicBtn()},
+        {"prune", tool().pruneMusicBtn()},
+        {"fade in", tool().fadeInBtn()},
+        {"remove original", tool().removeOriginalmusicBtn()},
+        {"watermark keep aspect", editor->watermarkTool().keepAspectBtn()},
+    };
+    for (const auto &b : boxes) {
+        SCOPED_TRACE(b.name);
+        ASSERT_TRUE(b.box->contentTitle().isRightToLeft());
+        const QImage drawn = b.box->grab().toImage();
+        const int boxWidth = int(ImageView::imageSize(b.box->normalImage()).width);
+        // Ink: what differs from the ground the button is drawn on (its far right corner).
+        const int ground = qGray(drawn.pixel(drawn.width() - 1, 0));
+        int firstInk = -1;
+        for (int x = boxWidth; x < drawn.width() && firstInk < 0; ++x)
+            for (int y = 0; y < drawn.height(); ++y)
+                if (std::abs(qGray(drawn.pixel(x, y)) - ground) > 40) {
+                    firstInk = x;
+                    break;
+                }
+        ASSERT_GE(firstInk, 0) << "the title is drawn";
+        EXPECT_GE(firstInk, boxWidth + 4) << "a gap between the box and the title";
+    }
+}
+
 TEST_F(MusicWindowTest, ANewClipKeepsTheCurrentRowAndSelectingCutsTheUsedPart)
 {
     openWith(smallClip(), EditVideoWindowController::ToolMusic);
@@ -574,10 +646,12 @@ TEST_F(MusicWindowTest, TrackVolumeMuteSliderAndLabelShowTheTracksVolume)
     } steps[] = {
         {"mute", [&] { clickButton(mute); }, 0.0f, true, "0%"},
         {"unmute", [&] { clickButton(mute); }, 0.5f, false, "50%"},
-        {"slider at 80", [&] { tool().actionProgressForProgressSliderBlock(tool().volumeSlider(), 0.8f); }, 0.8f, false, "80%"},
+        {"slider at 80", [&] { tool().actionProgressForProgressSliderBlock(tool().volumeSlider(), 0.8f); },
+         0.8f, false, "80%"},
         {"mute from 80", [&] { clickButton(mute); }, 0.0f, true, "0%"},
         {"unmute gives 0.5, not 0.8", [&] { clickButton(mute); }, 0.5f, false, "50%"},
-        {"slider at 0", [&] { tool().actionProgressForProgressSliderBlock(tool().volumeSlider(), 0.0f); }, 0.0f, true, "0%"},
+        {"slider at 0", [&] { tool().actionProgressForProgressSliderBlock(tool().volumeSlider(), 0.0f); },
+         0.0f, true, "0%"},
         {"unmute from 0", [&] { clickButton(mute); }, 0.5f, false, "50%"},
     };
     for (const auto &s : steps) {
@@ -922,6 +996,77 @@ TEST_F(MusicWindowTest, AChosenPartComesBackWhenPruneIsTickedAgain)
     EXPECT_FLOAT_EQ(track.pruneDiration(), 3);
 }
 
+// In play mode (no track, or the preview playing) the range slider's tick is its one live piece: it is
+// dragged as the user drags it, and the preview goes where it stands.
+TEST_F(MusicWindowTest, TheRangeSlidersTickSeeksThePreviewInPlayMode)
+{
+    fixture::Spec spec;
+    spec.duration = 10;
+    openWith(QString::fromStdString(fixture::sharedFixture("ten-seconds.mp4", spec)),
+             EditVideoWindowController::ToolMusic);
+    MusicRangeSlider *range = tool().rangeSlider();
+    PNQDraggedView *tick = range->tickMarkView();
+    const double travel = range->frame().width() - tick->frame().width();
+    // Grabs the tick 10 points in and moves the pointer until the tick's left edge is at `fraction`.
+    const auto dragTickTo = [&](double fraction) {
+        const double by = fraction * travel - tick->frame().minX();
+        controltest::press(tick, 10, 10);
+        controltest::drag(tick, 10 + by, 10);
+        controltest::release(tick, 10 + by, 10);
+    };
+
+    ASSERT_FALSE(range->enable()) << "no track: play mode";
+    ASSERT_TRUE(tick->isVisibleTo(range));
+    dragTickTo(0.5);
+    EXPECT_NEAR(range->progress(), 0.5, 0.01);
+    EXPECT_NEAR(playerSeconds(), 5.0, 0.2);
+
+    tool().addFiles({audioFile("twenty-seconds.m4a", 20)});
+    ASSERT_TRUE(range->enable()) << "a track: editing mode";
+    clickButton(editor->playPauseBtn());
+    ASSERT_TRUE(editor->isPlaying());
+    ASSERT_FALSE(range->enable()) << "playing: play mode again";
+    dragTickTo(0.2);
+    EXPECT_NEAR(playerSeconds(), 2.0, 0.5);
+    editor->pause();
+}
+
+// The prune bar seeks the item player: a click on the bar, and the press and the release, take the
+// music to the fraction they report.
+TEST_F(MusicWindowTest, ThePruneBarSeeksTheItemPlayer)
+{
+    QString song;
+    openTenSecondsWithASong(song);
+    clickButton(tool().pruneMusicBtn());
+    RDCutProgressView *bar = tool().pruneBar();
+    ASSERT_TRUE(bar->isVisibleTo(editor->musicContentView()));
+    const auto music = [this] { return platform::CMTimeGetSeconds(tool().itemPlayer()->currentTime()); };
+    const double M = platform::CMTimeGetSeconds(tool().itemPlayer()->duration());
+    ASSERT_NEAR(M, 20, 0.1);
+
+    // A click in the bar's upper half, 70 % along (the bar runs from 9 to W - 9, the tick is 12 wide).
+    const double W = bar->frame().width();
+    controltest::click(bar, 9 + 6 + 0.7 * (W - 18 - 12), bar->frame().height() - 4);
+    EXPECT_NEAR(music(), 0.7 * M, 0.5);
+
+    const struct
+    {
+        const char *report;
+        std::function<void(float)> send;
+    } reports[] = {
+        {"press", [&](float f) { tool().actionMouseDownForCutProgressViewBlock(bar, f); }},
+        {"release", [&](float f) { tool().actionMouseUpForCutProgressViewBlock(bar, f); }},
+        {"seek", [&](float f) { tool().actionSeekToTimeForCutProgressViewBlock(bar, f); }},
+    };
+    float fraction = 0.2f;
+    for (const auto &r : reports) {
+        SCOPED_TRACE(r.report);
+        r.send(fraction);
+        EXPECT_NEAR(music(), fraction * M, 0.3);
+        fraction += 0.25f;
+    }
+}
+
 namespace {
 
 // `widget`'s rectangle in `ancestor`'s (Qt) coordinates.
@@ -1009,9 +1154,9 @@ TEST_F(MusicWindowTest, PruneBarLevelSlidersAndThePruneLayout)
         EXPECT_EQ(overlaps(pieces(tool().fadeContentView()), panel), "");
         EXPECT_LE(rectIn(tool().fadeContentView(), panel).right(), panel->width());
         // Under the video: the range row's label and slider, the sound row and the player's bar strip.
-        const QList<QWidget *> under{tool().musicPositionLabel(), tool().rangeSlider(),
+        const QList<QWidget *> under{tool().musicPositionLabel(),      tool().rangeSlider(),
                                      tool().videooriginalsoundLabel(), tool().audiochanelLabel(),
-                                     tool().audiochanelPopBtn(), editor->playerBottomChildView()};
+                                     tool().audiochanelPopBtn(),       editor->playerBottomChildView()};
         EXPECT_EQ(overlaps(under, pane), "");
     }
 }
@@ -1029,8 +1174,7 @@ TEST_F(MusicWindowTest, EmptyListShowsTwoZerosInEveryField)
                 QLineEdit *edit = field->lineEdit();
                 QStyleOptionFrame option;
                 option.initFrom(edit);
-                const QRect room =
-                    edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+                const QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
                 const int need = edit->fontMetrics().horizontalAdvance(edit->displayText());
                 EXPECT_LE(need, room.width()) << edit->displayText().toStdString() << " in " << room.width();
             }

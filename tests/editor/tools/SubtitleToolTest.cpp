@@ -221,6 +221,7 @@ TEST_F(SubtitleWindowTest, ControlsFollowTheTableOfEnabledStates)
         EXPECT_EQ(got.colour, want.colour);
         EXPECT_EQ(got.slider, want.slider);
         EXPECT_EQ(got.header, want.header);
+        EXPECT_TRUE(tool().captionAlphorBtn()->isEnabled()) << "the header is never disabled";
     };
     expect("built", {false, false, false, false, false});
     ASSERT_TRUE(choose(smallClip()));
@@ -229,21 +230,28 @@ TEST_F(SubtitleWindowTest, ControlsFollowTheTableOfEnabledStates)
 
     chooseLoadItem(writeFile(dir, "cues.srt", kSrt));
     expect("srt loaded", {true, true, true, true, true});
+    // "No subtitle" and the file chosen again change no enabled state.
+    tool().subtitlePopUpBtn()->chooseItemAtIndex(0);
+    expect("no subtitle chosen", {true, true, true, true, true});
+    editor->enableEdit(true);
+    expect("editing on, no subtitle", {true, false, true, false, true});
+    tool().subtitlePopUpBtn()->chooseItemAtIndex(1);
+    expect("the file chosen again", {true, false, true, false, true});
     const platform::OpenPanelRequest panel = TestEnvironment::scriptedPanels().openPanels().last();
     EXPECT_TRUE(panel.allowsMultipleSelection);
     EXPECT_TRUE(panel.canChooseFiles && !panel.canChooseDirectories && !panel.canCreateDirectories);
     EXPECT_EQ(panel.allowedExtensions, (QStringList{"ass", "ssa", "srt"}));
     EXPECT_TRUE(panel.allowsOtherFileTypes);
-    chooseLoadItem(
-        writeFile(dir, "cues.ass", "[Script Info]\n[Events]\nDialogue: 0,0:00:00.50,0:00:01.50,Default,,0,0,0,,Hi\n"));
+    chooseLoadItem(writeFile(
+        dir, "cues.ass", "[Script Info]\n[Events]\nDialogue: 0,0:00:00.50,0:00:01.50,Default,,0,0,0,,Hi\n"));
     expect("ass loaded", {false, false, false, true, true});
     editor->enableEdit(false);
     expect("editing off", {false, false, false, false, true});
     editor->enableEdit(true);
     expect("editing on, a file chosen", {true, true, true, true, true});
 
-    chooseLoadItem(
-        writeFile(dir, "again.ass", "[Script Info]\n[Events]\nDialogue: 0,0:00:00.50,0:00:01.50,Default,,0,0,0,,Hi\n"));
+    chooseLoadItem(writeFile(
+        dir, "again.ass", "[Script Info]\n[Events]\nDialogue: 0,0:00:00.50,0:00:01.50,Default,,0,0,0,,Hi\n"));
     ASSERT_TRUE(choose(smallClip()));
     expect("next clip", {true, false, true, false, false});
     EXPECT_EQ(tool().subtitlePopUpBtn()->numberOfItems(), 2);
@@ -320,24 +328,19 @@ TEST_F(SubtitleWindowTest, AFileDeletedBeforeTheExportFailsIt)
               LanguageService::localizedStringForKey("SubtitleMissingMessage"));
 }
 
-TEST(SubtitleTool, FontsAreNamedByFamilyAndStyle)
-{
-    const QStringList serif = SubtitleTool::cjkSerifFontFiles();
-    ASSERT_FALSE(serif.isEmpty());
-    const QString name = SubtitleTool::fontDisplayName(serif.first());
-    EXPECT_TRUE(name.startsWith(QStringLiteral("Noto Serif CJK"))) << name.toStdString();
-    EXPECT_FALSE(name.endsWith(QStringLiteral(".ttc"), Qt::CaseInsensitive)) << name.toStdString();
-    EXPECT_EQ(SubtitleTool::fontDisplayName(QStringLiteral("/no/such/Some-Font.ttf")), "Some-Font.ttf");
-}
-
-TEST_F(SubtitleWindowTest, TheDefaultFontShowsItsWholeName)
+TEST_F(SubtitleWindowTest, TheFontPopUpNamesTheListedFilesAndShowsTheDefaultWhole)
 {
     openWith(smallClip(), EditVideoWindowController::ToolSubtitle);
     chooseLoadItem(writeFile(dir, "cues.srt", kSrt));
     const SubtitleParam &sub = *editor->subtitleParam();
     QComboBox *combo = tool().fontPopUpBtn()->comboBox();
     const QString shown = tool().fontPopUpBtn()->titleOfSelectedItem();
-    EXPECT_EQ(shown, SubtitleTool::fontDisplayName(sub.fontPath()));
+    // The pop-up lists the names of the record's font list, in its order.
+    QStringList names;
+    for (const QString &font : sub.fontPathList())
+        names << QFileInfo(font).fileName();
+    EXPECT_EQ(tool().fontPopUpBtn()->itemTitles(), names);
+    EXPECT_EQ(shown, QFileInfo(sub.fontPath()).fileName());
     QStyleOptionComboBox option;
     option.initFrom(combo);
     const QRect field =
