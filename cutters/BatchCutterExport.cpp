@@ -53,6 +53,7 @@ ChainedExportJob::Step BatchCutterExport::step(const std::shared_ptr<SimpleData>
     step.mayFail = clip->isTrimFanxuan();
     step.parallel = true;
     step.kind = parts.size() == 2 ? ChainedExportJob::Kind::Join : ChainedExportJob::Kind::Convert;
+    step.label = clip->name();
     auto given = std::make_shared<QString>();
     step.configure = [clip, folder, parts, reserved, given](MEDIA_HANDLE h) -> ChainedExportJob::SetUp {
         if (parts.isEmpty())
@@ -67,7 +68,10 @@ ChainedExportJob::Step BatchCutterExport::step(const std::shared_ptr<SimpleData>
             const QList<JoinPlan::Piece> pieces{{clip->path(), 0, uint64_t(parts[0].stop), 1, 0, 0, false},
                                                 {clip->path(), uint64_t(parts[1].start), 0, 1, 0, 0, false}};
             // A refused piece is logged and fails the file: going on would write half of it as a success.
-            return JoinPlan::configure(h, JoinPlan::streamCopy(), output, pieces, "添加失败");
+            ChainedExportJob::SetUp setUp =
+                JoinPlan::configure(h, JoinPlan::streamCopy(), output, pieces, "添加失败");
+            setUp.output = output;
+            return setUp;
         }
 
         const EngineApi &api = EngineApi::current();
@@ -79,7 +83,7 @@ ChainedExportJob::Step BatchCutterExport::step(const std::shared_ptr<SimpleData>
             if ((r = api.convertSetCutTime(h, piece.start, piece.stop)) <= 0)
                 return {r, {}};
         }
-        return {api.convertSetOutputPath(h, output.toUtf8().constData()), {}};
+        return {api.convertSetOutputPath(h, output.toUtf8().constData()), {}, output};
     };
     step.ended = [reserved, given](bool ok, int) {
         if (!ok && reserved)

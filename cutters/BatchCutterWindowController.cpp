@@ -731,19 +731,16 @@ void BatchCutterWindowController::startBachCutterAction()
     if (fileList()->isEmpty())
         return;
     const QString folder = outputPath();
-    // Failures by file index, so the alert lists them in the list's order whichever ended first.
-    auto failures = std::make_shared<QMap<int, QString>>();
-    // A kept range's conversion that fails ends the batch with its "error:%d".
-    auto conversionFailed = std::make_shared<bool>(false);
+    // A kept range's conversion that fails ends the batch; a removal's join that fails does not. The
+    // alert at the end tells the failure's code and cause and which files were written.
     auto reserved = std::make_shared<QSet<QString>>();
     auto chain = std::make_shared<const ChainedExportJob *>(nullptr);
     m_exportRows.clear();
     QPointer<BatchCutterWindowController> self(this);
-    m_run->begin([self, folder, failures, conversionFailed, reserved,
-                  chain](ExportRunController::Progress progress, ExportRunController::Finish finish) {
+    m_run->begin([self, folder, reserved, chain](ExportRunController::Progress progress,
+                                                 ExportRunController::Finish finish) {
         // Each file is asked for as the run reaches it, so files added meanwhile are exported too.
-        auto supply = [self, folder, failures, conversionFailed, reserved, chain,
-                       progress](int index, ChainedExportJob::Step &step) {
+        auto supply = [self, folder, reserved, chain, progress](int index, ChainedExportJob::Step &step) {
             if (!self || index >= self->fileList()->size())
                 return false;
             const std::shared_ptr<SimpleData> clip = self->fileList()->at(index);
@@ -774,37 +771,25 @@ void BatchCutterWindowController::startBachCutterAction()
                     self->m_exportRows[index] = p;
                 self->fileListTableView()->setExportProgress(index, p);
             };
-            step.ended = [self, index, clip, failures, conversionFailed, mayFail = step.mayFail,
-                          ended = step.ended](bool ok, int code) {
+            step.ended = [self, index, ended = step.ended](bool ok, int code) {
                 ended(ok, code);
                 if (self) {
                     self->m_exportRows.remove(index);
                     self->fileListTableView()->hiddenProgress(index);
                 }
-                if (!ok && !mayFail)
-                    *conversionFailed = true;
-                if (!ok)
-                    failures->insert(index, clip->name() + QStringLiteral(": ") + platform::qformat("error:%d", code));
             };
             return true;
         };
         auto job = std::make_unique<ChainedExportJob>(supply);
         *chain = job.get();
-        return ExportRunController::startChain(std::move(job), [self, finish, failures, conversionFailed,
-                                                                chain](const ChainedExportJob::Outcome &o) {
-            platform::log("转换结束");
-            *chain = nullptr;
-            if (self)
-                self->m_exportRows.clear();
-            ChainedExportJob::Outcome outcome = o;
-            // A batch that went past failed joins names every file that failed at its end, in place of
-            // the finished dialog; a failed conversion reports its own "error:%d".
-            if (outcome.status == ChainedExportJob::Outcome::Failed && outcome.failures > 0 &&
-                !*conversionFailed)
-                outcome.message = text("batchFailedFilesString") + QLatin1Char('\n') +
-                                  failures->values().join(QLatin1Char('\n'));
-            finish(outcome);
-        });
+        return ExportRunController::startChain(
+            std::move(job), [self, finish, chain](const ChainedExportJob::Outcome &outcome) {
+                platform::log("转换结束");
+                *chain = nullptr;
+                if (self)
+                    self->m_exportRows.clear();
+                finish(outcome);
+            });
     });
 }
 

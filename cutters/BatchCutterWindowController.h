@@ -12,9 +12,9 @@
 // there); reset gives the selected file the whole file, kept.
 //
 // Start exports the files in list order through one chained export (files added meanwhile are exported
-// too). A removed range's join that fails does not stop the others, and the end then shows one alert
-// naming each failed file with its "error:%d" in place of the finished dialog; a kept range's conversion
-// that fails ends the batch with its "error:%d". The list has a sort pull-down (by name, by length),
+// too). A removed range's join that fails does not stop the others, and the end then shows one alert in
+// place of the finished dialog; a kept range's conversion that fails ends the batch. The alert tells the
+// failure's "error:%d" and cause and which files were written and which were not. The list has a sort pull-down (by name, by length),
 // locked during a batch like the list's buttons. The time labels follow every seek of the preview. Start
 // again cancels: nothing is shown and the running file leaves no partial output. Main thread only.
 #include "controls/NSProgressView.h"

@@ -56,6 +56,7 @@ std::unique_ptr<ChainedExportJob> EasyCutterExport::perCut(const QString &source
         step.kind = ChainedExportJob::Kind::Convert;
         step.parallel = true;
         step.inputs << source;
+        step.label = cutBaseName(range) + QLatin1Char('.') + extensionOf(source);
         step.configure = [=](MEDIA_HANDLE h) -> ChainedExportJob::SetUp {
             if (cutStarts)
                 cutStarts(index);
@@ -73,7 +74,7 @@ std::unique_ptr<ChainedExportJob> EasyCutterExport::perCut(const QString &source
             const QString output =
                 OutputNaming::availablePath(folder, cutBaseName(range), extensionOf(source), reserved.get());
             platform::log("outputFileurl:%@", output);
-            return {api.convertSetOutputPath(h, output.toUtf8().constData()), {}};
+            return {api.convertSetOutputPath(h, output.toUtf8().constData()), {}, output};
         };
         step.progress = [=](double) {
             if (progress && *chain)

@@ -1,5 +1,6 @@
 #include "cutters/SplitExport.h"
 
+#include "model/HelpClass.h"
 #include "platform/Log.h"
 #include "toolkit/OutputNaming.h"
 
@@ -23,10 +24,14 @@ struct RunState
     double shown = 0;
 };
 
-// A piece from `from` (or, with `from` < 0, from where the piece before really ended) to `stop`.
-ChainedExportJob::Step pieceStep(const std::shared_ptr<RunState> &state, int64_t from, int64_t stop)
+// A piece from `from` (or, with `from` < 0, from where the piece before really ended) to `stop`;
+// `planned` is where it starts as far as is known now, for its label.
+ChainedExportJob::Step pieceStep(const std::shared_ptr<RunState> &state, int64_t from, int64_t stop,
+                                 int64_t planned)
 {
     ChainedExportJob::Step step;
+    step.label = HelpClass::returnTimeToStr(float(double(planned) / 1e6)) + QStringLiteral(" – ") +
+                 HelpClass::returnTimeToStr(float(double(stop) / 1e6));
     step.kind = ChainedExportJob::Kind::Convert;
     step.pollMode = platform::Timer::Common;
     step.inputs << state->plan.sourcePath;
@@ -51,8 +56,8 @@ ChainedExportJob::Step pieceStep(const std::shared_ptr<RunState> &state, int64_t
         const QString output = OutputNaming::availableNumberedPath(
             plan.folder, plan.baseName + QStringLiteral("-split"), plan.extension, &state->reserved);
         if ((r = api.convertSetOutputPath(h, output.toUtf8().constData())) < 1)
-            return {r, {}};
-        return {MEDIA_OK, {}};
+            return {r, {}, output};
+        return {MEDIA_OK, {}, output};
     };
     step.progress = [state](double) {
         const ChainedExportJob *chain = state->chain;
@@ -72,7 +77,7 @@ ChainedExportJob::Step pieceStep(const std::shared_ptr<RunState> &state, int64_t
         state->nextStart = end;
         state->stalled = end <= *start;
         if (stop >= state->plan.duration && state->chain)
-            state->chain->append(pieceStep(state, -1, stop));
+            state->chain->append(pieceStep(state, -1, stop, end));
     };
     return step;
 }
@@ -90,7 +95,7 @@ std::unique_ptr<ChainedExportJob> SplitExport::makeChain(const Plan &plan,
     for (double point : plan.points) {
         // To the nearest microsecond: 5 s of 12 s is 0.41666..., a hair under 5,000,000 us times out.
         const int64_t stop = point >= 1.0 ? plan.duration : std::llround(double(plan.duration) * point);
-        steps.push_back(pieceStep(state, plan.sizeLimit > 0 ? -1 : from, stop));
+        steps.push_back(pieceStep(state, plan.sizeLimit > 0 ? -1 : from, stop, from));
         from = stop;
     }
     auto chain = std::make_unique<ChainedExportJob>(std::move(steps));

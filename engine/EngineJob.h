@@ -1,7 +1,8 @@
 #pragma once
 // What conversion and join jobs share: the stop flag that the main thread sets while Start runs on a
-// worker, and the rule that a job runs once.
+// worker, the rule that a job runs once, and the cause of the job's last failure.
 #include "engine/DeferredRelease.h"
+#include "engine/ErrorCause.h"
 #include "engine/JobTable.h"
 
 #include <atomic>
@@ -19,6 +20,25 @@ public:
     // Makes a running start() return MEDIA_ERR_STOPPED promptly and wakes blocked I/O. Any thread.
     void stop() { m_stop.store(true); }
     const std::atomic<bool> &stopFlag() const { return m_stop; }
+
+    // Runs one engine call of the job, collecting the causes its failures note (ErrorCause): a call
+    // that fails leaves its cause for errorCause(); Start (`start`) always leaves its own, NONE after a
+    // success or a stop. `failed` tells a failure from the call's result.
+    template <class Call, class Failed> int recordCause(Call call, Failed failed, bool start = false)
+    {
+        ErrorCause::Recorder recorder;
+        const int result = call();
+        if (start || failed(result))
+            m_cause.store(failed(result) ? recorder.causeOf(result) : MEDIA_CAUSE_NONE);
+        return result;
+    }
+    template <class Call> int recordCause(Call call, bool start = false)
+    {
+        return recordCause(
+            call, [](int result) { return result < 0; }, start);
+    }
+    // A MediaErrorCause (see recordCause). Any thread.
+    int errorCause() const { return m_cause.load(); }
 
 protected:
     // `kind` names the job in log lines ("conversion", "join").
@@ -47,6 +67,7 @@ private:
     const char *m_kind;
     bool m_started = false;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_cause{MEDIA_CAUSE_NONE};
 };
 
 } // namespace engine

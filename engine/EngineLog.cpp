@@ -1,5 +1,7 @@
 #include "engine/EngineLog.h"
 
+#include "engine/ErrorCause.h"
+
 #include "engine/FFmpeg.h"
 
 #include <atomic>
@@ -177,6 +179,7 @@ int mediaError(int averror, const char *what, int fallback)
     char reason[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(averror, reason, sizeof reason);
     engineLog("%s failed: %s", what, reason);
+    ErrorCause::note(ErrorCause::ofAvError(averror, fallback));
     switch (averror) {
     case AVERROR(ENOMEM):
         return MEDIA_ERR_NO_MEMORY;

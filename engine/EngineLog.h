@@ -40,7 +40,8 @@ bool traceEnabledByRules(const char *rules);
 
 // Turns a failed FFmpeg result into one of the engine's codes (MediaResult), with a log line naming
 // `what` failed and why. `fallback` is the code for errors that are not memory, stop or argument
-// errors (MEDIA_ERR_INPUT while reading, MEDIA_ERR_OUTPUT while writing...).
+// errors (MEDIA_ERR_INPUT while reading, MEDIA_ERR_OUTPUT while writing...). Notes the failure's cause
+// (ErrorCause).
 int mediaError(int averror, const char *what, int fallback = MEDIA_ERR_GENERIC);
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/InputFile.h"
 
 #include "engine/EngineLog.h"
+#include "engine/ErrorCause.h"
 #include "engine/MatroskaTail.h"
 
 #include <algorithm>
@@ -65,8 +66,10 @@ int readFile(void *opaque, uint8_t *data, int size)
         ssize_t n = pread(at->file, data, size_t(size), at->offset);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n < 0) {
+            ErrorCause::note(ErrorCause::ofInputErrno(errno));
             return AVERROR(errno);
+        }
         if (n == 0)
             return AVERROR_EOF;
         at->offset += n;
@@ -127,7 +130,9 @@ int InputFile::open(const std::string &path, const std::atomic<bool> *stop)
     m_stop = stop;
     struct stat info;
     // Looked at before it is opened: opening a FIFO would block, a device would never end.
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    const bool found = stat(path.c_str(), &info) == 0;
+    if (!found || !S_ISREG(info.st_mode)) {
+        ErrorCause::note(found ? MEDIA_CAUSE_SOURCE_UNREADABLE : ErrorCause::ofInputErrno(errno));
         engineLog("%s is not a regular file", path.c_str());
         return MEDIA_ERR_INPUT;
     }
@@ -135,6 +140,7 @@ int InputFile::open(const std::string &path, const std::atomic<bool> *stop)
         close(m_file);
     m_file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (m_file < 0 || fstat(m_file, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ErrorCause::note(m_file < 0 ? ErrorCause::ofInputErrno(errno) : MEDIA_CAUSE_SOURCE_UNREADABLE);
         engineLog("cannot open %s as a regular file", path.c_str());
         return MEDIA_ERR_INPUT;
     }
@@ -151,6 +157,7 @@ int InputFile::open(const std::string &path, const std::atomic<bool> *stop)
     m_videoStream = chooseVideo();
     if (m_videoStream < 0 && m_audioStreams.empty()) {
         engineLog("%s holds no audio or video stream that can be decoded", path.c_str());
+        ErrorCause::note(MEDIA_CAUSE_SOURCE_DAMAGED);
         return MEDIA_ERR_INPUT;
     }
     return measureTimeline();
@@ -612,8 +619,11 @@ bool InputFile::endedEarly(int64_t us) const
         return false;
     const int64_t end = us > 0 ? std::min(us, promised) : promised;
     // Short of the promise by more than rounding, and short of the range.
-    return m_reached == INT64_MIN ||
-           (m_reached + kPromiseTolerance < promised && m_reached + kSameTime < end);
+    const bool early =
+        m_reached == INT64_MIN || (m_reached + kPromiseTolerance < promised && m_reached + kSameTime < end);
+    if (early)
+        ErrorCause::note(MEDIA_CAUSE_SOURCE_DAMAGED);
+    return early;
 }
 
 } // namespace engine

@@ -29,11 +29,11 @@ std::shared_ptr<MediaProbe> probe(MEDIA_HANDLE h)
     return JobTable::instance().find<MediaProbe>(h);
 }
 
-// Runs `call` on the job of `h`, or answers MEDIA_ERR_HANDLE.
+// Runs `call` on the job of `h`, keeping the cause of its failure, or answers MEDIA_ERR_HANDLE.
 template <class Call> int withJob(MEDIA_HANDLE h, Call call)
 {
     auto j = job(h);
-    return j ? call(*j) : MEDIA_ERR_HANDLE;
+    return j ? j->recordCause([&] { return call(*j); }) : MEDIA_ERR_HANDLE;
 }
 
 // Lists the audio streams of a probed file (see apiMediaConvertGetAudioStreamInfo).
@@ -309,7 +309,14 @@ int apiMediaConvertSetOutputPath(MEDIA_HANDLE h, const char *path)
 
 int apiMediaConvertStart(MEDIA_HANDLE h)
 {
-    return withJob(h, [&](ConversionJob &j) { return j.start(); });
+    auto j = job(h);
+    return j ? j->recordCause([&] { return j->start(); }, true) : MEDIA_ERR_HANDLE;
+}
+
+int apiMediaConvertGetErrorCause(MEDIA_HANDLE h)
+{
+    auto j = job(h);
+    return j ? j->errorCause() : MEDIA_CAUSE_NONE;
 }
 
 int apiMediaConvertGetProgress(MEDIA_HANDLE h)

@@ -17,10 +17,11 @@ std::shared_ptr<JoinJob> job(MEDIA_HANDLE h)
     return JobTable::instance().find<JoinJob>(h);
 }
 
+// Runs `call` on the job of `h`, keeping the cause of its failure, or answers MEDIA_ERR_HANDLE.
 template <class Call> int withJob(MEDIA_HANDLE h, Call call)
 {
     auto j = job(h);
-    return j ? call(*j) : MEDIA_ERR_HANDLE;
+    return j ? j->recordCause([&] { return call(*j); }) : MEDIA_ERR_HANDLE;
 }
 
 } // namespace
@@ -44,7 +45,10 @@ int apiMediaJoinSetOutputPath(MEDIA_HANDLE h, const char *path)
 int apiMediaJoinAddMediaClip(MEDIA_HANDLE h, const char *path, uint64_t start, uint64_t end)
 {
     auto j = job(h);
-    return j && path && *path ? j->addClip(path, start, end) : 0;
+    if (!j || !path || !*path)
+        return 0;
+    // A clip refused for its file says why; one refused for its range has no cause to tell.
+    return j->recordCause([&] { return j->addClip(path, start, end); }, [](int id) { return id <= 0; });
 }
 
 int apiMediaJoinSetAudioVolumn(MEDIA_HANDLE h, int clip, double volume)
@@ -102,7 +106,14 @@ int apiMediaJoinSetAudioEncodeContext(MEDIA_HANDLE h, int channels, int sampleRa
 
 int apiMediaJoinStart(MEDIA_HANDLE h)
 {
-    return withJob(h, [&](JoinJob &j) { return j.start(); });
+    auto j = job(h);
+    return j ? j->recordCause([&] { return j->start(); }, true) : MEDIA_ERR_HANDLE;
+}
+
+int apiMediaJoinGetErrorCause(MEDIA_HANDLE h)
+{
+    auto j = job(h);
+    return j ? j->errorCause() : MEDIA_CAUSE_NONE;
 }
 
 double apiMediaJoinGetProgress(MEDIA_HANDLE h)

@@ -1,6 +1,7 @@
 #include "engine/OutputFile.h"
 
 #include "engine/EngineLog.h"
+#include "engine/ErrorCause.h"
 
 #include <algorithm>
 #include <cctype>
@@ -61,8 +62,10 @@ int writeToFile(void *opaque, uint8_t *data, int size)
         ssize_t n = write(fd, data + done, size_t(size - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n < 0) {
+            ErrorCause::note(ErrorCause::ofOutputErrno(errno));
             return AVERROR(errno);
+        }
         done += int(n);
     }
     return size;
@@ -129,21 +132,30 @@ int OutputFile::checkPath(const std::string &path)
     }
     if (lstat(path.c_str(), &info) == 0) {
         engineLog("refusing to overwrite %s", path.c_str());
+        ErrorCause::note(MEDIA_CAUSE_OUTPUT_EXISTS);
         return MEDIA_ERR_OUTPUT;
     }
     // A name too long for the file system (ENAMETOOLONG) would fail only at the final rename.
     if (errno != ENOENT) {
         engineLog("cannot write %s: %s", path.c_str(), strerror(errno));
+        ErrorCause::note(ErrorCause::ofOutputErrno(errno));
         return MEDIA_ERR_OUTPUT;
     }
     std::string folder = folderOf(path);
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || access(folder.c_str(), W_OK) != 0) {
-        engineLog("cannot write into the folder %s", folder.c_str());
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        engineLog("cannot write into the folder %s: it does not exist", folder.c_str());
+        ErrorCause::note(MEDIA_CAUSE_FOLDER_MISSING);
+        return MEDIA_ERR_OUTPUT;
+    }
+    if (access(folder.c_str(), W_OK) != 0) {
+        engineLog("cannot write into the folder %s: %s", folder.c_str(), strerror(errno));
+        ErrorCause::note(ErrorCause::ofOutputErrno(errno));
         return MEDIA_ERR_OUTPUT;
     }
     const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
     if (nameOf(path).size() > size_t(longest > 0 ? longest : NAME_MAX)) {
         engineLog("the name of %s is longer than its folder takes", path.c_str());
+        ErrorCause::note(MEDIA_CAUSE_NAME_TOO_LONG);
         return MEDIA_ERR_OUTPUT;
     }
     return MEDIA_OK;
@@ -155,6 +167,7 @@ int OutputFile::createTemporary()
     m_folder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_folder < 0) {
         engineLog("cannot open the folder %s: %s", folder.c_str(), strerror(errno));
+        ErrorCause::note(ErrorCause::ofOutputErrno(errno));
         return MEDIA_ERR_OUTPUT;
     }
     removeLeftovers();
@@ -180,6 +193,7 @@ int OutputFile::createTemporary()
             break;
     }
     engineLog("cannot create a temporary file in %s: %s", folder.c_str(), strerror(errno));
+    ErrorCause::note(ErrorCause::ofOutputErrno(errno));
     return MEDIA_ERR_OUTPUT;
 }
 
@@ -228,6 +242,7 @@ int OutputFile::checkStillThere()
         file.st_nlink > 0)
         return MEDIA_OK;
     engineLog("the folder of %s or the file being written there was deleted", m_path.c_str());
+    ErrorCause::note(MEDIA_CAUSE_FOLDER_MISSING);
     return MEDIA_ERR_OUTPUT;
 }
 
@@ -503,7 +518,12 @@ int OutputFile::finish()
     }
     bool written = closeIo();
     m_context.reset();
-    if (!written || close(std::exchange(m_file, -1)) != 0) {
+    // A disk that is full may say so only when the file is closed (network and quota file systems).
+    if (written && close(std::exchange(m_file, -1)) != 0) {
+        ErrorCause::note(ErrorCause::ofOutputErrno(errno));
+        written = false;
+    }
+    if (!written) {
         engineLog("writing %s failed", m_path.c_str());
         discard();
         return MEDIA_ERR_OUTPUT;
@@ -536,6 +556,7 @@ int OutputFile::publish()
             unlinkat(m_folder, m_temporaryName.c_str(), 0);
     }
     if (moved != 0) {
+        ErrorCause::note(ErrorCause::ofOutputErrno(errno));
         if (errno == EEXIST)
             engineLog("refusing to overwrite %s", m_path.c_str());
         else

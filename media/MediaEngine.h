@@ -48,6 +48,36 @@ enum MediaResult {
     MEDIA_ERR_NOTHING_IN_RANGE = -9
 };
 
+/*
+ * Why a job failed, in terms the user can act on: apiMediaConvertGetErrorCause and
+ * apiMediaJoinGetErrorCause tell it beside the result code. The values are fixed. The engine records
+ * the cause where it sees the failing file or library call; a failure it saw no cause for gets the
+ * one its code implies (MEDIA_ERR_OUTPUT: MEDIA_CAUSE_WRITE_FAILED, MEDIA_ERR_INPUT:
+ * MEDIA_CAUSE_SOURCE_UNREADABLE, MEDIA_ERR_ENCODER, MEDIA_ERR_NO_MEMORY, MEDIA_ERR_NOTHING_IN_RANGE:
+ * their own), and the others (MEDIA_ERR_GENERIC, MEDIA_ERR_ARGUMENT, MEDIA_ERR_STOPPED) none.
+ */
+enum MediaErrorCause {
+    MEDIA_CAUSE_NONE = 0,
+    MEDIA_CAUSE_DISK_FULL = 1,            /* no room left on the output's disk, or the user's quota used up
+                                             (ENOSPC, EDQUOT) */
+    MEDIA_CAUSE_FOLDER_NOT_WRITABLE = 2,  /* the output folder may not be written: no permission, or a
+                                             read-only disk (EACCES, EPERM, EROFS) */
+    MEDIA_CAUSE_FOLDER_MISSING = 3,       /* the output folder does not exist, or was removed while the
+                                             job wrote into it */
+    MEDIA_CAUSE_OUTPUT_EXISTS = 4,        /* a file already has the output's name (it is never replaced) */
+    MEDIA_CAUSE_FILE_TOO_LARGE = 5,       /* the output grew past the largest file the disk's file system
+                                             or the process may write (EFBIG) */
+    MEDIA_CAUSE_NAME_TOO_LONG = 6,        /* the output's name is longer than its folder takes */
+    MEDIA_CAUSE_WRITE_FAILED = 7,         /* the output could not be written for another reason (EIO...) */
+    MEDIA_CAUSE_SOURCE_MISSING = 8,       /* a source file does not exist (any more) */
+    MEDIA_CAUSE_SOURCE_UNREADABLE = 9,    /* a source file cannot be opened or read (permission, not a
+                                             regular file, a read error) */
+    MEDIA_CAUSE_SOURCE_DAMAGED = 10,      /* a source file is damaged, cut off or not a media file */
+    MEDIA_CAUSE_NO_ENCODER = 11,          /* no encoder for the asked codec, or the container cannot hold it */
+    MEDIA_CAUSE_NO_MEMORY = 12,           /* out of memory */
+    MEDIA_CAUSE_NOTHING_IN_RANGE = 13     /* the asked range holds no picture or sound */
+};
+
 /* ---- Probe ---------------------------------------------------------------------------------- */
 
 /*
@@ -312,6 +342,13 @@ int apiMediaConvertGetProgress(MEDIA_HANDLE h);
  * returned.
  */
 int64_t apiMediaConvertGetEndTime(MEDIA_HANDLE h);
+
+/*
+ * Why the job's last failure happened (a MediaErrorCause): once Start has returned, Start's (NONE after
+ * a success or a stop); before, that of the latest setter that failed. NONE for an unknown handle.
+ * Call it before Close, from any thread once Start has returned.
+ */
+int apiMediaConvertGetErrorCause(MEDIA_HANDLE h);
 
 /*
  * Makes a running (or the next) Start return MEDIA_ERR_STOPPED promptly, waking blocked reads and

@@ -106,6 +106,13 @@ int apiMediaJoinStart(MEDIA_HANDLE h);
 double apiMediaJoinGetProgress(MEDIA_HANDLE h);
 
 /*
+ * Why the job's last failure happened (a MediaErrorCause, see MediaEngine.h): once Start has returned,
+ * Start's (NONE after a success or a stop); before, that of the latest call that failed (a clip that
+ * could not be added included). NONE for an unknown handle. Call it before Close.
+ */
+int apiMediaJoinGetErrorCause(MEDIA_HANDLE h);
+
+/*
  * Makes a running (or the next) Start return MEDIA_ERR_STOPPED promptly, waking blocked reads and
  * writes. Safe from any thread; a 0 handle is harmless. Returns MEDIA_OK or MEDIA_ERR_HANDLE.
  */

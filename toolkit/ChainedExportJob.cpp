@@ -3,7 +3,6 @@
 #include "platform/Dispatch.h"
 #include "platform/Format.h"
 #include "platform/Log.h"
-#include "services/LanguageService.h"
 
 #include <QFileInfo>
 
@@ -11,15 +10,17 @@
 
 namespace {
 
-// What the user is told when a job could not read its input: which files.
-QString unreadableInputMessage(const QStringList &inputs)
+// The names of the files a job could not read.
+QStringList fileNames(const QStringList &paths)
 {
     QStringList names;
-    for (const QString &path : inputs)
+    for (const QString &path : paths)
         names << QFileInfo(path).fileName();
-    return platform::qformat(LanguageService::localizedStringForKey("exportInputUnreadableString"),
-                             names.join(QStringLiteral(", ")).toStdString());
+    return names;
 }
+
+// A supplier that never ends is asked no further than this to name what a failed run did not write.
+constexpr int kMostStepsNamed = 100000;
 
 } // namespace
 
@@ -96,14 +97,19 @@ void ChainedExportJob::launch()
     if (!m_lanes.empty())
         return;
     // Nothing runs and nothing more may start: the end.
-    if (m_cancelled)
+    if (m_cancelled) {
         end({Outcome::Cancelled, MEDIA_ERR_STOPPED, {}, m_failures});
-    else if (m_failure)
-        end(*m_failure);
-    else if (m_failures > 0)
-        end({Outcome::Failed, m_lastFailure, {}, m_failures});
-    else
+    } else if (m_failure) {
+        Outcome outcome = *m_failure;
+        listOutputs(outcome);
+        end(outcome);
+    } else if (m_failures > 0) {
+        Outcome outcome{Outcome::Failed, m_lastFailure, {}, m_failures, m_lastCause};
+        listOutputs(outcome);
+        end(outcome);
+    } else {
         end({Outcome::Succeeded, MEDIA_OK, {}});
+    }
 }
 
 const ChainedExportJob::Step *ChainedExportJob::stepAt(int index)
@@ -122,15 +128,18 @@ bool ChainedExportJob::startStep(int index)
     const bool convert = m_steps[index].kind == Kind::Convert;
     const MEDIA_HANDLE handle = convert ? m_api.convertCreate() : m_api.joinCreate();
     if (!handle) {
-        stepFailed(index, MEDIA_ERR_GENERIC, {});
+        stepFailed(index, MEDIA_ERR_GENERIC, MEDIA_CAUSE_NONE, {});
         return false;
     }
     // A copy: the set-up may append steps, which moves the one it belongs to.
     const auto configure = m_steps[index].configure;
     const SetUp setUp = configure ? configure(handle) : SetUp{};
+    if (!setUp.output.isEmpty())
+        m_outputs[index] = setUp.output;
     if (setUp.code <= 0) {
+        const int cause = causeOf(index, handle);
         close(index, handle);
-        stepFailed(index, setUp.code, setUp.message);
+        stepFailed(index, setUp.code, cause, setUp.message);
         return false;
     }
     if (m_cancelled || m_failure) { // the set-up's callbacks ended the run meanwhile
@@ -200,13 +209,14 @@ void ChainedExportJob::completed(MEDIA_HANDLE handle, int result)
     const QStringList inputs = step.inputs;
     if (ok && !stopped && succeeded)
         succeeded(lane.handle);
+    const int cause = ok ? int(MEDIA_CAUSE_NONE) : causeOf(lane.index, lane.handle);
     close(lane.index, lane.handle);
     if (!stopped) {
         if (!ok) {
-            stepFailed(lane.index, result,
-                       result == MEDIA_ERR_INPUT && !inputs.isEmpty() ? unreadableInputMessage(inputs)
-                                                                      : QString());
+            stepFailed(lane.index, result, cause, {},
+                       result == MEDIA_ERR_INPUT ? fileNames(inputs) : QStringList());
         } else {
+            m_succeeded.insert(lane.index);
             ++m_stepsEnded;
             if (ended)
                 ended(true, result);
@@ -215,21 +225,61 @@ void ChainedExportJob::completed(MEDIA_HANDLE handle, int result)
     launch();
 }
 
-void ChainedExportJob::stepFailed(int index, int code, const QString &message)
+void ChainedExportJob::stepFailed(int index, int code, int cause, const QString &message,
+                                  const QStringList &unreadable)
 {
+    m_failedCodes[index] = code;
     ++m_stepsEnded;
     const bool mayFail = m_steps[index].mayFail;
     const auto ended = m_steps[index].ended;
     if (ended)
         ended(false, code);
     if (!mayFail) {
-        m_failure = std::make_unique<Outcome>(Outcome{Outcome::Failed, code, message, m_failures});
+        m_failure =
+            std::make_unique<Outcome>(Outcome{Outcome::Failed, code, message, m_failures, cause, unreadable});
         // The steps running beside it are stopped; the chain ends once they are back.
         stopAll();
         return;
     }
     ++m_failures;
     m_lastFailure = code;
+    m_lastCause = cause;
+}
+
+int ChainedExportJob::causeOf(int index, MEDIA_HANDLE handle) const
+{
+    const auto cause =
+        m_steps[index].kind == Kind::Convert ? m_api.convertGetErrorCause : m_api.joinGetErrorCause;
+    return cause ? cause(handle) : int(MEDIA_CAUSE_NONE);
+}
+
+void ChainedExportJob::listOutputs(Outcome &outcome)
+{
+    // The steps the run never reached, as the supplier would have given them.
+    while (m_supplier && stepCount() < kMostStepsNamed && stepAt(stepCount())) {
+    }
+    QStringList written, notWritten;
+    int labelled = 0;
+    for (int index = 0; index < stepCount(); ++index) {
+        const QString &label = m_steps[index].label;
+        if (label.isEmpty())
+            continue;
+        ++labelled;
+        const auto output = m_outputs.find(index);
+        const auto failed = m_failedCodes.find(index);
+        if (failed != m_failedCodes.end() && failed->second != outcome.code)
+            notWritten << label + platform::qformat(" (error:%d)", failed->second);
+        else if (!m_succeeded.count(index))
+            notWritten << label;
+        else if (output != m_outputs.end())
+            written << QFileInfo(output->second).fileName();
+        else
+            written << label;
+    }
+    if (labelled < 2)
+        return;
+    outcome.written = written;
+    outcome.notWritten = notWritten;
 }
 
 void ChainedExportJob::stopAll()

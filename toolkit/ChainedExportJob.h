@@ -6,8 +6,15 @@
 // job is closed, its timer stopped, and the next job is configured or the chain finishes. `finish` is
 // called exactly once, on the main thread, once no job runs any more, with the outcome: a cancel always
 // ends as Cancelled (whatever the engine then reports), a configure or start failure as Failed with its
-// code and, where the step gave one, a message for the user (a Start that could not read its input
-// names the step's input files). A join whose Start fails logs "errorcode:%d" with the engine's result.
+// code, the engine's cause for it (read before the job is closed), the names of the step's input files
+// when its Start could not read them, and the message its set-up gave, if any. A join whose Start fails
+// logs "errorcode:%d" with the engine's result.
+//
+// A failed run of several outputs (two or more steps with a `label`) tells what was written and what
+// was not: the names of the files the steps that succeeded wrote (the output their set-up reported, else
+// their label), and the labels of the others, those the run never reached included (a supplier is then
+// asked for its remaining steps, which it must hand out without side effects); a step that failed with
+// another code than the outcome's has its "error:%d" after its label.
 //
 // Side by side: a step marked `parallel` may start while the step before it still runs, when that one
 // is marked too and the machine has idle cores to spare (apiMediaIdleCores at least
@@ -34,7 +41,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class ChainedExportJob
@@ -51,9 +60,14 @@ public:
     {
         enum Status { Succeeded, Failed, Cancelled };
         Status status = Succeeded;
-        int code = MEDIA_OK; // the engine's result for a failure
-        QString message;     // a text for the user; empty = show the code
-        int failures = 0;    // steps marked mayFail that failed
+        int code = MEDIA_OK;          // the engine's result for a failure
+        QString message;              // a set-up's own text for the user, in place of the code and its cause
+        int failures = 0;             // steps marked mayFail that failed
+        int cause = MEDIA_CAUSE_NONE; // why the failure happened (a MediaErrorCause), as the engine says
+        QStringList unreadable{};     // the names of the inputs of a Start that failed with MEDIA_ERR_INPUT
+        // Of a failed run of several outputs (see above): the files written, and what was not written.
+        QStringList written{};
+        QStringList notWritten{};
     };
 
     // What a configure step reports: code > 0 (MEDIA_OK) goes on; anything else fails the chain with it.
@@ -61,6 +75,7 @@ public:
     {
         int code = MEDIA_OK;
         QString message;
+        QString output{}; // the path the job writes, when the set-up chose it (named once written)
     };
 
     struct Step
@@ -80,8 +95,11 @@ public:
         // may run beside another step so marked.
         bool parallel = false;
         // The media files the step's job reads: when its Start fails with MEDIA_ERR_INPUT (a file that
-        // cannot be read, or whose data ends before the length it promises), the message names them.
+        // cannot be read, or whose data ends before the length it promises), the outcome names them.
         QStringList inputs;
+        // What the step writes, as the user knows it before it runs (a cut's range, the source's name, a
+        // piece's times); a run of several such steps names them when it fails (see above).
+        QString label;
         // Called once the step's job has ended, or could not be created or set up: ok and the engine's
         // result (the set-up's code when it failed). Called as jobs end, so side by side not always in
         // step order. Not called for a cancelled step, nor for one stopped by another's failure.
@@ -141,8 +159,14 @@ private:
     std::vector<Lane>::iterator laneOf(MEDIA_HANDLE handle);
     void completed(MEDIA_HANDLE handle, int result);
     void poll(MEDIA_HANDLE handle);
-    // The step at `index` failed with `code`: counted when it may fail, else the chain is failing.
-    void stepFailed(int index, int code, const QString &message);
+    // The step at `index` failed with `code` and `cause`: counted when it may fail, else the chain is
+    // failing.
+    void stepFailed(int index, int code, int cause, const QString &message,
+                    const QStringList &unreadable = {});
+    // The engine's cause of the failure of the job `handle` of step `index`.
+    int causeOf(int index, MEDIA_HANDLE handle) const;
+    // Fills the outcome's lists of what was written and what was not, for a run of several outputs.
+    void listOutputs(Outcome &outcome);
     void stopAll();
     void close(int index, MEDIA_HANDLE handle);
     void end(Outcome outcome);
@@ -156,6 +180,11 @@ private:
     int m_stepsEnded = 0;
     int m_failures = 0;
     int m_lastFailure = MEDIA_OK;
+    int m_lastCause = MEDIA_CAUSE_NONE;
+    // By step index: the output its set-up reported, and the steps that succeeded.
+    std::map<int, QString> m_outputs;
+    std::set<int> m_succeeded;
+    std::map<int, int> m_failedCodes; // by step index
     bool m_running = false;
     bool m_cancelled = false;
     bool m_launching = false;

@@ -41,6 +41,7 @@ struct EngineApi
     int (*convertStart)(MEDIA_HANDLE) = apiMediaConvertStart;
     int (*convertGetProgress)(MEDIA_HANDLE) = apiMediaConvertGetProgress;
     int64_t (*convertGetEndTime)(MEDIA_HANDLE) = apiMediaConvertGetEndTime;
+    int (*convertGetErrorCause)(MEDIA_HANDLE) = apiMediaConvertGetErrorCause;
     int (*convertStop)(MEDIA_HANDLE) = apiMediaConvertStop;
     int (*convertClose)(MEDIA_HANDLE) = apiMediaConvertClose;
 
@@ -59,6 +60,7 @@ struct EngineApi
     int (*joinSetAudioEncodeContext)(MEDIA_HANDLE, int, int) = apiMediaJoinSetAudioEncodeContext;
     int (*joinStart)(MEDIA_HANDLE) = apiMediaJoinStart;
     double (*joinGetProgress)(MEDIA_HANDLE) = apiMediaJoinGetProgress;
+    int (*joinGetErrorCause)(MEDIA_HANDLE) = apiMediaJoinGetErrorCause;
     int (*joinStop)(MEDIA_HANDLE) = apiMediaJoinStop;
     int (*joinClose)(MEDIA_HANDLE) = apiMediaJoinClose;
 

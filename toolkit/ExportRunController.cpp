@@ -3,8 +3,8 @@
 #include "controls/NSProgressView.h"
 #include "controls/PNQButton.h"
 #include "platform/Dispatch.h"
-#include "platform/Format.h"
 #include "services/LanguageService.h"
+#include "toolkit/ExportFailureText.h"
 #include "toolkit/ExportRunHost.h"
 
 namespace {
@@ -126,8 +126,6 @@ void ExportRunController::finished(const ChainedExportJob::Outcome &outcome)
     if (succeeded) {
         m_host.showSimpleAlert(LanguageService::localizedStringForKey("OpenfileTitle"), 1, true);
     } else {
-        const QString message =
-            outcome.message.isEmpty() ? platform::qformat("error:%d", outcome.code) : outcome.message;
-        m_host.showSimpleAlert(message, 2, true);
+        m_host.showSimpleAlert(ExportFailureText::text(outcome), 2, true);
     }
 }

@@ -4,6 +4,7 @@
 #include "cutters/BatchCutterRegistration.h"
 #include "cutters/BatchCutterWindowController.h"
 #include "toolkit/ClipListEditor.h"
+#include "toolkit/ExportFailureText.h"
 
 #include "controls/NSProgressView.h"
 #include "controls/RDTextField.h"
@@ -13,6 +14,7 @@
 #include "model/HelpClass.h"
 #include "model/SimpleData.h"
 #include "platform/Application.h"
+#include "platform/Format.h"
 #include "platform/Log.h"
 #include "platform/PopUpButton.h"
 #include "platform/Stepper.h"
@@ -50,6 +52,12 @@
 namespace {
 
 constexpr int kExportWaitMs = 300000;
+
+// The names as a failure alert lists them.
+QString names(const QStringList &list)
+{
+    return ExportFailureText::nameList(list);
+}
 
 QString text(const char *key)
 {
@@ -493,7 +501,7 @@ TEST_F(BatchCutterWindowTest, AFileAddedWhileTheBatchRunsIsExportedTooAndEditing
     EXPECT_TRUE(cutter->selectTimeBtn()->enabled());
 }
 
-TEST_F(BatchCutterWindowTest, AFileWhoseJoinFailsIsNamedAtTheEndAndTheOthersAreExported)
+TEST_F(BatchCutterWindowTest, AFileWhoseJoinFailsIsNamedWithItsCauseAtTheEndAndTheOthersAreExported)
 {
     const QString out = QString::fromStdString(fixture::freshFolder());
     chooseOutputFolder(out);
@@ -513,11 +521,12 @@ TEST_F(BatchCutterWindowTest, AFileWhoseJoinFailsIsNamedAtTheEndAndTheOthersAreE
 
     EXPECT_TRUE(dialogs.texts().isEmpty()) << "no finished dialog after a failure";
     ASSERT_EQ(newAlerts().size(), 1) << "one alert, at the end";
-    const QString message = newAlerts()[0].informativeText;
-    EXPECT_TRUE(message.startsWith(text("batchFailedFilesString"))) << qPrintable(message);
-    EXPECT_TRUE(message.endsWith("\nbroken.mp4: error:-3"))
-        << "the engine cannot read it: " << qPrintable(message);
-    EXPECT_FALSE(message.contains("first.mp4")) << qPrintable(message);
+    // The engine cannot read it to its end, and says so.
+    EXPECT_EQ(newAlerts()[0].informativeText,
+              "error:-3\n" + text("causeSourceDamagedString") + "\n" +
+                  platform::qformat(text("outputsSummaryString"), 2, 3) + "\n" +
+                  platform::qformat(text("outputsWrittenString"), names({"first.mp4", "last.mp4"})) + "\n" +
+                  platform::qformat(text("outputsNotWrittenString"), names({"broken.mp4"})));
     EXPECT_EQ(filesIn(out), (QStringList{"first.mp4", "last.mp4"}));
     EXPECT_NEAR(fixture::probe((out + "/last.mp4").toStdString()).duration, 4.0, 0.1);
     EXPECT_EQ(cutter->startJoinnerBtn()->contentTitle(), text("StartExportTitle"));
@@ -531,15 +540,19 @@ TEST_F(BatchCutterWindowTest, AFailedConversionEndsTheBatchWithItsErrorWhileAFai
     add({clipIn(sources, "a.mp4"), clipIn(sources, "b.mp4"), clipIn(sources, "c.mp4")});
     ASSERT_EQ(cutter->fileList()->size(), 3);
 
-    // Kept ranges: the first conversion fails, and neither later file is started.
+    // Kept ranges: the first conversion fails on a full disk, and neither later file is started.
     RecordingEngine::idleCores = 1; // one file at a time
-    RecordingEngine::startResults = {MEDIA_ERR_INPUT};
+    RecordingEngine::startResults = {MEDIA_ERR_OUTPUT};
+    RecordingEngine::errorCause = MEDIA_CAUSE_DISK_FULL;
     TestEnvironment::scriptedPanels().answerAlert(0);
     clickStart();
     waitForTheEnd();
     EXPECT_EQ(RecordingEngine::count("start"), 1);
     ASSERT_EQ(newAlerts().size(), 1);
-    EXPECT_EQ(newAlerts()[0].informativeText, "error:-3");
+    EXPECT_EQ(newAlerts()[0].informativeText,
+              "error:-4\n" + text("causeDiskFullString") + "\n" +
+                  platform::qformat(text("outputsSummaryString"), 0, 3) + "\n" +
+                  platform::qformat(text("outputsNotWrittenString"), names({"a.mp4", "b.mp4", "c.mp4"})));
     EXPECT_TRUE(dialogs.texts().isEmpty());
     EXPECT_FLOAT_EQ(cutter->joinnerProgressView()->progress(), 0.0f);
 
@@ -556,7 +569,10 @@ TEST_F(BatchCutterWindowTest, AFailedConversionEndsTheBatchWithItsErrorWhileAFai
     EXPECT_EQ(RecordingEngine::count("joinStart"), 1);
     EXPECT_EQ(RecordingEngine::count("start"), 2);
     ASSERT_EQ(newAlerts().size(), 1);
-    EXPECT_EQ(newAlerts()[0].informativeText, text("batchFailedFilesString") + "\na.mp4: error:-3");
+    EXPECT_EQ(newAlerts()[0].informativeText,
+              "error:-3\n" + platform::qformat(text("outputsSummaryString"), 2, 3) + "\n" +
+                  platform::qformat(text("outputsWrittenString"), names({"b.mp4", "c.mp4"})) + "\n" +
+                  platform::qformat(text("outputsNotWrittenString"), names({"a.mp4"})));
     EXPECT_TRUE(dialogs.texts().isEmpty());
 }
 

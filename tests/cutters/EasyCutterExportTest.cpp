@@ -4,9 +4,14 @@
 #include "controls/NSProgressView.h"
 #include "tests/support/FinishDialogWatch.h"
 #include "tests/support/RecordingEngine.h"
+#include "toolkit/ExportFailureText.h"
+
+#include "platform/Format.h"
+#include "services/LanguageService.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <cmath>
@@ -213,4 +218,51 @@ TEST_F(EasyCutterWindowExport,
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !cutter->isStartExport(); }));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return dialogs.texts().size() == 2; }));
     EXPECT_FLOAT_EQ(cutter->exportProgressView()->progress(), 0.5f);
+}
+
+TEST_F(EasyCutterWindowExport, AFailedRunSaysWhyAndWhichCutsWereWritten)
+{
+    auto text = [](const char *key) {
+        return LanguageService::localizedStringForKey(QString::fromLatin1(key));
+    };
+    RecordingEngine::Installed engine;
+    openWith(easycuttest::longClip());
+    cutAt(10, 20);
+    cutAt(30, 40);
+    cutAt(50, 60);
+    ASSERT_EQ(cutter->cutList().count(), 3);
+
+    // Per cut: the disk fills during the second cut; the third is never set up.
+    RecordingEngine::idleCores = 1; // one cut at a time
+    RecordingEngine::startResults = {MEDIA_OK, MEDIA_ERR_OUTPUT};
+    RecordingEngine::errorCause = MEDIA_CAUSE_DISK_FULL;
+    TestEnvironment::scriptedPanels().answerAlert(0);
+    cutter->startExportAction(nullptr);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return alertTexts().size() == 1; }));
+    const Lines outputs = RecordingEngine::only({"output"});
+    ASSERT_EQ(outputs.size(), 2u);
+    const QString written = QFileInfo(QString::fromStdString(outputs[0].substr(7))).fileName();
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(outputs[0].substr(7))));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(outputs[1].substr(7))));
+    const QString expected =
+        "error:-4\n" + text("causeDiskFullString") + "\n" +
+        platform::qformat(text("outputsSummaryString"), 1, 3) + "\n" +
+        platform::qformat(text("outputsWrittenString"), ExportFailureText::nameList({written})) + "\n" +
+        platform::qformat(
+            text("outputsNotWrittenString"),
+            ExportFailureText::nameList({"000030.00-000040.00.mp4", "000050.00-000100.00.mp4"}));
+    EXPECT_EQ(alertTexts().last().toStdString(), expected.toStdString());
+
+    // Merged: one output, so the code and its cause alone.
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !cutter->isStartExport(); }));
+    cutter->merageAction();
+    TestEnvironment::processEvents();
+    RecordingEngine::reset();
+    RecordingEngine::joinStartResult = MEDIA_ERR_OUTPUT;
+    RecordingEngine::errorCause = MEDIA_CAUSE_FOLDER_NOT_WRITABLE;
+    TestEnvironment::scriptedPanels().answerAlert(0);
+    cutter->startExportAction(nullptr);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return alertTexts().size() == 2; }));
+    EXPECT_EQ(alertTexts().last().toStdString(),
+              ("error:-4\n" + text("causeFolderNotWritableString")).toStdString());
 }

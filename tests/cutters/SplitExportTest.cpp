@@ -5,9 +5,12 @@
 
 #include "controls/NSProgressView.h"
 #include "cutters/SplitExport.h"
+#include "model/HelpClass.h"
+#include "platform/Format.h"
 #include "platform/TextField.h"
 #include "services/LanguageService.h"
 #include "tests/support/RecordingEngine.h"
+#include "toolkit/ExportFailureText.h"
 
 #include <cmath>
 
@@ -102,21 +105,73 @@ TEST_F(SplitExportTest, TimeModePiecesEndOnWholeSteps)
                           {"cut 0 5000000", "cut 5000000 10000000", "cut 10000000 " + std::to_string(D)}));
 }
 
-TEST_F(SplitExportTest, APieceThatFailsToSetUpIsClosedAndReportedAndTheRunStops)
+TEST_F(SplitExportTest, APieceThatFailsEndsTheRunWithItsCauseAndNamesWhatWasWritten)
 {
     openWith(twelveSecondClip());
-    click(splitter->splitBtn()); // three pieces
-    RecordingEngine::Installed engine;
-    RecordingEngine::outputResult = MEDIA_ERR_OUTPUT;
-    TestEnvironment::scriptedPanels().answerAlert(0);
-    runToEnd();
-    EXPECT_EQ(RecordingEngine::count("create"), 1);
-    EXPECT_EQ(RecordingEngine::count("close"), 1);
-    EXPECT_EQ(RecordingEngine::count("start"), 0);
-    ASSERT_EQ(TestEnvironment::scriptedPanels().alerts().size(), 1);
-    EXPECT_EQ(TestEnvironment::scriptedPanels().alerts().first().informativeText, QStringLiteral("error:-4"));
-    EXPECT_TRUE(dialogTexts.isEmpty());
-    EXPECT_TRUE(splitter->addfileBtn()->isEnabled());
+    click(splitter->splitBtn()); // three pieces: 0-5 s, 5-10 s, 10 s to the end
+    const double end = splitter->preview().duration();
+    auto piece = [](double from, double to) {
+        return HelpClass::returnTimeToStr(float(from)) + QStringLiteral(" – ") +
+               HelpClass::returnTimeToStr(float(to));
+    };
+    auto text = [](const char *key) {
+        return LanguageService::localizedStringForKey(QString::fromLatin1(key));
+    };
+    struct Case
+    {
+        const char *what;
+        int outputResult;
+        std::vector<int> startResults;
+        int cause;
+        int starts;
+        QStringList written;
+        QStringList notWritten;
+    };
+    const std::vector<Case> cases = {
+        {"the first piece's folder refuses it",
+         MEDIA_ERR_OUTPUT,
+         {},
+         MEDIA_CAUSE_FOLDER_NOT_WRITABLE,
+         0,
+         {},
+         {piece(0, 5), piece(5, 10), piece(10, end)}},
+        {"the disk fills during the second piece",
+         MEDIA_OK,
+         {MEDIA_OK, MEDIA_ERR_OUTPUT},
+         MEDIA_CAUSE_DISK_FULL,
+         2,
+         {"fixture-twelve-split1.mp4"},
+         {piece(5, 10), piece(10, end)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &file : files())
+            QFile::remove(folder + QLatin1Char('/') + file);
+        RecordingEngine::Installed engine;
+        RecordingEngine::idleCores = 1; // one piece at a time
+        RecordingEngine::outputResult = c.outputResult;
+        RecordingEngine::startResults = c.startResults;
+        RecordingEngine::errorCause = c.cause;
+        const qsizetype alertsBefore = TestEnvironment::scriptedPanels().alerts().size();
+        TestEnvironment::scriptedPanels().answerAlert(0);
+        runToEnd();
+        EXPECT_EQ(RecordingEngine::count("start"), c.starts);
+        EXPECT_EQ(RecordingEngine::count("close"), RecordingEngine::count("create")) << "every job is closed";
+        ASSERT_EQ(TestEnvironment::scriptedPanels().alerts().size(), alertsBefore + 1);
+        QString expected =
+            "error:-4\n" +
+            text(c.cause == MEDIA_CAUSE_DISK_FULL ? "causeDiskFullString" : "causeFolderNotWritableString") +
+            "\n" + platform::qformat(text("outputsSummaryString"), int(c.written.size()), 3);
+        if (!c.written.isEmpty())
+            expected += "\n" + platform::qformat(text("outputsWrittenString"),
+                                                 ExportFailureText::nameList(c.written));
+        expected += "\n" + platform::qformat(text("outputsNotWrittenString"),
+                                             ExportFailureText::nameList(c.notWritten));
+        EXPECT_EQ(TestEnvironment::scriptedPanels().alerts().last().informativeText, expected);
+        EXPECT_EQ(files(), c.written);
+        EXPECT_TRUE(dialogTexts.isEmpty());
+        EXPECT_TRUE(splitter->addfileBtn()->isEnabled());
+    }
 }
 
 TEST_F(SplitExportTest, ALimitThatHoldsNothingFailsInsteadOfAddingPiecesForEver)
@@ -129,7 +184,8 @@ TEST_F(SplitExportTest, ALimitThatHoldsNothingFailsInsteadOfAddingPiecesForEver)
     runToEnd();
     EXPECT_EQ(RecordingEngine::count("start"), 1);
     ASSERT_EQ(TestEnvironment::scriptedPanels().alerts().size(), 1);
-    EXPECT_EQ(TestEnvironment::scriptedPanels().alerts().first().informativeText, QStringLiteral("error:-6"));
+    EXPECT_TRUE(TestEnvironment::scriptedPanels().alerts().first().informativeText.startsWith(
+        QStringLiteral("error:-6\n")));
 }
 
 TEST_F(SplitExportTest, ARunAfterACancelledOneNumbersOnFromTheHighestFile)

@@ -194,12 +194,21 @@ TEST(EditorExportController, FailuresShowOneMessage)
         const char *what;
         int startResult;
         int outputResult;
+        int cause;
+        bool deleteSection;
         QString message;
     };
     const std::vector<Case> cases = {
-        {"start failure", MEDIA_ERR_ENCODER, MEDIA_OK, "error:-5"},
-        {"a start result of 0", 0, MEDIA_OK, "error:0"},
-        {"set-up failure", MEDIA_OK, MEDIA_ERR_OUTPUT, "error:-4"},
+        {"start failure", MEDIA_ERR_ENCODER, MEDIA_OK, MEDIA_CAUSE_NONE, false, "error:-5"},
+        {"a start result of 0", 0, MEDIA_OK, MEDIA_CAUSE_NONE, false, "error:0"},
+        {"set-up failure", MEDIA_OK, MEDIA_ERR_OUTPUT, MEDIA_CAUSE_NONE, false, "error:-4"},
+        // The engine's cause goes below the code, in the user's language.
+        {"a full disk", MEDIA_ERR_OUTPUT, MEDIA_OK, MEDIA_CAUSE_DISK_FULL, false,
+         "error:-4\n" + localized("causeDiskFullString")},
+        {"a full disk while the section is deleted", MEDIA_ERR_OUTPUT, MEDIA_OK, MEDIA_CAUSE_DISK_FULL, true,
+         "error:-4\n" + localized("causeDiskFullString")},
+        {"a folder that cannot be written", MEDIA_OK, MEDIA_ERR_OUTPUT, MEDIA_CAUSE_FOLDER_NOT_WRITABLE,
+         false, "error:-4\n" + localized("causeFolderNotWritableString")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,8 +216,10 @@ TEST(EditorExportController, FailuresShowOneMessage)
         clearTitles();
         RecordingEngine::startResults = {c.startResult};
         RecordingEngine::outputResult = c.outputResult;
+        RecordingEngine::errorCause = c.cause;
         FakeHost host;
         setUpHost(host, "/videos/clip.mp4", QString::fromStdString(fixture::freshFolder()));
+        host.state.deleteSection = c.deleteSection;
         EditorExportController controller(host);
         controller.startExportAction();
         ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !controller.convertstart(); }));

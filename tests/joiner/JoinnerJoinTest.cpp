@@ -185,16 +185,18 @@ TEST_F(JoinnerRecordedJoinTest, CancelShowsNothingLeavesNoFileAndGivesTheControl
     EXPECT_TRUE(joiner->fileListTableView()->cells().at(0)->effectBtn()->isEnabled());
 }
 
-TEST_F(JoinnerRecordedJoinTest, FailureShowsTheCodeAndClosingDuringAJoinStopsIt)
+TEST_F(JoinnerRecordedJoinTest, FailureShowsTheCodeAndItsCauseAndClosingDuringAJoinStopsIt)
 {
     openInFreshFolder();
     add({clipOf(160, 90, 2)});
-    RecordingEngine::joinStartResult = MEDIA_ERR_ENCODER;
+    RecordingEngine::joinStartResult = MEDIA_ERR_OUTPUT;
+    RecordingEngine::errorCause = MEDIA_CAUSE_DISK_FULL;
     TestEnvironment::scriptedPanels().answerAlert(0);
     clickStart();
     ASSERT_TRUE(
         TestEnvironment::waitUntil([] { return TestEnvironment::scriptedPanels().alerts().size() == 1; }));
-    EXPECT_EQ(TestEnvironment::scriptedPanels().alerts()[0].informativeText, QStringLiteral("error:-5"));
+    EXPECT_EQ(TestEnvironment::scriptedPanels().alerts()[0].informativeText,
+              "error:-4\n" + LanguageService::localizedStringForKey(QStringLiteral("causeDiskFullString")));
     EXPECT_TRUE(dialogTexts.isEmpty());
     EXPECT_EQ(joiner->joinnerProgressView()->progress(), 0.0f);
 

@@ -49,6 +49,11 @@ struct RecordingEngine
     static inline std::vector<int64_t> endTimes;
     static inline std::map<void *, int64_t> cutEnds;
     static inline int joinStartResult = MEDIA_OK;
+    // What GetErrorCause reports for every job, unless a job has its own in causes; a closed job has none,
+    // as in the engine.
+    static inline int errorCause = MEDIA_CAUSE_NONE;
+    static inline std::map<void *, int> causes;
+    static inline std::set<void *> closed;
     static inline int addClipResult = 1; // > 0: clips get the ids 1, 2, ... as the engine gives them
     static inline int clipsAdded = 0;
     static inline int closes = 0;
@@ -131,14 +136,23 @@ struct RecordingEngine
         stopped.notify_all();
         return MEDIA_OK;
     }
-    // Lets the held job `h` end with `result`.
-    static void release(MEDIA_HANDLE h, int result)
+    // Lets the held job `h` end with `result` (and, for a failure, `cause`).
+    static void release(MEDIA_HANDLE h, int result, int cause = MEDIA_CAUSE_NONE)
     {
         {
             std::lock_guard lock(mutex);
             releasedJobs[h] = result;
+            if (cause != MEDIA_CAUSE_NONE)
+                causes[h] = cause;
         }
         stopped.notify_all();
+    }
+    static int causeOf(MEDIA_HANDLE h)
+    {
+        std::lock_guard lock(mutex);
+        if (closed.count(h))
+            return int(MEDIA_CAUSE_NONE);
+        return causes.count(h) ? causes[h] : errorCause;
     }
     // The handle of the `n`-th job created since the last reset (0 = the first); null when none.
     static MEDIA_HANDLE job(size_t n)
@@ -287,9 +301,11 @@ struct RecordingEngine
             endTimes.erase(endTimes.begin());
             return end;
         };
+        a.convertGetErrorCause = [](MEDIA_HANDLE h) { return causeOf(h); };
         a.convertStop = [](MEDIA_HANDLE h) { return stop(h); };
-        a.convertClose = [](MEDIA_HANDLE) {
+        a.convertClose = [](MEDIA_HANDLE h) {
             std::lock_guard lock(mutex);
+            closed.insert(h);
             lines.push_back("close");
             ++closes;
             return int(MEDIA_OK);
@@ -349,9 +365,11 @@ struct RecordingEngine
         };
         a.joinGetProgress = [](MEDIA_HANDLE) { return 50.0; };
         a.idleCores = [] { return idleCores.load(); };
+        a.joinGetErrorCause = [](MEDIA_HANDLE h) { return causeOf(h); };
         a.joinStop = [](MEDIA_HANDLE h) { return stop(h); };
-        a.joinClose = [](MEDIA_HANDLE) {
+        a.joinClose = [](MEDIA_HANDLE h) {
             std::lock_guard lock(mutex);
+            closed.insert(h);
             lines.push_back("joinClose");
             ++closes;
             return int(MEDIA_OK);
@@ -376,6 +394,9 @@ struct RecordingEngine
         endTimes.clear();
         cutEnds.clear();
         joinStartResult = MEDIA_OK;
+        errorCause = MEDIA_CAUSE_NONE;
+        causes.clear();
+        closed.clear();
         addClipResult = 1;
         clipsAdded = 0;
         closes = 0;

@@ -136,25 +136,96 @@ TEST_F(ChainedExportJobTest, AJoinWhoseStartFailsLogsItsCodeAndAConversionDoesNo
     RecordingEngine::joinStartResult = MEDIA_OK;
 }
 
-TEST_F(ChainedExportJobTest, AnInputThatCannotBeReadIsNamedInTheMessage)
+TEST_F(ChainedExportJobTest, AnInputThatCannotBeReadIsNamed)
 {
     // Only a Start that could not read its input names the step's files; other codes keep theirs.
     for (const int code : {int(MEDIA_ERR_INPUT), int(MEDIA_ERR_OUTPUT)}) {
         SCOPED_TRACE(code);
         RecordingEngine::startResults = {code};
         ChainedExportJob::Step s = step(0, false);
-        s.inputs << QStringLiteral("/videos/holiday cut off.mp4");
+        s.inputs << QStringLiteral("/videos/holiday cut off.mp4") << QStringLiteral("/subs/holiday.srt");
         ChainedExportJob job(std::vector<ChainedExportJob::Step>{s});
         const ChainedExportJob::Outcome outcome = run(job);
         EXPECT_EQ(outcome.code, code);
-        if (code == MEDIA_ERR_INPUT) {
-            EXPECT_TRUE(outcome.message.endsWith(QStringLiteral("holiday cut off.mp4")))
-                << outcome.message.toStdString();
-            EXPECT_FALSE(outcome.message.contains(QStringLiteral("%@")));
-        } else {
-            EXPECT_TRUE(outcome.message.isEmpty());
-        }
+        EXPECT_TRUE(outcome.message.isEmpty()) << "no set-up text of its own";
+        EXPECT_EQ(outcome.unreadable, code == MEDIA_ERR_INPUT
+                                          ? QStringList({"holiday cut off.mp4", "holiday.srt"})
+                                          : QStringList());
     }
+}
+
+TEST_F(ChainedExportJobTest, AFailureCarriesTheEngineCauseOfItsJob)
+{
+    // The cause is read before the job is closed: a closed job has none.
+    struct Case
+    {
+        const char *what;
+        ChainedExportJob::Kind kind;
+        int setUpCode;
+        int startResult;
+    };
+    for (const Case &c :
+         {Case{"conversion Start", ChainedExportJob::Kind::Convert, MEDIA_OK, MEDIA_ERR_OUTPUT},
+          Case{"join Start", ChainedExportJob::Kind::Join, MEDIA_OK, MEDIA_ERR_OUTPUT},
+          Case{"set-up", ChainedExportJob::Kind::Convert, MEDIA_ERR_OUTPUT, MEDIA_OK}}) {
+        SCOPED_TRACE(c.what);
+        RecordingEngine::reset();
+        RecordingEngine::errorCause = MEDIA_CAUSE_DISK_FULL;
+        RecordingEngine::startResults = {c.startResult};
+        RecordingEngine::joinStartResult = c.startResult;
+        ChainedExportJob::Step s = step(0, false, c.setUpCode);
+        s.kind = c.kind;
+        ChainedExportJob job(std::vector<ChainedExportJob::Step>{s});
+        const ChainedExportJob::Outcome outcome = run(job);
+        EXPECT_EQ(outcome.status, ChainedExportJob::Outcome::Failed);
+        EXPECT_EQ(outcome.code, MEDIA_ERR_OUTPUT);
+        EXPECT_EQ(outcome.cause, MEDIA_CAUSE_DISK_FULL);
+    }
+    RecordingEngine::joinStartResult = MEDIA_OK;
+}
+
+TEST_F(ChainedExportJobTest, AFailedRunOfSeveralOutputsNamesWhatWasWrittenAndWhatWasNot)
+{
+    // Labelled steps: one writes out0.mp4, one reports no output (its label stands for it), the third
+    // fails and the fourth is never reached.
+    auto labelled = [this](int index, const QString &output) {
+        ChainedExportJob::Step s = step(index, false);
+        s.label = QStringLiteral("part %1").arg(index);
+        s.configure = [output](MEDIA_HANDLE) { return ChainedExportJob::SetUp{MEDIA_OK, {}, output}; };
+        return s;
+    };
+    RecordingEngine::startResults = {MEDIA_OK, MEDIA_OK, MEDIA_ERR_OUTPUT};
+    ChainedExportJob job(std::vector<ChainedExportJob::Step>{labelled(0, "/out/out0.mp4"), labelled(1, {}),
+                                                             labelled(2, "/out/out2.mp4"),
+                                                             labelled(3, "/out/out3.mp4")});
+    ChainedExportJob::Outcome outcome = run(job);
+    EXPECT_EQ(outcome.written, QStringList({"out0.mp4", "part 1"}));
+    EXPECT_EQ(outcome.notWritten, QStringList({"part 2", "part 3"}));
+
+    // Supplied steps that may fail: the files the run never reached are asked for to be named, and a
+    // failure with another code than the last one says its own.
+    RecordingEngine::reset();
+    RecordingEngine::startResults = {MEDIA_ERR_INPUT, MEDIA_OK, MEDIA_ERR_OUTPUT};
+    ChainedExportJob supplied([&](int index, ChainedExportJob::Step &s) {
+        if (index >= 3)
+            return false;
+        s = labelled(index, QStringLiteral("/out/file%1.mp4").arg(index));
+        s.mayFail = true;
+        return true;
+    });
+    outcome = run(supplied);
+    EXPECT_EQ(outcome.code, MEDIA_ERR_OUTPUT);
+    EXPECT_EQ(outcome.written, QStringList({"file1.mp4"}));
+    EXPECT_EQ(outcome.notWritten, QStringList({"part 0 (error:-3)", "part 2"}));
+
+    // One output is no list.
+    RecordingEngine::reset();
+    RecordingEngine::startResults = {MEDIA_ERR_OUTPUT};
+    ChainedExportJob single(
+        std::vector<ChainedExportJob::Step>{labelled(0, "/out/only.mp4"), step(1, false)});
+    outcome = run(single);
+    EXPECT_TRUE(outcome.written.isEmpty());
+    EXPECT_TRUE(outcome.notWritten.isEmpty());
 }
 
 TEST_F(ChainedExportJobTest, CancelEndsASuppliedRunAsCancelledWithoutAskingForMore)

@@ -4,15 +4,22 @@
 #include "app/ViewController.h"
 #include "controls/PNQButton.h"
 #include "controls/PNQOpenAlert.h"
+#include "controls/RDCutProgressView.h"
+#include "cutters/BatchCutterWindowController.h"
+#include "cutters/EasyCutterWindowcontroller.h"
+#include "cutters/SplitWindowController.h"
 #include "editor/EditVideoWindowController.h"
 #include "editor/tools/SubtitleTool.h"
+#include "joiner/JoinnerWindowController.h"
 #include "model/SubtitleParam.h"
 #include "platform/Application.h"
 #include "platform/PopUpButton.h"
+#include "platform/QtPanels.h"
 #include "platform/ScriptedPanels.h"
 #include "platform/Window.h"
 #include "tests/support/FinishDialogWatch.h"
 #include "tests/support/LauncherDriver.h"
+#include "tests/support/RecordingEngine.h"
 #include "tests/support/SharedFixtures.h"
 #include "tests/support/ScreenshotLanguages.h"
 #include "tests/support/TestEnvironment.h"
@@ -21,11 +28,13 @@
 #include "toolkit/TimeFieldGroup.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -100,6 +109,121 @@ TEST(Tour, EveryToolWindow)
             ASSERT_NE(opened, nullptr) << tool;
             QTest::qWait(300);
             EXPECT_TRUE(opened->grab().save(out + QStringLiteral("/tool-%1-").arg(tool) + code + ".png"));
+            opened->close();
+            TestEnvironment::processEvents();
+            TestEnvironment::processDeferredDeletes();
+        }
+    });
+}
+
+// Runs `trigger` with the real panels, and once the alert it leads to has been drawn, saves the screen with
+// it as `path` and closes it. Whether it was shot.
+bool shootNextAlert(const QString &path, const std::function<void()> &trigger)
+{
+    platform::QtPanels real;
+    platform::Panels::setInstance(&real);
+    bool shot = false;
+    int seen = 0;
+    QTimer timer;
+    timer.setInterval(150);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || ++seen < 4)
+            return;
+        shot = dialog->screen()->grabWindow(0).save(path);
+        dialog->accept();
+    });
+    timer.start();
+    trigger();
+    TestEnvironment::waitUntil([&] { return shot; }, 30000);
+    timer.stop();
+    platform::Panels::setInstance(&TestEnvironment::scriptedPanels());
+    return shot;
+}
+
+// The alert of an export that fails on a full disk, in each tool, in English, German and Arabic:
+// "fail-<tool>-<language>.png". The engine is the recording one, failing with MEDIA_ERR_OUTPUT and the
+// full disk's cause; the runs of several outputs fail at their second file, after the first was written.
+TEST(Tour, FailureAlertsForAFullDisk)
+{
+    const QString out = qEnvironmentVariable("VW_TOUR_OUT", QDir::tempPath());
+    fixture::Spec spec;
+    spec.duration = 12;
+    const QStringList clips = {clip(), QString::fromStdString(fixture::sharedFixture("tour-beach.mp4", spec)),
+                               QString::fromStdString(fixture::sharedFixture("tour-harbour.mp4", spec))};
+    struct Tool
+    {
+        const char *name;
+        ViewController::Tool button;
+    };
+    const Tool tools[] = {{"editor", ViewController::Crop},
+                          {"joiner", ViewController::Joinner},
+                          {"easy-cutter", ViewController::EasyCutter},
+                          {"batch-cutter", ViewController::BatchCutter},
+                          {"splitter", ViewController::Split}};
+    inScreenshotLanguages([&](const QString &code) {
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+        delegate.mainWindow()->makeKeyAndOrderFront();
+        for (const Tool &tool : tools) {
+            SCOPED_TRACE(tool.name);
+            PNQButton *button = delegate.viewController()->toolButton(tool.button);
+            button->mouseDownAction(button);
+            platform::Window *opened = nullptr;
+            TestEnvironment::waitUntil([&] {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *window = qobject_cast<platform::Window *>(w);
+                        window && window->isVisible() && window != delegate.mainWindow())
+                        opened = window;
+                return opened != nullptr;
+            });
+            ASSERT_NE(opened, nullptr);
+            opened->center();
+            RecordingEngine::Installed engine;
+            RecordingEngine::errorCause = MEDIA_CAUSE_DISK_FULL;
+            RecordingEngine::idleCores = 1; // one file at a time: the first is written, the second fails
+            RecordingEngine::startResults = {MEDIA_OK, MEDIA_ERR_OUTPUT};
+            RecordingEngine::joinStartResult = MEDIA_ERR_OUTPUT;
+            PNQButton *start = nullptr;
+            QObject *controller = opened->windowController();
+            if (auto *editor = qobject_cast<EditVideoWindowController *>(controller)) {
+                RecordingEngine::startResults = {MEDIA_ERR_OUTPUT};
+                ASSERT_TRUE(load(editor, clips[0]));
+                start = editor->startExportBtn();
+            } else if (auto *joiner = qobject_cast<JoinnerWindowController *>(controller)) {
+                TestEnvironment::scriptedPanels().answerOpenPanel(clips.mid(0, 2));
+                QTest::mouseClick(joiner->addfileBtn(), Qt::LeftButton);
+                ASSERT_TRUE(TestEnvironment::waitUntil([&] { return joiner->fileList()->size() == 2; }));
+                start = joiner->startExportBtn();
+            } else if (auto *easy = qobject_cast<EasyCutterWindowcontroller *>(controller)) {
+                TestEnvironment::scriptedPanels().answerOpenPanel({clips[0]});
+                easy->addFileAction();
+                ASSERT_TRUE(TestEnvironment::waitUntil([&] { return easy->fileData() != nullptr; }));
+                const double d = easy->duration();
+                for (const auto &[from, to] : {std::pair{1.0, 3.0}, {4.0, 6.0}, {7.0, 9.0}, {10.0, 11.0}}) {
+                    easy->cutprogressView()->setUpperValue(float(to / d));
+                    easy->cutprogressView()->setLowerValue(float(from / d));
+                    easy->cutAction();
+                }
+                start = easy->startExportBtn();
+            } else if (auto *batch = qobject_cast<BatchCutterWindowController *>(controller)) {
+                TestEnvironment::scriptedPanels().answerOpenPanel(clips);
+                batch->addFileAction();
+                ASSERT_TRUE(TestEnvironment::waitUntil([&] { return batch->fileList()->size() == 3; }));
+                start = batch->startExportBtn();
+            } else if (auto *splitter = qobject_cast<SplitWindowController *>(controller)) {
+                TestEnvironment::scriptedPanels().answerOpenPanel({clips[0]});
+                splitter->addFileAction();
+                ASSERT_TRUE(TestEnvironment::waitUntil([&] { return splitter->fileData() != nullptr; }));
+                QTest::mouseClick(splitter->splitBtn(), Qt::LeftButton);
+                start = splitter->startExportBtn();
+            }
+            ASSERT_NE(start, nullptr);
+            TestEnvironment::processEvents();
+            QTest::qWait(300);
+            EXPECT_TRUE(shootNextAlert(out + QStringLiteral("/fail-%1-").arg(QString::fromLatin1(tool.name)) +
+                                           code + ".png",
+                                       [&] { QTest::mouseClick(start, Qt::LeftButton); }));
             opened->close();
             TestEnvironment::processEvents();
             TestEnvironment::processDeferredDeletes();
