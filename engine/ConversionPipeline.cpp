@@ -53,6 +53,8 @@ constexpr size_t kMaxWaitingAudio = 1000;
 constexpr int64_t kSoundBeforePicture = 1000000 / 24;
 // Size limit: pictures that may wait for the sound read behind them (about 10 s at 25 fps).
 constexpr size_t kMostPicturesWaitingForSound = 256;
+// Packets read from a seek while looking for the first picture at a time (a long GOP's worth and more).
+constexpr int kMostPacketsToAPicture = 20000;
 
 // Containers that store pictures at one constant rate (or no times at all).
 bool constantRateOnly(const AVOutputFormat *format)
@@ -118,6 +120,12 @@ int ConversionPipeline::run()
     const std::vector<int> &audio = m_input.audioStreams();
     m_audio.input = !s.mainAudio ? -1 : s.audioIndex >= 0 ? s.audioIndex : audio.empty() ? -1 : audio.front();
     dropVideoOutsideRange();
+    if (s.sizeLimit > 0 && m_video.input >= 0 && m_cutEnd > 0) {
+        // A split's next piece starts where this one ends: on a picture, so that the sound between the
+        // asked end and that picture is in one of them.
+        m_cutEnd = firstPictureFrom(m_cutEnd);
+        m_plannedDuration = std::max<int64_t>(m_cutEnd - m_cutStart, 1);
+    }
     if ((r = checkSubtitle()) < 0)
         return r;
     checkCopyCut();
@@ -206,6 +214,33 @@ int ConversionPipeline::run()
                      : m_cutEnd > 0 ? m_cutEnd
                                     : std::max<int64_t>(duration, 0));
     return r;
+}
+
+int64_t ConversionPipeline::firstPictureFrom(int64_t time)
+{
+    if (m_input.seek(time) < 0)
+        return time;
+    int64_t first = INT64_MAX;
+    for (int guard = 0; guard < kMostPacketsToAPicture; ++guard) {
+        if (m_input.read(m_packet.get()) < 0)
+            break;
+        const AVPacket *p = m_packet.get();
+        const int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+        const bool video = p->stream_index == m_video.input && ts != AV_NOPTS_VALUE;
+        const int64_t t = video ? m_input.toFileTime(m_video.input, ts) : 0;
+        const int64_t decoded =
+            video && p->dts != AV_NOPTS_VALUE ? m_input.toFileTime(m_video.input, p->dts) : t;
+        av_packet_unref(m_packet.get());
+        if (!video)
+            continue;
+        // A picture decoded after the earliest found so far is shown after it too.
+        if (decoded >= first)
+            break;
+        if (t >= time - kSameTime / 2)
+            first = std::min(first, t);
+    }
+    // None: the pictures end before it.
+    return first != INT64_MAX ? std::max(first, time) : time;
 }
 
 void ConversionPipeline::dropVideoOutsideRange()
@@ -907,47 +942,56 @@ bool ConversionPipeline::soundReaches(int64_t end) const
     return m_input.toFileTime(m_audio.input, s->start_time + s->duration) - m_offset <= end;
 }
 
-int64_t ConversionPipeline::soundBytesBefore(int64_t end) const
-{
-    const AVRational tb = m_audio.output ? m_audio.output->time_base : AV_TIME_BASE_Q;
-    int64_t bytes = 0;
-    for (const PacketPtr &p : m_heldSound)
-        if (p->pts == AV_NOPTS_VALUE || av_rescale_q(p->pts, tb, AV_TIME_BASE_Q) < end - kSameTime)
-            bytes += p->size;
-    return bytes;
-}
-
-// Writes the pending pictures once they cover the time from the written end to their own end with no
-// gap and the sound read reaches that end (or at the end of the input), all of them or none, with the
-// sound they release: a run that would pass the limit with its sound ends the file where both streams
-// are written to.
+// Writes the longest run of the pending pictures, from the first in decode order, that covers the time
+// from the written end to its own end with no gap and that the sound read reaches (or at the end of the
+// input), with the sound it releases. Taking a run rather than all of them keeps pictures coded out of
+// order, which run ahead of the sound read beside them, from waiting ever on. The longest such run that
+// would pass the limit with its sound ends the file after the longest that does not.
 int ConversionPipeline::commitPictures(bool atEnd)
 {
     if (m_pendingPictures.empty())
         return MEDIA_OK;
     const AVRational tb = m_video.output->time_base;
     const AVRational rate = m_video.output->avg_frame_rate;
+    const AVRational soundBase = m_audio.output ? m_audio.output->time_base : AV_TIME_BASE_Q;
+    const size_t pending = m_pendingPictures.size();
+    // A gap waits for the pictures that fill it; a run that never closes is written after 64 pictures.
+    const bool neverCloses = pending >= 64;
+    const bool soundWaitedEnough = atEnd || pending >= kMostPicturesWaitingForSound;
     int64_t covered = 0, end = m_writtenEnd, bytes = 0;
-    for (const PacketPtr &p : m_pendingPictures) {
-        int64_t length = p->duration > 0 ? av_rescale_q(p->duration, tb, AV_TIME_BASE_Q)
-                         : rate.num > 0  ? av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q)
-                                         : 0;
+    int64_t soundBytes = 0; // of the held sound that starts before `end`
+    size_t soundCounted = 0;
+    size_t run = 0; // pictures of the run to write
+    int64_t runEnd = m_writtenEnd;
+    bool overLimit = false;
+    for (size_t i = 0; i < pending; ++i) {
+        const AVPacket *p = m_pendingPictures[i].get();
+        const int64_t length = p->duration > 0 ? av_rescale_q(p->duration, tb, AV_TIME_BASE_Q)
+                               : rate.num > 0  ? av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q)
+                                               : 0;
         if (p->pts != AV_NOPTS_VALUE)
             end = std::max(end, av_rescale_q(p->pts, tb, AV_TIME_BASE_Q) + length);
         covered += length;
         bytes += p->size;
+        const bool closed =
+            covered + 1000 >= end - m_writtenEnd || ((atEnd || neverCloses) && i + 1 == pending);
+        if (!closed || !(soundWaitedEnough || soundReaches(end)))
+            continue;
+        for (; soundCounted < m_heldSound.size(); ++soundCounted) {
+            const AVPacket *sound = m_heldSound[soundCounted].get();
+            if (sound->pts != AV_NOPTS_VALUE &&
+                av_rescale_q(sound->pts, soundBase, AV_TIME_BASE_Q) >= end - kSameTime)
+                break;
+            soundBytes += sound->size;
+        }
+        if (m_output.sizeWith(bytes + soundBytes) > m_job.settings().sizeLimit) {
+            overLimit = true;
+            break;
+        }
+        run = i + 1;
+        runEnd = end;
     }
-    // A gap waits for the pictures that fill it; a run that never closes is written after 64 pictures.
-    if (!atEnd && covered + 1000 < end - m_writtenEnd && m_pendingPictures.size() < 64)
-        return MEDIA_OK;
-    // Sound read behind the pictures: they wait for it (a bounded while, should it never come).
-    if (!atEnd && !soundReaches(end) && m_pendingPictures.size() < kMostPicturesWaitingForSound)
-        return MEDIA_OK;
-    if (m_output.sizeWith(bytes + soundBytesBefore(end)) > m_job.settings().sizeLimit) {
-        endAtLimit();
-        return MEDIA_OK;
-    }
-    while (!m_pendingPictures.empty()) {
+    for (size_t i = 0; i < run; ++i) {
         PacketPtr p = std::move(m_pendingPictures.front());
         m_pendingPictures.pop_front();
         int r = m_output.write(p.get());
@@ -955,9 +999,14 @@ int ConversionPipeline::commitPictures(bool atEnd)
             return r;
         ++m_video.written;
     }
-    m_writtenEnd = end;
-    m_job.reportProgress(int(std::min<int64_t>(99, end * 100 / m_plannedDuration)));
-    return releaseSound(false);
+    if (run > 0) {
+        m_writtenEnd = runEnd;
+        m_job.reportProgress(int(std::min<int64_t>(99, runEnd * 100 / m_plannedDuration)));
+    }
+    int r = releaseSound(false);
+    if (r >= 0 && overLimit)
+        endAtLimit();
+    return r;
 }
 
 // Writes the held sound that starts before the written pictures end: a packet that plays on past them

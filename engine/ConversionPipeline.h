@@ -48,6 +48,9 @@ private:
     // A range where the picture holds nothing but the sound does (sound that runs past the picture) is
     // written with its sound only.
     void dropVideoOutsideRange();
+    // The file time of the first picture shown at or after `time`, or `time` when none is. Moves the
+    // read position: seek again afterwards.
+    int64_t firstPictureFrom(int64_t time);
     // MEDIA_ERR_INPUT when the subtitle to burn cannot be read as text or holds no cue (as
     // MediaCheckSubtitleCues says): a subtitle is never silently left out.
     int checkSubtitle() const;
@@ -95,8 +98,6 @@ private:
     int releaseSound(bool atEnd);
     // Whether the sound read so far reaches output time `end` (or never will, or there is none).
     bool soundReaches(int64_t end) const;
-    // Bytes of the held sound that starts before output time `end`: what pictures ending there release.
-    int64_t soundBytesBefore(int64_t end) const;
     void endAtLimit();
     // Fixes the output's time 0 (`videoTs`: the same moment as a video timestamp, if known) and lets
     // the waiting audio through.
@@ -131,7 +132,7 @@ private:
     std::deque<FramePtr> m_waitingAudio;    // decoded before the output's time 0 was known
     std::deque<PacketPtr> m_waitingPackets; // audio to copy, read before the output's time 0 was known
     bool m_limitReached = false;
-    int64_t m_writtenEnd = 0; // output microseconds up to which the leading track is written
+    int64_t m_writtenEnd = 0;                // output microseconds up to which the leading track is written
     std::deque<PacketPtr> m_pendingPictures; // size limit: pictures waiting until they leave no gap
     std::deque<PacketPtr> m_heldSound;       // size limit: sound waiting until the pictures reach it
     int64_t m_soundRead = 0;                 // size limit: output microseconds the sound read reaches

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <map>
@@ -70,6 +71,20 @@ protected:
     }
     QString file(const QString &name) const { return folder + '/' + name; }
     int64_t splitBySize(const QString &source, double parts);
+    // Splits `source` by size with `megabytes` typed in the custom entry; returns the limit in bytes.
+    int64_t splitBySize(const QString &source, const QString &megabytes);
+    // The written pieces in their order (split2 before split10).
+    QStringList pieces() const
+    {
+        QStringList names = files();
+        auto number = [](const QString &name) {
+            return name.section(QStringLiteral("-split"), -1).section('.', 0, 0).toInt();
+        };
+        std::sort(names.begin(), names.end(),
+                  [&](const QString &a, const QString &b) { return number(a) < number(b); });
+        return names;
+    }
+    void expectEveryPictureAndSampleOnce(const QString &source, int64_t limit);
 };
 
 TEST_F(SplitterEndToEndTest, ByFiveSecondsGivesThreeNumberedFilesStartingOnTheirFrames)
@@ -205,10 +220,14 @@ TEST_F(SplitterEndToEndTest, BySizeEveryFileKeepsTheLimitAndTogetherTheyHoldTheW
 // runs the split and returns the limit in bytes.
 int64_t SplitterEndToEndTest::splitBySize(const QString &source, double parts)
 {
+    const double F = fixture::probe(source.toStdString()).size / 1e6;
+    return splitBySize(source, QString::number(std::ceil(F / parts * 1000) / 1000, 'f', 3));
+}
+
+int64_t SplitterEndToEndTest::splitBySize(const QString &source, const QString &megabytes)
+{
     openWith(source);
     splitter->limiteachFilesizeSegmentAction();
-    const float F = splitter->fileData()->sourceData()->fileSize();
-    const QString megabytes = QString::number(std::ceil(F / parts * 1000) / 1000, 'f', 3);
     TestEnvironment::scriptedPanels().answerAlert(0, megabytes);
     platform::PopUpButton *size = splitter->split_sizepopBtn();
     size->chooseItemAtIndex(size->numberOfItems() - 1);
@@ -241,6 +260,81 @@ TEST_F(SplitterEndToEndTest, BySizeEveryPictureAndEverySampleIsWrittenOnceAcross
     }
     EXPECT_NEAR(video, length(source, "video"), 0.001);
     EXPECT_NEAR(audio, length(source, "audio"), 0.001);
+}
+
+// Each piece within the limit, about source / limit of them, and across them every picture (stamped
+// with its index) and every sound sample of the source once, in order.
+void SplitterEndToEndTest::expectEveryPictureAndSampleOnce(const QString &source, int64_t limit)
+{
+    const std::string from = source.toStdString();
+    const QStringList names = pieces();
+    ASSERT_FALSE(names.isEmpty());
+    const double sourceBytes = double(QFileInfo(source).size());
+    EXPECT_LE(names.size(), int(std::ceil(sourceBytes / double(limit))) + 1) << names.join(' ').toStdString();
+    const std::vector<int> stamps = fixture::decodeAllFrameIndices(from);
+    const bool stamped = !stamps.empty() && stamps.front() == 0 && stamps.back() > 0;
+    int frames = 0, next = 0;
+    int64_t samples = 0;
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const std::string path = file(name).toStdString();
+        EXPECT_LE(QFileInfo(file(name)).size(), limit);
+        EXPECT_TRUE(fixture::decodeErrors(path).empty()) << fixture::decodeErrors(path);
+        const std::vector<double> times = fixture::decodeFrameTimes(path);
+        ASSERT_FALSE(times.empty());
+        frames += int(times.size());
+        // The piece's pictures follow one another at the source's rate from its start.
+        for (size_t i = 0; i < times.size(); ++i)
+            ASSERT_NEAR(times[i], times.front() + double(i) * 0.04, 0.002) << "picture " << i;
+        EXPECT_LT(times.front(), 0.03);
+        if (stamped) {
+            const std::vector<int> indices = fixture::decodeAllFrameIndices(path);
+            ASSERT_FALSE(indices.empty());
+            EXPECT_EQ(indices.front(), next) << "starts where the piece before ended";
+            next = indices.back() + 1;
+        }
+        samples += fixture::countAudioSamples(path);
+    }
+    EXPECT_EQ(frames, fixture::countVideoFrames(from));
+    if (stamped)
+        EXPECT_EQ(next, stamps.back() + 1);
+    EXPECT_NEAR(double(samples), double(fixture::countAudioSamples(from)), 1024)
+        << "every sound sample once, within one audio frame";
+}
+
+TEST_F(SplitterEndToEndTest, BySizeAStillPicturePodcastKeepsEveryPictureAndSample)
+{
+    // A title card over a minute of 128 kbit/s sound, split at a few hundred kilobytes; its encoder's
+    // usual B-frames code the pictures out of order.
+    fixture::Spec spec;
+    spec.width = 1280;
+    spec.height = 720;
+    spec.duration = 60;
+    spec.gopSize = 250;
+    spec.bFrames = 3;
+    spec.stamp = false;
+    spec.marker = false;
+    const QString source = QString::fromStdString(fixture::sharedFixture("podcast-card.mp4", spec));
+    const int64_t limit = splitBySize(source, 7);
+    expectEveryPictureAndSampleOnce(source, limit);
+}
+
+TEST_F(SplitterEndToEndTest, BySizeALongGopSplitsAtTheLimitBetweenKeyFrames)
+{
+    // A camera's footage: a key frame every 10 s, B-frames, 1.5 Mbit/s; a limit of 1 MB holds five
+    // seconds, so every piece ends and starts between key frames.
+    fixture::Spec spec;
+    spec.width = 640;
+    spec.height = 360;
+    spec.duration = 30;
+    spec.gopSize = 250;
+    spec.bFrames = 2;
+    spec.noiseFromFrame = 0;
+    spec.videoBitrate = 1500000;
+    const QString source = QString::fromStdString(fixture::sharedFixture("camera-gop-10s.mp4", spec));
+    const int64_t limit = splitBySize(source, QStringLiteral("1"));
+    EXPECT_EQ(limit, 1048576);
+    expectEveryPictureAndSampleOnce(source, limit);
 }
 
 TEST_F(SplitterEndToEndTest, BySizeWritesAboutTheSourceInAboutSourceSizeOverLimitPieces)

@@ -366,6 +366,19 @@ int countVideoFrames(const std::string &path)
     return count;
 }
 
+int64_t countAudioSamples(const std::string &path, int ordinal)
+{
+    Input in;
+    if (!in.open(path, AVMEDIA_TYPE_AUDIO, ordinal))
+        return -1;
+    int64_t count = 0;
+    in.decode([&](AVFrame *frame, double) {
+        count += frame->nb_samples;
+        return true;
+    });
+    return count;
+}
+
 double audioRms(const std::string &path, double from, double to, int audioStreamOrdinal)
 {
     Level level;

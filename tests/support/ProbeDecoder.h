@@ -2,6 +2,7 @@
 
 #include "tests/support/MediaFixtureLayout.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ std::vector<int> decodeAllFrameIndices(const std::string &path);
 
 // Frames the video stream decodes to; -1 when the file cannot be read or has no video.
 int countVideoFrames(const std::string &path);
+
+// Samples per channel the `ordinal`-th audio stream decodes to, as a player plays them (the encoder's
+// priming that the file says to skip left out); -1 when the file or the stream cannot be read.
+int64_t countAudioSamples(const std::string &path, int ordinal = 0);
 
 // Root mean square of the samples of the `audioStreamOrdinal`-th audio stream (0 = first) whose time
 // lies in [from, to), over all channels, full scale = 1 (so a sine of amplitude a gives a / sqrt(2));
