@@ -3,7 +3,8 @@
 //   VW_SHOTS_OUT=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a build/bin/editor-shots
 // writes crop-turn-<panel>-<language>.png (the crop, rotate and trim panels) and reset-<language>.png;
 // EditorShots.WatermarkRotateAndMusicPanels writes watermark-, watermark-four-, effect-, rotate-, music-,
-// music-prune- and output-settings-custom-<language>.png (run it on a 1366 x 768 screen:
+// music-prune- and output-settings-custom-<language>.png, and EditorShots.TrimPanel trim-<language>.png (run
+// them on a 1366 x 768 screen:
 // xvfb-run -a -s "-screen 0 1366x768x24").
 #include "editor/EditVideoWindowController.h"
 #include "editor/EditorRegistration.h"
@@ -102,6 +103,34 @@ TEST(EditorShots, CropTurnAndReset)
             TestEnvironment::processDeferredDeletes();
         },
         {0});
+}
+
+// The trim tab with a range set by "[" and "]" on the shown pictures; in English, German and Arabic.
+TEST(EditorShots, TrimPanel)
+{
+    const QString out = qEnvironmentVariable("VW_SHOTS_OUT", QDir::tempPath());
+    fixture::Spec spec;
+    spec.width = 320;
+    spec.height = 180;
+    spec.duration = 10;
+    const QString clip = QString::fromStdString(fixture::sharedFixture("panel-shots.mp4", spec));
+    inScreenshotLanguages([&](const QString &code) {
+        QPointer<EditVideoWindowController> editor = openEditorOn(clip);
+        ASSERT_TRUE(editor && editor->rdPlayer());
+        editor->cutAction();
+        for (const auto &[seconds, start] : {std::pair{2.0, true}, std::pair{6.5, false}}) {
+            editor->rdPlayer()->seekTime(platform::CMTimeMakeWithSeconds(seconds, 1000000));
+            editor->rdPlayer()->waitUntilDrawn(10000);
+            if (start)
+                editor->setStartTrimBtnTouchUp();
+            else
+                editor->setStopTrimBtnTouchUp();
+        }
+        QTest::qWait(600);
+        EXPECT_TRUE(editor->window()->grab().save(out + "/trim-" + code + ".png"));
+        editor->close();
+        TestEnvironment::processDeferredDeletes();
+    });
 }
 
 // The watermark panel (a text and a picture, with a crop of the left quarter dimmed on the picture),
