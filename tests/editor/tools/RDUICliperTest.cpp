@@ -1,10 +1,12 @@
 #include "editor/tools/RDUICliper.h"
+#include "platform/Log.h"
 
 #include "tests/editor/tools/OverlayTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
-
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace overlaytest;
 using platform::makeRect;
@@ -265,4 +267,14 @@ TEST(RDUICliper, HostFormStartsWithACentredSquare)
     EXPECT_EQ(cliper->parentWidget(), &host);
     EXPECT_EQ(cliper->frame(), makeRect(0, 0, 300, 200));
     EXPECT_EQ(cliper->getclipRectFrame(), makeRect(50, 0, 200, 200));
+}
+
+// The overlay and its four dimming strips log their going by their names.
+TEST(RDUICliper, TheOverlayAndItsStripsLogTheirGoing)
+{
+    platform::LogCapture log;
+    delete new RDUICliper(platform::makeRect(0, 0, 400, 300));
+    EXPECT_TRUE(log.contains("-[RDUICliper dealloc]"));
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "-[RDCropTmpView dealloc]"), 4);
 }
