@@ -51,9 +51,13 @@ void TimestampJumps::find(AVFormatContext *context, const std::vector<int> &stre
     if (size <= kReadWhole) {
         scan(0, INT64_MAX);
     } else {
+        std::vector<int64_t> places;
+        for (int k = 0; k < kSamples; ++k)
+            places.push_back(size / kSamples * k);
+        places.insert(places.end(), {size - kMargin, size - kMargin / 8}); // up to the file's last packets
         std::vector<Sample> samples;
-        for (int k = 0; k <= kSamples; ++k) {
-            Sample s = sampleAt(k < kSamples ? size / kSamples * k : size - kMargin);
+        for (int64_t place : places) {
+            Sample s = sampleAt(place);
             if (s.pos >= 0 && (samples.empty() || s.pos > samples.back().pos))
                 samples.push_back(s);
         }
