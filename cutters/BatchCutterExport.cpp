@@ -79,7 +79,9 @@ ChainedExportJob::Step BatchCutterExport::step(const std::shared_ptr<SimpleData>
             if ((r = api.convertSetCutTime(h, piece.start, piece.stop)) <= 0)
                 return {r, {}};
         }
-        return {api.convertSetOutputPath(h, output.toUtf8().constData()), {}};
+        // A refused output path ends the batch, as it would refuse every file after this one.
+        r = api.convertSetOutputPath(h, output.toUtf8().constData());
+        return {r, {}, r <= 0};
     };
     step.ended = [reserved, given](bool ok, int) {
         if (!ok && reserved)

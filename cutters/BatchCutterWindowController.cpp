@@ -642,12 +642,16 @@ void BatchCutterWindowController::initPlayer()
     const std::shared_ptr<SimpleData> clip = selectedClip();
     if (!clip)
         return;
+    // Each file plays at its own volume: a mute of the one before does not carry over, and the volume
+    // button says so.
+    if (m_transport.isMuted())
+        m_transport.setMuted(false);
     QPointer<BatchCutterWindowController> self(this);
     if (m_preview.open(clip->path(), m_playerView, [self] {
             if (self && !self->isClosed())
                 self->playerDidEnd();
         }))
-        m_preview.player()->SetVolume(m_transport.isMuted() ? 0.0 : clip->volume());
+        m_preview.player()->SetVolume(clip->volume());
     m_rightTimeLabel->setText(HelpClass::returnTimeToStr(float(m_preview.duration())));
     m_leftTimeLabel->setText(HelpClass::returnTimeToStr(0));
     if (clip->cutTimeRange_stop() == 0)
@@ -733,7 +737,8 @@ void BatchCutterWindowController::startBachCutterAction()
     const QString folder = outputPath();
     // Failures by file index, so the alert lists them in the list's order whichever ended first.
     auto failures = std::make_shared<QMap<int, QString>>();
-    // A kept range's conversion that fails ends the batch with its "error:%d".
+    // A kept range's conversion that fails, or an output path the engine refuses, ends the batch with
+    // its "error:%d".
     auto conversionFailed = std::make_shared<bool>(false);
     auto reserved = std::make_shared<QSet<QString>>();
     auto chain = std::make_shared<const ChainedExportJob *>(nullptr);
@@ -748,7 +753,7 @@ void BatchCutterWindowController::startBachCutterAction()
                 return false;
             const std::shared_ptr<SimpleData> clip = self->fileList()->at(index);
             step = BatchCutterExport::step(clip, folder, reserved);
-            step.configure = [self, index, configure = step.configure](MEDIA_HANDLE h) {
+            step.configure = [self, index, conversionFailed, configure = step.configure](MEDIA_HANDLE h) {
                 if (self) {
                     self->m_exportRows.insert(index, 0.0f);
                     JoinnerTableView *list = self->fileListTableView();
@@ -759,7 +764,10 @@ void BatchCutterWindowController::startBachCutterAction()
                     list->setDisabelSelectBlock(false);
                     self->showExportRows(index);
                 }
-                return configure(h);
+                const ChainedExportJob::SetUp setUp = configure(h);
+                if (setUp.endsChain)
+                    *conversionFailed = true;
+                return setUp;
             };
             const bool convert = step.kind == ChainedExportJob::Kind::Convert;
             step.progress = [self, index, chain, progress, convert](double percent) {
@@ -784,7 +792,8 @@ void BatchCutterWindowController::startBachCutterAction()
                 if (!ok && !mayFail)
                     *conversionFailed = true;
                 if (!ok)
-                    failures->insert(index, clip->name() + QStringLiteral(": ") + platform::qformat("error:%d", code));
+                    failures->insert(index, clip->name() + QStringLiteral(": ") +
+                                                platform::qformat("error:%d", code));
             };
             return true;
         };

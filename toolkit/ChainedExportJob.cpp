@@ -130,7 +130,7 @@ bool ChainedExportJob::startStep(int index)
     const SetUp setUp = configure ? configure(handle) : SetUp{};
     if (setUp.code <= 0) {
         close(index, handle);
-        stepFailed(index, setUp.code, setUp.message);
+        stepFailed(index, setUp.code, setUp.message, setUp.endsChain);
         return false;
     }
     if (m_cancelled || m_failure) { // the set-up's callbacks ended the run meanwhile
@@ -215,10 +215,10 @@ void ChainedExportJob::completed(MEDIA_HANDLE handle, int result)
     launch();
 }
 
-void ChainedExportJob::stepFailed(int index, int code, const QString &message)
+void ChainedExportJob::stepFailed(int index, int code, const QString &message, bool endsChain)
 {
     ++m_stepsEnded;
-    const bool mayFail = m_steps[index].mayFail;
+    const bool mayFail = m_steps[index].mayFail && !endsChain;
     const auto ended = m_steps[index].ended;
     if (ended)
         ended(false, code);

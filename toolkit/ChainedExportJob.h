@@ -57,10 +57,13 @@ public:
     };
 
     // What a configure step reports: code > 0 (MEDIA_OK) goes on; anything else fails the chain with it.
+    // A failure that `endsChain` (an output path the engine refuses: no later step can do better) ends
+    // it even for a step marked mayFail.
     struct SetUp
     {
         int code = MEDIA_OK;
         QString message;
+        bool endsChain = false;
     };
 
     struct Step
@@ -142,7 +145,7 @@ private:
     void completed(MEDIA_HANDLE handle, int result);
     void poll(MEDIA_HANDLE handle);
     // The step at `index` failed with `code`: counted when it may fail, else the chain is failing.
-    void stepFailed(int index, int code, const QString &message);
+    void stepFailed(int index, int code, const QString &message, bool endsChain = false);
     void stopAll();
     void close(int index, MEDIA_HANDLE handle);
     void end(Outcome outcome);

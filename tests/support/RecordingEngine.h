@@ -49,6 +49,7 @@ struct RecordingEngine
     static inline std::vector<int64_t> endTimes;
     static inline std::map<void *, int64_t> cutEnds;
     static inline int joinStartResult = MEDIA_OK;
+    static inline int joinOutputResult = MEDIA_OK; // what joinSetOutputPath answers
     static inline int addClipResult = 1; // > 0: clips get the ids 1, 2, ... as the engine gives them
     static inline int clipsAdded = 0;
     static inline int closes = 0;
@@ -300,7 +301,7 @@ struct RecordingEngine
             record(std::string("joinOutput ") + p);
             std::lock_guard lock(mutex);
             outputs[h] = p;
-            return int(MEDIA_OK);
+            return joinOutputResult;
         };
         a.joinAddMediaClip = [](MEDIA_HANDLE, const char *p, uint64_t s, uint64_t e) {
             record(std::string("joinClip ") + p + " " + std::to_string(s) + " " + std::to_string(e));
@@ -375,7 +376,7 @@ struct RecordingEngine
         startResults.clear();
         endTimes.clear();
         cutEnds.clear();
-        joinStartResult = MEDIA_OK;
+        joinStartResult = joinOutputResult = MEDIA_OK;
         addClipResult = 1;
         clipsAdded = 0;
         closes = 0;
