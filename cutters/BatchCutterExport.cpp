@@ -83,7 +83,10 @@ ChainedExportJob::Step BatchCutterExport::step(const std::shared_ptr<SimpleData>
             if ((r = api.convertSetCutTime(h, piece.start, piece.stop)) <= 0)
                 return {r, {}};
         }
-        return {api.convertSetOutputPath(h, output.toUtf8().constData()), {}, output};
+        // A refused output path ends the batch, as it would refuse every file after this one.
+        ChainedExportJob::SetUp up{api.convertSetOutputPath(h, output.toUtf8().constData()), {}, output};
+        up.endsChain = up.code <= 0;
+        return up;
     };
     step.ended = [reserved, given](bool ok, int) {
         if (!ok && reserved)

@@ -42,7 +42,8 @@ public:
                               QSet<QString> *reserved = nullptr);
 
     // The chain step for `clip`: marked parallel, and mayFail for a removed range (a failed join does not
-    // stop the batch; a failed conversion of a kept range does). Its
+    // stop the batch; a failed conversion of a kept range does, and so does an output path the engine
+    // refuses, whatever the range). Its
     // set-up chooses the output path (among the run's `reserved` names), stores it in the clip's exportPath
     // and logs "outputFileurl:%@"; its `ended` gives the name back when the job failed.
     static ChainedExportJob::Step step(const std::shared_ptr<SimpleData> &clip, const QString &folder,

@@ -642,12 +642,16 @@ void BatchCutterWindowController::initPlayer()
     const std::shared_ptr<SimpleData> clip = selectedClip();
     if (!clip)
         return;
+    // Each file plays at its own volume: a mute of the one before does not carry over, and the volume
+    // button says so.
+    if (m_transport.isMuted())
+        m_transport.setMuted(false);
     QPointer<BatchCutterWindowController> self(this);
     if (m_preview.open(clip->path(), m_playerView, [self] {
             if (self && !self->isClosed())
                 self->playerDidEnd();
         }))
-        m_preview.player()->SetVolume(m_transport.isMuted() ? 0.0 : clip->volume());
+        m_preview.player()->SetVolume(clip->volume());
     m_rightTimeLabel->setText(HelpClass::returnTimeToStr(float(m_preview.duration())));
     m_leftTimeLabel->setText(HelpClass::returnTimeToStr(0));
     if (clip->cutTimeRange_stop() == 0)

@@ -121,6 +121,7 @@ public:
     PNQButton *playBtn() const { return m_playBtn; }
     PNQButton *stopBtn() const { return m_stopBtn; }
     TextLabel *leftTimeLabel() const { return m_leftTimeLabel; }
+    TextLabel *cutDurationValueLabel() const { return m_cutDurationValueLabel; }
     RDRadioButton *selectTimeBtn() const { return m_selectTimeBtn; }
     RDRadioButton *unSelectTimeBtn() const { return m_unSelectTimeBtn; }
     PNQButton *startJoinnerBtn() const { return m_startJoinnerBtn; }

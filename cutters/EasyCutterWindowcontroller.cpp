@@ -1128,13 +1128,14 @@ void EasyCutterWindowcontroller::startExportAction(QObject *)
 
 void EasyCutterWindowcontroller::joinnerVideo()
 {
-    if (m_cutList.count() == 0 || !m_fileData)
-        return;
+    // A running merge is stopped first, whatever was loaded since it started (a new file has no cuts).
     if (m_run.isRunning()) {
         m_run.cancel();
         m_exportProgressView->setProgress(0);
         return;
     }
+    if (m_cutList.count() == 0 || !m_fileData)
+        return;
     pausePreview();
     beginMerged();
 }

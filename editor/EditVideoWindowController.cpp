@@ -1171,6 +1171,8 @@ void EditVideoWindowController::initTrimView()
                                         if (self)
                                             self->actionPreferencesBtn(index);
                                     }});
+    m_trim.startStepper()->action = [this](platform::Stepper &s) { touchUpStartStepper(&s); };
+    m_trim.stopStepper()->action = [this](platform::Stepper &s) { touchUpStopStepper(&s); };
     m_trimView->setHidden(true);
 }
 
@@ -1298,14 +1300,17 @@ void EditVideoWindowController::actionMouseDownForTextFieldBlock(RDTextField *fi
     m_trim.primeStepper(field);
 }
 
+// A step is a typed time: the picture goes to the stepped group's time.
 void EditVideoWindowController::touchUpStartStepper(platform::Stepper *stepper)
 {
     m_trim.startStepperTouched(stepper);
+    trimTimeTyped(!m_trim.stopGroup().contains(m_trim.edittingField()));
 }
 
 void EditVideoWindowController::touchUpStopStepper(platform::Stepper *stepper)
 {
     m_trim.stopStepperTouched(stepper);
+    trimTimeTyped(!m_trim.stopGroup().contains(m_trim.edittingField()));
 }
 
 // ---- snapshot ----

@@ -150,6 +150,7 @@ void EngineRecords::applyVideoStream(FileData &data, const VIDEO_STREAM_INFO &vi
     data.setAspect(video.aspect_ratio);
     data.setBitrate(video.bitrate / 1000);
     data.setFps(std::isfinite(video.fps) ? std::trunc(video.fps) : 0.0);
+    data.setFrameRate(std::isfinite(video.fps) && video.fps > 0 ? video.fps : 0.0);
     data.setExist(video.exist);
     data.setIndex(video.index);
     data.setMetadata_vcodec(textOf(video.codec));

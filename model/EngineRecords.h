@@ -71,7 +71,7 @@ public:
     static bool fillSubtitle(SUBTITLE_PARAM &out, const SubtitleParam &subtitle);
 
     // Copies a probed video stream into a media description (bit rate to kbit/s, fps without its
-    // fraction). A record whose exist flag is 0 changes nothing.
+    // fraction, frameRate exact). A record whose exist flag is 0 changes nothing.
     static void applyVideoStream(FileData &data, const VIDEO_STREAM_INFO &video);
     // Copies a probed audio stream into the a_ fields (bit rate to kbit/s). A record whose exist flag is
     // not above 0 changes nothing.

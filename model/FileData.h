@@ -26,6 +26,10 @@ public:
     void setBitrate(int v) { m_bitrate = v; }
     double fps() const { return m_fps; }
     void setFps(double v) { m_fps = v; }
+    // The probed rate as the stream gives it (30000/1001 is 29.97002997...), where fps keeps only its
+    // whole part: what a job that takes the source's rate must be handed. 0 when unknown.
+    double frameRate() const { return m_frameRate; }
+    void setFrameRate(double v) { m_frameRate = v; }
     int exist() const { return m_exist; }
     void setExist(int v) { m_exist = v; }
     int index() const { return m_index; }
@@ -78,6 +82,7 @@ private:
     double m_aspect = 0;
     int m_bitrate = 0;
     double m_fps = 0;
+    double m_frameRate = 0;
     int m_exist = 0;
     int m_index = 0;
     float m_duration = 0;

@@ -139,7 +139,7 @@ bool ChainedExportJob::startStep(int index)
     if (setUp.code <= 0) {
         const int cause = causeOf(index, handle);
         close(index, handle);
-        stepFailed(index, setUp.code, cause, setUp.message);
+        stepFailed(index, setUp.code, cause, setUp.message, {}, setUp.endsChain);
         return false;
     }
     if (m_cancelled || m_failure) { // the set-up's callbacks ended the run meanwhile
@@ -226,11 +226,11 @@ void ChainedExportJob::completed(MEDIA_HANDLE handle, int result)
 }
 
 void ChainedExportJob::stepFailed(int index, int code, int cause, const QString &message,
-                                  const QStringList &unreadable)
+                                  const QStringList &unreadable, bool endsChain)
 {
     m_failedCodes[index] = code;
     ++m_stepsEnded;
-    const bool mayFail = m_steps[index].mayFail;
+    const bool mayFail = m_steps[index].mayFail && !endsChain;
     const auto ended = m_steps[index].ended;
     if (ended)
         ended(false, code);

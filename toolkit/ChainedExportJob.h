@@ -71,11 +71,14 @@ public:
     };
 
     // What a configure step reports: code > 0 (MEDIA_OK) goes on; anything else fails the chain with it.
+    // A failure that `endsChain` (an output path the engine refuses: no later step can do better) ends
+    // it even for a step marked mayFail.
     struct SetUp
     {
         int code = MEDIA_OK;
         QString message;
         QString output{}; // the path the job writes, when the set-up chose it (named once written)
+        bool endsChain = false; // a refusal that would refuse every later step too: the run fails
     };
 
     struct Step
@@ -159,10 +162,10 @@ private:
     std::vector<Lane>::iterator laneOf(MEDIA_HANDLE handle);
     void completed(MEDIA_HANDLE handle, int result);
     void poll(MEDIA_HANDLE handle);
-    // The step at `index` failed with `code` and `cause`: counted when it may fail, else the chain is
-    // failing.
+    // The step at `index` failed with `code` and `cause`: counted when it may fail (unless `endsChain`),
+    // else the chain is failing.
     void stepFailed(int index, int code, int cause, const QString &message,
-                    const QStringList &unreadable = {});
+                    const QStringList &unreadable = {}, bool endsChain = false);
     // The engine's cause of the failure of the job `handle` of step `index`.
     int causeOf(int index, MEDIA_HANDLE handle) const;
     // Fills the outcome's lists of what was written and what was not, for a run of several outputs.

@@ -289,7 +289,9 @@ void EditorOutputSettings::setdefaultFormat(const SimpleData &clip)
     m_titles[VideoCodec] = source.metadata_vcodec();
     m_titles[FrameSize] = platform::qformat("%dx%d", source.width(), source.height());
     m_titles[VideoBitRate] = platform::qformat("%d", source.bitrate());
-    m_titles[FrameRate] = platform::qformat("%.f", source.fps());
+    // The exact rate: a whole number would turn 29.97 fps into 29 and drop pictures.
+    m_titles[FrameRate] = source.frameRate() > 0 ? platform::qformat("%.17g", source.frameRate())
+                                                 : platform::qformat("%.f", source.fps());
     m_titles[AudioCodec] = source.a_codec();
     m_titles[AudioBitRate] = platform::qformat("%d", source.a_bitrate());
     m_titles[Channels] = platform::qformat("%d", source.a_channel());

@@ -110,7 +110,7 @@ public:
     void connectChooser(OutputFormatChooser *chooser);
 
     // Makes `clip`'s own source format the output's titles (the extension, the user defaults and the
-    // clips' targets stay): codec, "%dx%d", bit rate, "%.f" of fps and the audio values. The chosen
+    // clips' targets stay): codec, "%dx%d", bit rate, the exact frame rate and the audio values. The chosen
     // profile's own rules (a shipped profile's size held to the largest clip) rest until
     // restoreStoredTitles().
     void setdefaultFormat(const SimpleData &clip);

@@ -217,10 +217,14 @@ ChainedExportJob::SetUp JoinPlan::configure(MEDIA_HANDLE handle, const Settings 
         r = api.joinSetVideoFps(handle, settings.fps);
     if (r > 0 && settings.videoBitrate > 0)
         r = api.joinSetVideoBitrate(handle, settings.videoBitrate);
-    if (r > 0)
-        r = api.joinSetOutputPath(handle, outputPath.toUtf8().constData());
     if (r <= 0)
         return failed(r);
+    // A refused output path refuses every file after it too.
+    if (r = api.joinSetOutputPath(handle, outputPath.toUtf8().constData()); r <= 0) {
+        ChainedExportJob::SetUp refused = failed(r);
+        refused.endsChain = true;
+        return refused;
+    }
 
     for (const Piece &piece : pieces) {
         if (piece.kept)

@@ -72,7 +72,8 @@ public:
     // below 6 s, else 3 s; 0 when that is 0.5 s or less.
     static double transitionSeconds(double first, double next);
 
-    // `refusedClipLog`, when given, is logged for a piece the engine refuses, before the set-up fails.
+    // `refusedClipLog`, when given, is logged for a piece the engine refuses, before the set-up fails. A
+    // refused output path fails it with endsChain.
     static ChainedExportJob::SetUp configure(MEDIA_HANDLE handle, const Settings &settings,
                                              const QString &outputPath, const QList<Piece> &pieces,
                                              const char *refusedClipLog = nullptr);

@@ -82,16 +82,19 @@ void TrimPanel::buildGroupRow(platform::View *panel, platform::TextFieldDelegate
     const double W = panel->frame().width();
     const double H = panel->frame().height();
     const char *captions[2] = {VW_KEY("StartFieldLabelstringValue"), VW_KEY("stopFieldLabelstringValue")};
+    const QFont font = platform::FontAlias::systemFont(11);
     for (int i = 0; i < 2; ++i) {
-        // The backgrounds at 35 and W - 155, each caption 30 points before its background, in one row.
-        const double x = i == 0 ? 35 : W - 155;
-        TimeFieldGroup group = makeGroup(panel, x, (H - 26) / 2, fieldDelegate, mouseDelegate, i == 0, true);
         const QString title = LanguageService::localizedStringForKey(captions[i]);
-        const QFont font = platform::FontAlias::systemFont(11);
-        // Up to 40 wide, as wide as its text, so its colour marks the caption only; it lies over the
-        // background's rim and under the fields.
-        const double width = std::min(40.0, std::ceil(QFontMetricsF(font).horizontalAdvance(title)) + 4);
-        auto *caption = new TextLabel(platform::makeRect(x - 30, (H - 16) / 2, width, 16), panel);
+        // As wide as its text, so its colour marks the caption only. It may lie over the background's
+        // rim (kRim points), never under the first field's digits: a longer caption moves the start group
+        // right and the stop group's caption and stepper left.
+        constexpr double kRim = 6;
+        const double width = std::ceil(QFontMetricsF(font).horizontalAdvance(title)) + 4;
+        const double room = std::max(0.0, width - 30 - kRim);
+        const double x = i == 0 ? 35 + room : W - 155;
+        TimeFieldGroup group = makeGroup(panel, x, (H - 26) / 2, fieldDelegate, mouseDelegate, i == 0, true);
+        const double captionX = x - 30 - room;
+        auto *caption = new TextLabel(platform::makeRect(captionX, (H - 16) / 2, width, 16), panel);
         caption->setText(title);
         caption->setTextFont(font);
         caption->setTextColor(Qt::black);
@@ -99,6 +102,9 @@ void TrimPanel::buildGroupRow(platform::View *panel, platform::TextFieldDelegate
             caption->setBackgroundColor(captionBackground);
         caption->setAutoresizingMask(platform::View::MinYMargin);
         caption->stackUnder(group.fields()[0]);
+        if (i == 1 && m_stopStepper)
+            m_stopStepper->setFrameOrigin(
+                platform::Point{m_stopStepper->frame().minX() - room, m_stopStepper->frame().minY()});
         (i == 0 ? m_startGroup : m_stopGroup) = group;
     }
 }
@@ -316,15 +322,7 @@ bool TrimPanel::fieldShouldEndEditing(platform::TextField *field,
             refuse(v.alertKey);
         return false;
     }
-    if (start) {
-        m_range.start = double(m_startGroup.microseconds());
-        if (D > 0 && m_bar)
-            m_bar->setLowerValue(float(S / D));
-    } else {
-        m_range.stop = double(m_stopGroup.microseconds());
-        if (D > 0 && m_bar)
-            m_bar->setUpperValue(float(E / D));
-    }
+    takeFields(nullptr);
     return true;
 }
 
@@ -355,18 +353,12 @@ void TrimPanel::stopStepperTouched(platform::Stepper *stepper)
 
 void TrimPanel::stepperTouched(platform::Stepper *stepper, bool start)
 {
-    m_range.start = double(m_startGroup.microseconds());
-    m_range.stop = double(m_stopGroup.microseconds());
-    if (!(m_range.stop > m_range.start) || !m_edittingField)
-        return;
     platform::Stepper *s = stepper ? stepper : (start ? m_startStepper : m_stopStepper).data();
-    if (!s)
-        return;
-    m_edittingField->setStringValue(QString::asprintf("%02ld", long(s->intValue())));
-    if (start)
-        m_range.start = double(m_startGroup.microseconds());
-    else
-        m_range.stop = double(m_stopGroup.microseconds());
+    // The step is taken only while the stop is after the start (as the fields read before it). The
+    // remembered field may be in either group: both are read back, so nothing lags a step behind.
+    if (m_stopGroup.microseconds() > m_startGroup.microseconds() && m_edittingField && s)
+        m_edittingField->setStringValue(QString::asprintf("%02ld", long(s->intValue())));
+    takeFields(s);
 }
 
 bool TrimPanel::typingEnded(platform::TextField *field)
@@ -375,14 +367,37 @@ bool TrimPanel::typingEnded(platform::TextField *field)
     if (!start && !m_stopGroup.contains(field))
         return false;
     const int typed = m_edittingField ? m_edittingField->intValue() : 0;
-    if (platform::Stepper *stepper = start ? m_startStepper : m_stopStepper; stepper && m_edittingField)
+    platform::Stepper *stepper = start ? m_startStepper : m_stopStepper;
+    if (stepper && m_edittingField)
         stepper->setIntValue(typed);
-    m_range.start = double(m_startGroup.microseconds());
-    m_range.stop = double(m_stopGroup.microseconds());
-    if (!(m_range.stop > m_range.start) || !m_edittingField)
-        return true;
-    m_edittingField->setStringValue(QString::asprintf("%02ld", long(typed)));
-    m_range.start = double(m_startGroup.microseconds());
-    m_range.stop = double(m_stopGroup.microseconds());
+    if (m_stopGroup.microseconds() > m_startGroup.microseconds() && m_edittingField)
+        m_edittingField->setStringValue(QString::asprintf("%02ld", long(typed)));
+    takeFields(stepper);
     return true;
+}
+
+void TrimPanel::takeFields(platform::Stepper *stepper)
+{
+    m_range.start = double(m_startGroup.microseconds());
+    m_range.stop = double(m_stopGroup.microseconds());
+    const double D = duration();
+    if (!(D > 0))
+        return;
+    // A time past the clip is the clip's end, as the file will have it; its group says so, and the
+    // stepper that acts on a rewritten field goes on from what the field now reads.
+    const double end = D * 1000000.0;
+    for (const bool start : {true, false}) {
+        double &t = start ? m_range.start : m_range.stop;
+        if (t <= end)
+            continue;
+        t = end;
+        const TimeFieldGroup &group = start ? m_startGroup : m_stopGroup;
+        group.show(D);
+        if (stepper && group.contains(m_edittingField))
+            stepper->setIntValue(m_edittingField->intValue());
+    }
+    if (m_bar) {
+        m_bar->setUpperValue(float(m_range.stop / end));
+        m_bar->setLowerValue(float(m_range.start / end));
+    }
 }

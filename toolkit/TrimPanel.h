@@ -50,9 +50,11 @@ public:
     void build(platform::View *panel, platform::TextFieldDelegate *fieldDelegate,
                RDTextFieldDelegate *mouseDelegate, Actions actions);
     // Only the two time groups, side by side in one row centred in `panel` (W wide): the field
-    // backgrounds at x 35 and W - 155, each with its caption 30 points before it (16 high, up to 40 wide, on
-    // `captionBackground` when one is given) and its stepper (right of the start group, left of the stop
-    // group's caption); every text 11 points and black, the fields centred. Fields start disabled.
+    // backgrounds at x 35 and W - 155, each with its caption 30 points before it (16 high, as wide as its
+    // text, on `captionBackground` when one is given) and its stepper (right of the start group, left of
+    // the stop group's caption); every text 11 points and black, the fields centred. A caption too long
+    // for its place is shown whole: the start group moves right, the stop group's caption and stepper
+    // left. Fields start disabled.
     void buildGroupRow(platform::View *panel, platform::TextFieldDelegate *fieldDelegate,
                        RDTextFieldDelegate *mouseDelegate, const QColor &captionBackground = QColor());
     void setPreview(PreviewHost *preview) { m_preview = preview; }
@@ -94,7 +96,10 @@ public:
         m_wholeMax = whole;
         m_hundredthsMax = hundredths;
     }
-    // The steppers: the remembered field takes the stepper's value when the stop is after the start.
+    // After a step, a typed time or an accepted edit, the range is both groups' time held within the clip
+    // (a time past the clip's end is its end, and the fields then show it) and the bar's handles show it.
+    // The steppers: the remembered field, in either group, takes the stepper's value when the stop is
+    // after the start.
     void startStepperTouched(platform::Stepper *stepper);
     void stopStepperTouched(platform::Stepper *stepper);
     // The end of typing in a trim field, taken as a step to the typed value: the stepper of the field's
@@ -126,6 +131,9 @@ private:
     double duration() const;
     void seek(double seconds) const;
     void stepperTouched(platform::Stepper *stepper, bool start);
+    // The range from both groups, held within the clip (a time past its end is its end, and its group
+    // shows that), on the bar's handles; `stepper`, when given, goes on from a rewritten remembered field.
+    void takeFields(platform::Stepper *stepper);
 
     Range m_range;
     PreviewHost *m_preview = nullptr;

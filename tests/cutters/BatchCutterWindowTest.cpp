@@ -7,7 +7,10 @@
 #include "toolkit/ExportFailureText.h"
 
 #include "controls/NSProgressView.h"
+#include "controls/PNQButton.h"
+#include "controls/RDProgressSlider.h"
 #include "controls/RDTextField.h"
+#include "controls/TextLabel.h"
 #include "media/MediaEngine.h"
 #include "media/RDMoviePlayer.h"
 #include "model/FileData.h"
@@ -21,8 +24,10 @@
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
 #include "services/LanguageService.h"
+#include "services/ResourceService.h"
 #include "tests/cutters/SideBySideRun.h"
 #include "tests/support/FinishDialogWatch.h"
+#include "tests/support/LoudestSound.h"
 #include "tests/support/MediaFixture.h"
 #include "tests/support/MediaFixtureLayout.h"
 #include "tests/support/ProbeDecoder.h"
@@ -337,6 +342,87 @@ TEST_F(BatchCutterWindowTest, AfterAnAddTheNextStepEditsTheSelectedFileAlone)
     EXPECT_EQ(b.cutTimeRange_stop(), whole);
 }
 
+// The steppers act on the field clicked last, whichever group: after each step the fields, the file's
+// range, the bar's handles, the length and the list's row agree at once.
+TEST_F(BatchCutterWindowTest, AStepOfTheOtherGroupsStepperIsInTheFileTheBarAndTheLengthAtOnce)
+{
+    add({clipIn(sources, "a.mp4")}); // 4 s
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return cutter->preview().player() != nullptr; }));
+    const SimpleData &clip = *cutter->fileList()->at(0);
+    TrimPanel &trim = cutter->trim();
+    const auto field = [](const TimeFieldGroup &group, int i) {
+        return static_cast<RDTextField *>(group.fields()[i]);
+    };
+    const double D = cutter->preview().duration();
+    // The stop seconds primes the stop stepper at 4; then the start seconds is the field both act on.
+    cutter->actionMouseDownForTextFieldBlock(field(trim.stopGroup(), 2));
+    ASSERT_EQ(trim.stopStepper()->intValue(), 4);
+    cutter->actionMouseDownForTextFieldBlock(field(trim.startGroup(), 2));
+    for (const int start : {3, 2}) {
+        SCOPED_TRACE(start);
+        trim.stopStepper()->stepDown();
+        EXPECT_EQ(field(trim.startGroup(), 2)->stringValue(), QString::asprintf("%02d", start));
+        EXPECT_EQ(clip.cutTimeRange_start(), start * 1000000);
+        EXPECT_NEAR(cutter->cutProgressView()->lowerValue(), start / D, 1e-4);
+        const QString length = HelpClass::returnTimeToStr(float(D - start));
+        EXPECT_EQ(cutter->cutDurationValueLabel()->text(), length);
+        EXPECT_EQ(cutter->fileListTableView()->cells().at(0)->cuttedTimeLabel()->text(), length);
+    }
+}
+
+// A typed time past the file's end is the file's end: the fields, the range, the bar, the length and
+// the row show what the export will write.
+TEST_F(BatchCutterWindowTest, ATypedEndPastTheFileEndsAtItsEnd)
+{
+    add({clipIn(sources, "a.mp4")}); // 4 s
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return cutter->preview().player() != nullptr; }));
+    const SimpleData &clip = *cutter->fileList()->at(0);
+    TrimPanel &trim = cutter->trim();
+    const double D = cutter->preview().duration();
+    struct Case
+    {
+        int index; // 0 hours .. 3 hundredths
+        const char *typed;
+    };
+    for (const Case &c : {Case{0, "01"}, Case{2, "805"}, Case{1, "30"}}) {
+        SCOPED_TRACE(c.typed);
+        platform::TextField *f = trim.stopGroup().fields()[c.index];
+        cutter->actionMouseDownForTextFieldBlock(static_cast<RDTextField *>(f));
+        f->setStringValue(QString::fromLatin1(c.typed));
+        EXPECT_TRUE(cutter->controlTextShouldEndEditing(f));
+        EXPECT_EQ(clip.cutTimeRange_stop(), int64_t(D * 1e6));
+        EXPECT_NEAR(trim.stopGroup().seconds(), D, 0.01);
+        EXPECT_FLOAT_EQ(cutter->cutProgressView()->upperValue(), 1.0f);
+        const QString length = HelpClass::returnTimeToStr(float(clip.cutTimeRange_stop() / 1e6));
+        EXPECT_EQ(cutter->cutDurationValueLabel()->text(), length);
+        EXPECT_EQ(cutter->fileListTableView()->cells().at(0)->cuttedTimeLabel()->text(), length);
+    }
+}
+
+// A mute is the preview's, not the next file's: the file selected after it plays at its own volume.
+TEST_F(BatchCutterWindowTest, AFileSelectedAfterMutingPlaysAtItsOwnVolume)
+{
+    LoudestSound loudest;
+    add({clipIn(sources, "a.mp4"), clipIn(sources, "b.mp4")});
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return cutter->preview().player() != nullptr; }));
+    QTest::mouseClick(cutter->volumeBtn(), Qt::LeftButton);
+    TestEnvironment::processEvents();
+    ASSERT_FLOAT_EQ(cutter->volumeSlider()->progress(), 0.0f) << "muted";
+
+    selectRow(1);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return cutter->preview().player() != nullptr; }));
+    cutter->play();
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return cutter->preview().currentTime() > 0.5; }, 10000));
+    cutter->pause();
+    // The fixture's tone peaks at 0.3; at the file's volume of 1.0 it is heard whole.
+    EXPECT_GT(loudest.peak(), 0.2f);
+    EXPECT_EQ(cutter->volumeBtn()->normalImage(),
+              ResourceService::imageWithfileName("Cut/btnOpenVolume_Normal.png"))
+        << "the volume button says it plays";
+    cutter->close();
+    TestEnvironment::processDeferredDeletes();
+}
+
 TEST_F(BatchCutterWindowTest, CaptureWritesTheShownFrameUnderTheClocksNameInTheOutputFolder)
 {
     const QString out = QString::fromStdString(fixture::freshFolder()) + "/made/here";
@@ -349,7 +435,8 @@ TEST_F(BatchCutterWindowTest, CaptureWritesTheShownFrameUnderTheClocksNameInTheO
         platform::LogCapture log;
         EXPECT_EQ(cutter->actionCarameraBtn(), out + "/2026-01-31_14-05-09.png");
         const auto lines = log.lines();
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("截取当前图片成功")), 1) << "one line a capture";
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("截取当前图片成功")), 1)
+            << "one line a capture";
     }
     cutter->coverstyleAction(1);
     EXPECT_EQ(cutter->actionCarameraBtn(), out + "/2026-01-31_14-05-09.jpg");
@@ -574,6 +661,24 @@ TEST_F(BatchCutterWindowTest, AFailedConversionEndsTheBatchWithItsErrorWhileAFai
                   platform::qformat(text("outputsWrittenString"), names({"b.mp4", "c.mp4"})) + "\n" +
                   platform::qformat(text("outputsNotWrittenString"), names({"a.mp4"})));
     EXPECT_TRUE(dialogs.texts().isEmpty());
+
+    // The same removed range, but the engine refuses its output path, as it would every other file's:
+    // the batch ends there with that code, and no later file is set up.
+    RecordingEngine::reset();
+    RecordingEngine::idleCores = 1;
+    RecordingEngine::joinOutputResult = MEDIA_ERR_OUTPUT;
+    const QStringList written = filesIn(out);
+    alertsBefore = TestEnvironment::scriptedPanels().alerts().size();
+    TestEnvironment::scriptedPanels().answerAlert(0);
+    clickStart();
+    waitForTheEnd();
+    EXPECT_EQ(RecordingEngine::count("joinStart"), 0);
+    EXPECT_EQ(RecordingEngine::count("input"), 0) << "b and c are not set up";
+    ASSERT_EQ(newAlerts().size(), 1);
+    EXPECT_TRUE(newAlerts()[0].informativeText.startsWith("error:-4"))
+        << qPrintable(newAlerts()[0].informativeText);
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+    EXPECT_EQ(filesIn(out), written) << "nothing more is written";
 }
 
 TEST_F(BatchCutterWindowTest, TheTimeLabelShowsThePreviewsPositionAfterEverySeek)

@@ -1,11 +1,13 @@
-// Not part of the suite: the easy cutter with two cuts (one being modified) and the splitter with a file
-// and hand-placed split points, in English, German and Arabic, each saved as a picture of the screen in
-// $VW_SCREENSHOT_DIR, for a look under Xvfb:
+// Not part of the suite: the easy cutter with two cuts (one being modified), the splitter with a file
+// and hand-placed split points, and the batch cutter with two files, in English, German and Arabic, each
+// saved as a picture of the screen in $VW_SCREENSHOT_DIR, for a look under Xvfb:
 //   VW_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s '-screen 0 1366x768x24' env QT_QPA_PLATFORM=xcb \
 //     build/bin/test_cutters --gtest_also_run_disabled_tests --gtest_filter='CutterScreenshots.*'
 #include "tests/cutters/EasyCutterTestWindow.h"
 #include "tests/cutters/SplitterWindow.h"
 
+#include "cutters/BatchCutterRegistration.h"
+#include "cutters/BatchCutterWindowController.h"
 #include "cutters/SplitProgressView.h"
 #include "tests/support/ScreenshotLanguages.h"
 
@@ -65,9 +67,25 @@ public:
     }
 };
 
+void shootBatchCutter(const QString &code)
+{
+    registerBatchCutterWindowClass();
+    auto *controller = platform::WindowController::create(QStringLiteral("BatchCutterWindowController"));
+    auto *cutter = qobject_cast<BatchCutterWindowController *>(controller);
+    ASSERT_NE(cutter, nullptr);
+    controller->makeKeyAndOrderFront();
+    cutter->center();
+    fixture::Spec spec;
+    spec.duration = 4;
+    TestEnvironment::scriptedPanels().answerOpenPanel(
+        {easycuttest::longClip(), QString::fromStdString(fixture::sharedFixture("four.mp4", spec))});
+    cutter->addFileAction();
+    settleAndShoot(cutter, QStringLiteral("batchcutter-") + code);
+}
+
 } // namespace
 
-TEST(CutterScreenshots, DISABLED_EasyCutterAndSplitterInEnglishGermanAndArabic)
+TEST(CutterScreenshots, DISABLED_EasyCutterSplitterAndBatchCutterInEnglishGermanAndArabic)
 {
     if (qEnvironmentVariable("VW_SCREENSHOT_DIR").isEmpty())
         GTEST_SKIP();
@@ -76,6 +94,7 @@ TEST(CutterScreenshots, DISABLED_EasyCutterAndSplitterInEnglishGermanAndArabic)
         easy.shoot(code);
         SplitterShot split;
         split.shoot(code);
+        shootBatchCutter(code);
         TestEnvironment::scriptedPanels().reset();
     });
 }

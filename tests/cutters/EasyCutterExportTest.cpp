@@ -266,3 +266,42 @@ TEST_F(EasyCutterWindowExport, AFailedRunSaysWhyAndWhichCutsWereWritten)
     EXPECT_EQ(alertTexts().last().toStdString(),
               ("error:-4\n" + text("causeFolderNotWritableString")).toStdString());
 }
+
+// A merge is stoppable whatever was loaded since it started: a file added during it empties the cuts,
+// and Cancel or closing the window still stops the join at once.
+TEST_F(EasyCutterWindowExport, AMergeStopsOnCancelOrCloseAfterAFileIsAddedDuringIt)
+{
+    fixture::Spec spec;
+    spec.duration = 3;
+    const QString second = QString::fromStdString(fixture::sharedFixture("three.mp4", spec));
+    for (const bool byClosing : {false, true}) {
+        SCOPED_TRACE(byClosing ? "closing the window" : "Cancel");
+        RecordingEngine::Installed engine;
+        openWith(easycuttest::longClip());
+        cutAt(10, 20);
+        cutter->merageAction();
+        RecordingEngine::holdStart = true;
+        QTest::mouseClick(cutter->startExportBtn(), Qt::LeftButton);
+        ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("joinStart") == 1; }));
+        TestEnvironment::scriptedPanels().answerOpenPanel({second});
+        QTest::mouseClick(cutter->updateFileAddBtn(), Qt::LeftButton);
+        TestEnvironment::processEvents();
+        ASSERT_EQ(cutter->fileData()->path(), second);
+        ASSERT_EQ(cutter->cutList().count(), 0);
+
+        if (byClosing) {
+            cutter->close();
+        } else {
+            QTest::mouseClick(cutter->startExportBtn(), Qt::LeftButton);
+            TestEnvironment::processEvents();
+        }
+        EXPECT_EQ(RecordingEngine::count("stop"), 1) << "the join is stopped at once";
+        ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("joinClose") == 1; }));
+        TestEnvironment::processEvents();
+        if (!byClosing)
+            EXPECT_FALSE(cutter->isStartExport());
+        if (cutter && !cutter->isClosed())
+            cutter->close();
+        TestEnvironment::processDeferredDeletes();
+    }
+}

@@ -2,13 +2,13 @@
 // the crop fields, and the trim steppers.
 #include "tests/editor/LoadedEditor.h"
 
-#include "services/LanguageService.h"
 #include "controls/RDCutProgressView.h"
-#include "toolkit/TimeFieldRules.h"
 #include "model/MusicInfo.h"
 #include "model/WaterParam.h"
 #include "platform/Stepper.h"
 #include "platform/Window.h"
+#include "services/LanguageService.h"
+#include "toolkit/TimeFieldRules.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -48,8 +48,8 @@ TEST_F(TimeFieldValidationTest, TrimTimesAreCheckedAgainstEachOther)
         {"stop after the start", false, 1, "01", nullptr},                 // 00:01:05.50
         {"stop equal to the start", false, 1, "00", "showmessageTime3"},   // 00:00:05.50 < 10
         {"start at the stop", true, 1, "01", "showmessageTime5"},          // 00:01:10 > 65.5
-        {"stop beyond the end, after the start", false, 0, "01", nullptr}, // 01:01:05.50
-        {"hundredths move the stop", false, 3, "99", nullptr},
+        {"hundredths move the stop", false, 3, "99", nullptr},             // 00:01:05.99
+        {"stop beyond the end, after the start", false, 0, "01", nullptr}, // 01:01:05.99: the end
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -81,6 +81,9 @@ TEST_F(TimeFieldValidationTest, TrimTimesAreCheckedAgainstEachOther)
                             fraction);
         }
     }
+    // The stop past the end is the clip's end, in the fields too.
+    EXPECT_DOUBLE_EQ(editor->cutTimeRange_stop(), 125500000.0);
+    EXPECT_DOUBLE_EQ(stop.seconds(), 125.5);
 }
 
 TEST_F(TimeFieldValidationTest, StopNotAfterStartBeyondTheEndHasItsOwnAlert)
@@ -221,8 +224,9 @@ TEST_F(TimeFieldValidationTest, TrimSteppersWrapAndNeedAStopAfterTheStart)
         const char *from;
         const char *to;
     } cases[] = {{3, "99", "00"}, {1, "59", "00"}, {2, "05", "06"}};
-    stop.fields()[0]->setStringValue(QStringLiteral("01")); // the stop lies after every start below
     for (const auto &c : cases) {
+        // The stop lies after every start below (a step takes it back to the clip's end).
+        stop.fields()[0]->setStringValue(QStringLiteral("01"));
         platform::TextField *field = start.fields()[c.index];
         field->setStringValue(QString::fromLatin1(c.from));
         editor->actionMouseDownForTextFieldBlock(static_cast<RDTextField *>(field));
@@ -242,6 +246,33 @@ TEST_F(TimeFieldValidationTest, TrimSteppersWrapAndNeedAStopAfterTheStart)
     editor->actionMouseDownForTextFieldBlock(static_cast<RDTextField *>(minutes));
     editor->stopStepper()->stepUp();
     EXPECT_EQ(minutes->stringValue(), QStringLiteral("00"));
+}
+
+// Each step is a typed time: the field, the range, the bar's handle and the picture agree at once, within
+// the clip (a step past the end is the end).
+TEST_F(TimeFieldValidationTest, TrimStepsMoveTheBarAndThePictureAndStayWithinTheClip)
+{
+    openWith(longClip()); // 125.5 s: the stop reads 00:02:05.50
+    const TimeFieldGroup &stop = editor->stopTimeFields();
+    platform::TextField *minutes = stop.fields()[1];
+    editor->actionMouseDownForTextFieldBlock(static_cast<RDTextField *>(minutes));
+    struct Case
+    {
+        bool up;
+        double seconds; // the stop after the step
+    };
+    // Up: 00:03:05.50 is past the end. Down from what the field then reads: 00:01:05.50, then 00:00:05.50.
+    for (const Case &c : {Case{true, 125.5}, Case{false, 65.5}, Case{false, 5.5}}) {
+        SCOPED_TRACE(c.seconds);
+        if (c.up)
+            editor->stopStepper()->stepUp();
+        else
+            editor->stopStepper()->stepDown();
+        EXPECT_DOUBLE_EQ(stop.seconds(), c.seconds);
+        EXPECT_DOUBLE_EQ(editor->cutTimeRange_stop(), c.seconds * 1e6);
+        EXPECT_FLOAT_EQ(editor->cutProgressView()->upperValue(), float(c.seconds / 125.5));
+        EXPECT_NEAR(playerSeconds(), c.seconds, 1e-3);
+    }
 }
 
 } // namespace

@@ -3,12 +3,12 @@
 #include "tests/joiner/JoinerFixture.h"
 
 #include "controls/PNQButton.h"
+#include "media/MediaJoin.h"
 #include "platform/PopUpButton.h"
 #include "platform/Stepper.h"
 #include "platform/TextField.h"
 #include "platform/UserDefaults.h"
 #include "services/LanguageService.h"
-#include "media/MediaJoin.h"
 #include "tests/support/MediaFixture.h"
 #include "tests/support/ProbeDecoder.h"
 #include "tests/support/ProbeTool.h"
@@ -376,6 +376,77 @@ TEST_F(JoinnerJoinTest, TheTrimSteppersEditTheClipItsBarItsLengthAndTheJoin)
     const std::vector<int> stamps = fixture::decodeAllFrameIndices(joiner->lastOutputPath().toStdString());
     ASSERT_FALSE(stamps.empty());
     EXPECT_EQ(stamps.front(), 25);
+}
+
+// The steppers act on the field clicked last, whichever group: each step is in the clip, on the bar, in
+// the length and in the list's row at once, and the join takes what the fields read.
+TEST_F(JoinnerJoinTest, AStepOfTheOtherGroupsStepperIsInTheClipTheBarTheLengthAndTheJoinAtOnce)
+{
+    openInFreshFolder();
+    add({clipOf(320, 180, 3)});
+    const auto clip = joiner->selectedClip();
+    ASSERT_TRUE(clip);
+    const TrimPanel &trim = joiner->trimPanel();
+    const double D = joiner->preview().duration();
+    const auto stepDown = [&](platform::Stepper *stepper) {
+        QTest::mouseClick(stepper, Qt::LeftButton, {}, QPoint(stepper->width() / 2, stepper->height() - 3));
+        TestEnvironment::processEvents();
+    };
+    // The stop seconds primes the stop stepper at 3; then the start seconds is the field both act on.
+    click(trim.stopGroup().fields()[2]->lineEdit());
+    ASSERT_EQ(trim.stopStepper()->intValue(), 3);
+    click(trim.startGroup().fields()[2]->lineEdit());
+    for (const int start : {2, 1}) {
+        SCOPED_TRACE(start);
+        stepDown(trim.stopStepper());
+        EXPECT_EQ(trim.startGroup().fields()[2]->stringValue(), QString::asprintf("%02d", start));
+        EXPECT_EQ(clip->cutTimeRange_start(), start * 1000000);
+        EXPECT_NEAR(joiner->cutProgressView()->lowerValue(), start / D, 1e-3);
+        const QString length = joiner->cutDurationValueLabel()->text();
+        EXPECT_EQ(length.left(8), QString::asprintf("00:00:%02d", 3 - start));
+        EXPECT_EQ(joiner->fileListTableView()->cells().at(0)->cuttedTimeLabel()->text(), length);
+    }
+
+    clickStart();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !joiner->convertstart(); }, 300000));
+    ASSERT_EQ(dialogTexts, QStringList{QStringLiteral("Joinnerfinishedstring")});
+    const fixture::ProbeResult probe = fixture::probe(joiner->lastOutputPath().toStdString());
+    ASSERT_TRUE(probe.ok) << probe.error;
+    EXPECT_NEAR(probe.duration, D - 1, 0.1);
+    const std::vector<int> stamps = fixture::decodeAllFrameIndices(joiner->lastOutputPath().toStdString());
+    ASSERT_FALSE(stamps.empty());
+    EXPECT_EQ(stamps.front(), 25) << "from 1 s, as the start field reads";
+}
+
+// A 29.97 fps clip's own format: the join is written at its exact rate (30000/1001) with every one of
+// its pictures, and the 25 fps clip after it at that rate too.
+TEST_F(JoinnerJoinTest, AClipsOwnFormatKeepsItsExactFrameRateAndEveryPicture)
+{
+    openInFreshFolder();
+    fixture::Spec ntsc;
+    ntsc.fpsNum = 30000;
+    ntsc.fpsDen = 1001;
+    ntsc.duration = 2; // 60 pictures
+    ntsc.gopSize = 30;
+    add({QString::fromStdString(fixture::sharedFixture("join-2997-2s.mp4", ntsc)), clipOf(160, 90, 1)});
+    ASSERT_EQ(joiner->fileList()->size(), 2);
+    click(joiner->fileListTableView()->cells().at(0)->defaultoutputformat());
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !joiner->formatChooser()->isEnabled(); }));
+
+    clickStart();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !joiner->convertstart(); }, 300000));
+    ASSERT_EQ(dialogTexts, QStringList{QStringLiteral("Joinnerfinishedstring")});
+    const std::string out = joiner->lastOutputPath().toStdString();
+    const fixture::ProbeResult probe = fixture::probe(out);
+    ASSERT_TRUE(probe.ok) << probe.error;
+    ASSERT_EQ(probe.count("video"), 1);
+    EXPECT_NEAR(probe.ofType("video")[0].rFrameRate, 30000.0 / 1001, 1e-3);
+    // 60 pictures of the first clip and 1 s of the second at 29.97 fps.
+    EXPECT_NEAR(double(probe.ofType("video")[0].nbFrames), 90, 1);
+    const std::vector<int> stamps = fixture::decodeAllFrameIndices(out);
+    ASSERT_GE(stamps.size(), 60u);
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(stamps[size_t(i)], i) << "picture " << i << " of the 29.97 fps clip";
 }
 
 // Files added after a trim edit: the preview, the fields and the bar show the clip the list selects, and

@@ -15,9 +15,9 @@
 #include "platform/RecordingWorkspace.h"
 #include "platform/Stepper.h"
 #include "platform/UserDefaults.h"
-#include "player/SilentAudioOutput.h"
 #include "services/LanguageService.h"
 #include "services/ResourceService.h"
+#include "tests/support/LoudestSound.h"
 #include "tests/support/MediaFixtureLayout.h"
 #include "toolkit/EditorOutputSettings.h"
 #include "toolkit/JoinnerCell.h"
@@ -49,40 +49,6 @@ int64_t engineDuration(const QString &path)
     MediaClose(handle);
     return microseconds;
 }
-
-// The loudest sample the players made from now on handed to their sound output since its last flush
-// (a seek drops what was queued, so only what plays after it counts).
-struct LoudestSample
-{
-    std::mutex mutex;
-    float peak = 0;
-};
-
-class PeakOutput : public player::SilentAudioOutput
-{
-public:
-    explicit PeakOutput(std::shared_ptr<LoudestSample> loudest) : m_loudest(std::move(loudest)) {}
-    void write(const float *samples, int frames) override
-    {
-        {
-            std::lock_guard lock(m_loudest->mutex);
-            for (int i = 0; i < frames * kChannels; ++i)
-                m_loudest->peak = std::max(m_loudest->peak, std::abs(samples[i]));
-        }
-        SilentAudioOutput::write(samples, frames);
-    }
-    void flush() override
-    {
-        {
-            std::lock_guard lock(m_loudest->mutex);
-            m_loudest->peak = 0;
-        }
-        SilentAudioOutput::flush();
-    }
-
-private:
-    std::shared_ptr<LoudestSample> m_loudest;
-};
 
 class JoinnerWindowTest : public JoinerTest
 {
@@ -450,7 +416,8 @@ TEST_F(JoinnerWindowTest, ATypedStartIsWhereTheNextStepGoesOnFrom)
         Qt::Key end;
         int value;
     };
-    for (const Case &c : {Case{"30", Qt::Key_Return, 30}, Case{"07", Qt::Key_Tab, 7}, Case{"07", Qt::Key_Enter, 7}}) {
+    for (const Case &c :
+         {Case{"30", Qt::Key_Return, 30}, Case{"07", Qt::Key_Tab, 7}, Case{"07", Qt::Key_Enter, 7}}) {
         SCOPED_TRACE(c.typed);
         type(QStringLiteral("05"), Qt::Key_Return);
         ASSERT_EQ(clip->cutTimeRange_start(), 5000000);
@@ -480,20 +447,46 @@ TEST_F(JoinnerWindowTest, ATypedStartIsWhereTheNextStepGoesOnFrom)
                 shown.rgb[size_t(i) * 3 + k] = bgra[size_t(i) * 4 + 2 - k];
         return fixture::readFrameIndex(shown);
     };
-    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return shownFrame() == 7 * 2; }, 10000))
-        << shownFrame();
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return shownFrame() == 7 * 2; }, 10000)) << shownFrame();
+}
+
+// A typed time past the clip is the clip's end: the fields, the clip's range, the bar, the length and the
+// row show what the join will write.
+TEST_F(JoinnerWindowTest, ATypedEndPastTheClipEndsAtItsEnd)
+{
+    open();
+    add({clipOf(160, 90, 2)});
+    const auto clip = joiner->selectedClip();
+    ASSERT_TRUE(clip && joiner->rdPlayer());
+    const TrimPanel &trim = joiner->trimPanel();
+    const double D = joiner->preview().duration();
+    struct Case
+    {
+        int index; // 0 hours .. 3 hundredths
+        const char *typed;
+    };
+    for (const Case &c : {Case{2, "805"}, Case{0, "01"}, Case{1, "30"}}) {
+        SCOPED_TRACE(c.typed);
+        platform::TextField *field = trim.stopGroup().fields()[c.index];
+        click(field->lineEdit());
+        field->lineEdit()->selectAll();
+        QTest::keyClicks(field->lineEdit(), QString::fromLatin1(c.typed));
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+        TestEnvironment::processEvents();
+        EXPECT_EQ(clip->cutTimeRange_stop(), int64_t(D * 1e6));
+        EXPECT_NEAR(trim.stopGroup().seconds(), D, 0.01);
+        EXPECT_NEAR(joiner->cutProgressView()->upperValue(), 1.0, 0.01);
+        const QString length = HelpClass::returnTimeToStr(float(D));
+        EXPECT_EQ(joiner->cutDurationValueLabel()->text(), length);
+        EXPECT_EQ(joiner->fileListTableView()->cells().at(0)->cuttedTimeLabel()->text(), length);
+    }
 }
 
 // Muting silences the preview, not the clips: the next clip's player plays at its own volume, while the
 // mute button and the slider stay as they were.
 TEST_F(JoinnerWindowTest, AClipSelectedAfterMutingPlaysAtItsOwnVolume)
 {
-    auto loudest = std::make_shared<LoudestSample>();
-    player::AudioOutput::setFactory([loudest] { return std::make_unique<PeakOutput>(loudest); });
-    struct BackToTheDefaultOutput
-    {
-        ~BackToTheDefaultOutput() { player::AudioOutput::setFactory(nullptr); }
-    } backToTheDefaultOutput;
+    LoudestSound loudest;
     open();
     addThree();
     click(joiner->volumeBtn());
@@ -508,11 +501,8 @@ TEST_F(JoinnerWindowTest, AClipSelectedAfterMutingPlaysAtItsOwnVolume)
     joiner->play();
     EXPECT_TRUE(TestEnvironment::waitUntil([&] { return joiner->preview().currentTime() > 0.5; }, 10000));
     joiner->pause();
-    {
-        std::lock_guard lock(loudest->mutex);
-        // The fixture's tone peaks at 0.3; at b's volume of 1.0 it is heard whole.
-        EXPECT_GT(loudest->peak, 0.2f);
-    }
+    // The fixture's tone peaks at 0.3; at b's volume of 1.0 it is heard whole.
+    EXPECT_GT(loudest.peak(), 0.2f);
     joiner->close();
     TestEnvironment::processDeferredDeletes();
 }

@@ -240,6 +240,7 @@ TEST(EngineRecords, VideoStreamFillsSourceDescription)
     EXPECT_EQ(d.width(), 1920);
     EXPECT_EQ(d.height(), 1080);
     EXPECT_EQ(d.fps(), 29.0);
+    EXPECT_DOUBLE_EQ(d.frameRate(), 29.97) << "the exact rate beside it";
     EXPECT_EQ(d.bitrate(), 1999);
     EXPECT_EQ(d.angle(), 90);
     EXPECT_EQ(d.exist(), 1);

@@ -54,6 +54,7 @@ struct RecordingEngine
     static inline int errorCause = MEDIA_CAUSE_NONE;
     static inline std::map<void *, int> causes;
     static inline std::set<void *> closed;
+    static inline int joinOutputResult = MEDIA_OK; // what joinSetOutputPath answers
     static inline int addClipResult = 1; // > 0: clips get the ids 1, 2, ... as the engine gives them
     static inline int clipsAdded = 0;
     static inline int closes = 0;
@@ -316,7 +317,7 @@ struct RecordingEngine
             record(std::string("joinOutput ") + p);
             std::lock_guard lock(mutex);
             outputs[h] = p;
-            return int(MEDIA_OK);
+            return joinOutputResult;
         };
         a.joinAddMediaClip = [](MEDIA_HANDLE, const char *p, uint64_t s, uint64_t e) {
             record(std::string("joinClip ") + p + " " + std::to_string(s) + " " + std::to_string(e));
@@ -397,6 +398,7 @@ struct RecordingEngine
         errorCause = MEDIA_CAUSE_NONE;
         causes.clear();
         closed.clear();
+        joinOutputResult = MEDIA_OK;
         addClipResult = 1;
         clipsAdded = 0;
         closes = 0;

@@ -9,10 +9,12 @@
 #include "platform/PopUpButton.h"
 #include "platform/Stepper.h"
 #include "platform/TextField.h"
+#include "platform/UserDefaults.h"
 #include "platform/View.h"
 #include "services/LanguageService.h"
 #include "toolkit/PreviewHost.h"
 
+#include <QFontMetricsF>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -197,4 +199,48 @@ TEST(TrimPanelRow, LaysOutTheTwoGroupsInOneRowAtElevenPoints)
             EXPECT_EQ(l->textColor(), QColor(Qt::black));
         }
     EXPECT_EQ(colons, 6);
+}
+
+// Every caption is whole in every language: as wide as its text, clear of its group's digits, and clear of
+// the stop group's stepper, with both groups inside the row and apart.
+TEST(TrimPanelRow, EveryCaptionIsWholeInEveryLanguage)
+{
+    struct BackToTheDefaultLanguage
+    {
+        ~BackToTheDefaultLanguage()
+        {
+            platform::UserDefaults::standard().remove(QStringLiteral("AppLanguage"));
+            LanguageService::setLanguage();
+        }
+    } backToTheDefaultLanguage;
+    constexpr double W = 540, H = 56;
+    const QFont eleven = platform::FontAlias::systemFont(11);
+    for (int language = 0; language < 9; ++language) {
+        platform::UserDefaults::standard().setValue(QStringLiteral("AppLanguage"), language);
+        LanguageService::setLanguage();
+        SCOPED_TRACE(LanguageService::currentLanguageFolder().toStdString());
+        platform::View panel{platform::makeRect(0, 0, W, H)};
+        TrimPanel trim;
+        trim.buildGroupRow(&panel, nullptr, nullptr, QColor(Qt::red));
+        const char *captionKeys[2] = {"StartFieldLabelstringValue", "stopFieldLabelstringValue"};
+        const TimeFieldGroup *groups[2] = {&trim.startGroup(), &trim.stopGroup()};
+        for (int g = 0; g < 2; ++g) {
+            const QString caption = LanguageService::localizedStringForKey(captionKeys[g]);
+            TextLabel *label = nullptr;
+            for (TextLabel *l : panel.findChildren<TextLabel *>(Qt::FindDirectChildrenOnly))
+                if (l->text() == caption)
+                    label = l;
+            ASSERT_TRUE(label) << g;
+            const platform::TextField *first = groups[g]->fields()[0];
+            EXPECT_GE(label->frame().size.width, QFontMetricsF(eleven).horizontalAdvance(caption)) << g;
+            // The first field's two digits, centred, begin 8 points into its 30.
+            EXPECT_LE(label->frame().maxX(), first->frame().minX() + 8) << g;
+            EXPECT_GE(label->frame().minX(), 0) << g;
+            if (g == 1) {
+                EXPECT_LE(trim.stopStepper()->frame().maxX(), label->frame().minX());
+            }
+        }
+        EXPECT_LE(trim.startStepper()->frame().maxX(), trim.stopStepper()->frame().minX());
+        EXPECT_LE(groups[1]->fields()[3]->frame().maxX(), W);
+    }
 }
