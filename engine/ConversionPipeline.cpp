@@ -325,11 +325,14 @@ void ConversionPipeline::planSmartCut()
     }
     m_smartCut = std::make_unique<SmartCut>(
         m_input, m_video.input, [this](AVPacket *p) { return writeSmart(p); }, &m_job.stopFlag());
-    // A size-limited piece that starts between key frames may be mostly seam: at a high quality it
-    // would be several times the source's size per second, and a split would write far more pieces
-    // than the source's size holds.
+    // A piece that starts between key frames may be mostly seam: at a high quality it would be several
+    // times the source's size per second. The seams take the source's rate: a size-limited piece
+    // (whose count the split reckons from the source's size) at it, others at most at it.
+    const int64_t rate = m_input.bitRate(m_video.input);
     if (m_job.settings().sizeLimit > 0)
-        m_smartCut->setBitRate(m_input.bitRate(m_video.input));
+        m_smartCut->setBitRate(rate);
+    else
+        m_smartCut->setRateCap(rate);
     if (!m_smartCut->plan(m_cutStart, m_cutEnd))
         m_smartCut.reset();
 }
@@ -512,11 +515,14 @@ int ConversionPipeline::openVideo()
     enc->color_primaries = dec->color_primaries;
     enc->color_trc = dec->color_trc;
     enc->colorspace = dec->colorspace;
-    // No codec asked for: the source's rate keeps the quality and the size of the source.
-    if (s.videoKbps > 0)
+    // No codec asked for: the source's rate keeps the quality and the size of the source (one the file
+    // does not state is measured, which may read the file afresh: the stream is looked up again).
+    if (s.videoKbps > 0) {
         enc->bit_rate = int64_t(s.videoKbps) * 1000;
-    else if (s.videoCodec.empty() && codec->id == in->codecpar->codec_id)
-        enc->bit_rate = s.sizeLimit > 0 ? m_input.bitRate(m_video.input) : in->codecpar->bit_rate;
+    } else if (s.videoCodec.empty() && codec->id == in->codecpar->codec_id) {
+        enc->bit_rate = m_input.bitRate(m_video.input);
+        in = m_input.stream(m_video.input);
+    }
     if ((r = m_video.encoder.open(m_format->flags & AVFMT_GLOBALHEADER)) < 0)
         return r;
 

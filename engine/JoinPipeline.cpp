@@ -106,12 +106,13 @@ int64_t richestVideoRate(const std::vector<std::shared_ptr<InputFile>> &inputs, 
     for (const std::shared_ptr<InputFile> &in : inputs) {
         if (in->videoStream() < 0)
             continue;
+        const int64_t bitRate = in->bitRate(in->videoStream()); // first: it may read the file afresh
         const AVCodecParameters *p = in->stream(in->videoStream())->codecpar;
         const AVRational rate = in->frameRate(in->videoStream());
         const double pixels = double(p->width) * p->height * (rate.num > 0 ? av_q2d(rate) : 0.0);
-        if (p->codec_id != codec || p->bit_rate <= 0 || pixels <= 0)
+        if (p->codec_id != codec || bitRate <= 0 || pixels <= 0)
             return 0;
-        bitsPerPixel = std::max(bitsPerPixel, double(p->bit_rate) / pixels);
+        bitsPerPixel = std::max(bitsPerPixel, double(bitRate) / pixels);
     }
     const int64_t rate = std::llround(bitsPerPixel * out.width * out.height * av_q2d(out.frameRate));
     // Encoders count in whole kbit/s: a rate below one would read as "none asked" and fail to open.
@@ -288,6 +289,7 @@ bool JoinPipeline::planSeams(size_t index, const AVOutputFormat *format)
         in, in.videoStream(), [this, index](AVPacket *p) { return writeSeamed(index, p); },
         &m_job.stopFlag());
     cut->setDeferred();
+    cut->setRateCap(in.bitRate(in.videoStream())); // the seams run at most at the clip's own rate
     if (!cut->plan(clip.start, clip.end)) {
         engineTrace("clip %zu cannot be cut with seams: the join is re-encoded", index + 1);
         return false;
@@ -611,8 +613,10 @@ int JoinPipeline::openEncoders()
             enc->bit_rate = int64_t(s.videoKbps) * 1000;
             enc->rc_max_rate = enc->bit_rate;
             enc->rc_buffer_size = int(std::min<int64_t>(enc->bit_rate * 2, INT_MAX));
-        } else if (keepCodec)
+        } else if (keepCodec) {
             enc->bit_rate = richestVideoRate(m_inputs, m_videoCodec->id, m_out);
+            in = ref.stream(ref.videoStream()); // a rate measured may have read the file afresh
+        }
         if ((r = m_videoEncoder.open(m_format->flags & AVFMT_GLOBALHEADER)) < 0)
             return r;
         if ((r = m_output.addStream(enc, m_videoStream)) < 0 ||

@@ -482,7 +482,15 @@ int SmartCut::openEncoder(Encoder &encoder, std::vector<uint8_t> &sets)
     // A constant quantiser in place of the engine's constant rate factor: rate control would keep a
     // quarter-size copy of each picture and weigh it before the frame threads start on it (at 1080p with
     // three threads, 12 MB more at the peak, and the seam alike in size and quality).
-    if (m_bitRate > 0) {
+    if (m_bitRate > 0 && m_rateIsCap) {
+        // The constant quality, held under the source's rate over every second: a seam of an easy
+        // picture keeps its look, one of a costly picture is not much larger than the source. (Half a
+        // second starved the key picture each seam starts with. Rate control needs the constant rate
+        // factor.)
+        av_dict_set(&options, "crf", kSeamQuality, 0);
+        c->rc_max_rate = m_bitRate;
+        c->rc_buffer_size = int(std::min<int64_t>(m_bitRate, INT_MAX));
+    } else if (m_bitRate > 0) {
         // The source's rate, held to it over every half second: a seam is too short for the average
         // alone to settle (it overshot by a third), and the key picture each seam starts with must fit.
         c->bit_rate = m_bitRate;
@@ -558,8 +566,12 @@ int SmartCut::openHevcEncoder(Encoder &encoder)
     params += m_hevcConfiguration.highTier() ? ":high-tier=1" : ":high-tier=0";
     params += ":frame-threads=" + std::to_string(m_threads.encoder) +
               ":pools=" + std::to_string(m_threads.encoder + 1);
-    if (m_bitRate > 0) {
-        // As for H.264: the source's rate, held to it over every half second.
+    // As for H.264.
+    if (m_bitRate > 0 && m_rateIsCap) {
+        params += std::string(":crf=") + kSeamQuality;
+        c->rc_max_rate = m_bitRate;
+        c->rc_buffer_size = int(std::min<int64_t>(m_bitRate, INT_MAX));
+    } else if (m_bitRate > 0) {
         c->bit_rate = m_bitRate;
         c->rc_max_rate = m_bitRate;
         c->rc_buffer_size = int(std::min<int64_t>(m_bitRate / 2, INT_MAX));

@@ -57,7 +57,10 @@ public:
     // Before plan(): the seams are encoded at about `bitsPerSecond` (the source's own rate) instead of
     // at a constant high quality, where their size matters more than their look (a size-limited piece,
     // whose seam may be most of it). 0 = the constant quality.
-    void setBitRate(int64_t bitsPerSecond) { m_bitRate = bitsPerSecond; }
+    void setBitRate(int64_t bitsPerSecond) { m_bitRate = bitsPerSecond, m_rateIsCap = false; }
+    // Before plan(): the seams keep their high quality but never run above about `bitsPerSecond` (the
+    // source's own rate), so that no piece is much larger than the part of the source it holds.
+    void setRateCap(int64_t bitsPerSecond) { m_bitRate = bitsPerSecond, m_rateIsCap = true; }
     // Before plan(): plan() only decides, starting nothing (no seam threads, no encoder kept open), for
     // a job that plans several cuts before it writes any of them; begin() starts this one when its turn
     // comes, after which the caller seeks to the cut start and hands its packets as after plan().
@@ -164,6 +167,7 @@ private:
     int64_t m_delay = 0; // pts - dts of the key frame next to the part being encoded
     Threads m_threads;
     int64_t m_bitRate = 0;                // the seams' rate; 0 = constant quality
+    bool m_rateIsCap = false;             // m_bitRate caps a constant quality
     int m_setId = 1;                      // of the seams' parameter sets
     std::vector<uint8_t> m_sets;          // the seams' parameter sets (start codes)
     Encoder m_opened;                     // opened by plan(), for the first part encoded

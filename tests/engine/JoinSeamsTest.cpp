@@ -193,3 +193,53 @@ TEST(JoinSeams, HevcCutsCopyAllButTheSeamsAndWhatCannotBeMatchedIsReencodedWhole
         }
     }
 }
+
+TEST(JoinSeams, EncodedSeamsAndWholeReencodesTakeTheSourcesBitRate)
+{
+    // A noisy picture is costly: at the seams' former high quality a piece ran several times the
+    // source's rate. With no rate picked, what is encoded now takes the source's (Matroska states none
+    // per stream: it is measured).
+    struct Case
+    {
+        const char *name;
+        const char *extension;
+        bool openGop;
+        std::vector<std::pair<int, int>> ranges; // frames; one range is a cut, more a join
+    };
+    const Case cases[] = {
+        {"a cut that is all seam", "mp4", false, {{13, 49}}},
+        {"a cut re-encoded whole (open GOP)", "mkv", true, {{63, 162}}},
+        {"a removal joined with seams", "mp4", false, {{0, 30}, {65, 150}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::Spec spec;
+        spec.width = 320;
+        spec.height = 180;
+        spec.duration = 8.0;
+        spec.gopSize = kGop;
+        spec.openGop = c.openGop;
+        spec.noiseFromFrame = 0;
+        spec.videoBitrate = 600000;
+        const std::string source =
+            sharedFixture(std::string("noisy") + (c.openGop ? "-open." : ".") + c.extension, spec);
+        const std::string out = freshFolder() + "/piece." + c.extension;
+        std::string log;
+        if (c.ranges.size() == 1) {
+            const auto [first, end] = c.ranges.front();
+            ASSERT_EQ(convert(source, out,
+                              [&](MEDIA_HANDLE h) {
+                                  return apiMediaConvertSetCutTime(h, frameTime(first), frameTime(end));
+                              }),
+                      MEDIA_OK);
+        } else {
+            ASSERT_EQ(joinRanges(source, c.ranges, out, "copy", log), MEDIA_OK) << log;
+            EXPECT_NE(log.find("with encoded seams"), std::string::npos) << log;
+        }
+        const double sourceRate = fixture::packetBitRate(source, "video");
+        ASSERT_GT(sourceRate, 300000);
+        // (A piece opens with a key picture the source spreads over a whole GOP: somewhat above its
+        // rate; several times it before.)
+        EXPECT_LT(fixture::packetBitRate(out, "video"), 1.75 * sourceRate);
+    }
+}
