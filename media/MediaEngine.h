@@ -303,7 +303,9 @@ int apiMediaConvertSetCutTime(MEDIA_HANDLE h, int64_t start, int64_t end);
  * Largest output size in bytes; 0 = no limit. The output then ends cleanly (playable, with its
  * index) before the packet that would pass the limit, and the job counts as a success. A limit too
  * small to hold one picture (or, without video, one sound packet) makes Start fail with
- * MEDIA_ERR_ARGUMENT and leave no file.
+ * MEDIA_ERR_ARGUMENT and leave no file. With a limit, a cut end between two pictures moves to the
+ * later one's time, so that a split's next piece starts on a picture with all the sound before it
+ * written (see apiMediaConvertGetEndTime).
  */
 int apiMediaConvertSetLimitFileSize(MEDIA_HANDLE h, int64_t bytes);
 
@@ -336,9 +338,9 @@ int apiMediaConvertGetProgress(MEDIA_HANDLE h);
 
 /*
  * After a successful Start: the time on the input's timeline, in microseconds, up to which the output
- * holds the input: the cut end as set (the input's end without one) when the job ran to it; earlier
- * when the size limit ended the output, so that the next piece of a split can start there and lose
- * nothing. 0 for an unknown handle or before a successful Start. Safe from any thread once Start has
+ * holds the input: the cut end as set (moved to a picture with a size limit; the input's end without
+ * one) when the job ran to it; earlier when the size limit ended the output, so that the next piece of
+ * a split can start there and lose nothing. 0 for an unknown handle or before a successful Start. Safe from any thread once Start has
  * returned.
  */
 int64_t apiMediaConvertGetEndTime(MEDIA_HANDLE h);
