@@ -950,6 +950,9 @@ void JoinnerWindowController::windowWillClose()
 {
     if (convertstart())
         m_exportRun->cancel();
-    m_transport.stopped();
-    m_preview.close();
+    // Only a playing preview is torn down here; a paused one goes with the window.
+    if (m_transport.isPlaying()) {
+        m_transport.stopped();
+        m_preview.close();
+    }
 }

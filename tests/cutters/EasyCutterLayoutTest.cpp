@@ -9,6 +9,8 @@
 #include "services/LanguageService.h"
 #include "tests/support/MediaFixture.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using easycuttest::EasyCutterWindowTest;
@@ -99,4 +101,31 @@ TEST_F(EasyCutterWindowTest, ARefusedFileIsNamedAndThePlayingClipStaysInViewWith
     cutter->enableEditItemShow(false);
     EXPECT_FALSE(cutter->isPlaying());
     EXPECT_EQ(playing->playerStatus(), 0);
+}
+
+// Scrolling to the selected cut brings that row's lower edge to the lower edge of the list's visible
+// area, wherever the row was, as far as the list's height allows.
+TEST_F(EasyCutterWindowTest, ScrollingToTheSelectedCutPutsItsRowAtTheBottom)
+{
+    openWith(easycuttest::longClip());
+    for (int i = 0; i < 8; ++i)
+        cutAt(float(i), float(i) + 0.5f);
+    auto *scroll = cutter->fileItemListView()->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the rows overflow the list";
+    int placed = 0;
+    for (int k = 0; k < cutter->cutItemViews().size(); ++k) {
+        cutter->cutList().setSelectedCutIndex(k);
+        cutter->scrollToSelectItem();
+        QWidget *row = cutter->cutItemViews().at(k);
+        const int bottom = row->mapTo(scroll->viewport(), QPoint(0, row->height())).y();
+        if (bar->value() > 0 && bar->value() < bar->maximum()) {
+            EXPECT_EQ(bottom, scroll->viewport()->height()) << k;
+            ++placed;
+        } else {
+            EXPECT_GE(bottom, bar->value() == 0 ? 0 : scroll->viewport()->height()) << k;
+        }
+    }
+    EXPECT_GT(placed, 0) << "some row lies where the list can scroll it to the bottom";
 }

@@ -623,6 +623,21 @@ TEST_F(JoinnerWindowTest, PlayPauseStopAndCapturesInEachFormat)
     }
 }
 
+// Closing stops a playing preview at once; a paused one is left to go with the window.
+TEST_F(JoinnerWindowTest, ClosingStopsAPlayingPreviewOnly)
+{
+    for (const bool playing : {true, false}) {
+        open();
+        addThree();
+        joiner->play();
+        if (!playing)
+            joiner->pause();
+        joiner->close();
+        EXPECT_EQ(joiner->preview().player() == nullptr, playing) << playing;
+        TestEnvironment::processDeferredDeletes();
+    }
+}
+
 TEST_F(JoinnerWindowTest, TheOwnFormatBoxSetsTheTitlesAndDisablesTheChooser)
 {
     open();
