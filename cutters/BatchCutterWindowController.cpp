@@ -550,8 +550,9 @@ void BatchCutterWindowController::setStartTrimBtnTouchUp()
 void BatchCutterWindowController::setStopTrimBtnTouchUp()
 {
     m_trim.setStopAtPlayhead();
-    if (m_preview.duration() > 0)
-        m_cutProgressView->setProgress(float(m_preview.fraction()));
+    // The tick goes where the handle went: the picture on screen.
+    if (const double d = m_preview.duration(); d > 0)
+        m_cutProgressView->setProgress(float(std::clamp(m_preview.pictureTime() / d, 0.0, 1.0)));
     storeRange();
     showDurationLabel();
     m_list.reloadKeepingSelection();

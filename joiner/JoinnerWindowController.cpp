@@ -239,6 +239,10 @@ void JoinnerWindowController::initContentNoFileView()
         step->setAutoresizingMask(platform::View::MinYMargin);
     TextLabel::shareDrawnFont(stepLabels);
     m_emailIconView = ToolWidgets::emailButton(platform::makeRect(40, 24, 24, 24), hint);
+    // One main-queue turn after the click, like the other buttons.
+    m_emailIconView->mouseDownAction = [mail = m_emailIconView->mouseDownAction](PNQButton *) {
+        platform::dispatchMain([mail] { mail(nullptr); });
+    };
     ToolWidgets::label(platform::makeRect(72, 28, 300, 18), text("email_address"), hint, 13,
                        QColor(33, 120, 200));
 }

@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <cmath>
 
 using easycuttest::EasyCutterWindowTest;
 
@@ -128,4 +129,22 @@ TEST_F(EasyCutterWindowTest, ScrollingToTheSelectedCutPutsItsRowAtTheBottom)
         }
     }
     EXPECT_GT(placed, 0) << "some row lies where the list can scroll it to the bottom";
+}
+
+// "[" and "]" take the time of the picture on screen, not the time asked of the last seek (the clip has
+// two pictures a second: a seek between them shows the next one).
+TEST_F(EasyCutterWindowTest, SetStartAndEndTakeThePictureOnScreen)
+{
+    openWith(easycuttest::longClip());
+    for (const bool start : {true, false}) {
+        const double asked = start ? 10.2 : 40.2;
+        cutter->preview().seek(asked);
+        const double shown = cutter->preview().pictureTime();
+        ASSERT_GT(std::abs(shown - asked), 0.1) << "a picture apart from the asked time";
+        start ? cutter->setStartAtPlayheadAction() : cutter->setEndAtPlayheadAction();
+        TestEnvironment::processEvents();
+        const float fraction =
+            start ? cutter->cutprogressView()->lowerValue() : cutter->cutprogressView()->upperValue();
+        EXPECT_NEAR(fraction * cutter->duration(), shown, 0.01) << start;
+    }
 }

@@ -109,7 +109,9 @@ TEST_F(JoinnerWindowTest, MailIconOfTheEmptyListOpensAMailToTheSupportAddress)
 {
     open();
     platform::LogCapture log;
-    click(joiner->emailIconView());
+    QTest::mouseClick(joiner->emailIconView(), Qt::LeftButton);
+    EXPECT_FALSE(log.contains("email Selected")) << "not yet: one main-queue turn later";
+    TestEnvironment::processEvents();
     EXPECT_TRUE(log.contains("email Selected"));
     const QUrl mail(QStringLiteral("mailto:") + text("email_address") +
                     QStringLiteral("?Subject=%20&body=%20"));
