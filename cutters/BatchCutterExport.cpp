@@ -3,7 +3,7 @@
 #include "model/FileData.h"
 #include "model/SimpleData.h"
 #include "platform/Log.h"
-#include "toolkit/JoinPlan.h"
+#include "toolkit/EngineApi.h"
 #include "toolkit/OutputNaming.h"
 
 #include <QFileInfo>
@@ -44,7 +44,8 @@ QString BatchCutterExport::outputPath(const SimpleData &clip, const QString &fol
 }
 
 ChainedExportJob::Step BatchCutterExport::step(const std::shared_ptr<SimpleData> &clip, const QString &folder,
-                                               const std::shared_ptr<QSet<QString>> &reserved)
+                                               const std::shared_ptr<QSet<QString>> &reserved,
+                                               std::function<void(int code)> copyRefused)
 {
     const QList<Piece> parts = pieces(*clip);
     ChainedExportJob::Step step;
@@ -55,7 +56,8 @@ ChainedExportJob::Step BatchCutterExport::step(const std::shared_ptr<SimpleData>
     step.kind = parts.size() == 2 ? ChainedExportJob::Kind::Join : ChainedExportJob::Kind::Convert;
     step.label = clip->name();
     auto given = std::make_shared<QString>();
-    step.configure = [clip, folder, parts, reserved, given](MEDIA_HANDLE h) -> ChainedExportJob::SetUp {
+    step.configure = [clip, folder, parts, reserved, given,
+                      copyRefused](MEDIA_HANDLE h) -> ChainedExportJob::SetUp {
         if (parts.isEmpty())
             return {MEDIA_ERR_ARGUMENT, {}};
         const QString output = outputPath(*clip, folder, reserved.get());
@@ -65,13 +67,26 @@ ChainedExportJob::Step BatchCutterExport::step(const std::shared_ptr<SimpleData>
         if (parts.size() == 2) {
             // An end of 0 means "to the end of the file", so the second part never loses its last
             // frames to a duration rounded to a float.
-            const QList<JoinPlan::Piece> pieces{{clip->path(), 0, uint64_t(parts[0].stop), 1, 0, 0, false},
-                                                {clip->path(), uint64_t(parts[1].start), 0, 1, 0, 0, false}};
-            // A refused piece is logged and fails the file: going on would write half of it as a success.
-            ChainedExportJob::SetUp setUp =
-                JoinPlan::configure(h, JoinPlan::streamCopy(), output, pieces, "添加失败");
-            setUp.output = output;
-            return setUp;
+            const EngineApi &api = EngineApi::current();
+            const std::pair<uint64_t, uint64_t> ranges[] = {{0, uint64_t(parts[0].stop)},
+                                                            {uint64_t(parts[1].start), 0}};
+            for (const auto &[from, to] : ranges) {
+                // A refused piece is logged and fails the file: going on would write half of it as a
+                // success.
+                if (const int id = api.joinAddMediaClip(h, clip->path().toUtf8().constData(), from, to);
+                    id <= 0) {
+                    platform::log("添加失败");
+                    return {id < 0 ? id : int(MEDIA_ERR_INPUT), {}};
+                }
+            }
+            if (const int r = api.joinSetOutputPath(h, output.toUtf8().constData()); r <= 0)
+                return {r, {}};
+            // A stream the engine will not copy is re-encoded as the source's: the file is still written.
+            for (const auto setCodec : {api.joinSetAudioCodec, api.joinSetVideoCodec}) {
+                if (const int r = setCodec(h, "copy"); r <= 0 && copyRefused)
+                    copyRefused(r);
+            }
+            return {MEDIA_OK, {}, output};
         }
 
         const EngineApi &api = EngineApi::current();

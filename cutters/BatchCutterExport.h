@@ -4,7 +4,7 @@
 // source's extension.
 //
 // A kept range is one conversion (a stop of 0 converts the whole file). A removed range leaves the part
-// before it and the part after it: both are joined, streams copied (JoinPlan); when the range starts at 0 or
+// before it and the part after it: both are joined, streams copied; when the range starts at 0 or
 // ends at the file's end only one part is left, which is one conversion cut to it; a range that covers the
 // whole file leaves nothing, and the file fails with MEDIA_ERR_ARGUMENT.
 //
@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class SimpleData;
@@ -45,7 +46,10 @@ public:
     // stop the batch; a failed conversion of a kept range does, and so does an output path the engine
     // refuses, whatever the range). Its
     // set-up chooses the output path (among the run's `reserved` names), stores it in the clip's exportPath
-    // and logs "outputFileurl:%@"; its `ended` gives the name back when the job failed.
+    // and logs "outputFileurl:%@"; its `ended` gives the name back when the job failed. A join adds its two
+    // parts, sets the output path, then asks for both streams copied; a refused copy is told to
+    // `copyRefused` (when set) with the engine's code and the join goes on.
     static ChainedExportJob::Step step(const std::shared_ptr<SimpleData> &clip, const QString &folder,
-                                       const std::shared_ptr<QSet<QString>> &reserved = nullptr);
+                                       const std::shared_ptr<QSet<QString>> &reserved = nullptr,
+                                       std::function<void(int code)> copyRefused = nullptr);
 };

@@ -21,6 +21,7 @@
 #include "platform/Workspace.h"
 #include "services/LanguageService.h"
 #include "services/ResourceService.h"
+#include "toolkit/ExportFailureText.h"
 #include "toolkit/FrameCapture.h"
 #include "toolkit/JoinnerTableView.h"
 #include "toolkit/OutputFolderChooser.h"
@@ -549,8 +550,9 @@ void BatchCutterWindowController::setStartTrimBtnTouchUp()
 void BatchCutterWindowController::setStopTrimBtnTouchUp()
 {
     m_trim.setStopAtPlayhead();
-    if (m_preview.duration() > 0)
-        m_cutProgressView->setProgress(float(m_preview.fraction()));
+    // The tick goes where the handle went: the picture on screen.
+    if (const double d = m_preview.duration(); d > 0)
+        m_cutProgressView->setProgress(float(std::clamp(m_preview.pictureTime() / d, 0.0, 1.0)));
     storeRange();
     showDurationLabel();
     m_list.reloadKeepingSelection();
@@ -748,7 +750,10 @@ void BatchCutterWindowController::startBachCutterAction()
             if (!self || index >= self->fileList()->size())
                 return false;
             const std::shared_ptr<SimpleData> clip = self->fileList()->at(index);
-            step = BatchCutterExport::step(clip, folder, reserved);
+            step = BatchCutterExport::step(clip, folder, reserved, [self](int code) {
+                if (self)
+                    self->showSimpleAlert(ExportFailureText::text(code, MEDIA_CAUSE_NONE), 2);
+            });
             step.configure = [self, index, configure = step.configure](MEDIA_HANDLE h) {
                 if (self) {
                     self->m_exportRows.insert(index, 0.0f);
@@ -825,6 +830,9 @@ void BatchCutterWindowController::windowWillClose()
 {
     if (convertstart())
         startBachCutterAction();
-    m_preview.close();
-    m_transport.stopped();
+    // Only a playing preview is torn down here; a paused one goes with the window.
+    if (m_transport.isPlaying()) {
+        m_preview.close();
+        m_transport.stopped();
+    }
 }

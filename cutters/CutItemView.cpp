@@ -8,6 +8,7 @@
 #include "toolkit/TimeFieldGroup.h"
 
 #include <QCursor>
+#include <QPainter>
 
 CutItemView::CutItemView(const platform::Rect &frame, QWidget *parent) : platform::View(frame, parent)
 {
@@ -58,6 +59,14 @@ void CutItemView::applyLook()
     if (!back.isNull())
         m_backView->setImage(back);
     update();
+}
+
+void CutItemView::drawRect(QPainter &painter, const platform::Rect &dirty)
+{
+    platform::View::drawRect(painter, dirty);
+    const QColor &fill = m_selected ? m_sbackGroundColor : m_nbackGroundColor;
+    if (fill.isValid())
+        painter.fillRect(platform::toQRectF(dirty), fill);
 }
 
 void CutItemView::mouseDown(const platform::MouseEvent &)

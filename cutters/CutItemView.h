@@ -4,14 +4,15 @@
 // hundredths cut, not rounded, after taking the time to the nearest microsecond; a negative time shows
 // as 00:00:00.00).
 //
-// The row draws its selected or normal look by its back images (a look without an image keeps the
-// image shown before). It reports a click (press and release inside, while enabled) to `action`, and
-// the pointer entering and leaving it, with the pointer's position, to `mouseEntered` and
-// `mouseExited`; a disabled row reports nothing. The children are laid out once from the frame given at
-// creation. Main thread only.
+// The row draws its selected or normal look by its fill colours and back images (a look without an image
+// keeps the image shown before). It reports a click (press and release inside, while enabled) to `action`,
+// and the pointer entering and leaving it, with the pointer's position, to `mouseEntered` and `mouseExited`;
+// a disabled row reports nothing. The children are laid out once from the frame given at creation. Main
+// thread only.
 #include "cutters/CutItem.h"
 #include "platform/View.h"
 
+#include <QColor>
 #include <QImage>
 #include <QPointer>
 
@@ -38,6 +39,17 @@ public:
     void setSelected(bool selected);
     void setNbackGroundImage(const QImage &image) { m_nbackGroundImage = image; }
     void setSbackGroundImage(const QImage &image) { m_sbackGroundImage = image; }
+    // Fills of the normal and the selected look, under the back image; an invalid colour fills nothing.
+    void setNbackGroundColor(const QColor &color)
+    {
+        m_nbackGroundColor = color;
+        update();
+    }
+    void setSbackGroundColor(const QColor &color)
+    {
+        m_sbackGroundColor = color;
+        update();
+    }
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
 
@@ -56,6 +68,7 @@ protected:
     void mouseUp(const platform::MouseEvent &event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void drawRect(QPainter &painter, const platform::Rect &dirty) override;
 
 private:
     void applyLook();
@@ -66,6 +79,7 @@ private:
     bool m_pressed = false;
     int m_tag = 0;
     QImage m_nbackGroundImage, m_sbackGroundImage;
+    QColor m_nbackGroundColor, m_sbackGroundColor;
     ImageView *m_backView = nullptr;
     ImageView *m_iconView = nullptr;
     TextLabel *m_titleField = nullptr;

@@ -11,6 +11,8 @@
 #include "services/LanguageService.h"
 #include "services/ResourceService.h"
 
+#include <QScrollBar>
+
 #include <algorithm>
 
 namespace {
@@ -320,7 +322,12 @@ void EasyCutterCutColumn::scrollToSelectItem()
     const int64_t index = m_list.selectedCutIndex();
     if (index < 0 || index >= m_rows.size() || !m_rows.at(index))
         return;
-    m_scrollView->ensureWidgetVisible(m_rows.at(index), 0, int(kPanelBelowRow));
+    // The row's lower edge comes to the lower edge of the visible area (as far as the list's height
+    // allows); with the cut-time panel shown under the row, the panel's lower edge does.
+    const QRect row = m_rows.at(index)->geometry();
+    const int below = m_timePanel->isHidden() ? 0 : int(kPanelBelowRow);
+    m_scrollView->verticalScrollBar()->setValue(row.y() + row.height() + below -
+                                                m_scrollView->viewport()->height());
 }
 
 void EasyCutterCutColumn::rowEntered(CutItemView *row)

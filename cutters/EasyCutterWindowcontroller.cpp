@@ -1071,8 +1071,8 @@ void EasyCutterWindowcontroller::setEndAtPlayheadAction()
 
 void EasyCutterWindowcontroller::setHandleAtPlayhead(bool start)
 {
-    // The playhead is read at the click; the rest runs a turn later.
-    const double t = currentTime();
+    // The playhead is read at the click, as the time of the picture on screen; the rest runs a turn later.
+    const double t = m_preview.pictureTime();
     dispatchOnMain([this, t, start] {
         seek(t);
         m_cutprogressView->setProgress(float(fractionOf(t)));

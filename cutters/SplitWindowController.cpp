@@ -700,8 +700,11 @@ void SplitWindowController::windowWillClose()
 {
     if (m_run.isRunning())
         m_run.cancel();
-    m_preview.close();
-    m_isPlaying = false;
+    // Only a playing preview is torn down here; a paused one goes with the window.
+    if (m_isPlaying) {
+        m_preview.close();
+        m_isPlaying = false;
+    }
 }
 
 // ---- preview ----

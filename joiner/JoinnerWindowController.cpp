@@ -239,6 +239,10 @@ void JoinnerWindowController::initContentNoFileView()
         step->setAutoresizingMask(platform::View::MinYMargin);
     TextLabel::shareDrawnFont(stepLabels);
     m_emailIconView = ToolWidgets::emailButton(platform::makeRect(40, 24, 24, 24), hint);
+    // One main-queue turn after the click, like the other buttons.
+    m_emailIconView->mouseDownAction = [mail = m_emailIconView->mouseDownAction](PNQButton *) {
+        platform::dispatchMain([mail] { mail(nullptr); });
+    };
     ToolWidgets::label(platform::makeRect(72, 28, 300, 18), text("email_address"), hint, 13,
                        QColor(33, 120, 200));
 }
@@ -950,6 +954,9 @@ void JoinnerWindowController::windowWillClose()
 {
     if (convertstart())
         m_exportRun->cancel();
-    m_transport.stopped();
-    m_preview.close();
+    // Only a playing preview is torn down here; a paused one goes with the window.
+    if (m_transport.isPlaying()) {
+        m_transport.stopped();
+        m_preview.close();
+    }
 }

@@ -91,10 +91,31 @@ TEST_F(BatchCutterStepTest, RemovedMiddleIsAJoinOfTheTwoPartsCopied)
     EXPECT_EQ(run(c).status, ChainedExportJob::Outcome::Succeeded);
     EXPECT_EQ(
         RecordingEngine::only({"create", "joinCreate", "joinClip", "joinOutput", "joinAcodec", "joinVcodec"}),
-        (std::vector<std::string>{"joinCreate", "joinAcodec copy", "joinVcodec copy",
-                                  "joinOutput " + (folder + "/a(2).mp4").toStdString(),
-                                  "joinClip /src/a.mp4 0 1000000", "joinClip /src/a.mp4 2000000 0"}));
+        (std::vector<std::string>{
+            "joinCreate", "joinClip /src/a.mp4 0 1000000", "joinClip /src/a.mp4 2000000 0",
+            "joinOutput " + (folder + "/a(2).mp4").toStdString(), "joinAcodec copy", "joinVcodec copy"}));
     EXPECT_EQ(c->exportPath(), folder + "/a(2).mp4");
+}
+
+TEST_F(BatchCutterStepTest, ARefusedCopyIsToldAndTheJoinGoesOn)
+{
+    EngineApi refusing = EngineApi::current();
+    refusing.joinSetAudioCodec = [](MEDIA_HANDLE, const char *) { return int(MEDIA_ERR_ENCODER); };
+    const EngineApi previous = EngineApi::install(refusing);
+    std::vector<int> told;
+    ChainedExportJob::Step step =
+        BatchCutterExport::step(clip("/src/a.mp4", 4.0f, 1000000, 2000000, true), folder, nullptr,
+                                [&](int code) { told.push_back(code); });
+    std::optional<ChainedExportJob::Outcome> outcome;
+    ChainedExportJob job({step});
+    job.start([&](const ChainedExportJob::Outcome &o) { outcome = o; });
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return outcome.has_value(); }));
+    EngineApi::install(previous);
+    EXPECT_EQ(told, std::vector<int>{int(MEDIA_ERR_ENCODER)});
+    EXPECT_EQ(RecordingEngine::count("joinVcodec copy"), 1) << "the video copy is still asked for";
+    EXPECT_EQ(RecordingEngine::count("joinStart"), 1);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->status, ChainedExportJob::Outcome::Succeeded);
 }
 
 TEST_F(BatchCutterStepTest, RemovedRangeFromTheStartIsAConversionOfTheRest)

@@ -9,7 +9,10 @@
 #include "services/LanguageService.h"
 #include "tests/support/MediaFixture.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <cmath>
 
 using easycuttest::EasyCutterWindowTest;
 
@@ -99,4 +102,49 @@ TEST_F(EasyCutterWindowTest, ARefusedFileIsNamedAndThePlayingClipStaysInViewWith
     cutter->enableEditItemShow(false);
     EXPECT_FALSE(cutter->isPlaying());
     EXPECT_EQ(playing->playerStatus(), 0);
+}
+
+// Scrolling to the selected cut brings that row's lower edge to the lower edge of the list's visible
+// area, wherever the row was, as far as the list's height allows.
+TEST_F(EasyCutterWindowTest, ScrollingToTheSelectedCutPutsItsRowAtTheBottom)
+{
+    openWith(easycuttest::longClip());
+    for (int i = 0; i < 8; ++i)
+        cutAt(float(i), float(i) + 0.5f);
+    auto *scroll = cutter->fileItemListView()->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the rows overflow the list";
+    int placed = 0;
+    for (int k = 0; k < cutter->cutItemViews().size(); ++k) {
+        cutter->cutList().setSelectedCutIndex(k);
+        cutter->scrollToSelectItem();
+        QWidget *row = cutter->cutItemViews().at(k);
+        const int bottom = row->mapTo(scroll->viewport(), QPoint(0, row->height())).y();
+        if (bar->value() > 0 && bar->value() < bar->maximum()) {
+            EXPECT_EQ(bottom, scroll->viewport()->height()) << k;
+            ++placed;
+        } else {
+            EXPECT_GE(bottom, bar->value() == 0 ? 0 : scroll->viewport()->height()) << k;
+        }
+    }
+    EXPECT_GT(placed, 0) << "some row lies where the list can scroll it to the bottom";
+}
+
+// "[" and "]" take the time of the picture on screen, not the time asked of the last seek (the clip has
+// two pictures a second: a seek between them shows the next one).
+TEST_F(EasyCutterWindowTest, SetStartAndEndTakeThePictureOnScreen)
+{
+    openWith(easycuttest::longClip());
+    for (const bool start : {true, false}) {
+        const double asked = start ? 10.2 : 40.2;
+        cutter->preview().seek(asked);
+        const double shown = cutter->preview().pictureTime();
+        ASSERT_GT(std::abs(shown - asked), 0.1) << "a picture apart from the asked time";
+        start ? cutter->setStartAtPlayheadAction() : cutter->setEndAtPlayheadAction();
+        TestEnvironment::processEvents();
+        const float fraction =
+            start ? cutter->cutprogressView()->lowerValue() : cutter->cutprogressView()->upperValue();
+        EXPECT_NEAR(fraction * cutter->duration(), shown, 0.01) << start;
+    }
 }

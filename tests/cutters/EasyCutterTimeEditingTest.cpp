@@ -321,3 +321,18 @@ TEST(CutItemView, TitleCutsHundredthsAndShowsNegativePartsAsZero)
         EXPECT_EQ(CutItemView::titleFor(item), c.title);
     }
 }
+
+// The row fills itself with the colour of its look, selected or normal; without a colour nothing is filled.
+TEST(CutItemView, FillsWithTheColourOfItsLook)
+{
+    CutItemView row(platform::makeRect(0, 0, 140, 120));
+    row.setAttribute(Qt::WA_NoSystemBackground);
+    const auto corner = [&] { return row.grab().toImage().pixelColor(2, 2); };
+    row.setNbackGroundColor(Qt::blue);
+    row.setSbackGroundColor(Qt::red);
+    EXPECT_EQ(corner(), QColor(Qt::blue));
+    row.setSelected(true);
+    EXPECT_EQ(corner(), QColor(Qt::red));
+    row.setSbackGroundColor(QColor());
+    EXPECT_NE(corner(), QColor(Qt::red));
+}

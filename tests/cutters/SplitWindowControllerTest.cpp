@@ -226,3 +226,18 @@ TEST_F(SplitterWindowTest, ARefusedFileIsNamedAndThePlayingClipStays)
     EXPECT_TRUE(splitter->playerView()->isVisible());
     EXPECT_TRUE(splitter->splitBtn()->isEnabled());
 }
+
+// Closing stops a playing preview at once; a paused one is left to go with the window.
+TEST_F(SplitterWindowTest, ClosingStopsAPlayingPreviewOnly)
+{
+    for (const bool playing : {true, false}) {
+        openWith(twelveSecondClip());
+        splitter->playAction();
+        if (!playing)
+            splitter->pauseAction();
+        splitter->close();
+        EXPECT_EQ(splitter->preview().player() == nullptr, playing) << playing;
+        TestEnvironment::processDeferredDeletes();
+        splitter = nullptr;
+    }
+}

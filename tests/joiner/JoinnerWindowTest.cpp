@@ -75,7 +75,9 @@ TEST_F(JoinnerWindowTest, MailIconOfTheEmptyListOpensAMailToTheSupportAddress)
 {
     open();
     platform::LogCapture log;
-    click(joiner->emailIconView());
+    QTest::mouseClick(joiner->emailIconView(), Qt::LeftButton);
+    EXPECT_FALSE(log.contains("email Selected")) << "not yet: one main-queue turn later";
+    TestEnvironment::processEvents();
     EXPECT_TRUE(log.contains("email Selected"));
     const QUrl mail(QStringLiteral("mailto:") + text("email_address") +
                     QStringLiteral("?Subject=%20&body=%20"));
@@ -610,6 +612,21 @@ TEST_F(JoinnerWindowTest, PlayPauseStopAndCapturesInEachFormat)
         EXPECT_EQ(QFileInfo(path).suffix(), QString::fromLatin1(std::array{"png", "jpg", "bmp"}[style]));
         EXPECT_EQ(QFileInfo(path).absolutePath(), joiner->outputPath());
         EXPECT_GT(QFileInfo(path).size(), 0);
+    }
+}
+
+// Closing stops a playing preview at once; a paused one is left to go with the window.
+TEST_F(JoinnerWindowTest, ClosingStopsAPlayingPreviewOnly)
+{
+    for (const bool playing : {true, false}) {
+        open();
+        addThree();
+        joiner->play();
+        if (!playing)
+            joiner->pause();
+        joiner->close();
+        EXPECT_EQ(joiner->preview().player() == nullptr, playing) << playing;
+        TestEnvironment::processDeferredDeletes();
     }
 }
 
