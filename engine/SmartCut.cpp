@@ -275,6 +275,14 @@ bool SmartCut::holdsIdr(const AVPacket *packet) const
                   : AvcConfiguration::holdsIdr(packet->data, size, m_nalLength);
 }
 
+int64_t SmartCut::capBuffer() const
+{
+    // A second of the source's rate, or room for twice its largest key picture: a slideshow or a long
+    // GOP spends seconds of its average rate on each key picture, and a seam that may not would starve
+    // the picture it starts with.
+    return std::max(m_bitRate, 2 * m_keyBits);
+}
+
 bool SmartCut::readVideo(ScannedPacket &scanned, std::vector<PacketPtr> *keep)
 {
     while (m_input.read(m_packet.get()) >= 0) {
@@ -284,6 +292,9 @@ bool SmartCut::readVideo(ScannedPacket &scanned, std::vector<PacketPtr> *keep)
             scanned.decodeTs = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
             scanned.key = isKey(packet);
             scanned.idr = scanned.key && holdsIdr(packet);
+            scanned.size = packet->size;
+            if (scanned.key)
+                m_keyBits = std::max<int64_t>(m_keyBits, int64_t(packet->size) * 8);
         }
         bool video = packet->stream_index == m_stream;
         if (video && keep) {
@@ -310,7 +321,7 @@ bool SmartCut::scanStart()
     int64_t readBytes = 0;
     bool keep = !m_deferred;
     for (int guard = 0; guard < kScanLimit && readVideo(scanned, keep ? &read : nullptr); ++guard) {
-        auto [ts, decodeTs, key, idr] = scanned;
+        auto [ts, decodeTs, key, idr, size] = scanned;
         if (keep && (readBytes += read.back()->size) > kPrefeedBytes) {
             keep = false;
             read.clear();
@@ -378,7 +389,7 @@ bool SmartCut::scanEnd()
                 complete = true; // the end of the input
                 break;
             }
-            auto [ts, decodeTs, key, idr] = scanned;
+            auto [ts, decodeTs, key, idr, size] = scanned;
             if (ts == AV_NOPTS_VALUE)
                 return refuse("packets without timestamps");
             if (landed == AV_NOPTS_VALUE)
@@ -483,13 +494,12 @@ int SmartCut::openEncoder(Encoder &encoder, std::vector<uint8_t> &sets)
     // quarter-size copy of each picture and weigh it before the frame threads start on it (at 1080p with
     // three threads, 12 MB more at the peak, and the seam alike in size and quality).
     if (m_bitRate > 0 && m_rateIsCap) {
-        // The constant quality, held under the source's rate over every second: a seam of an easy
-        // picture keeps its look, one of a costly picture is not much larger than the source. (Half a
-        // second starved the key picture each seam starts with. Rate control needs the constant rate
-        // factor.)
+        // The constant quality, held under the source's rate: a seam of an easy picture keeps its look,
+        // one of a costly picture is not much larger than the source. (Half a second's buffer starved the
+        // key picture each seam starts with; see capBuffer. Rate control needs the constant rate factor.)
         av_dict_set(&options, "crf", kSeamQuality, 0);
         c->rc_max_rate = m_bitRate;
-        c->rc_buffer_size = int(std::min<int64_t>(m_bitRate, INT_MAX));
+        c->rc_buffer_size = int(std::min<int64_t>(capBuffer(), INT_MAX));
     } else if (m_bitRate > 0) {
         // The source's rate, held to it over every half second: a seam is too short for the average
         // alone to settle (it overshot by a third), and the key picture each seam starts with must fit.
@@ -570,7 +580,7 @@ int SmartCut::openHevcEncoder(Encoder &encoder)
     if (m_bitRate > 0 && m_rateIsCap) {
         params += std::string(":crf=") + kSeamQuality;
         c->rc_max_rate = m_bitRate;
-        c->rc_buffer_size = int(std::min<int64_t>(m_bitRate, INT_MAX));
+        c->rc_buffer_size = int(std::min<int64_t>(capBuffer(), INT_MAX));
     } else if (m_bitRate > 0) {
         c->bit_rate = m_bitRate;
         c->rc_max_rate = m_bitRate;

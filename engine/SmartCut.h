@@ -105,11 +105,14 @@ private:
         int64_t decodeTs = AV_NOPTS_VALUE; // dts, else pts
         bool key = false;
         bool idr = false;
+        int size = 0; // bytes
     };
 
     bool refuse(const char *reason) const;
     // Reads on to the next packet of the video stream (moved to the end of `keep`, if given); false at
     // the end or on an error.
+    // The seams' rate-control buffer under a rate cap (bits).
+    int64_t capBuffer() const;
     bool readVideo(ScannedPacket &scanned, std::vector<PacketPtr> *keep = nullptr);
     bool checkStream();
     bool scanStart();
@@ -167,6 +170,7 @@ private:
     int64_t m_delay = 0; // pts - dts of the key frame next to the part being encoded
     Threads m_threads;
     int64_t m_bitRate = 0;                // the seams' rate; 0 = constant quality
+    int64_t m_keyBits = 0;                // the largest source key picture the scans met, in bits
     bool m_rateIsCap = false;             // m_bitRate caps a constant quality
     int m_setId = 1;                      // of the seams' parameter sets
     std::vector<uint8_t> m_sets;          // the seams' parameter sets (start codes)
