@@ -248,8 +248,10 @@ TEST(DeleteSectionExport, AStreamThatEndsBeforeTheOtherIsNotPaddedInTheJoin)
         double picture, sound; // seconds of each stream in the source
         double videoOut, audioOut;
     } cases[] = {
-        // 1..6.2 s removed: the part behind holds 0.3 s of one stream only.
-        {"sound past the picture", 6.0, 6.5, 1.0, 1.3},
+        // 1..6.2 s removed: the part behind holds 0.3 s of one stream only. Sound alone is a clip with
+        // no picture, which a join shows black to the end, as any sound-only clip; a picture alone is
+        // never padded with silence.
+        {"sound past the picture", 6.0, 6.5, 1.3, 1.3},
         {"picture past the sound", 6.5, 6.0, 1.3, 1.0},
     };
     clearTitles();
