@@ -275,6 +275,45 @@ bool SmartCut::holdsIdr(const AVPacket *packet) const
                   : AvcConfiguration::holdsIdr(packet->data, size, m_nalLength);
 }
 
+void SmartCut::matchSource(AVCodecContext *c) const
+{
+    const AVStream *stream = m_input.stream(m_stream);
+    const AVCodecParameters *p = stream->codecpar;
+    c->width = p->width;
+    c->height = p->height;
+    c->pix_fmt = AVPixelFormat(p->format);
+    c->sample_aspect_ratio = p->sample_aspect_ratio.num > 0 ? p->sample_aspect_ratio : AVRational{0, 1};
+    c->color_range = p->color_range;
+    c->color_primaries = p->color_primaries;
+    c->color_trc = p->color_trc;
+    c->colorspace = p->color_space;
+    c->chroma_sample_location = p->chroma_location;
+    c->time_base = stream->time_base;
+    c->framerate = m_input.frameRate(m_stream);
+    // No reordering, so the seams' decode times fit below the copied key frames'; one IDR picture each.
+    c->max_b_frames = 0;
+    c->gop_size = INT16_MAX;
+}
+
+bool SmartCut::holdRate(AVCodecContext *c) const
+{
+    if (m_bitRate > 0 && !m_rateIsCap) {
+        // The source's rate, held to it over every half second: a seam is too short for the average
+        // alone to settle (it overshot by a third), and the key picture each seam starts with must fit.
+        c->bit_rate = m_bitRate;
+        c->rc_max_rate = m_bitRate;
+        c->rc_buffer_size = int(std::min<int64_t>(m_bitRate / 2, INT_MAX));
+        return false;
+    }
+    if (m_bitRate > 0) {
+        // The constant quality, held under the source's rate: a seam of an easy picture keeps its look,
+        // one of a costly picture is not much larger than the source.
+        c->rc_max_rate = m_bitRate;
+        c->rc_buffer_size = int(std::min<int64_t>(capBuffer(), INT_MAX));
+    }
+    return true;
+}
+
 int64_t SmartCut::capBuffer() const
 {
     // A second of the source's rate, or room for twice its largest key picture: a slideshow or a long
@@ -472,41 +511,18 @@ int SmartCut::openEncoder(Encoder &encoder, std::vector<uint8_t> &sets)
     if (r < 0)
         return r;
     AVCodecContext *c = encoder.context();
-    c->width = p->width;
-    c->height = p->height;
-    c->pix_fmt = AVPixelFormat(p->format);
-    c->sample_aspect_ratio = p->sample_aspect_ratio.num > 0 ? p->sample_aspect_ratio : AVRational{0, 1};
-    c->color_range = p->color_range;
-    c->color_primaries = p->color_primaries;
-    c->color_trc = p->color_trc;
-    c->colorspace = p->color_space;
-    c->chroma_sample_location = p->chroma_location;
-    c->time_base = stream->time_base;
-    c->framerate = m_input.frameRate(m_stream);
+    matchSource(c);
     c->profile = p->profile;
     c->level = p->level;
-    // No reordering, so the seams' decode times fit below the copied key frames'; one IDR picture each.
-    c->max_b_frames = 0;
-    c->gop_size = INT16_MAX;
     AVDictionary *options = nullptr;
     av_dict_set(&options, "profile", x264Profile(p->profile), 0);
     // A constant quantiser in place of the engine's constant rate factor: rate control would keep a
     // quarter-size copy of each picture and weigh it before the frame threads start on it (at 1080p with
     // three threads, 12 MB more at the peak, and the seam alike in size and quality).
-    if (m_bitRate > 0 && m_rateIsCap) {
-        // The constant quality, held under the source's rate: a seam of an easy picture keeps its look,
-        // one of a costly picture is not much larger than the source. (Half a second's buffer starved the
-        // key picture each seam starts with; see capBuffer. Rate control needs the constant rate factor.)
+    // (Rate control needs the constant rate factor.)
+    if (holdRate(c) && m_bitRate > 0) {
         av_dict_set(&options, "crf", kSeamQuality, 0);
-        c->rc_max_rate = m_bitRate;
-        c->rc_buffer_size = int(std::min<int64_t>(capBuffer(), INT_MAX));
-    } else if (m_bitRate > 0) {
-        // The source's rate, held to it over every half second: a seam is too short for the average
-        // alone to settle (it overshot by a third), and the key picture each seam starts with must fit.
-        c->bit_rate = m_bitRate;
-        c->rc_max_rate = m_bitRate;
-        c->rc_buffer_size = int(std::min<int64_t>(m_bitRate / 2, INT_MAX));
-    } else {
+    } else if (m_bitRate <= 0) {
         av_dict_set(&options, "crf", "-1", 0);
         av_dict_set(&options, "qp", kSeamQuality, 0);
     }
@@ -549,20 +565,7 @@ int SmartCut::openHevcEncoder(Encoder &encoder)
     if (r < 0)
         return r;
     AVCodecContext *c = encoder.context();
-    c->width = p->width;
-    c->height = p->height;
-    c->pix_fmt = AVPixelFormat(p->format);
-    c->sample_aspect_ratio = p->sample_aspect_ratio.num > 0 ? p->sample_aspect_ratio : AVRational{0, 1};
-    c->color_range = p->color_range;
-    c->color_primaries = p->color_primaries;
-    c->color_trc = p->color_trc;
-    c->colorspace = p->color_space;
-    c->chroma_sample_location = p->chroma_location;
-    c->time_base = stream->time_base;
-    c->framerate = m_input.frameRate(m_stream);
-    // No reordering, so the seams' decode times fit below the copied key frames'; one IDR picture each.
-    c->max_b_frames = 0;
-    c->gop_size = INT16_MAX;
+    matchSource(c);
     AVDictionary *options = nullptr;
     av_dict_set(&options, "profile", x265Profile(p->profile, p->format), 0);
     av_dict_set(&options, "preset", "ultrafast", 0);
@@ -576,18 +579,8 @@ int SmartCut::openHevcEncoder(Encoder &encoder)
     params += m_hevcConfiguration.highTier() ? ":high-tier=1" : ":high-tier=0";
     params += ":frame-threads=" + std::to_string(m_threads.encoder) +
               ":pools=" + std::to_string(m_threads.encoder + 1);
-    // As for H.264.
-    if (m_bitRate > 0 && m_rateIsCap) {
+    if (holdRate(c))
         params += std::string(":crf=") + kSeamQuality;
-        c->rc_max_rate = m_bitRate;
-        c->rc_buffer_size = int(std::min<int64_t>(capBuffer(), INT_MAX));
-    } else if (m_bitRate > 0) {
-        c->bit_rate = m_bitRate;
-        c->rc_max_rate = m_bitRate;
-        c->rc_buffer_size = int(std::min<int64_t>(m_bitRate / 2, INT_MAX));
-    } else {
-        params += std::string(":crf=") + kSeamQuality;
-    }
     av_dict_set(&options, "x265-params", params.c_str(), 0);
     // The parameter sets go in band, in front of the seam's first picture (see HevcConfiguration).
     r = encoder.open(false, options);

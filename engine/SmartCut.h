@@ -111,6 +111,11 @@ private:
     bool refuse(const char *reason) const;
     // Reads on to the next packet of the video stream (moved to the end of `keep`, if given); false at
     // the end or on an error.
+    // A seam encoder's picture, colour and timing as the source's, with no reordering.
+    void matchSource(AVCodecContext *c) const;
+    // Sets a seam encoder's rate control; true where it codes at the seams' constant quality (under the
+    // cap, if one is set), false where it is held to the source's rate.
+    bool holdRate(AVCodecContext *c) const;
     // The seams' rate-control buffer under a rate cap (bits).
     int64_t capBuffer() const;
     bool readVideo(ScannedPacket &scanned, std::vector<PacketPtr> *keep = nullptr);
