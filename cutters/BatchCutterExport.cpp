@@ -79,8 +79,12 @@ ChainedExportJob::Step BatchCutterExport::step(const std::shared_ptr<SimpleData>
                     return {id < 0 ? id : int(MEDIA_ERR_INPUT), {}};
                 }
             }
-            if (const int r = api.joinSetOutputPath(h, output.toUtf8().constData()); r <= 0)
-                return {r, {}};
+            // A refused output path ends the batch, as it would refuse every file after this one.
+            if (const int r = api.joinSetOutputPath(h, output.toUtf8().constData()); r <= 0) {
+                ChainedExportJob::SetUp refused{r, {}, output};
+                refused.endsChain = true;
+                return refused;
+            }
             // A stream the engine will not copy is re-encoded as the source's: the file is still written.
             for (const auto setCodec : {api.joinSetAudioCodec, api.joinSetVideoCodec}) {
                 if (const int r = setCodec(h, "copy"); r <= 0 && copyRefused)
