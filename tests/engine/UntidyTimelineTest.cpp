@@ -160,6 +160,10 @@ TEST(TimestampJump, ConversionsAndCutsRunOnTheContinuousTimeline)
     }
 }
 
+// A job's peak growth: far below what buffering a gap's pictures takes (over 1 GB for the 120 s gap at
+// 640 x 360), with room for the sanitizer build, which keeps up to 256 MB of freed memory aside.
+constexpr int64_t kMostGrowth = 700LL << 20;
+
 TEST(TimestampJump, ReEncodedJoinHoldsBothRecordingsInBoundedMemory)
 {
     const std::string out = freshFolder() + "/joined.mp4";
@@ -169,7 +173,7 @@ TEST(TimestampJump, ReEncodedJoinHoldsBothRecordingsInBoundedMemory)
                       [](MEDIA_HANDLE h) { return apiMediaJoinSetVideoCodec(h, "mpeg4"); });
     });
     ASSERT_EQ(result, MEDIA_OK);
-    EXPECT_LT(growth, 400LL << 20);
+    EXPECT_LT(growth, kMostGrowth);
     const fixture::ProbeResult p = fixture::probe(out);
     EXPECT_NEAR(streamDuration(p, "video"), 22.0, 0.1);
     EXPECT_NEAR(streamDuration(p, "audio"), 22.0, 0.15);
@@ -205,7 +209,7 @@ TEST(PictureGap, ReEncodedJobsHoldThePictureWithoutBufferingTheGap)
         int result = 0;
         const int64_t growth = peakGrowth([&] { result = c.run(out); });
         ASSERT_EQ(result, MEDIA_OK);
-        EXPECT_LT(growth, 400LL << 20);
+        EXPECT_LT(growth, kMostGrowth);
         const fixture::ProbeResult p = fixture::probe(out);
         EXPECT_NEAR(p.duration, c.seconds, 0.2);
         EXPECT_NEAR(streamDuration(p, "audio"), c.seconds, 0.2);
