@@ -11,6 +11,7 @@
 #include "services/LanguageService.h"
 #include "services/ResourceService.h"
 
+#include <QLineEdit>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -127,23 +128,25 @@ void EasyCutterCutColumn::buildTimePanel(const FieldDelegates &delegates)
     m_timePanel->setHidden(true);
     const QImage field = image(QStringLiteral("Cut/imgWelcome_center.bmp"));
     m_startLabel =
-        label(m_timePanel, platform::makeRect(4, 27, 54, 16), loc(VW_KEY("StartFieldLabelstringValue")), 10);
+        label(m_timePanel, platform::makeRect(4, 28, 54, 16), loc(VW_KEY("StartFieldLabelstringValue")), 10);
     m_startGroup = buildTimeRow(
-        m_timePanel, platform::makeRect(58, 25, 135, 20), field, 22, m_startStepper,
+        m_timePanel, platform::makeRect(58, 26, 135, 20), field, 24, m_startStepper,
         [this] {
             if (m_actions.startStepped)
                 m_actions.startStepped();
         },
         delegates);
     m_stopLabel =
-        label(m_timePanel, platform::makeRect(4, 5, 54, 16), loc(VW_KEY("stopFieldLabelstringValue")), 10);
+        label(m_timePanel, platform::makeRect(4, 4, 54, 16), loc(VW_KEY("stopFieldLabelstringValue")), 10);
     m_stopGroup = buildTimeRow(
-        m_timePanel, platform::makeRect(58, 3, 135, 20), field, 22, m_stopStepper,
+        m_timePanel, platform::makeRect(58, 2, 135, 20), field, 24, m_stopStepper,
         [this] {
             if (m_actions.stopStepped)
                 m_actions.stopStepped();
         },
         delegates);
+    m_startFieldBackV = m_startGroup.fields().first()->superview();
+    m_endFieldBackV = m_stopGroup.fields().first()->superview();
 }
 
 TimeFieldGroup EasyCutterCutColumn::buildTimeRow(platform::View *parent, const platform::Rect &back,
@@ -165,6 +168,10 @@ TimeFieldGroup EasyCutterCutColumn::buildTimeRow(platform::View *parent, const p
         fields[i]->setAlignment(Qt::AlignCenter);
         fields[i]->setBordered(false);
         fields[i]->setTextColor(Qt::black);
+        // Clear, so the row's background image is the field's.
+        QPalette clear = fields[i]->lineEdit()->palette();
+        clear.setColor(QPalette::Base, Qt::transparent);
+        fields[i]->lineEdit()->setPalette(clear);
         fields[i]->setDelegate(delegates.text);
         fields[i]->setMouseDelegate(delegates.mouse);
         if (i < 3) {
@@ -182,8 +189,7 @@ TimeFieldGroup EasyCutterCutColumn::buildTimeRow(platform::View *parent, const p
 
 QList<QWidget *> EasyCutterCutColumn::editControls() const
 {
-    return {m_copyBtn,     m_modifyBtn, m_deleteBtn,    m_upMoveBtn,
-            m_downMoveBtn, m_clearBtn,  m_startStepper, m_stopStepper};
+    return {m_copyBtn, m_modifyBtn, m_deleteBtn, m_upMoveBtn, m_downMoveBtn, m_clearBtn};
 }
 
 PNQScrollView *EasyCutterCutColumn::scrollView() const

@@ -64,7 +64,7 @@ public:
     // buttons under it; the overlay and the cut-time panel start hidden.
     void build(platform::View *back, double x, const Actions &actions, const FieldDelegates &delegates);
 
-    // One row of four time fields ("00" : "00" : "00" : "00") on `backImage` at `back`, with a stepper
+    // One row of four clear time fields ("00" : "00" : "00" : "00") on `backImage` at `back`, with a stepper
     // `stepperHeight` high at its right end calling `stepped`.
     static TimeFieldGroup buildTimeRow(platform::View *parent, const platform::Rect &back,
                                        const QImage &backImage, double stepperHeight,
@@ -100,6 +100,9 @@ public:
     PNQButton *upMoveBtn() const { return m_upMoveBtn; }
     PNQButton *downMoveBtn() const { return m_downMoveBtn; }
     PNQButton *clearBtn() const { return m_clearBtn; }
+    // The backgrounds of the cut-time panel's start and stop rows.
+    platform::View *startFieldBackV() const { return m_startFieldBackV; }
+    platform::View *endFieldBackV() const { return m_endFieldBackV; }
     const TimeFieldGroup &startGroup() const { return m_startGroup; }
     const TimeFieldGroup &stopGroup() const { return m_stopGroup; }
     platform::Stepper *startStepper() const { return m_startStepper; }
@@ -122,6 +125,7 @@ private:
     QPointer<PNQScrollView> m_scrollView;
     QPointer<PNQButton> m_copyBtn, m_modifyBtn, m_deleteBtn, m_upMoveBtn, m_downMoveBtn, m_clearBtn;
     QPointer<TextLabel> m_startLabel, m_stopLabel;
+    QPointer<platform::View> m_startFieldBackV, m_endFieldBackV;
     TimeFieldGroup m_startGroup, m_stopGroup;
     QPointer<platform::Stepper> m_startStepper, m_stopStepper;
 };

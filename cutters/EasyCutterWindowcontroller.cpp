@@ -549,10 +549,10 @@ void EasyCutterWindowcontroller::enableEditItemShow(bool show)
 
 void EasyCutterWindowcontroller::enableEdit(bool enable)
 {
-    QList<QWidget *> controls = {
-        m_merageBtn,       m_merageTitleBtn,   m_playpauseBtn,         m_kuaituiBtn,
-        m_kuaijinBtn,      m_playOrpauseBtn,   m_playOrpauseSelectBtn, m_cutStartBtn,
-        m_selectedLeftBtn, m_selectedRightBtn, m_startStepper,         m_stopStepper};
+    // The set buttons keep following the playhead (the tick and the bar's seek), and the steppers stay as
+    // they are: a run works from the cuts it took at its start, so neither can change it.
+    QList<QWidget *> controls = {m_merageBtn,  m_merageTitleBtn, m_playpauseBtn,         m_kuaituiBtn,
+                                 m_kuaijinBtn, m_playOrpauseBtn, m_playOrpauseSelectBtn, m_cutStartBtn};
     controls += m_column.editControls();
     for (QWidget *w : std::as_const(controls))
         setEnabled(w, enable);
@@ -564,8 +564,6 @@ void EasyCutterWindowcontroller::enableEdit(bool enable)
         setEnabled(row, enable);
     m_volumeSlider->setDisable(!enable);
     m_cutprogressView->setDisable(!enable);
-    if (enable)
-        m_column.updateMoveButtons();
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -15,8 +15,9 @@
 // range bar holds its handles as single-precision fractions, so a time typed, stepped or set at a handle
 // is kept beside it and read back while the handle stands where it was put.
 //
-// While an export runs, the editing controls and the rows are disabled; the add buttons stay usable, and
-// the export works on the source and the cuts as they were when it started. At the end of a run the bar
+// While an export runs, the editing controls and the rows are disabled; the add buttons, the steppers and
+// the set-start and set-end buttons (which follow the playhead) stay usable, and the export works on the
+// source and the cuts as they were when it started. At the end of a run the bar
 // rests at 0 after the per-cut export and at its last polled value after the merge. Every fraction of the
 // duration is 0 when the duration is 0. Lifetime, messages and closing follow ToolWindowController; closing
 // cancels a running export and stops a playing preview. Main thread only.
@@ -163,6 +164,10 @@ public:
     const TimeFieldGroup &rangeStopGroup() const { return m_stopGroup; }
     const TimeFieldGroup &cutStartGroup() const { return m_column.startGroup(); }
     const TimeFieldGroup &cutStopGroup() const { return m_column.stopGroup(); }
+    platform::View *startTrimFieldBackV() const { return m_startTrimFieldBackV; }
+    platform::View *stopTrimFieldBackV() const { return m_stopTrimFieldBackV; }
+    platform::View *startFieldBackV() const { return m_column.startFieldBackV(); }
+    platform::View *endFieldBackV() const { return m_column.endFieldBackV(); }
     platform::Stepper *startStepper() const { return m_startStepper; }
     platform::Stepper *stopStepper() const { return m_stopStepper; }
     platform::Stepper *startItemStepper() const { return m_column.startStepper(); }

@@ -305,3 +305,38 @@ TEST_F(EasyCutterWindowExport, AMergeStopsOnCancelOrCloseAfterAFileIsAddedDuring
         TestEnvironment::processDeferredDeletes();
     }
 }
+
+// While a run goes on and after it, the set-start and set-end buttons follow the playhead only (the last
+// refresh, the tick and the bar's seek), and the four steppers stay as they were.
+TEST_F(EasyCutterWindowExport, TheSetButtonsFollowThePlayheadAndTheSteppersStayUsableThroughARun)
+{
+    FinishDialogWatch dialogs;
+    RecordingEngine::Installed engine;
+    openWith(easycuttest::longClip());
+    cutAt(10, 20);
+    const float d = float(cutter->duration());
+    const auto steppers = {cutter->startStepper(), cutter->stopStepper(), cutter->startItemStepper(),
+                           cutter->stopItemStepper()};
+    RecordingEngine::holdStart = true;
+    QTest::mouseClick(cutter->startExportBtn(), Qt::LeftButton);
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("start") == 1; }));
+    TestEnvironment::processEvents();
+    for (platform::Stepper *stepper : steppers)
+        EXPECT_TRUE(stepper->isEnabled());
+    // The bar is off during the run; its seek callback still says where the playhead stands.
+    cutter->actionSeekToTimeForCutProgressViewBlock(cutter->cutprogressView(), 5.0f / d);
+    EXPECT_TRUE(cutter->selectedLeftBtn()->isEnabled());
+    EXPECT_FALSE(cutter->selectedRightBtn()->isEnabled()) << "the playhead is before the start";
+
+    RecordingEngine::release(RecordingEngine::job(0), 1);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !cutter->isStartExport(); }));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return dialogs.texts().size() == 1; }));
+    EXPECT_TRUE(cutter->selectedLeftBtn()->isEnabled());
+    EXPECT_FALSE(cutter->selectedRightBtn()->isEnabled()) << "the end of the run enables no set button";
+    for (platform::Stepper *stepper : steppers)
+        EXPECT_TRUE(stepper->isEnabled());
+    EXPECT_TRUE(cutter->cutStartBtn()->isEnabled());
+    cutter->actionSeekToTimeForCutProgressViewBlock(cutter->cutprogressView(), 15.0f / d);
+    EXPECT_TRUE(cutter->selectedLeftBtn()->isEnabled());
+    EXPECT_TRUE(cutter->selectedRightBtn()->isEnabled());
+}

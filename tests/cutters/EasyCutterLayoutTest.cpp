@@ -148,3 +148,35 @@ TEST_F(EasyCutterWindowTest, SetStartAndEndTakeThePictureOnScreen)
         EXPECT_NEAR(fraction * cutter->duration(), shown, 0.01) << start;
     }
 }
+
+// Every time field is clear: what lies behind it (its row's background) shows through around the digits.
+TEST_F(EasyCutterWindowTest, TheTimeFieldsShowTheirRowsBackground)
+{
+    openWith(easycuttest::longClip());
+    const struct
+    {
+        const char *name;
+        platform::View *back;
+        const TimeFieldGroup &group;
+    } rows[] = {
+        {"range start", cutter->startTrimFieldBackV(), cutter->rangeStartGroup()},
+        {"range stop", cutter->stopTrimFieldBackV(), cutter->rangeStopGroup()},
+        {"cut start", cutter->startFieldBackV(), cutter->cutStartGroup()},
+        {"cut stop", cutter->endFieldBackV(), cutter->cutStopGroup()},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(row.back);
+        auto *back = qobject_cast<PNQView *>(row.back);
+        ASSERT_TRUE(back);
+        back->setBackGroundImage(QImage());
+        back->setBackGroundColor(QColor(200, 0, 0));
+        const QImage picture = back->grab().toImage();
+        for (platform::TextField *field : row.group.fields()) {
+            ASSERT_EQ(field->superview(), row.back);
+            // Beside the centred digits, inside the field.
+            const QPoint p = field->geometry().topLeft() + QPoint(2, field->height() / 2);
+            EXPECT_EQ(picture.pixelColor(p).name().toStdString(), "#c80000");
+        }
+    }
+}
