@@ -90,10 +90,16 @@ platform::Point CutItemView::pointerInWindow() const
     return fromQt(QPointF(local));
 }
 
+bool CutItemView::reportsPointer() const
+{
+    // Hover belongs to the window the user works in: a row of a window in the background stays quiet.
+    return isEnabled() && isActiveWindow();
+}
+
 void CutItemView::enterEvent(QEnterEvent *event)
 {
     platform::View::enterEvent(event);
-    if (isEnabled() && mouseEntered) {
+    if (reportsPointer() && mouseEntered) {
         const platform::Point p = fromQt(event->position());
         mouseEntered(this, p.x, p.y);
     }
@@ -102,7 +108,7 @@ void CutItemView::enterEvent(QEnterEvent *event)
 void CutItemView::leaveEvent(QEvent *event)
 {
     platform::View::leaveEvent(event);
-    if (isEnabled() && mouseExited) {
+    if (reportsPointer() && mouseExited) {
         const platform::Point p = pointerInWindow();
         mouseExited(this, p.x, p.y);
     }

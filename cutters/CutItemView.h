@@ -6,9 +6,9 @@
 //
 // The row draws its selected or normal look by its fill colours and back images (a look without an image
 // keeps the image shown before). It reports a click (press and release inside, while enabled) to `action`,
-// and the pointer entering and leaving it, with the pointer's position, to `mouseEntered` and `mouseExited`;
-// a disabled row reports nothing. The children are laid out once from the frame given at creation. Main
-// thread only.
+// and the pointer entering and leaving it, with the pointer's position, to `mouseEntered` and `mouseExited`
+// while its window is the active one; a disabled row reports nothing. The children are laid out once from the
+// frame given at creation. Main thread only.
 #include "cutters/CutItem.h"
 #include "platform/View.h"
 
@@ -72,6 +72,7 @@ protected:
 
 private:
     void applyLook();
+    bool reportsPointer() const;
     platform::Point pointerInWindow() const;
 
     std::shared_ptr<CutItem> m_item;

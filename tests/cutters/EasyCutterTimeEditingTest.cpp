@@ -4,6 +4,10 @@
 #include "services/LanguageService.h"
 #include "tests/support/RecordingEngine.h"
 
+#include <QApplication>
+#include <QEnterEvent>
+#include <QTest>
+
 using easycuttest::EasyCutterWindowTest;
 
 namespace {
@@ -335,4 +339,44 @@ TEST(CutItemView, FillsWithTheColourOfItsLook)
     EXPECT_EQ(corner(), QColor(Qt::red));
     row.setSbackGroundColor(QColor());
     EXPECT_NE(corner(), QColor(Qt::red));
+}
+
+// A row reports the pointer only while it is enabled and its window is the active one; a click sends its
+// action only while it is enabled.
+TEST(CutItemView, ReportsThePointerInTheActiveWindowAndNothingWhileDisabled)
+{
+    QWidget window;
+    window.resize(200, 200);
+    auto *row = new CutItemView(platform::makeRect(0, 0, 140, 120), &window);
+    int entered = 0, exited = 0, clicks = 0;
+    row->mouseEntered = [&](CutItemView *, double, double) { ++entered; };
+    row->mouseExited = [&](CutItemView *, double, double) { ++exited; };
+    row->action = [&](CutItemView *) { ++clicks; };
+    const auto hoverAndClick = [&] {
+        QEnterEvent enter(QPointF(70, 60), QPointF(70, 60), QPointF(70, 60));
+        QApplication::sendEvent(row, &enter);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(row, &leave);
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(70, 60));
+    };
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    hoverAndClick();
+    EXPECT_EQ(entered, 1);
+    EXPECT_EQ(exited, 1);
+    EXPECT_EQ(clicks, 1);
+
+    row->setEnabled(false);
+    hoverAndClick();
+    EXPECT_EQ(entered + exited + clicks, 3) << "a disabled row reports nothing";
+
+    row->setEnabled(true);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    hoverAndClick();
+    EXPECT_EQ(entered + exited, 2) << "a row of a window in the background reports no hover";
+    EXPECT_EQ(clicks, 2);
 }
