@@ -57,21 +57,21 @@ void EasyCutterCutColumn::build(platform::View *back, double x, const Actions &a
 {
     m_actions = actions;
     const double listHeight = back->frame().height() - 60;
-    m_listView = new PNQView(platform::makeRect(x, 50, width, listHeight), back);
-    m_listView->setBackGroundColor(kLightPanel);
-    m_scrollView = new PNQScrollView(m_listView);
-    m_scrollView->setGeometry(0, 0, int(width), int(listHeight));
-    m_scrollView->setFrameShape(QFrame::NoFrame);
-    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scrollView->setWidgetResizable(false);
-    m_scrollView->setStyleSheet(QStringLiteral("background: transparent;"));
-    m_contentView = new PNQView(platform::makeRect(0, 0, width, listHeight));
-    m_contentView->setBackGroundColor(kLightPanel);
-    m_contentView->setAutoresizesSubviews(false);
-    m_scrollView->setWidget(m_contentView);
+    m_fileItemListView = new PNQView(platform::makeRect(x, 50, width, listHeight), back);
+    m_fileItemListView->setBackGroundColor(kLightPanel);
+    m_itemsScrollview = new PNQScrollView(m_fileItemListView);
+    m_itemsScrollview->setGeometry(0, 0, int(width), int(listHeight));
+    m_itemsScrollview->setFrameShape(QFrame::NoFrame);
+    m_itemsScrollview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_itemsScrollview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_itemsScrollview->setWidgetResizable(false);
+    m_itemsScrollview->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_filesContentView = new PNQView(platform::makeRect(0, 0, width, listHeight));
+    m_filesContentView->setBackGroundColor(kLightPanel);
+    m_filesContentView->setAutoresizesSubviews(false);
+    m_itemsScrollview->setWidget(m_filesContentView);
     buildOverlay();
-    buildTimePanel(delegates);
+    initSelectItemTimeChangeView(delegates);
 
     const auto later = [this](const std::function<void()> &action) {
         return [this, action](PNQButton *) {
@@ -95,7 +95,7 @@ void EasyCutterCutColumn::build(platform::View *back, double x, const Actions &a
 void EasyCutterCutColumn::buildOverlay()
 {
     // The row's Copy, Modify and Delete buttons along its lower edge.
-    m_itemSelectView = new PNQView(platform::makeRect(0, 0, rowWidth, rowHeight), m_contentView);
+    m_itemSelectView = new PNQView(platform::makeRect(0, 0, rowWidth, rowHeight), m_filesContentView);
     m_itemSelectView->setHidden(true);
     struct OverlayButton
     {
@@ -119,27 +119,27 @@ void EasyCutterCutColumn::buildOverlay()
     }
 }
 
-void EasyCutterCutColumn::buildTimePanel(const FieldDelegates &delegates)
+void EasyCutterCutColumn::initSelectItemTimeChangeView(const FieldDelegates &delegates)
 {
-    m_timePanel =
+    m_selectedItemTimeChangeView =
         new PNQView(platform::makeRect((width - kTimePanelWidth) / 2, 0, kTimePanelWidth, kTimePanelHeight),
-                    m_contentView);
-    m_timePanel->setBackGroundImage(image(QStringLiteral("Cut/imgActionBottom.bmp")));
-    m_timePanel->setHidden(true);
+                    m_filesContentView);
+    m_selectedItemTimeChangeView->setBackGroundImage(image(QStringLiteral("Cut/imgActionBottom.bmp")));
+    m_selectedItemTimeChangeView->setHidden(true);
     const QImage field = image(QStringLiteral("Cut/imgWelcome_center.bmp"));
-    m_startLabel =
-        label(m_timePanel, platform::makeRect(4, 28, 54, 16), loc(VW_KEY("StartFieldLabelstringValue")), 10);
+    m_startLabel = label(m_selectedItemTimeChangeView, platform::makeRect(4, 28, 54, 16),
+                         loc(VW_KEY("StartFieldLabelstringValue")), 10);
     m_startGroup = buildTimeRow(
-        m_timePanel, platform::makeRect(58, 26, 135, 20), field, 24, m_startStepper,
+        m_selectedItemTimeChangeView, platform::makeRect(58, 26, 135, 20), field, 24, m_startStepper,
         [this] {
             if (m_actions.startStepped)
                 m_actions.startStepped();
         },
         delegates);
-    m_stopLabel =
-        label(m_timePanel, platform::makeRect(4, 4, 54, 16), loc(VW_KEY("stopFieldLabelstringValue")), 10);
+    m_stopLabel = label(m_selectedItemTimeChangeView, platform::makeRect(4, 4, 54, 16),
+                        loc(VW_KEY("stopFieldLabelstringValue")), 10);
     m_stopGroup = buildTimeRow(
-        m_timePanel, platform::makeRect(58, 2, 135, 20), field, 24, m_stopStepper,
+        m_selectedItemTimeChangeView, platform::makeRect(58, 2, 135, 20), field, 24, m_stopStepper,
         [this] {
             if (m_actions.stopStepped)
                 m_actions.stopStepped();
@@ -192,9 +192,9 @@ QList<QWidget *> EasyCutterCutColumn::editControls() const
     return {m_copyBtn, m_modifyBtn, m_deleteBtn, m_upMoveBtn, m_downMoveBtn, m_clearBtn};
 }
 
-PNQScrollView *EasyCutterCutColumn::scrollView() const
+PNQScrollView *EasyCutterCutColumn::itemsScrollview() const
 {
-    return m_scrollView;
+    return m_itemsScrollview;
 }
 
 void EasyCutterCutColumn::updateMoveButtons()
@@ -215,26 +215,26 @@ void EasyCutterCutColumn::placeOverlay(CutItemView *row)
 void EasyCutterCutColumn::placeTimePanel()
 {
     // Under the row of the cut it edits (the selected one), whichever row the overlay was on last.
-    platform::Rect frame = m_timePanel->frame();
+    platform::Rect frame = m_selectedItemTimeChangeView->frame();
     const int64_t index = m_list.selectedCutIndex();
     if (index >= 0 && index < m_rows.size() && m_rows.at(index))
         frame.origin.y = m_rows.at(index)->frame().minY() - kPanelBelowRow;
-    m_timePanel->setFrame(frame);
-    m_timePanel->setVisible(m_list.modifyMode());
-    m_timePanel->raise();
+    m_selectedItemTimeChangeView->setFrame(frame);
+    m_selectedItemTimeChangeView->setVisible(m_list.modifyMode());
+    m_selectedItemTimeChangeView->raise();
 }
 
 void EasyCutterCutColumn::detachOverlay()
 {
     // Out of the rows, so that it is not deleted with them, and out of sight.
     m_itemSelectView->setHidden(true);
-    m_itemSelectView->setParent(m_contentView);
+    m_itemSelectView->setParent(m_filesContentView);
     m_itemSelectView->setHidden(true);
 }
 
 bool EasyCutterCutColumn::overlayInRow() const
 {
-    return m_itemSelectView->parentWidget() != m_contentView;
+    return m_itemSelectView->parentWidget() != m_filesContentView;
 }
 
 void EasyCutterCutColumn::clearRows()
@@ -253,16 +253,16 @@ void EasyCutterCutColumn::reload(bool locked)
     clearRows();
 
     const int count = m_list.count();
-    const double viewHeight = m_scrollView->viewport()->height();
+    const double viewHeight = m_itemsScrollview->viewport()->height();
     const double height = std::max(viewHeight, rowHeight * count + kPanelBelowRow);
-    m_contentView->setFrame(platform::makeRect(0, 0, width, height));
-    m_contentView->resize(int(width), int(height));
+    m_filesContentView->setFrame(platform::makeRect(0, 0, width, height));
+    m_filesContentView->resize(int(width), int(height));
 
     for (int i = 0; i < count; ++i) {
         const auto item = m_list.cutAt(i);
         auto *row = new CutItemView(
             platform::makeRect((width - rowWidth) / 2, height - rowHeight * (i + 1), rowWidth, rowHeight),
-            m_contentView);
+            m_filesContentView);
         row->setTag(i + 1);
         row->setNbackGroundImage(image(QStringLiteral("Cut/ListBottom_Normal.bmp")));
         row->setSbackGroundImage(image(QStringLiteral("Cut/ListBottom_Select.bmp")));
@@ -289,7 +289,7 @@ void EasyCutterCutColumn::reload(bool locked)
     }
     updateMoveButtons();
     if (count == 0)
-        m_timePanel->setHidden(true);
+        m_selectedItemTimeChangeView->setHidden(true);
     else
         placeTimePanel();
     scrollToSelectItem();
@@ -303,7 +303,7 @@ void EasyCutterCutColumn::showSelection(CutItemView *selected)
     for (const auto &row : std::as_const(m_rows))
         if (row)
             row->setSelected(row == selected);
-    m_timePanel->setHidden(true);
+    m_selectedItemTimeChangeView->setHidden(true);
     updateMoveButtons();
 }
 
@@ -331,9 +331,9 @@ void EasyCutterCutColumn::scrollToSelectItem()
     // The row's lower edge comes to the lower edge of the visible area (as far as the list's height
     // allows); with the cut-time panel shown under the row, the panel's lower edge does.
     const QRect row = m_rows.at(index)->geometry();
-    const int below = m_timePanel->isHidden() ? 0 : int(kPanelBelowRow);
-    m_scrollView->verticalScrollBar()->setValue(row.y() + row.height() + below -
-                                                m_scrollView->viewport()->height());
+    const int below = m_selectedItemTimeChangeView->isHidden() ? 0 : int(kPanelBelowRow);
+    m_itemsScrollview->verticalScrollBar()->setValue(row.y() + row.height() + below -
+                                                     m_itemsScrollview->viewport()->height());
 }
 
 void EasyCutterCutColumn::rowEntered(CutItemView *row)
@@ -341,7 +341,7 @@ void EasyCutterCutColumn::rowEntered(CutItemView *row)
     if (!row)
         return;
     // While modifying (the panel shown) the overlay stays where it is.
-    if (m_timePanel->isHidden()) {
+    if (m_selectedItemTimeChangeView->isHidden()) {
         placeOverlay(row);
         m_list.setOverlayIndex(row->tag() - 1);
     }

@@ -90,10 +90,11 @@ public:
     void rowExited(CutItemView *row);
 
     const QList<QPointer<CutItemView>> &rows() const { return m_rows; }
-    PNQView *listView() const { return m_listView; }
-    PNQScrollView *scrollView() const;
+    PNQView *fileItemListView() const { return m_fileItemListView; }
+    PNQScrollView *itemsScrollview() const;
+    PNQView *filesContentView() const { return m_filesContentView; }
     PNQView *itemSelectView() const { return m_itemSelectView; }
-    PNQView *timePanel() const { return m_timePanel; }
+    PNQView *selectedItemTimeChangeView() const { return m_selectedItemTimeChangeView; }
     PNQButton *copyBtn() const { return m_copyBtn; }
     PNQButton *modifyBtn() const { return m_modifyBtn; }
     PNQButton *deleteBtn() const { return m_deleteBtn; }
@@ -112,7 +113,7 @@ public:
 
 private:
     void buildOverlay();
-    void buildTimePanel(const FieldDelegates &delegates);
+    void initSelectItemTimeChangeView(const FieldDelegates &delegates);
     void placeOverlay(CutItemView *row);
     void detachOverlay();
     bool overlayInRow() const;
@@ -121,8 +122,8 @@ private:
     EasyCutterCutList &m_list;
     Actions m_actions;
     QList<QPointer<CutItemView>> m_rows;
-    QPointer<PNQView> m_listView, m_contentView, m_itemSelectView, m_timePanel;
-    QPointer<PNQScrollView> m_scrollView;
+    QPointer<PNQView> m_fileItemListView, m_filesContentView, m_itemSelectView, m_selectedItemTimeChangeView;
+    QPointer<PNQScrollView> m_itemsScrollview;
     QPointer<PNQButton> m_copyBtn, m_modifyBtn, m_deleteBtn, m_upMoveBtn, m_downMoveBtn, m_clearBtn;
     QPointer<TextLabel> m_startLabel, m_stopLabel;
     QPointer<platform::View> m_startFieldBackV, m_endFieldBackV;

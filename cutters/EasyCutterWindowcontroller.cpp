@@ -182,7 +182,7 @@ void EasyCutterWindowcontroller::windowDidLoad()
     observeClose();
 
     buildViews();
-    buildPlayerBottom();
+    initPlayerBottom();
     buildButtons();
     buildListColumn();
     buildOutputRow();
@@ -241,6 +241,8 @@ void EasyCutterWindowcontroller::buildViews()
 
     m_contentBackgroundView = new PNQView(platform::makeRect(8, 64, W - 16, H - 132), content);
     m_contentBackgroundView->setBackGroundColor(Qt::white);
+    m_contentBackgroundView->setBordColor(QColor(220, 220, 220));
+    m_contentBackgroundView->setBorderWidth(1);
     m_contentBackgroundView->setCornerRadius(5);
 
     m_playerView = new PNQView(platform::makeRect(12, 200, 640, 360), m_contentBackgroundView);
@@ -316,7 +318,7 @@ void EasyCutterWindowcontroller::buildButtons()
     };
 }
 
-void EasyCutterWindowcontroller::buildPlayerBottom()
+void EasyCutterWindowcontroller::initPlayerBottom()
 {
     platform::View *back = m_contentBackgroundView;
     const QImage field = image("Resources/trim_textfield.png");
@@ -587,7 +589,7 @@ void EasyCutterWindowcontroller::buildListColumn()
     m_column.build(back, back->frame().width() - EasyCutterCutColumn::width - 12, actions, {this, this});
     // The column scrolling is its clip view's bounds changing.
     for (QScrollBar *bar :
-         {m_column.scrollView()->verticalScrollBar(), m_column.scrollView()->horizontalScrollBar()})
+         {m_column.itemsScrollview()->verticalScrollBar(), m_column.itemsScrollview()->horizontalScrollBar()})
         connect(bar, &QScrollBar::valueChanged, this, [this] { synchronizedViewContentBoundsDidChange(); });
 }
 
@@ -1002,6 +1004,11 @@ void EasyCutterWindowcontroller::playOrPauseVideo()
         return;
     const bool play = !m_isPlaying;
     setPlayButtonPlaying(play);
+    if (play) {
+        // Played by the keys of the hint panel: its pause pictures.
+        m_playOrpauseBtn->setOnImage(image("Cut/btnPause_On.bmp"));
+        m_playOrpauseBtn->setDownImage(image("Cut/btnPause_Down.bmp"));
+    }
     setPlaying(play);
     if (!play) {
         m_playOrpauseBtn->setEnabled(true);
@@ -1075,7 +1082,7 @@ void EasyCutterWindowcontroller::setHandleAtPlayhead(bool start)
         seek(t);
         m_cutprogressView->setProgress(float(fractionOf(t)));
         placeHandle(start, t);
-        if (m_column.timePanel()->isVisible())
+        if (m_column.selectedItemTimeChangeView()->isVisible())
             storeIntoCut(m_cutList.selectedCutIndex(), start, t);
         const double s = handleTime(true);
         const double e = handleTime(false);

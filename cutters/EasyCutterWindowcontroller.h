@@ -141,7 +141,7 @@ public:
     PNQButton *cutStartBtn() const { return m_cutStartBtn; }
     PNQButton *merageBtn() const { return m_merageBtn; }
     PNQButton *merageTitleBtn() const { return m_merageTitleBtn; }
-    PNQView *fileItemListView() const { return m_column.listView(); }
+    PNQView *fileItemListView() const { return m_column.fileItemListView(); }
     PNQButton *volumeBtn() const { return m_volumeBtn; }
     PNQButton *upMoveItemBtn() const { return m_column.upMoveBtn(); }
     PNQButton *downMoveItemBtn() const { return m_column.downMoveBtn(); }
@@ -156,7 +156,7 @@ public:
     PNQButton *itemModifyBtn() const { return m_column.modifyBtn(); }
     PNQButton *itemDeletedBtn() const { return m_column.deleteBtn(); }
     PNQView *itemSelectView() const { return m_column.itemSelectView(); }
-    PNQView *selectedItemTimeChangeView() const { return m_column.timePanel(); }
+    PNQView *selectedItemTimeChangeView() const { return m_column.selectedItemTimeChangeView(); }
     PNQView *nofileBordView() const { return m_nofileBordView; }
     TextLabel *durationValueLabel() const { return m_durationValueLabel; }
     TextLabel *currentTimeLabel() const { return m_currentTimeLabel; }
@@ -197,7 +197,7 @@ private:
     void buildViews();
     void buildButtons();
     void buildListColumn();
-    void buildPlayerBottom();
+    void initPlayerBottom();
     void buildOutputRow();
     void buildNoFilePanel();
     void initPlayer();
