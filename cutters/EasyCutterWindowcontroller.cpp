@@ -431,7 +431,9 @@ void EasyCutterWindowcontroller::addFileAction()
     setPlayButtonPlaying(false);
     m_cutList.clear();
     m_cutList.setSelectedCutIndex(0);
+    // The old file's cuts are gone, so nothing is modified: the range fields and the bar set the range.
     m_cutList.setModifyMode(false);
+    m_column.modifyBtn()->setSelected(false);
     refresFileListView();
     initPlayer();
     m_scrLabel->setStringValue(m_fileData->path());
@@ -1082,7 +1084,7 @@ void EasyCutterWindowcontroller::setHandleAtPlayhead(bool start)
         seek(t);
         m_cutprogressView->setProgress(float(fractionOf(t)));
         placeHandle(start, t);
-        if (m_column.selectedItemTimeChangeView()->isVisible())
+        if (!m_column.selectedItemTimeChangeView()->isHidden())
             storeIntoCut(m_cutList.selectedCutIndex(), start, t);
         const double s = handleTime(true);
         const double e = handleTime(false);

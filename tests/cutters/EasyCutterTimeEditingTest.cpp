@@ -380,3 +380,25 @@ TEST(CutItemView, ReportsThePointerInTheActiveWindowAndNothingWhileDisabled)
     EXPECT_EQ(entered + exited, 2) << "a row of a window in the background reports no hover";
     EXPECT_EQ(clicks, 2);
 }
+
+// A new file ends the modifying of the old file's cuts: the range fields then set the bar's range again.
+TEST_F(EasyCutterTimeEditing, ANewFileLoadedWhileModifyingTakesTypedTimesOnTheBar)
+{
+    cutAt(10, 20);
+    cutter->cutList().setOverlayIndex(0);
+    cutter->modifyAction();
+    ASSERT_TRUE(cutter->itemModifyBtn()->selected());
+
+    fixture::Spec spec;
+    spec.duration = 3;
+    TestEnvironment::scriptedPanels().answerOpenPanel(
+        {QString::fromStdString(fixture::sharedFixture("three.mp4", spec))});
+    cutter->addFileAction();
+    ASSERT_EQ(cutter->cutList().count(), 0);
+    EXPECT_FALSE(cutter->itemModifyBtn()->selected());
+    EXPECT_FALSE(cutter->selectedItemTimeChangeView()->isVisible());
+
+    EXPECT_TRUE(type(cutter->rangeStartGroup(), 2, "01"));
+    EXPECT_EQ(texts(cutter->rangeStartGroup()), (QStringList{"00", "00", "01", "00"}));
+    EXPECT_NEAR(cutter->cutprogressView()->lowerValue() * cutter->duration(), 1.0, 0.01);
+}
