@@ -49,6 +49,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
 #include <map>
 #include <set>
@@ -220,6 +221,76 @@ TEST_F(BatchCutterWindowTest, HelpPanelUntilFilesAreAddedAndAnAddOfRefusedFilesK
     EXPECT_TRUE(cutter->cutProgressView()->disable());
     EXPECT_EQ(cutter->trim().startGroup().fields()[2]->stringValue(), QStringLiteral("00"));
     EXPECT_EQ(cutter->preview().player(), nullptr);
+}
+
+// The help panel's heading and three steps, in every language: each text whole (wrapped where long),
+// top down without overlapping, inside the box and above the mail row; the mail icon acts one main-queue
+// turn after its click.
+TEST(BatchCutterHelpPanel, EveryTextIsWholeInEveryLanguageAndTheMailIconOpensAMail)
+{
+    struct BackToTheDefaultLanguage
+    {
+        ~BackToTheDefaultLanguage()
+        {
+            platform::UserDefaults::standard().remove(QStringLiteral("AppLanguage"));
+            LanguageService::setLanguage();
+        }
+    } backToTheDefaultLanguage;
+    registerBatchCutterWindowClass();
+    for (int language = 0; language < 9; ++language) {
+        platform::UserDefaults::standard().setValue(QStringLiteral("AppLanguage"), language);
+        LanguageService::setLanguage();
+        SCOPED_TRACE(LanguageService::currentLanguageFolder().toStdString());
+        QPointer<BatchCutterWindowController> cutter = qobject_cast<BatchCutterWindowController *>(
+            platform::WindowController::create(QStringLiteral("BatchCutterWindowController")));
+        ASSERT_TRUE(cutter);
+        cutter->makeKeyAndOrderFront();
+        TestEnvironment::processEvents();
+
+        const std::pair<QLabel *, QString> paragraphs[] = {
+            {cutter->gettingstatedlabel(), text("batch_desc")},
+            {cutter->joinner_descLabel1(), "1." + text("batch_desc1")},
+            {cutter->joinner_descLabel3(), "2." + text("batch_desc2")},
+            {cutter->joinner_descLabel4(), "3." + text("batch_desc3")},
+        };
+        const QWidget *box = cutter->contentNofileTishiView();
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->isVisible());
+        const QRect mailRow =
+            cutter->emailIconView()->geometry().united(cutter->email_addressLabel()->geometry());
+        int previousBottom = -1;
+        for (const auto &[label, expected] : paragraphs) {
+            ASSERT_TRUE(label);
+            EXPECT_EQ(label->text(), expected);
+            EXPECT_TRUE(label->isVisible());
+            // As tall as its text needs at its width, whatever the language.
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << expected.toStdString();
+            const QRect inBox(label->mapTo(box, QPoint(0, 0)), label->size());
+            EXPECT_TRUE(box->rect().contains(inBox)) << expected.toStdString();
+            EXPECT_LT(inBox.bottom(), mailRow.top()) << expected.toStdString();
+            EXPECT_GT(inBox.top(), previousBottom) << expected.toStdString();
+            previousBottom = inBox.bottom();
+        }
+        EXPECT_EQ(cutter->email_addressLabel()->text(), text("email_address"));
+        cutter->close();
+        TestEnvironment::processDeferredDeletes();
+    }
+
+    QPointer<BatchCutterWindowController> cutter = qobject_cast<BatchCutterWindowController *>(
+        platform::WindowController::create(QStringLiteral("BatchCutterWindowController")));
+    ASSERT_TRUE(cutter);
+    cutter->makeKeyAndOrderFront();
+    TestEnvironment::processEvents();
+    platform::LogCapture log;
+    QTest::mouseClick(cutter->emailIconView(), Qt::LeftButton);
+    EXPECT_FALSE(log.contains("email Selected")) << "not yet: one main-queue turn later";
+    TestEnvironment::processEvents();
+    EXPECT_TRUE(log.contains("email Selected"));
+    const QUrl mail(QStringLiteral("mailto:") + text("email_address") +
+                    QStringLiteral("?Subject=%20&body=%20"));
+    EXPECT_TRUE(TestEnvironment::recordingWorkspace().openedUrls().contains(mail.toString()));
+    cutter->close();
+    TestEnvironment::processDeferredDeletes();
 }
 
 TEST_F(BatchCutterWindowTest, ApplyToAllCopiesTheModeAndResetGivesTheWholeFileKept)
