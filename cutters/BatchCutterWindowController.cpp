@@ -298,10 +298,12 @@ void BatchCutterWindowController::initContentRightBottomView(platform::View *rig
         makeButton(platform::makeRect(0, 10, 36, 28), right, text("["), [this] { setStartTrimBtnTouchUp(); });
     m_stopCutTimeBtn =
         makeButton(platform::makeRect(42, 10, 36, 28), right, text("]"), [this] { setStopTrimBtnTouchUp(); });
-    m_resetCutterBtn = makeButton(platform::makeRect(w - 300, 10, 140, 28), right, text("ResetBtnTitle"),
-                                  [this] { resetCutterItemAction(); });
-    m_applytoallBtn = makeButton(platform::makeRect(w - 150, 10, 150, 28), right, text("ApplytoallBtnTitle"),
-                                 [this] { applytoallItemAction(); });
+    // The two range commands act at the click, as the radios do.
+    m_resetCutterBtn = makeButton(platform::makeRect(w - 300, 10, 140, 28), right, text("ResetBtnTitle"), {});
+    m_resetCutterBtn->mouseDownAction = [this](PNQButton *) { resetCutterItemAction(); };
+    m_applytoallBtn =
+        makeButton(platform::makeRect(w - 150, 10, 150, 28), right, text("ApplytoallBtnTitle"), {});
+    m_applytoallBtn->mouseDownAction = [this](PNQButton *) { applytoallItemAction(); };
 }
 
 void BatchCutterWindowController::initPlayerBottom(platform::View *right)
@@ -320,7 +322,7 @@ void BatchCutterWindowController::initPlayerBottom(platform::View *right)
                 m_trim.stopStepperTouched(&s);
             storeRange();
             showSteppedRange();
-            m_list.reloadKeepingSelection();
+            refreshList();
         };
     }
     // The length's caption and value, in the time fields' 11 points.
@@ -439,8 +441,7 @@ void BatchCutterWindowController::enableEdit(bool enable)
     m_unSelectTimeBtn->setEnabled(enable);
     for (platform::TextField *field : m_trim.startGroup().fields() + m_trim.stopGroup().fields())
         field->setEnabled(enable);
-    m_trim.startStepper()->setEnabled(enable);
-    m_trim.stopStepper()->setEnabled(enable);
+    // The steppers stay usable: they act on the file exporting now, whose job has taken its range already.
     fileListTableView()->setEnabele(enable);
     m_cutProgressView->setDisable(!enable);
 }
@@ -454,7 +455,7 @@ void BatchCutterWindowController::applytoallItemAction()
         return;
     // The range as the bar shows it.
     m_list.applyRangeToOthers(*selected, m_cutProgressView->lowerValue(), m_cutProgressView->upperValue());
-    m_list.reloadKeepingSelection();
+    refreshList();
 }
 
 void BatchCutterWindowController::resetCutterItemAction()
@@ -474,7 +475,7 @@ void BatchCutterWindowController::resetCutterItemAction()
     m_trim.range() = {0, double(clip->cutTimeRange_stop())};
     m_trim.showRange();
     showDurationLabel();
-    m_list.reloadKeepingSelection();
+    refreshList();
 }
 
 void BatchCutterWindowController::setRadios(bool remove)
@@ -514,6 +515,14 @@ void BatchCutterWindowController::storeRange()
         clip->setCutTimeRange_start(int64_t(m_trim.range().start));
         clip->setCutTimeRange_stop(int64_t(m_trim.range().stop));
     }
+}
+
+void BatchCutterWindowController::refreshList()
+{
+    m_list.reloadKeepingSelection();
+    // A reload enables the rows again; while a batch runs they stay frozen.
+    if (convertstart())
+        fileListTableView()->setEnabele(false);
 }
 
 void BatchCutterWindowController::showDurationLabel()
@@ -572,10 +581,19 @@ void BatchCutterWindowController::showSteppedRange()
 void BatchCutterWindowController::setStartTrimBtnTouchUp()
 {
     platform::log("%s", "-[BatchCutterWindowController setStartTrimBtnTouchUp:]");
-    m_trim.setStartAtPlayhead();
+    if (m_preview.player())
+        changeCureentTime(m_preview.pictureTime());
+}
+
+void BatchCutterWindowController::changeCureentTime(double seconds)
+{
+    m_trim.changeStart(seconds);
+    if (const double d = m_preview.duration(); d > 0)
+        m_cutProgressView->setProgress(float(std::clamp(seconds / d, 0.0, 1.0)));
     storeRange();
+    // The length follows too: a stale one would tell a range the file no longer has.
     showDurationLabel();
-    m_list.reloadKeepingSelection();
+    refreshList();
 }
 
 void BatchCutterWindowController::setStopTrimBtnTouchUp()
@@ -586,7 +604,7 @@ void BatchCutterWindowController::setStopTrimBtnTouchUp()
         m_cutProgressView->setProgress(float(std::clamp(m_preview.pictureTime() / d, 0.0, 1.0)));
     storeRange();
     showDurationLabel();
-    m_list.reloadKeepingSelection();
+    refreshList();
 }
 
 void BatchCutterWindowController::actionMouseDownForTextFieldBlock(RDTextField *field)
@@ -611,7 +629,7 @@ bool BatchCutterWindowController::controlTextShouldEndEditing(platform::TextFiel
             edited->setStringValue(QString::asprintf("%02d", edited->intValue()));
         storeRange();
         showSteppedRange();
-        m_list.reloadKeepingSelection();
+        refreshList();
     }
     return accepted;
 }
@@ -639,7 +657,7 @@ void BatchCutterWindowController::actionMouseUpForCutProgressViewBlock(RDCutProg
     if (view != m_cutProgressView)
         return;
     m_preview.seek(double(progress) * m_preview.duration());
-    m_list.reloadKeepingSelection();
+    refreshList();
 }
 
 void BatchCutterWindowController::actionSeekToTimeForCutProgressViewBlock(RDCutProgressView *view,
@@ -687,8 +705,10 @@ void BatchCutterWindowController::initPlayer()
         m_preview.player()->SetVolume(clip->volume());
     m_rightTimeLabel->setText(HelpClass::returnTimeToStr(float(m_preview.duration())));
     m_leftTimeLabel->setText(HelpClass::returnTimeToStr(0));
-    if (clip->cutTimeRange_stop() == 0)
+    if (clip->cutTimeRange_stop() == 0) {
         clip->setCutTimeRange_stop(microseconds(m_preview.duration()));
+        clip->setCutTimeRange_start(0);
+    }
     showRangeOf(*clip);
 }
 

@@ -93,6 +93,8 @@ public:
     // Start or stop at the playhead.
     void setStartTrimBtnTouchUp();
     void setStopTrimBtnTouchUp();
+    // The start at `seconds` (a start after the stop moves the stop to the end), with the bar's position.
+    void changeCureentTime(double seconds);
 
     // Reloads the preview and the range controls for the selected file.
     void initPlayer();
@@ -129,6 +131,8 @@ public:
     TextLabel *cutDurationValueLabel() const { return m_cutDurationValueLabel; }
     RDRadioButton *selectTimeBtn() const { return m_selectTimeBtn; }
     RDRadioButton *unSelectTimeBtn() const { return m_unSelectTimeBtn; }
+    PNQButton *resetCutterBtn() const { return m_resetCutterBtn; }
+    PNQButton *applytoallBtn() const { return m_applytoallBtn; }
     PNQButton *startJoinnerBtn() const { return m_startJoinnerBtn; }
     NSProgressView *joinnerProgressView() const { return m_joinnerProgressView; }
     platform::View *contentNoFileView() const { return m_contentNoFileView; }
@@ -201,6 +205,8 @@ private:
                           std::function<void()> action);
     // The selected file's range from the trim panel's.
     void storeRange();
+    // Redraws the list keeping its selection; its rows stay frozen while a batch runs.
+    void refreshList();
     void showRangeOf(SimpleData &clip);
     void showSteppedRange();
     void showDurationLabel();

@@ -302,7 +302,8 @@ TEST_F(BatchCutterWindowTest, ApplyToAllCopiesTheModeAndResetGivesTheWholeFileKe
     cutter->cutProgressView()->setLowerValue(0.25f); // 1 s
     cutter->cutProgressView()->setUpperValue(0.75f); // 3 s
     cutter->unSelectTimeBtn()->actioniconBtn();
-    cutter->applytoallItemAction();
+    // The range commands act at the click, as the radios do.
+    QTest::mouseClick(cutter->applytoallBtn(), Qt::LeftButton);
     for (int i : {0, 2}) {
         const SimpleData &clip = *cutter->fileList()->at(i);
         EXPECT_EQ(clip.cutTimeRange_start(), 1000000) << i;
@@ -315,7 +316,7 @@ TEST_F(BatchCutterWindowTest, ApplyToAllCopiesTheModeAndResetGivesTheWholeFileKe
     selectRow(0);
     EXPECT_TRUE(cutter->unSelectTimeBtn()->selected());
     EXPECT_TRUE(cutter->cutProgressView()->isFanxuan());
-    cutter->resetCutterItemAction();
+    QTest::mouseClick(cutter->resetCutterBtn(), Qt::LeftButton);
     const SimpleData &reset = *cutter->fileList()->at(0);
     EXPECT_EQ(reset.cutTimeRange_start(), 0);
     EXPECT_EQ(reset.cutTimeRange_stop(), 4000000);
@@ -324,6 +325,43 @@ TEST_F(BatchCutterWindowTest, ApplyToAllCopiesTheModeAndResetGivesTheWholeFileKe
     EXPECT_FALSE(cutter->unSelectTimeBtn()->selected());
     EXPECT_FALSE(cutter->cutProgressView()->isFanxuan()) << "so does the bar's look";
     EXPECT_EQ(cutter->trim().stopGroup().fields()[2]->stringValue(), QStringLiteral("04"));
+
+    // A file whose stop is not set is loaded as the whole file.
+    SimpleData &unset = *cutter->fileList()->at(2);
+    unset.setCutTimeRange_start(1000000);
+    unset.setCutTimeRange_stop(0);
+    selectRow(2);
+    EXPECT_EQ(unset.cutTimeRange_start(), 0);
+    EXPECT_EQ(unset.cutTimeRange_stop(), 4000000);
+}
+
+// While a batch runs, the list, fields and range commands are locked, but the steppers stay usable: they
+// act on the file exporting now, whose job took its range at its start, and the rows stay frozen.
+TEST_F(BatchCutterWindowTest, DuringABatchTheSteppersStayUsableAndTheRowsStayFrozen)
+{
+    RecordingEngine::Installed engine;
+    RecordingEngine::holdStart = true;
+    RecordingEngine::successAfterStop = true;
+    RecordingEngine::idleCores = 1; // one file at a time
+    chooseOutputFolder(QString::fromStdString(fixture::freshFolder()));
+    add({clipIn(sources, "a.mp4"), clipIn(sources, "b.mp4")});
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return cutter->preview().player() != nullptr; }));
+    TrimPanel &trim = cutter->trim();
+    cutter->actionMouseDownForTextFieldBlock(static_cast<RDTextField *>(trim.startGroup().fields()[2]));
+    clickStart();
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("start") == 1; }));
+    EXPECT_FALSE(trim.startGroup().fields()[2]->isEnabled());
+    EXPECT_FALSE(cutter->resetCutterBtn()->isEnabled());
+    ASSERT_TRUE(trim.startStepper()->isEnabled());
+    EXPECT_TRUE(trim.stopStepper()->isEnabled());
+
+    trim.startStepper()->stepUp();
+    EXPECT_EQ(cutter->fileList()->at(0)->cutTimeRange_start(), 1000000) << "the exporting file's record";
+    EXPECT_FALSE(cutter->fileListTableView()->enabele()) << "the rows stay frozen after the step's reload";
+    EXPECT_EQ(RecordingEngine::only({"cut"}), std::vector<std::string>{"cut 0 4000000"})
+        << "the running job keeps the range it took";
+    RecordingEngine::stop(nullptr);
+    waitForTheEnd();
 }
 
 TEST_F(BatchCutterWindowTest, FieldClicksSetTheSteppersMaximaAndStepsAndTypedTimesMoveThePreview)
