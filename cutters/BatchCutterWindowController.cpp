@@ -831,11 +831,14 @@ void BatchCutterWindowController::startBachCutterAction()
                     self->m_exportRows[index] = p;
                 self->fileListTableView()->setExportProgress(index, p);
             };
-            step.ended = [self, index, ended = step.ended](bool ok, int code) {
+            step.ended = [self, index, convert, ended = step.ended](bool ok, int code) {
                 ended(ok, code);
                 if (self) {
                     self->m_exportRows.remove(index);
-                    self->fileListTableView()->hiddenProgress(index);
+                    // The row of a conversion that failed, which ends the batch, keeps its bar where it
+                    // stood.
+                    if (ok || !convert)
+                        self->fileListTableView()->hiddenProgress(index);
                 }
             };
             return true;

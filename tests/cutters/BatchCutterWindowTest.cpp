@@ -751,6 +751,8 @@ TEST_F(BatchCutterWindowTest, AFailedConversionEndsTheBatchWithItsErrorWhileAFai
                   platform::qformat(text("outputsNotWrittenString"), names({"a.mp4", "b.mp4", "c.mp4"})));
     EXPECT_TRUE(dialogs.texts().isEmpty());
     EXPECT_FLOAT_EQ(cutter->joinnerProgressView()->progress(), 0.0f);
+    EXPECT_FALSE(cutter->fileListTableView()->cells().at(0)->progress()->isHidden())
+        << "the failed conversion's row keeps its bar";
 
     // The first file's range removed: its failed join does not stop the others, and the end names it in
     // place of the finished dialog.
@@ -764,6 +766,8 @@ TEST_F(BatchCutterWindowTest, AFailedConversionEndsTheBatchWithItsErrorWhileAFai
     waitForTheEnd();
     EXPECT_EQ(RecordingEngine::count("joinStart"), 1);
     EXPECT_EQ(RecordingEngine::count("start"), 2);
+    EXPECT_TRUE(cutter->fileListTableView()->cells().at(0)->progress()->isHidden())
+        << "a failed join's row hides its bar, as every finished row";
     ASSERT_EQ(newAlerts().size(), 1);
     EXPECT_EQ(newAlerts()[0].informativeText,
               "error:-3\n" + platform::qformat(text("outputsSummaryString"), 2, 3) + "\n" +
