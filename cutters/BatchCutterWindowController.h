@@ -9,15 +9,18 @@
 // "[" / "]" at the playhead, the keep/remove radios). Every edit writes the selected file's range at
 // once. Apply-to-all gives every other file the range shown on the bar, fitted to its length (a range
 // longer than a file takes the whole file; one running past a file's end keeps its length and ends
-// there); reset gives the selected file the whole file, kept.
+// there); reset gives the selected file the whole file, kept. Both act at the click, as the radios do;
+// every other button acts one main-queue turn after it.
 //
 // Start exports the files in list order through one chained export (files added meanwhile are exported
 // too). A removed range's join that fails does not stop the others, and the end then shows one alert in
 // place of the finished dialog; a kept range's conversion that fails ends the batch. The alert tells the
-// failure's "error:%d" and cause and which files were written and which were not. The list has a sort
-// pull-down (by name, by length), locked during a batch like the list's buttons. The time labels follow every
-// seek of the preview. Start again cancels: nothing is shown and the running file leaves no partial output.
-// Main thread only.
+// failure's "error:%d" and cause and which files were written and which were not; the failed conversion's
+// row keeps its bar. During a batch the list, its buttons, its sort pull-down (by name, by length), the
+// time fields, the range commands and the player buttons are locked; the steppers, the volume, the output
+// folder and Add File stay usable (a step edits the file exporting now, whose job has taken its range
+// already). The time labels follow every seek of the preview. Start again cancels: nothing is shown and the
+// running file leaves no partial output. Main thread only.
 #include "controls/NSProgressView.h"
 #include "controls/PNQButton.h"
 #include "controls/PNQImageView.h"
