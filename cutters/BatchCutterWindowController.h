@@ -17,8 +17,8 @@
 // place of the finished dialog; a kept range's conversion that fails ends the batch. The alert tells the
 // failure's "error:%d" and cause and which files were written and which were not; the failed conversion's
 // row keeps its bar. During a batch the list, its buttons, its sort pull-down (by name, by length), the
-// time fields, the range commands and the player buttons are locked; the steppers, the volume, the output
-// folder and Add File stay usable (a step edits the file exporting now, whose job has taken its range
+// time fields, "[" / "]", the range commands and the player buttons are locked; the steppers, the volume, the
+// output folder and Add File stay usable (a step edits the file exporting now, whose job has taken its range
 // already). The time labels follow every seek of the preview. Start again cancels: nothing is shown and the
 // running file leaves no partial output. Main thread only.
 #include "controls/NSProgressView.h"
