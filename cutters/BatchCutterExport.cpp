@@ -4,6 +4,7 @@
 #include "model/SimpleData.h"
 #include "platform/Log.h"
 #include "toolkit/EngineApi.h"
+#include "toolkit/JoinPlan.h"
 #include "toolkit/OutputNaming.h"
 
 #include <QFileInfo>
@@ -79,12 +80,9 @@ ChainedExportJob::Step BatchCutterExport::step(const std::shared_ptr<SimpleData>
                     return {id < 0 ? id : int(MEDIA_ERR_INPUT), {}};
                 }
             }
-            // A refused output path ends the batch, as it would refuse every file after this one.
-            if (const int r = api.joinSetOutputPath(h, output.toUtf8().constData()); r <= 0) {
-                ChainedExportJob::SetUp refused{r, {}, output};
-                refused.endsChain = true;
-                return refused;
-            }
+            // A refused output path ends the batch.
+            if (ChainedExportJob::SetUp up = JoinPlan::setOutputPath(h, output); up.endsChain)
+                return up;
             // A stream the engine will not copy is re-encoded as the source's: the file is still written.
             for (const auto setCodec : {api.joinSetAudioCodec, api.joinSetVideoCodec}) {
                 if (const int r = setCodec(h, "copy"); r <= 0 && copyRefused)

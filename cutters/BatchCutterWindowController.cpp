@@ -111,14 +111,16 @@ void BatchCutterWindowController::buildViews()
     m_addfileBtn->setFont(platform::FontAlias::systemFont(13));
     m_addfileBtn->mouseDownAction = [this](PNQButton *) { dispatchOnMain([this] { addFileAction(); }); };
 
-    auto *background = new PNQView(platform::makeRect(8, 64, kWidth - 16, kHeight - 142), content);
+    auto *background = new PNQImageView(platform::makeRect(8, 64, kWidth - 16, kHeight - 142), content);
     background->setBackGroundColor(QColor(245, 245, 245));
     background->setBordColor(QColor(245, 245, 245));
     background->setCornerRadius(5);
     background->setBorderWidth(2);
+    m_contentBackgroundView = background;
     const double bgHeight = background->frame().height();
 
-    auto *left = new platform::View(platform::makeRect(0, 0, 400, bgHeight), background);
+    auto *left = new PNQImageView(platform::makeRect(0, 0, 400, bgHeight), background);
+    m_contentLeftView = left;
     // The sort pull-down stands above the list, shown with it.
     auto *list = new JoinnerTableView(platform::makeRect(8, 44, 384, bgHeight - 86), left);
     m_sortBtn = new platform::PopUpButton(platform::makeRect(232, bgHeight - 36, 160, 28), true, left);
@@ -135,17 +137,19 @@ void BatchCutterWindowController::buildViews()
     };
     initContentNoFileView(left);
 
-    auto *right = new platform::View(platform::makeRect(408, 0, kWidth - 16 - 416, bgHeight), background);
+    auto *right = new PNQImageView(platform::makeRect(408, 0, kWidth - 16 - 416, bgHeight), background);
+    m_contentRightView = right;
     m_playerView = new PNQView(platform::makeRect(0, 230, right->frame().width(), bgHeight - 238), right);
     m_playerView->setBackGroundColor(Qt::black);
     m_cutProgressView = new RDCutProgressView(platform::makeRect(0, 194, right->frame().width(), 30), right);
     m_cutProgressView->setDelegate(this);
     m_cutProgressView->setTickMark(true);
     initContentRightBottomView(right);
+    initPlayerBottom(right);
 
     // The output row.
-    ToolWidgets::label(platform::makeRect(10, 20, 134, 22), text("outputFolderLabelstringValue"), content, 13,
-                       Qt::white);
+    m_outputLabel = ToolWidgets::label(platform::makeRect(10, 20, 134, 22),
+                                       text("outputFolderLabelstringValue"), content, 13, Qt::white);
     auto *folderHost = new platform::View(platform::makeRect(146, 18, 200, 26), content);
     m_folderChooser = std::make_unique<OutputFolderChooser>(folderHost);
     m_folderChooser->popUpButton()->action = [this](platform::PopUpButton &p) {
@@ -156,8 +160,8 @@ void BatchCutterWindowController::buildViews()
     m_openOutputFolderBtn->mouseDownAction = [this](PNQButton *) {
         dispatchOnMain([this] { m_folderChooser->revealOutputPath(); });
     };
-    ToolWidgets::label(platform::makeRect(392, 20, 100, 22), text("progressLabelStringValue"), content, 13,
-                       Qt::white);
+    m_joinnerLabel = ToolWidgets::label(platform::makeRect(392, 20, 100, 22),
+                                        text("progressLabelStringValue"), content, 13, Qt::white);
     m_joinnerProgressView = new NSProgressView(platform::makeRect(494, 25, 290, 12), content);
 
     m_startJoinnerBtn = ToolWidgets::startButton(platform::makeRect(kWidth - 200, 10, 190, 44), content);
@@ -172,32 +176,49 @@ void BatchCutterWindowController::buildViews()
 void BatchCutterWindowController::initContentNoFileView(platform::View *left)
 {
     const platform::Rect listFrame = fileListTableView()->frame();
-    auto *help = new PNQView(listFrame, left);
+    m_contentNoFileView = new platform::View(listFrame, left);
+    m_list.setEmptyHint(m_contentNoFileView);
+    const double w = listFrame.width();
+    const double h = listFrame.height();
+    auto *help = new PNQImageView(platform::makeRect(0, 0, w, h), m_contentNoFileView);
     help->setBackGroundColor(Qt::white);
     help->setBordColor(QColor(214, 212, 212));
     help->setCornerRadius(5);
     help->setBorderWidth(2);
-    m_contentNoFileView = help;
-    m_list.setEmptyHint(help);
-    const double w = listFrame.width();
-    const double h = listFrame.height();
+    m_contentNofileTishiView = help;
 
-    // One text that wraps and stacks itself: some languages need two lines for a step or the heading.
-    auto *steps = new platform::View(platform::makeRect(16, 60, w - 32, h - 76), help);
-    auto *label = new QLabel(steps);
-    label->setTextFormat(Qt::RichText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setFont(platform::FontAlias::systemFont(16));
-    label->setStyleSheet(QStringLiteral("color: #333333"));
-    label->setText(QStringLiteral("<p style='font-size:18pt; font-weight:bold'>%1</p><p>1.%2</p><p>2.%3</p>"
-                                  "<p>3.%4</p>")
-                       .arg(text("batch_desc").toHtmlEscaped(), text("batch_desc1").toHtmlEscaped(),
-                            text("batch_desc2").toHtmlEscaped(), text("batch_desc3").toHtmlEscaped()));
-    label->setGeometry(0, 0, int(w - 32), int(h - 76));
+    // The heading and the three steps, top down, each as tall as its text wrapped to the box's width:
+    // some languages need two lines for a step.
+    constexpr double kMargin = 16;
+    const int width = int(w - 2 * kMargin);
+    auto *texts = new platform::View(platform::makeRect(kMargin, 52, width, h - 52 - kMargin), help);
+    int y = 0;
+    auto paragraph = [texts, width, &y](const QString &value, const QFont &font) {
+        auto *label = new QLabel(value, texts);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setFont(font);
+        label->setStyleSheet(QStringLiteral("color: #333333; background: transparent;"));
+        const int height = label->heightForWidth(width);
+        label->setGeometry(0, y, width, height);
+        y += height + 12;
+        return label;
+    };
+    QFont heading = platform::FontAlias::systemFont(18);
+    heading.setBold(true);
+    m_gettingstatedlabel = paragraph(text("batch_desc"), heading);
+    y += 4;
+    const QFont step = platform::FontAlias::systemFont(16);
+    m_joinner_descLabel1 = paragraph(QStringLiteral("1.") + text("batch_desc1"), step);
+    m_joinner_descLabel3 = paragraph(QStringLiteral("2.") + text("batch_desc2"), step);
+    m_joinner_descLabel4 = paragraph(QStringLiteral("3.") + text("batch_desc3"), step);
 
-    ToolWidgets::emailButton(platform::makeRect(16, 18, 24, 24), help);
-    ToolWidgets::label(platform::makeRect(46, 18, w - 62, 24), text("email_address"), help, 13);
+    m_emailIconView = ToolWidgets::emailButton(platform::makeRect(kMargin, 18, 24, 24), help);
+    // One main-queue turn after the click, like the other buttons.
+    m_mail = m_emailIconView->mouseDownAction;
+    m_emailIconView->mouseDownAction = [this](PNQButton *) { dispatchOnMain([this] { emailAction(); }); };
+    m_email_addressLabel = ToolWidgets::label(platform::makeRect(kMargin + 30, 18, w - 2 * kMargin - 30, 24),
+                                              text("email_address"), help, 13);
 
     const double bw = (w - 24) / 4;
     std::array<platform::Rect, 4> frames;
@@ -211,6 +232,12 @@ void BatchCutterWindowController::initContentNoFileView(platform::View *left)
                          [this] { dispatchOnMain([this] { downAction(); }); }});
     for (PNQButton *button : m_list.buttons())
         button->setFont(platform::FontAlias::systemFont(12));
+}
+
+void BatchCutterWindowController::emailAction()
+{
+    if (m_mail)
+        m_mail(m_emailIconView);
 }
 
 void BatchCutterWindowController::initContentRightBottomView(platform::View *right)
@@ -267,8 +294,23 @@ void BatchCutterWindowController::initContentRightBottomView(platform::View *rig
     m_unSelectTimeBtn = radio(220, VW_KEY("UnSelectTimeBtnTitle"));
     setRadios(false);
 
-    auto *fields = new platform::View(platform::makeRect(0, 52, w, 56), right);
-    m_trim.buildGroupRow(fields, this, this);
+    m_startCutTimeBtn =
+        makeButton(platform::makeRect(0, 10, 36, 28), right, text("["), [this] { setStartTrimBtnTouchUp(); });
+    m_stopCutTimeBtn =
+        makeButton(platform::makeRect(42, 10, 36, 28), right, text("]"), [this] { setStopTrimBtnTouchUp(); });
+    // The two range commands act at the click, as the radios do.
+    m_resetCutterBtn = makeButton(platform::makeRect(w - 300, 10, 140, 28), right, text("ResetBtnTitle"), {});
+    m_resetCutterBtn->mouseDownAction = [this](PNQButton *) { resetCutterItemAction(); };
+    m_applytoallBtn =
+        makeButton(platform::makeRect(w - 150, 10, 150, 28), right, text("ApplytoallBtnTitle"), {});
+    m_applytoallBtn->mouseDownAction = [this](PNQButton *) { applytoallItemAction(); };
+}
+
+void BatchCutterWindowController::initPlayerBottom(platform::View *right)
+{
+    const double w = right->frame().width();
+    m_timeSelectBackView = new platform::View(platform::makeRect(0, 52, w, 56), right);
+    m_trim.buildGroupRow(m_timeSelectBackView, this, this);
     m_trim.setStepperMaxima(60, 100);
     // The panel's steppers keep the range in the trim panel; the selected file follows each step.
     for (bool start : {true, false}) {
@@ -280,23 +322,14 @@ void BatchCutterWindowController::initContentRightBottomView(platform::View *rig
                 m_trim.stopStepperTouched(&s);
             storeRange();
             showSteppedRange();
-            m_list.reloadKeepingSelection();
+            refreshList();
         };
     }
-
-    m_startCutTimeBtn =
-        makeButton(platform::makeRect(0, 10, 36, 28), right, text("["), [this] { setStartTrimBtnTouchUp(); });
-    m_stopCutTimeBtn =
-        makeButton(platform::makeRect(42, 10, 36, 28), right, text("]"), [this] { setStopTrimBtnTouchUp(); });
-    // The length's caption and value, in the trim panel's 11 points.
+    // The length's caption and value, in the time fields' 11 points.
     ToolWidgets::label(platform::makeRect(88, 16, 60, 16), text("cutDurationLabelstringValue"), right, 11)
         ->setAlignment(Qt::AlignHCenter);
     m_cutDurationValueLabel =
         ToolWidgets::label(platform::makeRect(150, 16, 80, 16), QStringLiteral("00:00:00"), right, 11);
-    m_resetCutterBtn = makeButton(platform::makeRect(w - 300, 10, 140, 28), right, text("ResetBtnTitle"),
-                                  [this] { resetCutterItemAction(); });
-    m_applytoallBtn = makeButton(platform::makeRect(w - 150, 10, 150, 28), right, text("ApplytoallBtnTitle"),
-                                 [this] { applytoallItemAction(); });
 }
 
 // ---- the list ----
@@ -408,8 +441,7 @@ void BatchCutterWindowController::enableEdit(bool enable)
     m_unSelectTimeBtn->setEnabled(enable);
     for (platform::TextField *field : m_trim.startGroup().fields() + m_trim.stopGroup().fields())
         field->setEnabled(enable);
-    m_trim.startStepper()->setEnabled(enable);
-    m_trim.stopStepper()->setEnabled(enable);
+    // The steppers stay usable: they act on the file exporting now, whose job has taken its range already.
     fileListTableView()->setEnabele(enable);
     m_cutProgressView->setDisable(!enable);
 }
@@ -423,7 +455,7 @@ void BatchCutterWindowController::applytoallItemAction()
         return;
     // The range as the bar shows it.
     m_list.applyRangeToOthers(*selected, m_cutProgressView->lowerValue(), m_cutProgressView->upperValue());
-    m_list.reloadKeepingSelection();
+    refreshList();
 }
 
 void BatchCutterWindowController::resetCutterItemAction()
@@ -443,7 +475,7 @@ void BatchCutterWindowController::resetCutterItemAction()
     m_trim.range() = {0, double(clip->cutTimeRange_stop())};
     m_trim.showRange();
     showDurationLabel();
-    m_list.reloadKeepingSelection();
+    refreshList();
 }
 
 void BatchCutterWindowController::setRadios(bool remove)
@@ -483,6 +515,14 @@ void BatchCutterWindowController::storeRange()
         clip->setCutTimeRange_start(int64_t(m_trim.range().start));
         clip->setCutTimeRange_stop(int64_t(m_trim.range().stop));
     }
+}
+
+void BatchCutterWindowController::refreshList()
+{
+    m_list.reloadKeepingSelection();
+    // A reload enables the rows again; while a batch runs they stay frozen.
+    if (convertstart())
+        fileListTableView()->setEnabele(false);
 }
 
 void BatchCutterWindowController::showDurationLabel()
@@ -541,10 +581,19 @@ void BatchCutterWindowController::showSteppedRange()
 void BatchCutterWindowController::setStartTrimBtnTouchUp()
 {
     platform::log("%s", "-[BatchCutterWindowController setStartTrimBtnTouchUp:]");
-    m_trim.setStartAtPlayhead();
+    if (m_preview.player())
+        changeCureentTime(m_preview.pictureTime());
+}
+
+void BatchCutterWindowController::changeCureentTime(double seconds)
+{
+    m_trim.changeStart(seconds);
+    if (const double d = m_preview.duration(); d > 0)
+        m_cutProgressView->setProgress(float(std::clamp(seconds / d, 0.0, 1.0)));
     storeRange();
+    // The length follows too: a stale one would tell a range the file no longer has.
     showDurationLabel();
-    m_list.reloadKeepingSelection();
+    refreshList();
 }
 
 void BatchCutterWindowController::setStopTrimBtnTouchUp()
@@ -555,7 +604,7 @@ void BatchCutterWindowController::setStopTrimBtnTouchUp()
         m_cutProgressView->setProgress(float(std::clamp(m_preview.pictureTime() / d, 0.0, 1.0)));
     storeRange();
     showDurationLabel();
-    m_list.reloadKeepingSelection();
+    refreshList();
 }
 
 void BatchCutterWindowController::actionMouseDownForTextFieldBlock(RDTextField *field)
@@ -580,7 +629,7 @@ bool BatchCutterWindowController::controlTextShouldEndEditing(platform::TextFiel
             edited->setStringValue(QString::asprintf("%02d", edited->intValue()));
         storeRange();
         showSteppedRange();
-        m_list.reloadKeepingSelection();
+        refreshList();
     }
     return accepted;
 }
@@ -608,7 +657,7 @@ void BatchCutterWindowController::actionMouseUpForCutProgressViewBlock(RDCutProg
     if (view != m_cutProgressView)
         return;
     m_preview.seek(double(progress) * m_preview.duration());
-    m_list.reloadKeepingSelection();
+    refreshList();
 }
 
 void BatchCutterWindowController::actionSeekToTimeForCutProgressViewBlock(RDCutProgressView *view,
@@ -656,8 +705,10 @@ void BatchCutterWindowController::initPlayer()
         m_preview.player()->SetVolume(clip->volume());
     m_rightTimeLabel->setText(HelpClass::returnTimeToStr(float(m_preview.duration())));
     m_leftTimeLabel->setText(HelpClass::returnTimeToStr(0));
-    if (clip->cutTimeRange_stop() == 0)
+    if (clip->cutTimeRange_stop() == 0) {
         clip->setCutTimeRange_stop(microseconds(m_preview.duration()));
+        clip->setCutTimeRange_start(0);
+    }
     showRangeOf(*clip);
 }
 
@@ -780,11 +831,14 @@ void BatchCutterWindowController::startBachCutterAction()
                     self->m_exportRows[index] = p;
                 self->fileListTableView()->setExportProgress(index, p);
             };
-            step.ended = [self, index, ended = step.ended](bool ok, int code) {
+            step.ended = [self, index, convert, ended = step.ended](bool ok, int code) {
                 ended(ok, code);
                 if (self) {
                     self->m_exportRows.remove(index);
-                    self->fileListTableView()->hiddenProgress(index);
+                    // The row of a conversion that failed, which ends the batch, keeps its bar where it
+                    // stood.
+                    if (ok || !convert)
+                        self->fileListTableView()->hiddenProgress(index);
                 }
             };
             return true;

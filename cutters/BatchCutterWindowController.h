@@ -9,16 +9,21 @@
 // "[" / "]" at the playhead, the keep/remove radios). Every edit writes the selected file's range at
 // once. Apply-to-all gives every other file the range shown on the bar, fitted to its length (a range
 // longer than a file takes the whole file; one running past a file's end keeps its length and ends
-// there); reset gives the selected file the whole file, kept.
+// there); reset gives the selected file the whole file, kept. Both act at the click, as the radios do;
+// every other button acts one main-queue turn after it.
 //
 // Start exports the files in list order through one chained export (files added meanwhile are exported
 // too). A removed range's join that fails does not stop the others, and the end then shows one alert in
 // place of the finished dialog; a kept range's conversion that fails ends the batch. The alert tells the
-// failure's "error:%d" and cause and which files were written and which were not. The list has a sort pull-down (by name, by length),
-// locked during a batch like the list's buttons. The time labels follow every seek of the preview. Start
-// again cancels: nothing is shown and the running file leaves no partial output. Main thread only.
+// failure's "error:%d" and cause and which files were written and which were not; the failed conversion's
+// row keeps its bar. During a batch the list, its buttons, its sort pull-down (by name, by length), the
+// time fields, "[" / "]", the range commands and the player buttons are locked; the steppers, the volume, the
+// output folder and Add File stay usable (a step edits the file exporting now, whose job has taken its range
+// already). The time labels follow every seek of the preview. Start again cancels: nothing is shown and the
+// running file leaves no partial output. Main thread only.
 #include "controls/NSProgressView.h"
 #include "controls/PNQButton.h"
+#include "controls/PNQImageView.h"
 #include "controls/PNQView.h"
 #include "controls/RDCutProgressView.h"
 #include "controls/RDProgressSlider.h"
@@ -38,6 +43,7 @@
 #include "toolkit/TrimPanel.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QMap>
 #include <QPointer>
 
@@ -77,6 +83,8 @@ public:
     void downAction();
     // Switches between the help panel (true) and the list (false).
     void fileListViewHidden(bool hidden);
+    // The mail icon's action: a new mail to the support address.
+    void emailAction();
     void enableEdit(bool enable);
 
     // The range commands.
@@ -88,6 +96,8 @@ public:
     // Start or stop at the playhead.
     void setStartTrimBtnTouchUp();
     void setStopTrimBtnTouchUp();
+    // The start at `seconds` (a start after the stop moves the stop to the end), with the bar's position.
+    void changeCureentTime(double seconds);
 
     // Reloads the preview and the range controls for the selected file.
     void initPlayer();
@@ -124,9 +134,27 @@ public:
     TextLabel *cutDurationValueLabel() const { return m_cutDurationValueLabel; }
     RDRadioButton *selectTimeBtn() const { return m_selectTimeBtn; }
     RDRadioButton *unSelectTimeBtn() const { return m_unSelectTimeBtn; }
+    PNQButton *resetCutterBtn() const { return m_resetCutterBtn; }
+    PNQButton *applytoallBtn() const { return m_applytoallBtn; }
     PNQButton *startJoinnerBtn() const { return m_startJoinnerBtn; }
     NSProgressView *joinnerProgressView() const { return m_joinnerProgressView; }
     platform::View *contentNoFileView() const { return m_contentNoFileView; }
+    // The help panel's box, mail icon and address, heading and three numbered steps.
+    PNQImageView *contentNofileTishiView() const { return m_contentNofileTishiView; }
+    PNQButton *emailIconView() const { return m_emailIconView; }
+    TextLabel *email_addressLabel() const { return m_email_addressLabel; }
+    QLabel *gettingstatedlabel() const { return m_gettingstatedlabel; }
+    QLabel *joinner_descLabel1() const { return m_joinner_descLabel1; }
+    QLabel *joinner_descLabel3() const { return m_joinner_descLabel3; }
+    QLabel *joinner_descLabel4() const { return m_joinner_descLabel4; }
+    // The frame: the grey background, its list side and its preview side.
+    PNQImageView *contentBackgroundView() const { return m_contentBackgroundView; }
+    PNQImageView *contentLeftView() const { return m_contentLeftView; }
+    PNQImageView *contentRightView() const { return m_contentRightView; }
+    // The row of the two time-field groups.
+    platform::View *timeSelectBackView() const { return m_timeSelectBackView; }
+    TextLabel *outputLabel() const { return m_outputLabel; }
+    TextLabel *joinnerLabel() const { return m_joinnerLabel; }
     PNQButton *cutcoverStyleBtn() const { return m_cutcoverStyleBtn; }
     PNQButton *volumeBtn() const { return m_volumeBtn; }
     RDProgressSlider *volumeSlider() const { return m_volumeSlider; }
@@ -174,10 +202,14 @@ private:
     void buildViews();
     void initContentNoFileView(platform::View *left);
     void initContentRightBottomView(platform::View *right);
+    // The two time-field groups, their steppers and the range's length, in `_timeSelectBackView`.
+    void initPlayerBottom(platform::View *right);
     PNQButton *makeButton(const platform::Rect &frame, QWidget *parent, const QString &title,
                           std::function<void()> action);
     // The selected file's range from the trim panel's.
     void storeRange();
+    // Redraws the list keeping its selection; its rows stay frozen while a batch runs.
+    void refreshList();
     void showRangeOf(SimpleData &clip);
     void showSteppedRange();
     void showDurationLabel();
@@ -190,6 +222,14 @@ private:
     // The rows exporting now (files run side by side) and their progress, 0..1.
     QMap<int64_t, float> m_exportRows;
     QPointer<platform::View> m_contentNoFileView;
+    QPointer<PNQImageView> m_contentNofileTishiView;
+    QPointer<PNQButton> m_emailIconView;
+    std::function<void(PNQButton *)> m_mail;
+    QPointer<TextLabel> m_email_addressLabel;
+    QPointer<QLabel> m_gettingstatedlabel, m_joinner_descLabel1, m_joinner_descLabel3, m_joinner_descLabel4;
+    QPointer<PNQImageView> m_contentBackgroundView, m_contentLeftView, m_contentRightView;
+    QPointer<platform::View> m_timeSelectBackView;
+    QPointer<TextLabel> m_outputLabel, m_joinnerLabel;
     QPointer<platform::PopUpButton> m_sortBtn;
     QPointer<PNQButton> m_addfileBtn;
     QPointer<PNQButton> m_playBtn, m_stopBtn, m_cutCoverBtn, m_cutcoverStyleBtn, m_volumeBtn;

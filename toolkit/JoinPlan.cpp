@@ -195,6 +195,15 @@ QList<JoinPlan::Piece> JoinPlan::piecesFor(const QList<std::shared_ptr<SimpleDat
     return pieces;
 }
 
+ChainedExportJob::SetUp JoinPlan::setOutputPath(MEDIA_HANDLE handle, const QString &outputPath)
+{
+    ChainedExportJob::SetUp up{
+        EngineApi::current().joinSetOutputPath(handle, outputPath.toUtf8().constData()), {}, outputPath};
+    // A refused output path refuses every file after it too.
+    up.endsChain = up.code <= 0;
+    return up;
+}
+
 ChainedExportJob::SetUp JoinPlan::configure(MEDIA_HANDLE handle, const Settings &settings,
                                             const QString &outputPath, const QList<Piece> &pieces,
                                             const char *refusedClipLog)
@@ -219,11 +228,9 @@ ChainedExportJob::SetUp JoinPlan::configure(MEDIA_HANDLE handle, const Settings 
         r = api.joinSetVideoBitrate(handle, settings.videoBitrate);
     if (r <= 0)
         return failed(r);
-    // A refused output path refuses every file after it too.
-    if (r = api.joinSetOutputPath(handle, outputPath.toUtf8().constData()); r <= 0) {
-        ChainedExportJob::SetUp refused = failed(r);
-        refused.endsChain = true;
-        return refused;
+    if (ChainedExportJob::SetUp up = setOutputPath(handle, outputPath); up.endsChain) {
+        platform::log("error:%d", up.code);
+        return up;
     }
 
     for (const Piece &piece : pieces) {

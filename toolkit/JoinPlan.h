@@ -72,6 +72,11 @@ public:
     // below 6 s, else 3 s; 0 when that is 0.5 s or less.
     static double transitionSeconds(double first, double next);
 
+    // Sets the join's output path; a refusal fails the set-up with the engine's code and endsChain (every
+    // later output would be refused too). Used by configure() and by joins that make their calls in another
+    // order.
+    static ChainedExportJob::SetUp setOutputPath(MEDIA_HANDLE handle, const QString &outputPath);
+
     // `refusedClipLog`, when given, is logged for a piece the engine refuses, before the set-up fails. A
     // refused output path fails it with endsChain.
     static ChainedExportJob::SetUp configure(MEDIA_HANDLE handle, const Settings &settings,

@@ -49,6 +49,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
 #include <map>
 #include <set>
@@ -222,6 +223,76 @@ TEST_F(BatchCutterWindowTest, HelpPanelUntilFilesAreAddedAndAnAddOfRefusedFilesK
     EXPECT_EQ(cutter->preview().player(), nullptr);
 }
 
+// The help panel's heading and three steps, in every language: each text whole (wrapped where long),
+// top down without overlapping, inside the box and above the mail row; the mail icon acts one main-queue
+// turn after its click.
+TEST(BatchCutterHelpPanel, EveryTextIsWholeInEveryLanguageAndTheMailIconOpensAMail)
+{
+    struct BackToTheDefaultLanguage
+    {
+        ~BackToTheDefaultLanguage()
+        {
+            platform::UserDefaults::standard().remove(QStringLiteral("AppLanguage"));
+            LanguageService::setLanguage();
+        }
+    } backToTheDefaultLanguage;
+    registerBatchCutterWindowClass();
+    for (int language = 0; language < 9; ++language) {
+        platform::UserDefaults::standard().setValue(QStringLiteral("AppLanguage"), language);
+        LanguageService::setLanguage();
+        SCOPED_TRACE(LanguageService::currentLanguageFolder().toStdString());
+        QPointer<BatchCutterWindowController> cutter = qobject_cast<BatchCutterWindowController *>(
+            platform::WindowController::create(QStringLiteral("BatchCutterWindowController")));
+        ASSERT_TRUE(cutter);
+        cutter->makeKeyAndOrderFront();
+        TestEnvironment::processEvents();
+
+        const std::pair<QLabel *, QString> paragraphs[] = {
+            {cutter->gettingstatedlabel(), text("batch_desc")},
+            {cutter->joinner_descLabel1(), "1." + text("batch_desc1")},
+            {cutter->joinner_descLabel3(), "2." + text("batch_desc2")},
+            {cutter->joinner_descLabel4(), "3." + text("batch_desc3")},
+        };
+        const QWidget *box = cutter->contentNofileTishiView();
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->isVisible());
+        const QRect mailRow =
+            cutter->emailIconView()->geometry().united(cutter->email_addressLabel()->geometry());
+        int previousBottom = -1;
+        for (const auto &[label, expected] : paragraphs) {
+            ASSERT_TRUE(label);
+            EXPECT_EQ(label->text(), expected);
+            EXPECT_TRUE(label->isVisible());
+            // As tall as its text needs at its width, whatever the language.
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << expected.toStdString();
+            const QRect inBox(label->mapTo(box, QPoint(0, 0)), label->size());
+            EXPECT_TRUE(box->rect().contains(inBox)) << expected.toStdString();
+            EXPECT_LT(inBox.bottom(), mailRow.top()) << expected.toStdString();
+            EXPECT_GT(inBox.top(), previousBottom) << expected.toStdString();
+            previousBottom = inBox.bottom();
+        }
+        EXPECT_EQ(cutter->email_addressLabel()->text(), text("email_address"));
+        cutter->close();
+        TestEnvironment::processDeferredDeletes();
+    }
+
+    QPointer<BatchCutterWindowController> cutter = qobject_cast<BatchCutterWindowController *>(
+        platform::WindowController::create(QStringLiteral("BatchCutterWindowController")));
+    ASSERT_TRUE(cutter);
+    cutter->makeKeyAndOrderFront();
+    TestEnvironment::processEvents();
+    platform::LogCapture log;
+    QTest::mouseClick(cutter->emailIconView(), Qt::LeftButton);
+    EXPECT_FALSE(log.contains("email Selected")) << "not yet: one main-queue turn later";
+    TestEnvironment::processEvents();
+    EXPECT_TRUE(log.contains("email Selected"));
+    const QUrl mail(QStringLiteral("mailto:") + text("email_address") +
+                    QStringLiteral("?Subject=%20&body=%20"));
+    EXPECT_TRUE(TestEnvironment::recordingWorkspace().openedUrls().contains(mail.toString()));
+    cutter->close();
+    TestEnvironment::processDeferredDeletes();
+}
+
 TEST_F(BatchCutterWindowTest, ApplyToAllCopiesTheModeAndResetGivesTheWholeFileKept)
 {
     add({clipIn(sources, "a.mp4"), clipIn(sources, "b.mp4"), clipIn(sources, "c.mp4")});
@@ -231,7 +302,8 @@ TEST_F(BatchCutterWindowTest, ApplyToAllCopiesTheModeAndResetGivesTheWholeFileKe
     cutter->cutProgressView()->setLowerValue(0.25f); // 1 s
     cutter->cutProgressView()->setUpperValue(0.75f); // 3 s
     cutter->unSelectTimeBtn()->actioniconBtn();
-    cutter->applytoallItemAction();
+    // The range commands act at the click, as the radios do.
+    QTest::mouseClick(cutter->applytoallBtn(), Qt::LeftButton);
     for (int i : {0, 2}) {
         const SimpleData &clip = *cutter->fileList()->at(i);
         EXPECT_EQ(clip.cutTimeRange_start(), 1000000) << i;
@@ -244,7 +316,7 @@ TEST_F(BatchCutterWindowTest, ApplyToAllCopiesTheModeAndResetGivesTheWholeFileKe
     selectRow(0);
     EXPECT_TRUE(cutter->unSelectTimeBtn()->selected());
     EXPECT_TRUE(cutter->cutProgressView()->isFanxuan());
-    cutter->resetCutterItemAction();
+    QTest::mouseClick(cutter->resetCutterBtn(), Qt::LeftButton);
     const SimpleData &reset = *cutter->fileList()->at(0);
     EXPECT_EQ(reset.cutTimeRange_start(), 0);
     EXPECT_EQ(reset.cutTimeRange_stop(), 4000000);
@@ -253,6 +325,43 @@ TEST_F(BatchCutterWindowTest, ApplyToAllCopiesTheModeAndResetGivesTheWholeFileKe
     EXPECT_FALSE(cutter->unSelectTimeBtn()->selected());
     EXPECT_FALSE(cutter->cutProgressView()->isFanxuan()) << "so does the bar's look";
     EXPECT_EQ(cutter->trim().stopGroup().fields()[2]->stringValue(), QStringLiteral("04"));
+
+    // A file whose stop is not set is loaded as the whole file.
+    SimpleData &unset = *cutter->fileList()->at(2);
+    unset.setCutTimeRange_start(1000000);
+    unset.setCutTimeRange_stop(0);
+    selectRow(2);
+    EXPECT_EQ(unset.cutTimeRange_start(), 0);
+    EXPECT_EQ(unset.cutTimeRange_stop(), 4000000);
+}
+
+// While a batch runs, the list, fields and range commands are locked, but the steppers stay usable: they
+// act on the file exporting now, whose job took its range at its start, and the rows stay frozen.
+TEST_F(BatchCutterWindowTest, DuringABatchTheSteppersStayUsableAndTheRowsStayFrozen)
+{
+    RecordingEngine::Installed engine;
+    RecordingEngine::holdStart = true;
+    RecordingEngine::successAfterStop = true;
+    RecordingEngine::idleCores = 1; // one file at a time
+    chooseOutputFolder(QString::fromStdString(fixture::freshFolder()));
+    add({clipIn(sources, "a.mp4"), clipIn(sources, "b.mp4")});
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return cutter->preview().player() != nullptr; }));
+    TrimPanel &trim = cutter->trim();
+    cutter->actionMouseDownForTextFieldBlock(static_cast<RDTextField *>(trim.startGroup().fields()[2]));
+    clickStart();
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("start") == 1; }));
+    EXPECT_FALSE(trim.startGroup().fields()[2]->isEnabled());
+    EXPECT_FALSE(cutter->resetCutterBtn()->isEnabled());
+    ASSERT_TRUE(trim.startStepper()->isEnabled());
+    EXPECT_TRUE(trim.stopStepper()->isEnabled());
+
+    trim.startStepper()->stepUp();
+    EXPECT_EQ(cutter->fileList()->at(0)->cutTimeRange_start(), 1000000) << "the exporting file's record";
+    EXPECT_FALSE(cutter->fileListTableView()->enabele()) << "the rows stay frozen after the step's reload";
+    EXPECT_EQ(RecordingEngine::only({"cut"}), std::vector<std::string>{"cut 0 4000000"})
+        << "the running job keeps the range it took";
+    RecordingEngine::stop(nullptr);
+    waitForTheEnd();
 }
 
 TEST_F(BatchCutterWindowTest, FieldClicksSetTheSteppersMaximaAndStepsAndTypedTimesMoveThePreview)
@@ -642,6 +751,8 @@ TEST_F(BatchCutterWindowTest, AFailedConversionEndsTheBatchWithItsErrorWhileAFai
                   platform::qformat(text("outputsNotWrittenString"), names({"a.mp4", "b.mp4", "c.mp4"})));
     EXPECT_TRUE(dialogs.texts().isEmpty());
     EXPECT_FLOAT_EQ(cutter->joinnerProgressView()->progress(), 0.0f);
+    EXPECT_FALSE(cutter->fileListTableView()->cells().at(0)->progress()->isHidden())
+        << "the failed conversion's row keeps its bar";
 
     // The first file's range removed: its failed join does not stop the others, and the end names it in
     // place of the finished dialog.
@@ -655,6 +766,8 @@ TEST_F(BatchCutterWindowTest, AFailedConversionEndsTheBatchWithItsErrorWhileAFai
     waitForTheEnd();
     EXPECT_EQ(RecordingEngine::count("joinStart"), 1);
     EXPECT_EQ(RecordingEngine::count("start"), 2);
+    EXPECT_TRUE(cutter->fileListTableView()->cells().at(0)->progress()->isHidden())
+        << "a failed join's row hides its bar, as every finished row";
     ASSERT_EQ(newAlerts().size(), 1);
     EXPECT_EQ(newAlerts()[0].informativeText,
               "error:-3\n" + platform::qformat(text("outputsSummaryString"), 2, 3) + "\n" +

@@ -70,11 +70,21 @@ public:
 void shootBatchCutter(const QString &code)
 {
     registerBatchCutterWindowClass();
-    auto *controller = platform::WindowController::create(QStringLiteral("BatchCutterWindowController"));
-    auto *cutter = qobject_cast<BatchCutterWindowController *>(controller);
+    auto open = [] {
+        auto *controller = platform::WindowController::create(QStringLiteral("BatchCutterWindowController"));
+        auto *cutter = qobject_cast<BatchCutterWindowController *>(controller);
+        if (cutter) {
+            controller->makeKeyAndOrderFront();
+            cutter->center();
+        }
+        return cutter;
+    };
+    // Empty: the help panel.
+    auto *empty = open();
+    ASSERT_NE(empty, nullptr);
+    settleAndShoot(empty, QStringLiteral("batchcutter-empty-") + code);
+    auto *cutter = open();
     ASSERT_NE(cutter, nullptr);
-    controller->makeKeyAndOrderFront();
-    cutter->center();
     fixture::Spec spec;
     spec.duration = 4;
     TestEnvironment::scriptedPanels().answerOpenPanel(

@@ -209,7 +209,28 @@ TEST_F(JoinPlanEngineTest, ARefusedClipFailsTheSetUpWithItsCode)
     const ChainedExportJob::SetUp setUp =
         JoinPlan::configure(reinterpret_cast<MEDIA_HANDLE>(1), JoinPlan::Settings{}, "out.mp4", pieces);
     EXPECT_EQ(setUp.code, MEDIA_ERR_INPUT);
+    EXPECT_FALSE(setUp.endsChain) << "another file may still be read";
     EXPECT_EQ(RecordingEngine::count("joinVolume"), 0);
+}
+
+// A refused output path would refuse every later output too: the set-up ends the chain, whether the
+// whole plan is configured or a join sets its output path on its own.
+TEST_F(JoinPlanEngineTest, ARefusedOutputPathEndsTheChain)
+{
+    const auto handle = reinterpret_cast<MEDIA_HANDLE>(1);
+    RecordingEngine::joinOutputResult = MEDIA_ERR_OUTPUT;
+    const QList<JoinPlan::Piece> pieces{{QStringLiteral("a.mp4"), 0, 0, 1, 0, 0}};
+    const ChainedExportJob::SetUp configured =
+        JoinPlan::configure(handle, JoinPlan::Settings{}, "out.mp4", pieces);
+    EXPECT_EQ(configured.code, MEDIA_ERR_OUTPUT);
+    EXPECT_TRUE(configured.endsChain);
+    EXPECT_EQ(RecordingEngine::count("joinClip"), 0);
+    const ChainedExportJob::SetUp alone = JoinPlan::setOutputPath(handle, "out.mp4");
+    EXPECT_EQ(alone.code, MEDIA_ERR_OUTPUT);
+    EXPECT_TRUE(alone.endsChain);
+
+    RecordingEngine::joinOutputResult = MEDIA_OK;
+    EXPECT_FALSE(JoinPlan::setOutputPath(handle, "out.mp4").endsChain);
 }
 
 } // namespace
@@ -219,8 +240,9 @@ TEST_F(JoinPlanEngineTest, OnlyAKeptRangeLogsItsTimes)
     // a keeps 1..3 s; b removes 2..7 s of its 10 s, which gives two pieces that are not ranges of their own.
     const QList<std::shared_ptr<SimpleData>> clips{clip({"a", 6, 1, 3, false}), clip({"b", 10, 2, 7, true})};
     platform::LogCapture log;
-    const ChainedExportJob::SetUp setUp = JoinPlan::configure(
-        reinterpret_cast<MEDIA_HANDLE>(1), JoinPlan::Settings{}, "out.mp4", JoinPlan::piecesFor(clips, nullptr));
+    const ChainedExportJob::SetUp setUp =
+        JoinPlan::configure(reinterpret_cast<MEDIA_HANDLE>(1), JoinPlan::Settings{}, "out.mp4",
+                            JoinPlan::piecesFor(clips, nullptr));
     EXPECT_EQ(setUp.code, MEDIA_OK);
     std::vector<std::string> times;
     for (const std::string &line : log.lines())
