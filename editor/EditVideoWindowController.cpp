@@ -310,7 +310,7 @@ ExportEditState EditVideoWindowController::editState() const
     state.startFields = fieldValues(m_trim.startGroup());
     state.stopFields = fieldValues(m_trim.stopGroup());
     state.deleteSection = m_follow.trimBar() && m_follow.trimBar()->isFanxuan();
-    state.captionColor = m_captionColor;
+    state.captionColor = m_subtitle.captionColor();
     state.subtitleParam = m_subtitleParam;
     state.keepAspectratio = m_keepAspectratio;
     m_crop.exportInto(state);
