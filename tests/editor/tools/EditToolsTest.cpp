@@ -1,5 +1,7 @@
 // The crop and rotate tools on their own, through a host without a window: the crop mapping from the
 // overlay's points to video pixels and margins, typed crop values, and the angle and mirror-flag states.
+#include "controls/PNQButton.h"
+#include "controls/TextLabel.h"
 #include "editor/tools/CropTool.h"
 #include "editor/tools/EffectTableCellView.h"
 #include "editor/tools/RDUICliper.h"
@@ -33,9 +35,26 @@ struct ToolHost : EditToolHost
         ++turned;
         lastReset = reset;
     }
-    void queueOnMain(std::function<void()> work) override { work(); }
+    // Runs queued work at once, or, with `deferred`, keeps it for the test's next runQueued().
+    void queueOnMain(std::function<void()> work) override
+    {
+        if (deferred)
+            queued.push_back(std::move(work));
+        else
+            work();
+    }
+    // One event-loop turn: the work queued before it runs; work it queues waits for the next turn.
+    void runQueued()
+    {
+        std::vector<std::function<void()>> now;
+        now.swap(queued);
+        for (auto &work : now)
+            work();
+    }
     void showToolAlert(const QString &message) override { alerts.append(message); }
     QStringList alerts;
+    bool deferred = false;
+    std::vector<std::function<void()>> queued;
 };
 
 // A crop tool with its panel and an overlay of `shown` points over a picture of `picture` pixels.
@@ -364,6 +383,36 @@ TEST(RotateTool, ResetClearsAngleAndFlagsAndEmptiesTheWatermarks)
     rotate.resetRotateTouchUp();
     EXPECT_EQ(rotate.playerRotateAngle(), 0);
     EXPECT_EQ(rotate.hFlip(), 0);
+    EXPECT_EQ(rotate.vFlip(), 0);
+    EXPECT_TRUE(host.lastReset);
+}
+
+// A click acts one turn later: the turn and mirror buttons queue their work, and reset queues the call
+// that queues the reset, so the reset lands a turn after the others.
+TEST(RotateTool, ButtonsActOneTurnAfterTheClickAndResetTwo)
+{
+    ToolHost host;
+    host.deferred = true;
+    RotateTool rotate(host);
+    platform::View panel(platform::makeRect(0, 0, 236, 400));
+    rotate.initAdjustView(&panel);
+    rotate.enableEdit(true);
+    const auto click = [&](PNQButton *button) { button->mouseDownAction(button); };
+
+    click(rotate.rightRatioBtn());
+    EXPECT_EQ(rotate.playerRotateAngle(), 0) << "not during the click";
+    host.runQueued();
+    EXPECT_EQ(rotate.playerRotateAngle(), 90);
+    click(rotate.horizontalMirrorBtn());
+    host.runQueued();
+    EXPECT_EQ(rotate.vFlip(), 1) << "a mirror at 90 degrees, one turn later";
+
+    click(rotate.resetRotateBtn());
+    host.runQueued();
+    EXPECT_EQ(rotate.playerRotateAngle(), 90) << "reset is not done one turn after the click";
+    EXPECT_EQ(host.queued.size(), 1u) << "the queued reset is waiting";
+    host.runQueued();
+    EXPECT_EQ(rotate.playerRotateAngle(), 0);
     EXPECT_EQ(rotate.vFlip(), 0);
     EXPECT_TRUE(host.lastReset);
 }
