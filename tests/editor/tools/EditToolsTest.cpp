@@ -475,3 +475,19 @@ TEST(EffectTableCellView, WhichCallsTellTheRowSelectedReport)
     EXPECT_EQ(row.heightedImage(), row.normalImage());
     EXPECT_EQ(row.heightedColor(), QColor(Qt::black));
 }
+
+// The title's colour: the normal colour (shown as soon as it is set), the selected colour on the list's
+// current row, grey on a disabled row whatever it is.
+TEST(EffectTableCellView, TitleColourFollowsTheRowsState)
+{
+    EffectTableCellView row(platform::makeRect(0, 0, 200, 30));
+    const auto shown = [&] { return row.titleLabel()->textColor(); };
+    row.setNormalColor(QColor(200, 0, 0));
+    EXPECT_EQ(shown(), QColor(200, 0, 0));
+    row.setSelectedRow(true);
+    EXPECT_EQ(shown(), QColor(33, 176, 235));
+    row.setEnable(false);
+    EXPECT_EQ(shown(), QColor(173, 173, 173));
+    row.selected(true);
+    EXPECT_EQ(shown(), QColor(173, 173, 173));
+}
