@@ -476,7 +476,7 @@ private:
     void movePlayerInto(platform::View *host, platform::View *barHost);
     void layoutFrames(double t);
     void refitOverlays();
-    platform::Rect pictureRect() const;
+    platform::Rect pictureRect() const override;
     void clearSubtitle();
     // A new clip's turn and sound row: no turn, no mirror, its own sound kept at full level, not muted.
     void resetTurnAndSound();

@@ -9,6 +9,7 @@
 #include "model/EngineRecords.h"
 #include "platform/TextField.h"
 #include "platform/View.h"
+#include "tests/editor/tools/OverlayTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,8 @@ struct ToolHost : EditToolHost
     CropMapping::Orientation orientation() const override { return turn; }
     void editsChanged() override { ++edits; }
     RDUICliper *cliper() const override { return overlay; }
+    platform::Rect picture;
+    platform::Rect pictureRect() const override { return picture; }
     void pictureTurned(bool reset) override
     {
         ++turned;
@@ -237,6 +240,24 @@ TEST(CropTool, KeepAspectOnRestartsFromTheWholePictureAndOffKeepsTheCrop)
     bench.crop.keepAspectAction();
     EXPECT_EQ(bench.overlay.crop_Type(), 1);
     expectMargins(bench.crop.convertCropSize(), kept.left, kept.top, kept.right, kept.bottom);
+}
+
+// An overlay made without a player covers the player's whole view; keep-aspect on lays it over the
+// picture, and the drags that follow map against the picture.
+TEST(CropTool, KeepAspectOnLaysTheOverlayOverThePicture)
+{
+    CropBench bench({1920, 1080}, {400, 400});
+    bench.host.picture = platform::makeRect(0, 87.5, 400, 225);
+    bench.crop.keepAspectAction();
+    EXPECT_EQ(bench.overlay.frame(), bench.host.picture);
+    // A press takes the rectangle shown: the whole picture.
+    overlaytest::press(bench.overlay, {200, 100});
+    overlaytest::release(bench.overlay, {200, 100});
+    EXPECT_EQ(bench.overlay.getclipRectFrame(), platform::makeRect(0, 0, 400, 225));
+    bench.crop.actionMovedForRDUICliperBlock(&bench.overlay, platform::makeRect(0, 0, 200, 225));
+    EXPECT_EQ(bench.field(bench.crop.cropWidthField()), "960");
+    EXPECT_EQ(bench.field(bench.crop.cropHeightField()), "1080");
+    expectMargins(bench.crop.convertCropSize(), 0, 0, 960, 0);
 }
 
 // The panel's reset button is there, hidden, and follows the editing state with the fields.
