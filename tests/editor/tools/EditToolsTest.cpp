@@ -1,5 +1,6 @@
 // The crop and rotate tools on their own, through a host without a window: the crop mapping from the
 // overlay's points to video pixels and margins, typed crop values, and the angle and mirror-flag states.
+#include "controls/Button.h"
 #include "controls/PNQButton.h"
 #include "controls/TextLabel.h"
 #include "editor/tools/CropTool.h"
@@ -10,6 +11,8 @@
 #include "platform/TextField.h"
 #include "platform/View.h"
 #include "tests/editor/tools/OverlayTestSupport.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -495,6 +498,42 @@ TEST(EffectTableCellView, WhichCallsTellTheRowSelectedReport)
     EXPECT_TRUE(row.isMusicCellType());
     EXPECT_EQ(row.heightedImage(), row.normalImage());
     EXPECT_EQ(row.heightedColor(), QColor(Qt::black));
+}
+
+namespace {
+struct ClickReports : EffectTableCellViewDelegate
+{
+    void actionMouseDownForEffectTableCellViewBlock(EffectTableCellView *, qint64 row) override
+    {
+        rowClicks.push_back(row);
+    }
+    void actionSelectedForEffectTableCellViewBlock(EffectTableCellView *, qint64 row) override
+    {
+        boxClicks.push_back(row);
+    }
+    std::vector<qint64> rowClicks, boxClicks;
+};
+} // namespace
+
+// One click sends one report: the check box's to a click on the box, the row's to a click beside it;
+// a disabled row sends none.
+TEST(EffectTableCellView, OneClickSendsExactlyOneReport)
+{
+    ClickReports reports;
+    EffectTableCellView row(platform::makeRect(0, 0, 200, 30));
+    row.setRow(4);
+    row.setDelegate(&reports);
+    QTest::mouseClick(row.checkView(), Qt::LeftButton);
+    EXPECT_EQ(reports.boxClicks, std::vector<qint64>{4});
+    EXPECT_TRUE(reports.rowClicks.empty()) << "the box's click does not reach the row";
+    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(120, 15));
+    EXPECT_EQ(reports.rowClicks, std::vector<qint64>{4});
+    EXPECT_EQ(reports.boxClicks.size(), 1u);
+
+    row.setEnable(false);
+    QTest::mouseClick(row.checkView(), Qt::LeftButton);
+    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(120, 15));
+    EXPECT_EQ(reports.boxClicks.size() + reports.rowClicks.size(), 2u) << "a disabled row reports nothing";
 }
 
 // The title's colour: the normal colour (shown as soon as it is set), the selected colour on the list's
