@@ -5,8 +5,10 @@
 #include "controls/TextLabel.h"
 #include "editor/tools/CropTool.h"
 #include "editor/tools/EffectTableCellView.h"
+#include "editor/tools/EffectsTool.h"
 #include "editor/tools/RDUICliper.h"
 #include "editor/tools/RotateTool.h"
+#include "editor/tools/VolumeModel.h"
 #include "model/EngineRecords.h"
 #include "platform/TextField.h"
 #include "platform/View.h"
@@ -534,6 +536,25 @@ TEST(EffectTableCellView, OneClickSendsExactlyOneReport)
     QTest::mouseClick(row.checkView(), Qt::LeftButton);
     QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(120, 15));
     EXPECT_EQ(reports.boxClicks.size() + reports.rowClicks.size(), 2u) << "a disabled row reports nothing";
+}
+
+// Without a preview player an effect row's click changes nothing: no check mark, no chosen effect.
+TEST(EffectsTool, WithoutAPlayerARowClickChangesNothing)
+{
+    ToolHost host;
+    VolumeModel volume;
+    EffectsTool effects(host, volume);
+    effects.setEffectTypes({QVariantMap{{"EffectName", "x"}, {"EffectId", 7}}});
+    platform::View panel(platform::makeRect(0, 0, 236, 500));
+    effects.initEffectView(&panel);
+    effects.enableEdit(true);
+    ASSERT_EQ(effects.effectTableCells().size(), 1);
+    EffectTableCellView *row = effects.effectTableCells().first();
+    QTest::mouseClick(row->checkView(), Qt::LeftButton);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(120, 15));
+    EXPECT_TRUE(effects.selectedEffectTypeIndexs().isEmpty());
+    EXPECT_FALSE(row->isSelected());
+    EXPECT_EQ(host.edits, 0);
 }
 
 // The title's colour: the normal colour (shown as soon as it is set), the selected colour on the list's
