@@ -251,6 +251,10 @@ void EditVideoWindowController::initPlayerCliper()
     delete m_cliper;
     m_cliper = new RDUICliper(videoRect, m_playerView);
     m_cliper->setVideoSize(videoSize());
+    // Until the refit that follows a resize of the player's view, it stays centred over the picture.
+    m_cliper->setAutoresizingMask(platform::View::MinXMargin | platform::View::WidthSizable |
+                                  platform::View::MaxXMargin | platform::View::MinYMargin |
+                                  platform::View::MaxYMargin);
     m_cliper->setClipRect(m_cliper->bounds());
     m_cliper->setVisible(m_toolItemType == ToolCrop);
     m_crop.attachCliper(m_cliper);
@@ -310,7 +314,7 @@ ExportEditState EditVideoWindowController::editState() const
     state.startFields = fieldValues(m_trim.startGroup());
     state.stopFields = fieldValues(m_trim.stopGroup());
     state.deleteSection = m_follow.trimBar() && m_follow.trimBar()->isFanxuan();
-    state.captionColor = m_captionColor;
+    state.captionColor = m_subtitle.captionColor();
     state.subtitleParam = m_subtitleParam;
     state.keepAspectratio = m_keepAspectratio;
     m_crop.exportInto(state);

@@ -343,8 +343,8 @@ public:
     void setCutTimeRange_stop(double us) { m_trim.range().stop = us; }
     bool isTrimFanxuan() const { return m_isTrimFanxuan; }
     void setIsTrimFanxuan(bool on) { m_isTrimFanxuan = on; }
-    QColor captionColor() const { return m_captionColor; }
-    void setCaptionColor(const QColor &color) { m_captionColor = color; }
+    // The subtitle colour last picked for this clip (the subtitle tool's); invalid before a pick.
+    QColor captionColor() const { return m_subtitle.captionColor(); }
     // The subtitle tool's settings; null = no subtitle.
     const std::shared_ptr<SubtitleParam> &subtitleParam() const { return m_subtitleParam; }
     void setSubtitleParam(const std::shared_ptr<SubtitleParam> &p) { m_subtitleParam = p; }
@@ -476,7 +476,7 @@ private:
     void movePlayerInto(platform::View *host, platform::View *barHost);
     void layoutFrames(double t);
     void refitOverlays();
-    platform::Rect pictureRect() const;
+    platform::Rect pictureRect() const override;
     void clearSubtitle();
     // A new clip's turn and sound row: no turn, no mirror, its own sound kept at full level, not muted.
     void resetTurnAndSound();
@@ -497,7 +497,6 @@ private:
     // What the last unfold could not grow on a short screen.
     double m_unfoldShortfall = 0;
     bool m_isTrimFanxuan = false;
-    QColor m_captionColor;
     std::shared_ptr<SubtitleParam> m_subtitleParam;
     std::shared_ptr<WaterParam> m_waterParam;
     bool m_isPlaying = false;

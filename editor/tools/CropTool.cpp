@@ -306,6 +306,11 @@ void CropTool::keepAspectAction()
         return;
     }
     if (cliper->crop_Type() != 2) {
+        // Over the picture (an overlay made without a player covers the player's whole view); its
+        // reference frame stays as it was.
+        const platform::Rect picture = m_host.pictureRect();
+        if (!picture.isEmpty())
+            cliper->setFrame(picture);
         m_sourceCrop = platform::Rect{};
         cliper->setVideoSize(m_host.videoSize());
         const platform::Rect F = cliper->frame();

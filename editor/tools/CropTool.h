@@ -60,9 +60,10 @@ public:
     // The end of an edit of one of the four fields: the typed value goes into the rectangle (kept inside
     // the picture), the overlay shows it and the margins follow, as after a drag. Other fields: true.
     bool controlTextShouldEndEditing(platform::TextField *field) override;
-    // The check box's click work: on restarts from the whole picture in keep-aspect mode; off keeps the
-    // shown rectangle in free mode. The watermark overlay is left as it is: clearing its picture and
-    // text would put a blank picture in place of the edited text watermark the file gets.
+    // The check box's click work: on lays the overlay over the picture and restarts from the whole
+    // picture in keep-aspect mode; off keeps the shown rectangle in free mode. The watermark overlay is left
+    // as it is: clearing its picture and text would put a blank picture in place of the edited text watermark
+    // the file gets.
     void keepAspectAction();
 
     // The crop's part of the export's settings.

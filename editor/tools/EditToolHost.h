@@ -33,6 +33,9 @@ public:
     virtual platform::Size videoSize() const = 0;
     // The crop overlay over the picture; null before a clip is loaded.
     virtual RDUICliper *cliper() const = 0;
+    // The picture's rectangle in the player's view (its points): videoSize() fitted into the view's
+    // bounds; the empty rectangle when unknown.
+    virtual platform::Rect pictureRect() const { return {}; }
     // The loaded clip's record (the crop is written into it as it is dragged); null without a clip.
     virtual SimpleData *clipRecord() const { return nullptr; }
     // The part of the picture the crop keeps (the margins the export cuts), as fractions of the picture

@@ -115,6 +115,12 @@ void EffectTableCellView::setSelectedColor(const QColor &color)
     update();
 }
 
+void EffectTableCellView::setNormalColor(const QColor &color)
+{
+    m_normalColor = color;
+    m_titleLabel->setTextColor(titleColor());
+}
+
 QColor EffectTableCellView::titleColor() const
 {
     if (!m_enable)

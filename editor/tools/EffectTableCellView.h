@@ -83,7 +83,8 @@ public:
     QColor selectedColor() const { return m_selectedColor; }
     void setSelectedColor(const QColor &color);
     QColor normalColor() const { return m_normalColor; }
-    void setNormalColor(const QColor &color) { m_normalColor = color; }
+    // The title colour of the other rows; the title takes it at once (nothing else is redrawn).
+    void setNormalColor(const QColor &color);
     // The row belongs to the music list (stored for the delegate; the row never reads it).
     bool isMusicCellType() const { return m_isMusicCellType; }
     void setIsMusicCellType(bool music) { m_isMusicCellType = music; }

@@ -29,7 +29,7 @@ RDUICliper::RDUICliper(const Rect &frame, QWidget *parent)
     m_leftView->setFrame(makeRect(0, 0, 1, h));
     m_rightView->setFrame(makeRect(w - 1, 0, 1, h));
     m_bottomView->setFrame(makeRect(0, 0, w, 1));
-    m_topView->setFrame(makeRect(0, h - 1, w, 1));
+    m_topView->setFrame(makeRect(0, h - 1, w, h));
 }
 
 RDUICliper::RDUICliper(platform::View *host, bool freedom)

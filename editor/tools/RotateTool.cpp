@@ -82,13 +82,16 @@ void RotateTool::initAdjustView(platform::View *panel)
     box->setAutoresizingMask(platform::View::MinYMargin);
     box->setBackgroundColor(QColor(185, 185, 185));
     m_rotateBackImageV = box;
-    QLabel *text = ToolPanel::description(box, makeRect(0, 0, w - 80, 90),
-                                          LanguageService::localizedStringForKey("descripationLabelstringValue"));
+    QLabel *text =
+        ToolPanel::description(box, makeRect(0, 0, w - 80, 90),
+                               LanguageService::localizedStringForKey("descripationLabelstringValue"));
     // The box is small: a longer language's text takes a smaller size (not under 10 px) to show whole.
     const QSizeF room(w - 80 - 2 * 4 - 2, 90 - 2 * 4);
     text->setFont(platform::View::fittingFont(text->font(), text->text(), room, Qt::TextWordWrap));
-    m_resetRotateBtn = ToolPanel::resetButton(panel, makeRect((w - 80) / 2, 15, 80, 30),
-                                              [this] { resetRotateTouchUp(); });
+    // Like the other buttons, reset queues its click; resetRotateTouchUp then queues the reset itself.
+    m_resetRotateBtn = ToolPanel::resetButton(panel, makeRect((w - 80) / 2, 15, 80, 30), [this] {
+        m_host.queueOnMain([this] { resetRotateTouchUp(); });
+    });
 }
 
 void RotateTool::enableEdit(bool enable)

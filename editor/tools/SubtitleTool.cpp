@@ -225,7 +225,7 @@ void SubtitleTool::sendSubtitle(const QString &path) const
 
 void SubtitleTool::actionSubtitle_popUpBtn()
 {
-    if (!m_host.rdPlayer() || !m_subtitlePopUpBtn)
+    if (!m_host.clipRecord() || !m_subtitlePopUpBtn)
         return;
     const int n = m_subtitlePopUpBtn->numberOfItems();
     const int i = m_subtitlePopUpBtn->indexOfSelectedItem();
@@ -374,6 +374,7 @@ void SubtitleTool::changeSubtitleColor()
     const auto picked = platform::Panels::instance().runColorPanel(initial);
     if (!picked)
         return;
+    m_captionColor = *picked;
     // Stored at once: re-applying the subtitle and the export both read the record.
     sub.setFontColor(*picked);
     showColour();
@@ -387,6 +388,7 @@ void SubtitleTool::changeSubtitleColor()
 void SubtitleTool::sourceLoaded()
 {
     m_captionPath.clear();
+    m_captionColor = QColor();
     m_copy.clear();
 }
 

@@ -80,12 +80,13 @@ public:
     void initSubtitleView(platform::View *panel);
 
     // The subtitle pop-up's action (item 0: none; item 1 of three: the chosen file; the last: load).
+    // Nothing without a clip; without a player the choice still goes into the clip's record.
     void actionSubtitle_popUpBtn();
     void actionfonts_popUpBtn();
     void actionsubtitleAlphSlider();
     // Runs the colour panel and applies the pick.
     void changeSubtitleColor();
-    // A new clip: its subtitle is none, and the chosen file's copy goes.
+    // A new clip: its subtitle is none, no colour is picked, and the chosen file's copy goes.
     void sourceLoaded();
     // The new clip is shown: the pop-up holds "none" and "load" again and is on; the font pop-up and the
     // slider are off; the header button is deselected.
@@ -105,6 +106,8 @@ public:
     TextLabel *captionAlphBigLabe() const { return m_captionAlphBigLabe; }
     TextLabel *captionAlphLowLabe() const { return m_captionAlphLowLabe; }
     QString captionPath() const { return m_captionPath; }
+    // The colour last picked for the subtitle text; invalid until the first pick of the clip.
+    QColor captionColor() const { return m_captionColor; }
     // The file the preview and the export read for the chosen file: its UTF-8 copy, or the file itself.
     QString usedPath() const { return m_copy.path().isEmpty() ? m_captionPath : m_copy.path(); }
 
@@ -117,6 +120,7 @@ private:
     EditToolHost &m_host;
     std::shared_ptr<SubtitleParam> &m_param;
     QString m_captionPath;
+    QColor m_captionColor;
     SubtitleCopy m_copy;
     QPointer<platform::PopUpButton> m_subtitlePopUpBtn, m_fontPopUpBtn;
     QPointer<PNQButton> m_colorWell, m_captionAlphorBtn;

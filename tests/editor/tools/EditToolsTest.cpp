@@ -1,12 +1,20 @@
 // The crop and rotate tools on their own, through a host without a window: the crop mapping from the
 // overlay's points to video pixels and margins, typed crop values, and the angle and mirror-flag states.
+#include "controls/Button.h"
+#include "controls/PNQButton.h"
+#include "controls/TextLabel.h"
 #include "editor/tools/CropTool.h"
 #include "editor/tools/EffectTableCellView.h"
+#include "editor/tools/EffectsTool.h"
 #include "editor/tools/RDUICliper.h"
 #include "editor/tools/RotateTool.h"
+#include "editor/tools/VolumeModel.h"
 #include "model/EngineRecords.h"
 #include "platform/TextField.h"
 #include "platform/View.h"
+#include "tests/editor/tools/OverlayTestSupport.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -28,14 +36,33 @@ struct ToolHost : EditToolHost
     CropMapping::Orientation orientation() const override { return turn; }
     void editsChanged() override { ++edits; }
     RDUICliper *cliper() const override { return overlay; }
+    platform::Rect picture;
+    platform::Rect pictureRect() const override { return picture; }
     void pictureTurned(bool reset) override
     {
         ++turned;
         lastReset = reset;
     }
-    void queueOnMain(std::function<void()> work) override { work(); }
+    // Runs queued work at once, or, with `deferred`, keeps it for the test's next runQueued().
+    void queueOnMain(std::function<void()> work) override
+    {
+        if (deferred)
+            queued.push_back(std::move(work));
+        else
+            work();
+    }
+    // One event-loop turn: the work queued before it runs; work it queues waits for the next turn.
+    void runQueued()
+    {
+        std::vector<std::function<void()>> now;
+        now.swap(queued);
+        for (auto &work : now)
+            work();
+    }
     void showToolAlert(const QString &message) override { alerts.append(message); }
     QStringList alerts;
+    bool deferred = false;
+    std::vector<std::function<void()>> queued;
 };
 
 // A crop tool with its panel and an overlay of `shown` points over a picture of `picture` pixels.
@@ -220,6 +247,24 @@ TEST(CropTool, KeepAspectOnRestartsFromTheWholePictureAndOffKeepsTheCrop)
     expectMargins(bench.crop.convertCropSize(), kept.left, kept.top, kept.right, kept.bottom);
 }
 
+// An overlay made without a player covers the player's whole view; keep-aspect on lays it over the
+// picture, and the drags that follow map against the picture.
+TEST(CropTool, KeepAspectOnLaysTheOverlayOverThePicture)
+{
+    CropBench bench({1920, 1080}, {400, 400});
+    bench.host.picture = platform::makeRect(0, 87.5, 400, 225);
+    bench.crop.keepAspectAction();
+    EXPECT_EQ(bench.overlay.frame(), bench.host.picture);
+    // A press takes the rectangle shown: the whole picture.
+    overlaytest::press(bench.overlay, {200, 100});
+    overlaytest::release(bench.overlay, {200, 100});
+    EXPECT_EQ(bench.overlay.getclipRectFrame(), platform::makeRect(0, 0, 400, 225));
+    bench.crop.actionMovedForRDUICliperBlock(&bench.overlay, platform::makeRect(0, 0, 200, 225));
+    EXPECT_EQ(bench.field(bench.crop.cropWidthField()), "960");
+    EXPECT_EQ(bench.field(bench.crop.cropHeightField()), "1080");
+    expectMargins(bench.crop.convertCropSize(), 0, 0, 960, 0);
+}
+
 // The panel's reset button is there, hidden, and follows the editing state with the fields.
 TEST(CropTool, HiddenResetButtonFollowsTheEditingState)
 {
@@ -368,6 +413,36 @@ TEST(RotateTool, ResetClearsAngleAndFlagsAndEmptiesTheWatermarks)
     EXPECT_TRUE(host.lastReset);
 }
 
+// A click acts one turn later: the turn and mirror buttons queue their work, and reset queues the call
+// that queues the reset, so the reset lands a turn after the others.
+TEST(RotateTool, ButtonsActOneTurnAfterTheClickAndResetTwo)
+{
+    ToolHost host;
+    host.deferred = true;
+    RotateTool rotate(host);
+    platform::View panel(platform::makeRect(0, 0, 236, 400));
+    rotate.initAdjustView(&panel);
+    rotate.enableEdit(true);
+    const auto click = [&](PNQButton *button) { button->mouseDownAction(button); };
+
+    click(rotate.rightRatioBtn());
+    EXPECT_EQ(rotate.playerRotateAngle(), 0) << "not during the click";
+    host.runQueued();
+    EXPECT_EQ(rotate.playerRotateAngle(), 90);
+    click(rotate.horizontalMirrorBtn());
+    host.runQueued();
+    EXPECT_EQ(rotate.vFlip(), 1) << "a mirror at 90 degrees, one turn later";
+
+    click(rotate.resetRotateBtn());
+    host.runQueued();
+    EXPECT_EQ(rotate.playerRotateAngle(), 90) << "reset is not done one turn after the click";
+    EXPECT_EQ(host.queued.size(), 1u) << "the queued reset is waiting";
+    host.runQueued();
+    EXPECT_EQ(rotate.playerRotateAngle(), 0);
+    EXPECT_EQ(rotate.vFlip(), 0);
+    EXPECT_TRUE(host.lastReset);
+}
+
 namespace {
 
 // Records the row-selected reports; answers the reports it is told to.
@@ -425,4 +500,75 @@ TEST(EffectTableCellView, WhichCallsTellTheRowSelectedReport)
     EXPECT_TRUE(row.isMusicCellType());
     EXPECT_EQ(row.heightedImage(), row.normalImage());
     EXPECT_EQ(row.heightedColor(), QColor(Qt::black));
+}
+
+namespace {
+struct ClickReports : EffectTableCellViewDelegate
+{
+    void actionMouseDownForEffectTableCellViewBlock(EffectTableCellView *, qint64 row) override
+    {
+        rowClicks.push_back(row);
+    }
+    void actionSelectedForEffectTableCellViewBlock(EffectTableCellView *, qint64 row) override
+    {
+        boxClicks.push_back(row);
+    }
+    std::vector<qint64> rowClicks, boxClicks;
+};
+} // namespace
+
+// One click sends one report: the check box's to a click on the box, the row's to a click beside it;
+// a disabled row sends none.
+TEST(EffectTableCellView, OneClickSendsExactlyOneReport)
+{
+    ClickReports reports;
+    EffectTableCellView row(platform::makeRect(0, 0, 200, 30));
+    row.setRow(4);
+    row.setDelegate(&reports);
+    QTest::mouseClick(row.checkView(), Qt::LeftButton);
+    EXPECT_EQ(reports.boxClicks, std::vector<qint64>{4});
+    EXPECT_TRUE(reports.rowClicks.empty()) << "the box's click does not reach the row";
+    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(120, 15));
+    EXPECT_EQ(reports.rowClicks, std::vector<qint64>{4});
+    EXPECT_EQ(reports.boxClicks.size(), 1u);
+
+    row.setEnable(false);
+    QTest::mouseClick(row.checkView(), Qt::LeftButton);
+    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(120, 15));
+    EXPECT_EQ(reports.boxClicks.size() + reports.rowClicks.size(), 2u) << "a disabled row reports nothing";
+}
+
+// Without a preview player an effect row's click changes nothing: no check mark, no chosen effect.
+TEST(EffectsTool, WithoutAPlayerARowClickChangesNothing)
+{
+    ToolHost host;
+    VolumeModel volume;
+    EffectsTool effects(host, volume);
+    effects.setEffectTypes({QVariantMap{{"EffectName", "x"}, {"EffectId", 7}}});
+    platform::View panel(platform::makeRect(0, 0, 236, 500));
+    effects.initEffectView(&panel);
+    effects.enableEdit(true);
+    ASSERT_EQ(effects.effectTableCells().size(), 1);
+    EffectTableCellView *row = effects.effectTableCells().first();
+    QTest::mouseClick(row->checkView(), Qt::LeftButton);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(120, 15));
+    EXPECT_TRUE(effects.selectedEffectTypeIndexs().isEmpty());
+    EXPECT_FALSE(row->isSelected());
+    EXPECT_EQ(host.edits, 0);
+}
+
+// The title's colour: the normal colour (shown as soon as it is set), the selected colour on the list's
+// current row, grey on a disabled row whatever it is.
+TEST(EffectTableCellView, TitleColourFollowsTheRowsState)
+{
+    EffectTableCellView row(platform::makeRect(0, 0, 200, 30));
+    const auto shown = [&] { return row.titleLabel()->textColor(); };
+    row.setNormalColor(QColor(200, 0, 0));
+    EXPECT_EQ(shown(), QColor(200, 0, 0));
+    row.setSelectedRow(true);
+    EXPECT_EQ(shown(), QColor(33, 176, 235));
+    row.setEnable(false);
+    EXPECT_EQ(shown(), QColor(173, 173, 173));
+    row.selected(true);
+    EXPECT_EQ(shown(), QColor(173, 173, 173));
 }

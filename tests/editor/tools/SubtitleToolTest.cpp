@@ -139,6 +139,52 @@ TEST(SubtitleTool, ReadsOtherCharsetsAndRefusesJunkCuelessAndUnreadableFiles)
 }
 
 namespace {
+// A host with a clip record and no preview player.
+struct PlayerlessHost : EditToolHost
+{
+    std::shared_ptr<RDMoviePlayer> player;
+    std::unique_ptr<SimpleData> clip;
+    const std::shared_ptr<RDMoviePlayer> &rdPlayer() const override { return player; }
+    bool isPlaying() const override { return false; }
+    platform::Size videoSize() const override { return {160, 90}; }
+    RDUICliper *cliper() const override { return nullptr; }
+    SimpleData *clipRecord() const override { return clip.get(); }
+    void pictureTurned(bool) override {}
+    void queueOnMain(std::function<void()> work) override { work(); }
+    void showToolAlert(const QString &) override {}
+};
+} // namespace
+
+// The pop-up acts for a clip, not for a player: without a clip it does nothing; with a clip whose
+// preview could not be made, the file chosen still goes into the record the export reads.
+TEST(SubtitleTool, ThePopUpActsForALoadedClipEvenWithoutAPreview)
+{
+    QTemporaryDir dir;
+    const QString srt = writeFile(dir, "cues.srt", kSrt);
+    PlayerlessHost host;
+    std::shared_ptr<SubtitleParam> param;
+    SubtitleTool tool(host, param);
+    platform::View panel(platform::makeRect(0, 0, 236, 400));
+    tool.initSubtitleView(&panel);
+    tool.enableEdit(true);
+    TestEnvironment::scriptedPanels().reset();
+
+    TestEnvironment::scriptedPanels().answerOpenPanel({srt});
+    tool.subtitlePopUpBtn()->chooseItemAtIndex(1);
+    EXPECT_TRUE(TestEnvironment::scriptedPanels().openPanels().isEmpty()) << "no clip: no open panel";
+    EXPECT_FALSE(param && !param->subtitlePath().isEmpty());
+
+    host.clip = std::make_unique<SimpleData>();
+    tool.subtitlePopUpBtn()->chooseItemAtIndex(1);
+    EXPECT_EQ(TestEnvironment::scriptedPanels().openPanels().size(), 1);
+    ASSERT_TRUE(param);
+    EXPECT_EQ(param->subtitlePath(), srt);
+    EXPECT_EQ(tool.subtitlePopUpBtn()->numberOfItems(), 3);
+    EXPECT_TRUE(tool.positionSlider()->isEnabled());
+    TestEnvironment::scriptedPanels().reset();
+}
+
+namespace {
 class SubtitleWindowTest : public LoadedEditorTest
 {
 protected:
@@ -179,6 +225,7 @@ TEST_F(SubtitleWindowTest, LoadPositionAndColourGoIntoTheRecord)
     TestEnvironment::scriptedPanels().answerColorPanel(QColor(255, 0, 0));
     tool().changeSubtitleColor();
     EXPECT_EQ(sub.fontColor(), QColor(255, 0, 0)) << "stored at once";
+    EXPECT_EQ(editor->captionColor(), QColor(255, 0, 0)) << "and kept as the last pick";
 
     // None, then the chosen file again: the same file with the picked colour. None leaves the other
     // controls as they are.
@@ -197,6 +244,9 @@ TEST_F(SubtitleWindowTest, LoadPositionAndColourGoIntoTheRecord)
     EXPECT_EQ(tool().subtitlePopUpBtn()->itemTitles().size(), 3);
     EXPECT_EQ(tool().subtitlePopUpBtn()->itemTitleAtIndex(1), "other.ass");
     EXPECT_FALSE(tool().fontPopUpBtn()->isEnabled()) << "an ass file keeps its own fonts";
+
+    ASSERT_TRUE(choose(smallClip()));
+    EXPECT_FALSE(editor->captionColor().isValid()) << "a new clip starts with no colour picked";
 }
 
 // Which controls answer at each moment: built, a clip shown, an srt or an ass load, the editing state
