@@ -148,9 +148,9 @@ public:
     void actionMouseUpForProgressSliderBlock(RDProgressSlider *slider, float progress) override;
 
     // ---- output ----
-    // A clip's format box: ticked, the clip's own format becomes the output's and the chooser is
-    // disabled; unticked (or null: the clip was removed, the list cleared), the chooser comes back with
-    // the chosen profile's titles.
+    // A clip's format box: ticked, the clip's own format becomes the output's and the chooser's tabs,
+    // profiles and gears are disabled (its fold header and page arrows stay); unticked (or null: the clip
+    // was removed, the list cleared), they come back with the chosen profile's titles.
     void setdefaultFormat(const std::shared_ptr<SimpleData> &clip);
     // Starts a join, or cancels the running one.
     void startJoinnerAction();
@@ -230,6 +230,7 @@ private:
     // The window stays whole on its screen: where the unfolded window would not fit, it grows less and
     // the list and preview panels are shorter.
     void foldChooser(bool folded);
+    void setFormatChoicesEnabled(bool enable);
     void setRadios(bool remove);
     void showClipRange();
     void showBarRange();
