@@ -288,6 +288,23 @@ TEST_F(JoinnerRecordedJoinTest, AnOwnFormatTickedAndReleasedLeavesTheJoinAsThePr
     }
 }
 
+TEST_F(JoinnerRecordedJoinTest, KeepOriginalSetsNothingAndTakesTheFirstClipsExtension)
+{
+    openInFreshFolder();
+    chooseProfile(QStringLiteral("mkv(HEVC)"));
+    chooseProfile(QStringLiteral("Keep Original"));
+    add({clipOf(160, 90, 2), clipOf(320, 180, 3)});
+    clickStart();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return dialogTexts.size() == 1; }));
+    // The mkv of the profile before is gone with its titles: the first clip's own extension names the file.
+    const QString output = folder + QStringLiteral("/2026-03-04_05-06-07.mp4");
+    EXPECT_EQ(joiner->lastOutputPath(), output);
+    EXPECT_TRUE(QFileInfo::exists(output));
+    EXPECT_EQ(RecordingEngine::only({"joinAudioBitrate", "joinAcodec", "joinEncodeContext", "joinVcodec",
+                                     "joinFrameSize", "joinFps", "joinVideoBitrate", "joinOutput"}),
+              (std::vector<std::string>{"joinAudioBitrate 0", "joinOutput " + output.toStdString()}));
+}
+
 // ---- a real join ----
 
 TEST_F(JoinnerJoinTest, RealJoinOfThreeClipsIsOneFileWithTheirPicturesAndSound)
