@@ -878,6 +878,12 @@ bool JoinnerWindowController::convertstart() const
     return m_exportRun && m_exportRun->isRunning();
 }
 
+MEDIA_HANDLE JoinnerWindowController::joinHVC() const
+{
+    const ChainedExportJob *chain = m_exportRun ? m_exportRun->runningChain() : nullptr;
+    return chain ? chain->handle() : nullptr;
+}
+
 void JoinnerWindowController::setdefaultFormat(const std::shared_ptr<SimpleData> &clip)
 {
     const bool own = clip && clip->defaultFormat();

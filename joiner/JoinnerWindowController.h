@@ -29,6 +29,7 @@
 #include "controls/RDRadioButton.h"
 #include "controls/RDTextField.h"
 #include "controls/TextLabel.h"
+#include "media/MediaEngine.h"
 #include "platform/PopUpButton.h"
 #include "platform/TextField.h"
 #include "toolkit/CaptureFormatPopUp.h"
@@ -160,6 +161,8 @@ public:
     // The path the last join wrote (or was to write).
     QString lastOutputPath() const { return m_lastOutputPath; }
     bool convertstart() const;
+    // The running join's engine handle (0 when none runs).
+    MEDIA_HANDLE joinHVC() const;
 
     // ExportRunHost
     NSProgressView *exportProgressView() const override { return m_joinnerProgressView; }
@@ -178,6 +181,15 @@ public:
     const std::shared_ptr<RDMoviePlayer> &rdPlayer() const { return m_preview.player(); }
     const PreviewHost &preview() const { return m_preview; }
     const TrimPanel &trimPanel() const { return m_trim; }
+    // The trim panel's eight time fields by name.
+    platform::TextField *startHourField() const { return m_trim.startGroup().fields().value(0); }
+    platform::TextField *startMinuteField() const { return m_trim.startGroup().fields().value(1); }
+    platform::TextField *startSecondsField() const { return m_trim.startGroup().fields().value(2); }
+    platform::TextField *startMioSecondsField() const { return m_trim.startGroup().fields().value(3); }
+    platform::TextField *stopHourField() const { return m_trim.stopGroup().fields().value(0); }
+    platform::TextField *stopMinuteField() const { return m_trim.stopGroup().fields().value(1); }
+    platform::TextField *stopSecondsField() const { return m_trim.stopGroup().fields().value(2); }
+    platform::TextField *stopMioSecondsField() const { return m_trim.stopGroup().fields().value(3); }
     JoinnerTableView *fileListTableView() const { return m_list.tableView(); }
     PNQButton *addfileBtn() const { return m_addfileBtn; }
     PNQButton *removeBtn() const { return m_list.removeBtn(); }

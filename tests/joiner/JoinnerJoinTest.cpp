@@ -151,6 +151,7 @@ TEST_F(JoinnerRecordedJoinTest, CancelShowsNothingLeavesNoFileAndGivesTheControl
     clickStart();
     ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("joinStart") == 1; }));
     EXPECT_TRUE(joiner->convertstart());
+    EXPECT_NE(joiner->joinHVC(), nullptr);
     EXPECT_EQ(joiner->startJoinnerBtn()->contentTitle(), text("CancelexportTitle"));
     // Nothing of a clip may change meanwhile, nor the chosen format; the chooser still folds and pages.
     EXPECT_FALSE(joiner->removeBtn()->isEnabled());
@@ -169,7 +170,7 @@ TEST_F(JoinnerRecordedJoinTest, CancelShowsNothingLeavesNoFileAndGivesTheControl
     EXPECT_FALSE(joiner->fileListTableView()->enabele());
     EXPECT_FALSE(joiner->fileListTableView()->cells().at(2)->effectBtn()->isEnabled());
     EXPECT_FALSE(joiner->removeBtn()->isEnabled());
-    EXPECT_FALSE(joiner->trimPanel().startGroup().fields()[2]->isEnabled());
+    EXPECT_FALSE(joiner->startSecondsField()->isEnabled());
     EXPECT_EQ(RecordingEngine::count("joinClip"), 2);
     EXPECT_TRUE(joiner->convertstart());
 
@@ -178,6 +179,7 @@ TEST_F(JoinnerRecordedJoinTest, CancelShowsNothingLeavesNoFileAndGivesTheControl
     EXPECT_EQ(joiner->startJoinnerBtn()->contentTitle(), text("StartExportTitle"));
     ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("joinClose") == 1; }));
     TestEnvironment::processEvents();
+    EXPECT_EQ(joiner->joinHVC(), nullptr);
     EXPECT_TRUE(dialogTexts.isEmpty());
     EXPECT_TRUE(TestEnvironment::scriptedPanels().alerts().isEmpty());
     EXPECT_TRUE(filesIn().isEmpty()) << filesIn().join(u' ').toStdString();
