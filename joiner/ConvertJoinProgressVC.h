@@ -48,6 +48,7 @@ public:
     void setProgress(float progress);
     QString progressStatues() const { return m_progressStatues; }
     void setProgressStatues(const QString &status);
+    std::weak_ptr<ConvertJoinProgressDelegate> joinDelegate() const { return m_joinDelegate; }
     void setJoinDelegate(const std::weak_ptr<ConvertJoinProgressDelegate> &delegate)
     {
         m_joinDelegate = delegate;

@@ -138,8 +138,8 @@ void JoinnerWindowController::foldChooser(bool folded)
     platform::Window *win = window();
     // A screen too short for the whole unfolded window: it grows as far as the screen allows, and the
     // list and the preview give up the rest.
-    const double height =
-        WindowOnScreen::fitHeight(*win, windowHeight - (folded ? kFoldHeight : 0), windowHeight - kFoldHeight);
+    const double height = WindowOnScreen::fitHeight(*win, windowHeight - (folded ? kFoldHeight : 0),
+                                                    windowHeight - kFoldHeight);
     win->setFixedSize(int(windowWidth), int(height));
     WindowOnScreen::placeWithHeight(*win, height);
 
@@ -347,8 +347,8 @@ void JoinnerWindowController::initContentRightView()
     ToolWidgets::label(platform::makeRect(98, commandsY + 14, 60, 16), text("cutDurationLabelstringValue"),
                        panel, 11)
         ->setAlignment(Qt::AlignHCenter);
-    m_cutDurationValueLabel =
-        ToolWidgets::label(platform::makeRect(98, commandsY - 4, 80, 16), QStringLiteral("00:00:00"), panel, 11);
+    m_cutDurationValueLabel = ToolWidgets::label(platform::makeRect(98, commandsY - 4, 80, 16),
+                                                 QStringLiteral("00:00:00"), panel, 11);
     m_resetCutterBtn = command(platform::makeRect(width - 316, commandsY, 140, 28), text("ResetBtnTitle"),
                                [this] { resetCutterAction(); });
     m_applytoallBtn = command(platform::makeRect(width - 166, commandsY, 156, 28), text("ApplytoallBtnTitle"),
@@ -512,11 +512,7 @@ void JoinnerWindowController::enableEdit(bool enable)
 {
     const bool ownFormat = std::any_of(fileList()->cbegin(), fileList()->cend(),
                                        [](const auto &clip) { return clip->defaultFormat(); });
-    // Only the choices: the fold header and the page arrows change nothing the join uses.
-    for (QWidget *choice : m_formatChooser->function_Items())
-        choice->setEnabled(enable && !ownFormat);
-    for (QWidget *choice : m_formatChooser->itemButtons())
-        choice->setEnabled(enable && !ownFormat);
+    setFormatChoicesEnabled(enable && !ownFormat);
     fileListTableView()->setEnabele(enable);
     for (QWidget *w : std::initializer_list<QWidget *>{
              removeBtn(), clearBtn(), upBtn(), downBtn(), m_sortBtn, m_playBtn, m_stopBtn, m_startCutTimeBtn,
@@ -882,6 +878,12 @@ bool JoinnerWindowController::convertstart() const
     return m_exportRun && m_exportRun->isRunning();
 }
 
+MEDIA_HANDLE JoinnerWindowController::joinHVC() const
+{
+    const ChainedExportJob *chain = m_exportRun ? m_exportRun->runningChain() : nullptr;
+    return chain ? chain->handle() : nullptr;
+}
+
 void JoinnerWindowController::setdefaultFormat(const std::shared_ptr<SimpleData> &clip)
 {
     const bool own = clip && clip->defaultFormat();
@@ -889,7 +891,17 @@ void JoinnerWindowController::setdefaultFormat(const std::shared_ptr<SimpleData>
         m_outputSettings->setdefaultFormat(*clip);
     else
         m_outputSettings->restoreStoredTitles();
-    m_formatChooser->setEnabled(!own);
+    setFormatChoicesEnabled(!own && !convertstart());
+}
+
+// Only the choices: the fold header and the page arrows change nothing the join uses.
+void JoinnerWindowController::setFormatChoicesEnabled(bool enable)
+{
+    for (QWidget *choice : m_formatChooser->function_Items())
+        choice->setEnabled(enable);
+    // A profile's gear is a child of its button and goes with it.
+    for (QWidget *choice : m_formatChooser->itemButtons())
+        choice->setEnabled(enable);
 }
 
 void JoinnerWindowController::startJoinnerAction()

@@ -29,6 +29,7 @@
 #include "controls/RDRadioButton.h"
 #include "controls/RDTextField.h"
 #include "controls/TextLabel.h"
+#include "media/MediaEngine.h"
 #include "platform/PopUpButton.h"
 #include "platform/TextField.h"
 #include "toolkit/CaptureFormatPopUp.h"
@@ -148,9 +149,9 @@ public:
     void actionMouseUpForProgressSliderBlock(RDProgressSlider *slider, float progress) override;
 
     // ---- output ----
-    // A clip's format box: ticked, the clip's own format becomes the output's and the chooser is
-    // disabled; unticked (or null: the clip was removed, the list cleared), the chooser comes back with
-    // the chosen profile's titles.
+    // A clip's format box: ticked, the clip's own format becomes the output's and the chooser's tabs,
+    // profiles and gears are disabled (its fold header and page arrows stay); unticked (or null: the clip
+    // was removed, the list cleared), they come back with the chosen profile's titles.
     void setdefaultFormat(const std::shared_ptr<SimpleData> &clip);
     // Starts a join, or cancels the running one.
     void startJoinnerAction();
@@ -160,6 +161,8 @@ public:
     // The path the last join wrote (or was to write).
     QString lastOutputPath() const { return m_lastOutputPath; }
     bool convertstart() const;
+    // The running join's engine handle (0 when none runs).
+    MEDIA_HANDLE joinHVC() const;
 
     // ExportRunHost
     NSProgressView *exportProgressView() const override { return m_joinnerProgressView; }
@@ -178,6 +181,15 @@ public:
     const std::shared_ptr<RDMoviePlayer> &rdPlayer() const { return m_preview.player(); }
     const PreviewHost &preview() const { return m_preview; }
     const TrimPanel &trimPanel() const { return m_trim; }
+    // The trim panel's eight time fields by name.
+    platform::TextField *startHourField() const { return m_trim.startGroup().fields().value(0); }
+    platform::TextField *startMinuteField() const { return m_trim.startGroup().fields().value(1); }
+    platform::TextField *startSecondsField() const { return m_trim.startGroup().fields().value(2); }
+    platform::TextField *startMioSecondsField() const { return m_trim.startGroup().fields().value(3); }
+    platform::TextField *stopHourField() const { return m_trim.stopGroup().fields().value(0); }
+    platform::TextField *stopMinuteField() const { return m_trim.stopGroup().fields().value(1); }
+    platform::TextField *stopSecondsField() const { return m_trim.stopGroup().fields().value(2); }
+    platform::TextField *stopMioSecondsField() const { return m_trim.stopGroup().fields().value(3); }
     JoinnerTableView *fileListTableView() const { return m_list.tableView(); }
     PNQButton *addfileBtn() const { return m_addfileBtn; }
     PNQButton *removeBtn() const { return m_list.removeBtn(); }
@@ -230,6 +242,7 @@ private:
     // The window stays whole on its screen: where the unfolded window would not fit, it grows less and
     // the list and preview panels are shorter.
     void foldChooser(bool folded);
+    void setFormatChoicesEnabled(bool enable);
     void setRadios(bool remove);
     void showClipRange();
     void showBarRange();

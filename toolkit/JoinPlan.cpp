@@ -134,11 +134,12 @@ JoinPlan::Settings JoinPlan::settingsFromTitles(const SourceProbe::Titles &title
     if (isSet(title(Title::SampleRate)))
         s.sampleRate = platform::scanInt(title(Title::SampleRate));
 
-    platform::log("编码格式:%@", s.videoCodec);
+    // The titles as they stand, unset ones included.
+    platform::log("编码格式:%@", title(Title::VideoCodec));
     platform::log("视频码分辨率:%@", title(Title::FrameSize));
     platform::log("视频码率:%@", title(Title::VideoBitRate));
     platform::log("视频帧率:%@", title(Title::FrameRate));
-    platform::log("音频编码格式:%@", s.audioCodec);
+    platform::log("音频编码格式:%@", title(Title::AudioCodec));
     platform::log("音频码率:%@", title(Title::AudioBitRate));
     platform::log("音频声道数:%@", title(Title::Channels));
     platform::log("音频采样率:%@", title(Title::SampleRate));

@@ -151,6 +151,7 @@ TEST_F(JoinnerRecordedJoinTest, CancelShowsNothingLeavesNoFileAndGivesTheControl
     clickStart();
     ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("joinStart") == 1; }));
     EXPECT_TRUE(joiner->convertstart());
+    EXPECT_NE(joiner->joinHVC(), nullptr);
     EXPECT_EQ(joiner->startJoinnerBtn()->contentTitle(), text("CancelexportTitle"));
     // Nothing of a clip may change meanwhile, nor the chosen format; the chooser still folds and pages.
     EXPECT_FALSE(joiner->removeBtn()->isEnabled());
@@ -169,7 +170,7 @@ TEST_F(JoinnerRecordedJoinTest, CancelShowsNothingLeavesNoFileAndGivesTheControl
     EXPECT_FALSE(joiner->fileListTableView()->enabele());
     EXPECT_FALSE(joiner->fileListTableView()->cells().at(2)->effectBtn()->isEnabled());
     EXPECT_FALSE(joiner->removeBtn()->isEnabled());
-    EXPECT_FALSE(joiner->trimPanel().startGroup().fields()[2]->isEnabled());
+    EXPECT_FALSE(joiner->startSecondsField()->isEnabled());
     EXPECT_EQ(RecordingEngine::count("joinClip"), 2);
     EXPECT_TRUE(joiner->convertstart());
 
@@ -178,6 +179,7 @@ TEST_F(JoinnerRecordedJoinTest, CancelShowsNothingLeavesNoFileAndGivesTheControl
     EXPECT_EQ(joiner->startJoinnerBtn()->contentTitle(), text("StartExportTitle"));
     ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("joinClose") == 1; }));
     TestEnvironment::processEvents();
+    EXPECT_EQ(joiner->joinHVC(), nullptr);
     EXPECT_TRUE(dialogTexts.isEmpty());
     EXPECT_TRUE(TestEnvironment::scriptedPanels().alerts().isEmpty());
     EXPECT_TRUE(filesIn().isEmpty()) << filesIn().join(u' ').toStdString();
@@ -235,14 +237,14 @@ TEST_F(JoinnerRecordedJoinTest, RemovingTheClipOfTheOwnFormatReleasesTheChooserF
     chooseProfile(QStringLiteral("mp4(H.264)"));
     add({clipOf(160, 90, 2), clipOf(320, 180, 3)});
     click(joiner->fileListTableView()->cells().at(1)->defaultoutputformat());
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !joiner->formatChooser()->isEnabled(); }));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return formatChoicesAre(false); }));
     ASSERT_EQ(joiner->outputSettings()->resolutionSelectTitle(), QStringLiteral("320x180"));
 
     QTest::mouseClick(joiner->fileListTableView()->cells().at(1), Qt::LeftButton, {}, QPoint(3, 3));
     TestEnvironment::processEvents();
     click(joiner->removeBtn());
     ASSERT_EQ(joiner->fileList()->size(), 1);
-    EXPECT_TRUE(joiner->formatChooser()->isEnabled());
+    EXPECT_TRUE(formatChoicesAre(true));
     EXPECT_EQ(joiner->outputSettings()->resolutionSelectTitle(), QStringLiteral("1920x1080"));
 
     // The profile's size is held to the clip that is left, as before the tick.
@@ -271,14 +273,14 @@ TEST_F(JoinnerRecordedJoinTest, AnOwnFormatTickedAndReleasedLeavesTheJoinAsThePr
                   std::vector<std::string>{"joinFrameSize 320 180"});
 
         click(joiner->fileListTableView()->cells().at(1)->defaultoutputformat());
-        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !joiner->formatChooser()->isEnabled(); }));
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return formatChoicesAre(false); }));
         if (clear) {
             click(joiner->clearBtn());
             add({clipOf(160, 90, 2), clipOf(320, 180, 3)});
         } else {
             click(joiner->fileListTableView()->cells().at(1)->defaultoutputformat());
         }
-        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return joiner->formatChooser()->isEnabled(); }));
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return formatChoicesAre(true); }));
         RecordingEngine::reset();
         clickStart();
         ASSERT_TRUE(TestEnvironment::waitUntil([&] { return dialogTexts.size() == 2; }));
@@ -286,6 +288,23 @@ TEST_F(JoinnerRecordedJoinTest, AnOwnFormatTickedAndReleasedLeavesTheJoinAsThePr
         joiner->close();
         TestEnvironment::processDeferredDeletes();
     }
+}
+
+TEST_F(JoinnerRecordedJoinTest, KeepOriginalSetsNothingAndTakesTheFirstClipsExtension)
+{
+    openInFreshFolder();
+    chooseProfile(QStringLiteral("mkv(HEVC)"));
+    chooseProfile(QStringLiteral("Keep Original"));
+    add({clipOf(160, 90, 2), clipOf(320, 180, 3)});
+    clickStart();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return dialogTexts.size() == 1; }));
+    // The mkv of the profile before is gone with its titles: the first clip's own extension names the file.
+    const QString output = folder + QStringLiteral("/2026-03-04_05-06-07.mp4");
+    EXPECT_EQ(joiner->lastOutputPath(), output);
+    EXPECT_TRUE(QFileInfo::exists(output));
+    EXPECT_EQ(RecordingEngine::only({"joinAudioBitrate", "joinAcodec", "joinEncodeContext", "joinVcodec",
+                                     "joinFrameSize", "joinFps", "joinVideoBitrate", "joinOutput"}),
+              (std::vector<std::string>{"joinAudioBitrate 0", "joinOutput " + output.toStdString()}));
 }
 
 // ---- a real join ----
@@ -431,7 +450,7 @@ TEST_F(JoinnerJoinTest, AClipsOwnFormatKeepsItsExactFrameRateAndEveryPicture)
     add({QString::fromStdString(fixture::sharedFixture("join-2997-2s.mp4", ntsc)), clipOf(160, 90, 1)});
     ASSERT_EQ(joiner->fileList()->size(), 2);
     click(joiner->fileListTableView()->cells().at(0)->defaultoutputformat());
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !joiner->formatChooser()->isEnabled(); }));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return formatChoicesAre(false); }));
 
     clickStart();
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !joiner->convertstart(); }, 300000));
@@ -557,9 +576,9 @@ TEST_F(JoinnerJoinTest, AJoinOfSmallClipsInAFullHdProfileKeepsTheirSize)
         if (tickedAndReleased) {
             QWidget *box = joiner->fileListTableView()->cells().at(0)->defaultoutputformat();
             click(box);
-            ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !joiner->formatChooser()->isEnabled(); }));
+            ASSERT_TRUE(TestEnvironment::waitUntil([&] { return formatChoicesAre(false); }));
             click(joiner->fileListTableView()->cells().at(0)->defaultoutputformat());
-            ASSERT_TRUE(TestEnvironment::waitUntil([&] { return joiner->formatChooser()->isEnabled(); }));
+            ASSERT_TRUE(TestEnvironment::waitUntil([&] { return formatChoicesAre(true); }));
         }
         joinAndExpect640x360();
         joiner->close();

@@ -6,6 +6,7 @@
 #include "tests/joiner/JoinerFixture.h"
 
 #include "tests/support/ScreenshotLanguages.h"
+#include "toolkit/JoinnerCell.h"
 
 #include <QElapsedTimer>
 
@@ -36,6 +37,11 @@ TEST_F(JoinnerScreenshot, DISABLED_ThreeClipsInEnglishGermanAndArabic)
         // The preview and trim panel alone, at full size.
         EXPECT_TRUE(joiner->cutProgressView()->parentWidget()->grab().save(
             folder + QStringLiteral("/joiner-trim-%1.png").arg(code)));
+        // The second clip's own format: the chooser's tabs and profiles greyed, its header and arrows not.
+        click(joiner->fileListTableView()->cells().at(1)->defaultoutputformat());
+        TestEnvironment::waitUntil([&] { return formatChoicesAre(false); });
+        EXPECT_TRUE(
+            joiner->window()->grab().save(folder + QStringLiteral("/joiner-ownformat-%1.png").arg(code)));
         joiner->close();
         TestEnvironment::processDeferredDeletes();
     });

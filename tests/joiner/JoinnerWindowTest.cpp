@@ -637,14 +637,23 @@ TEST_F(JoinnerWindowTest, TheOwnFormatBoxSetsTheTitlesAndDisablesTheChooser)
     JoinnerCell *row = joiner->fileListTableView()->cells().at(1);
     click(row->defaultoutputformat());
     TestEnvironment::processEvents();
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !joiner->formatChooser()->isEnabled(); }));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return formatChoicesAre(false); }));
+    // The marked profile's gear goes with the choices; the fold header and the paging stay usable.
+    OutputFormatChooser *chooser = joiner->formatChooser();
+    const int marked = int(chooser->selectItemIndex()) - 1;
+    ASSERT_GE(marked, 0);
+    EXPECT_FALSE(chooser->gearButtons().at(marked)->isEnabled());
+    EXPECT_TRUE(chooser->showFunctionBtn()->isEnabled());
+    const bool morePages = chooser->functionItemChilds().size() > OutputFormatChooser::ProfilesPerPage;
+    EXPECT_EQ(chooser->right_move_item_Btn()->isEnabled() || chooser->left_move_item_Btn()->isEnabled(),
+              morePages);
     EXPECT_TRUE(b->defaultFormat());
     EXPECT_EQ(joiner->outputSettings()->resolutionSelectTitle(), QStringLiteral("320x180"));
     EXPECT_EQ(joiner->outputSettings()->framerateSelectTitle(), QStringLiteral("25"));
     EXPECT_EQ(joiner->outputSettings()->achannelSelectTitle(), QStringLiteral("2"));
 
     click(row->defaultoutputformat());
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return joiner->formatChooser()->isEnabled(); }));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return formatChoicesAre(true); }));
     EXPECT_FALSE(b->defaultFormat());
 }
 

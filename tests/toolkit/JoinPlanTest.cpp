@@ -127,7 +127,13 @@ TEST(JoinPlan, SettingsFromTitles)
                              {Title::Channels, "2(Stereo)"},
                              {Title::SampleRate, "44100"},
                              {Title::AudioBitRate, "128"}});
+    platform::LogCapture log;
     JoinPlan::Settings s = JoinPlan::settingsFromTitles(all, nullptr);
+    // The trace names the eight titles as they stand; the codec sent is the stripped one.
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"编码格式: h264 ", "视频码分辨率:1280x720", "视频码率:2000",
+                                        "视频帧率:29.97", "音频编码格式:aac", "音频码率:128",
+                                        "音频声道数:2(Stereo)", "音频采样率:44100"}));
     EXPECT_EQ(s.videoCodec, QStringLiteral("h264"));
     EXPECT_EQ(s.width, 1280);
     EXPECT_EQ(s.height, 720);
