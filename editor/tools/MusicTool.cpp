@@ -543,10 +543,10 @@ void MusicTool::refreshMusicListView()
             m_musicSelecteds << track;
     }
     enableEdit(true);
-    // The current row is selected anew: its file goes into a new item player.
-    m_itemPath.clear();
-    cutUsedPartToSpan();
-    showTrack();
+    // With rows, the current one has reported its selection above and shows its track; with none, the
+    // fields and sliders show the empty list.
+    if (m_musicList.isEmpty())
+        showTrack();
 }
 
 void MusicTool::showTrack()
@@ -729,13 +729,23 @@ void MusicTool::previewStopped()
     followPreview(0);
 }
 
-void MusicTool::actionMouseDownForEffectTableCellViewBlock(EffectTableCellView *, qint64 row)
+void MusicTool::actionMouseDownForEffectTableCellViewBlock(EffectTableCellView *cell, qint64 row)
 {
     if (row < 0 || row >= m_musicList.size())
         return;
-    m_selectedMusicIndex = int(row);
     for (EffectTableCellView *r : rows())
-        r->setSelectedRow(r->row() == row);
+        r->setSelectedRow(false);
+    m_selectedMusicIndex = int(row);
+    // Its report loads and shows the track.
+    if (cell)
+        cell->setSelectedRow(true);
+}
+
+void MusicTool::actionSelectedBlock(EffectTableCellView *cell, bool selected, qint64)
+{
+    if (!selected || !cell || !cell->isMusicCellType() || !current())
+        return;
+    // The current track goes into a new item player, even when it holds the same file.
     m_itemPath.clear();
     cutUsedPartToSpan();
     showTrack();
