@@ -230,8 +230,8 @@ void MusicTool::initMusicView(platform::View *panel, platform::View *underVideo)
     showPlaying(false);
     m_pruneMusicLeftBtn = new PNQButton(makeRect(27, 0, 27, 22), m_pruneContentView);
     m_pruneMusicRightBtn = new PNQButton(makeRect(w - 32, 0, 27, 22), m_pruneContentView);
-    m_pruneMusicLeftBtn->setContentTitle(tr("【"));
-    m_pruneMusicRightBtn->setContentTitle(tr("】"));
+    m_pruneMusicLeftBtn->setContentTitle(tr(VW_KEY("【")));
+    m_pruneMusicRightBtn->setContentTitle(tr(VW_KEY("】")));
     for (PNQButton *b : {m_pruneMusicLeftBtn.data(), m_pruneMusicRightBtn.data()}) {
         b->setContentColor(Qt::black);
         b->setCornerRadius(5);
