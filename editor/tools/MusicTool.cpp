@@ -230,8 +230,8 @@ void MusicTool::initMusicView(platform::View *panel, platform::View *underVideo)
     showPlaying(false);
     m_pruneMusicLeftBtn = new PNQButton(makeRect(27, 0, 27, 22), m_pruneContentView);
     m_pruneMusicRightBtn = new PNQButton(makeRect(w - 32, 0, 27, 22), m_pruneContentView);
-    m_pruneMusicLeftBtn->setContentTitle(tr("【"));
-    m_pruneMusicRightBtn->setContentTitle(tr("】"));
+    m_pruneMusicLeftBtn->setContentTitle(tr(VW_KEY("【")));
+    m_pruneMusicRightBtn->setContentTitle(tr(VW_KEY("】")));
     for (PNQButton *b : {m_pruneMusicLeftBtn.data(), m_pruneMusicRightBtn.data()}) {
         b->setContentColor(Qt::black);
         b->setCornerRadius(5);
@@ -543,10 +543,10 @@ void MusicTool::refreshMusicListView()
             m_musicSelecteds << track;
     }
     enableEdit(true);
-    // The current row is selected anew: its file goes into a new item player.
-    m_itemPath.clear();
-    cutUsedPartToSpan();
-    showTrack();
+    // With rows, the current one has reported its selection above and shows its track; with none, the
+    // fields and sliders show the empty list.
+    if (m_musicList.isEmpty())
+        showTrack();
 }
 
 void MusicTool::showTrack()
@@ -729,13 +729,23 @@ void MusicTool::previewStopped()
     followPreview(0);
 }
 
-void MusicTool::actionMouseDownForEffectTableCellViewBlock(EffectTableCellView *, qint64 row)
+void MusicTool::actionMouseDownForEffectTableCellViewBlock(EffectTableCellView *cell, qint64 row)
 {
     if (row < 0 || row >= m_musicList.size())
         return;
-    m_selectedMusicIndex = int(row);
     for (EffectTableCellView *r : rows())
-        r->setSelectedRow(r->row() == row);
+        r->setSelectedRow(false);
+    m_selectedMusicIndex = int(row);
+    // Its report loads and shows the track.
+    if (cell)
+        cell->setSelectedRow(true);
+}
+
+void MusicTool::actionSelectedBlock(EffectTableCellView *cell, bool selected, qint64)
+{
+    if (!selected || !cell || !cell->isMusicCellType() || !current())
+        return;
+    // The current track goes into a new item player, even when it holds the same file.
     m_itemPath.clear();
     cutUsedPartToSpan();
     showTrack();

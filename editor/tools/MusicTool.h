@@ -192,9 +192,12 @@ public:
     PNQButton *pruneMusicLeftBtn() const { return m_pruneMusicLeftBtn; }
     PNQButton *pruneMusicRightBtn() const { return m_pruneMusicRightBtn; }
 
-    // Row reports.
+    // Row reports. A row told it is now the selected one (a click, or the rebuild of the list) loads
+    // the current track into a new item player, cuts its used part to its span and shows it; a row told
+    // it is no longer selected changes nothing.
     void actionMouseDownForEffectTableCellViewBlock(EffectTableCellView *cell, qint64 row) override;
     void actionSelectedForEffectTableCellViewBlock(EffectTableCellView *cell, qint64 row) override;
+    void actionSelectedBlock(EffectTableCellView *cell, bool selected, qint64 row) override;
     // Range slider reports.
     void changeRangeValue(MusicRangeSlider *slider) override;
     void changeProgress(MusicRangeSlider *slider) override;

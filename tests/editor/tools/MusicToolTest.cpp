@@ -273,6 +273,17 @@ TEST_F(MusicWindowTest, ANewClipKeepsTheCurrentRowAndSelectingCutsTheUsedPart)
     track.setPruneDiration(1.8f);
     tool().actionMouseDownForEffectTableCellViewBlock(tool().rows()[0], 0);
     EXPECT_FLOAT_EQ(track.pruneDiration(), 1.0f) << "cut to the span";
+
+    // The row's own report does it: told it is no longer selected, nothing changes; told it is, the
+    // track goes into a new item player and is cut to its span.
+    track.setPruneDiration(1.8f);
+    const auto player = tool().itemPlayer();
+    tool().rows()[0]->setSelectedRow(false);
+    EXPECT_FLOAT_EQ(track.pruneDiration(), 1.8f);
+    EXPECT_EQ(tool().itemPlayer().get(), player.get());
+    tool().rows()[0]->setSelectedRow(true);
+    EXPECT_FLOAT_EQ(track.pruneDiration(), 1.0f);
+    EXPECT_NE(tool().itemPlayer().get(), player.get());
 }
 
 // The range slider's report and the preview's music are logged as they happen.
