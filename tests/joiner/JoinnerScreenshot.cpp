@@ -6,6 +6,7 @@
 #include "tests/joiner/JoinerFixture.h"
 
 #include "tests/support/ScreenshotLanguages.h"
+#include "toolkit/JoinnerCell.h"
 
 #include <QElapsedTimer>
 
@@ -28,6 +29,8 @@ TEST_F(JoinnerScreenshot, DISABLED_ThreeClipsInEnglishGermanAndArabic)
         add({clipOf(320, 180, 3), clipOf(160, 90, 2), clipOf(240, 136, 2)});
         joiner->fileList()->at(0)->setTransitionEffect(3);
         joiner->fileListTableView()->reloadData();
+        // The second clip's own format in force: the chooser's tabs and profiles are off.
+        QTest::mouseClick(joiner->fileListTableView()->cells().at(1)->defaultoutputformat(), Qt::LeftButton);
         QElapsedTimer wait;
         wait.start();
         while (wait.elapsed() < 1500)
