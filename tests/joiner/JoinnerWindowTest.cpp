@@ -255,6 +255,34 @@ TEST_F(JoinnerWindowTest, TrimPanelVolumeAndResetWriteTheSelectedClip)
     EXPECT_EQ(joiner->trimPanel().stopGroup().fields()[2]->stringValue(), QStringLiteral("03"));
 }
 
+TEST_F(JoinnerWindowTest, AClipWithoutAnEndTakesThePlayersLengthWhenShownAndWhenPlaybackEnds)
+{
+    open();
+    addThree();
+    // The preview of a clip whose end is unset.
+    b->setCutTimeRange_start(500000);
+    b->setCutTimeRange_stop(0);
+    selectRow(1);
+    ASSERT_EQ(joiner->selectedClip(), b);
+    const int64_t length = int64_t(joiner->preview().duration() * 1e6);
+    ASSERT_GT(length, 2900000);
+    EXPECT_EQ(b->cutTimeRange_start(), 0);
+    EXPECT_NEAR(double(b->cutTimeRange_stop()), double(length), 1);
+    EXPECT_EQ(joiner->trimPanel().stopGroup().fields()[2]->stringValue(), QStringLiteral("03"));
+
+    // The end of playback with the end unset again: the player's length, the preview back at 0.
+    joiner->play();
+    b->setCutTimeRange_stop(0);
+    joiner->playerDidEnd();
+    EXPECT_FALSE(joiner->isPlaying());
+    EXPECT_EQ(b->cutTimeRange_start(), 0);
+    EXPECT_NEAR(double(b->cutTimeRange_stop()), double(length), 1);
+    EXPECT_FLOAT_EQ(joiner->cutProgressView()->progress(), 0.0f);
+    EXPECT_EQ(joiner->leftTimeLabel()->text(), HelpClass::returnTimeToStr(0));
+    EXPECT_EQ(joiner->rightTimeLabel()->text(), HelpClass::returnTimeToStr(float(length / 1e6)));
+    EXPECT_NEAR(joiner->preview().currentTime(), 0, 0.05);
+}
+
 TEST_F(JoinnerWindowTest, FieldClicksSetTheSteppersMaximaAndAPreviewCarriesTheRangeToThePlayersLength)
 {
     open();
