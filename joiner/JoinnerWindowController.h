@@ -127,7 +127,7 @@ public:
     void selectCurrentTimeRadioAction();
     void unSelectCurrentTimeRadioAction();
     void actionMouseUpForRDRadioButtonBlock(RDRadioButton *button) override;
-    // The first click mutes the preview, the second restores the clip's volume.
+    // The first click mutes the preview, the second sets it back to full volume (the slider to its middle).
     void muteAction();
     // Writes the shown frame into the output folder in the chosen format; the path, or empty (with the
     // "snapshotSaveFailedString" alert) on failure; nothing without a player.
