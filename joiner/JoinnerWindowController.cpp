@@ -51,6 +51,7 @@ constexpr double kFoldedPanelBottom = 92;
 // Rows this wide keep the format box (240 points at the right end) clear of the file's facts.
 constexpr double kLeftWidth = 612;
 constexpr double kRowHeight = 60;
+constexpr double kPlayerHeight = 200;
 
 QString text(const char *key)
 {
@@ -145,7 +146,7 @@ void JoinnerWindowController::foldChooser(bool folded)
 
     m_formatChooser->layoutForWindow(platform::Size{windowWidth, contentHeight()}, windowWidth);
     const double bottom = folded ? kFoldedPanelBottom : kChooserTop + 6;
-    for (platform::View *panel : {m_listPanel.data(), m_contentRightView.data()})
+    for (platform::View *panel : {m_contentLeftView.data(), m_contentRightView.data()})
         panel->setFrame(platform::makeRect(panel->frame().minX(), bottom, panel->frame().width(),
                                            contentHeight() - kMargin - bottom));
     m_preview.fitInto(m_playerView);
@@ -163,7 +164,7 @@ void JoinnerWindowController::initListView()
                               m_content);
     panel->setBackGroundColor(Qt::white);
     panel->setCornerRadius(5);
-    m_listPanel = panel;
+    m_contentLeftView = panel;
     const double h = panel->frame().height();
 
     m_addfileBtn = ToolWidgets::addFileButton(platform::makeRect(8, h - 40, 130, 32), panel);
@@ -222,29 +223,31 @@ void JoinnerWindowController::initContentNoFileView()
     hint->setCornerRadius(5);
     hint->setBorderWidth(2);
     hint->setAutoresizingMask(platform::View::HeightSizable);
-    m_contentNoFileView = hint;
+    m_contentNofileTishiView = hint;
     m_list.setEmptyHint(hint);
     const double h = f.height();
-    ToolWidgets::label(platform::makeRect(30, h - 70, f.width() - 60, 30), text("joinner_desc"), hint, 20)
-        ->setAutoresizingMask(platform::View::MinYMargin);
+    m_gettingstatedlabel = ToolWidgets::label(platform::makeRect(30, h - 70, f.width() - 60, 30),
+                                              text("joinner_desc"), hint, 20);
+    m_gettingstatedlabel->setAutoresizingMask(platform::View::MinYMargin);
     const char *steps[] = {VW_KEY("joinner_desc1"), VW_KEY("joinner_desc2"), VW_KEY("joinner_desc3"),
                            VW_KEY("joinner_desc4")};
     QList<TextLabel *> stepLabels;
     for (int i = 0; i < 4; ++i) {
-        stepLabels << ToolWidgets::label(
+        TextLabel *step = ToolWidgets::label(
             platform::makeRect(40, h - 120 - 40 * i, f.width() - 70, 30),
             QStringLiteral("%1.").arg(i + 1) + LanguageService::localizedStringForKey(steps[i]), hint, 16);
-    }
-    for (TextLabel *step : std::as_const(stepLabels))
         step->setAutoresizingMask(platform::View::MinYMargin);
+        m_joinner_descLabels[size_t(i)] = step;
+        stepLabels << step;
+    }
     TextLabel::shareDrawnFont(stepLabels);
     m_emailIconView = ToolWidgets::emailButton(platform::makeRect(40, 24, 24, 24), hint);
     // One main-queue turn after the click, like the other buttons.
     m_emailIconView->mouseDownAction = [mail = m_emailIconView->mouseDownAction](PNQButton *) {
         platform::dispatchMain([mail] { mail(nullptr); });
     };
-    ToolWidgets::label(platform::makeRect(72, 28, 300, 18), text("email_address"), hint, 13,
-                       QColor(33, 120, 200));
+    m_email_addressLabel = ToolWidgets::label(platform::makeRect(72, 28, 300, 18), text("email_address"),
+                                              hint, 13, QColor(33, 120, 200));
 }
 
 void JoinnerWindowController::initContentRightView()
@@ -259,14 +262,21 @@ void JoinnerWindowController::initContentRightView()
     m_contentRightView = panel;
     const double h = panel->frame().height();
 
-    constexpr double playerHeight = 200;
-    m_playerView = new PNQView(platform::makeRect(6, h - 6 - playerHeight, width - 12, playerHeight), panel);
+    m_playerView =
+        new PNQView(platform::makeRect(6, h - 6 - kPlayerHeight, width - 12, kPlayerHeight), panel);
     m_playerView->setBackGroundColor(Qt::black);
     // The picture is what gives way when the panel is shorter.
     m_playerView->setAutoresizingMask(platform::View::HeightSizable);
+    initContentRightBottomView();
+    initPlayerBottom();
+}
 
+void JoinnerWindowController::initContentRightBottomView()
+{
+    platform::View *panel = m_contentRightView;
+    const double width = panel->frame().width();
     // The trim bar with the time labels at its ends.
-    const double barY = h - 6 - playerHeight - 34;
+    const double barY = panel->frame().height() - 6 - kPlayerHeight - 34;
     m_leftTimeLabel =
         ToolWidgets::label(platform::makeRect(6, barY + 6, 72, 16), HelpClass::returnTimeToStr(0), panel, 11);
     m_rightTimeLabel = ToolWidgets::label(platform::makeRect(width - 78, barY + 6, 72, 16),
@@ -320,14 +330,6 @@ void JoinnerWindowController::initContentRightView()
     m_selectTimeBtn = radio(6, rowY - 34, VW_KEY("SelectTimeBtnTitle"));
     m_unSelectTimeBtn = radio(250, rowY - 34, VW_KEY("UnSelectTimeBtnTitle"));
     setRadios(false);
-
-    // The time fields: the start at the left, the end at the right, each group with its stepper.
-    m_trimView = new platform::View(platform::makeRect(0, rowY - 96, width, 56), panel);
-    m_trim.buildGroupRow(m_trimView, this, this, QColor(Qt::red));
-    m_trim.setStepperMaxima(60, 100);
-    // A step edits the selected clip, not only the panel's copy of the range.
-    m_trim.startStepper()->action = [this](platform::Stepper &s) { touchUpStartStepper(&s); };
-    m_trim.stopStepper()->action = [this](platform::Stepper &s) { touchUpStopStepper(&s); };
     m_transport.setControls({m_playBtn, nullptr, m_cutProgressView, m_leftTimeLabel, m_rightTimeLabel,
                              m_volumeBtn, m_volumeSlider, false});
 
@@ -355,6 +357,20 @@ void JoinnerWindowController::initContentRightView()
                               [this] { applytoallAction(); });
 }
 
+// The time fields: the start at the left, the end at the right, each group with its stepper.
+void JoinnerWindowController::initPlayerBottom()
+{
+    platform::View *panel = m_contentRightView;
+    const double rowY = panel->frame().height() - 6 - kPlayerHeight - 34 - 34;
+    m_timeSelectBackView =
+        new platform::View(platform::makeRect(0, rowY - 96, panel->frame().width(), 56), panel);
+    m_trim.buildGroupRow(m_timeSelectBackView, this, this, QColor(Qt::red));
+    m_trim.setStepperMaxima(60, 100);
+    // A step edits the selected clip, not only the panel's copy of the range.
+    m_trim.startStepper()->action = [this](platform::Stepper &s) { touchUpStartStepper(&s); };
+    m_trim.stopStepper()->action = [this](platform::Stepper &s) { touchUpStopStepper(&s); };
+}
+
 void JoinnerWindowController::initBottomView()
 {
     auto *bottom = new PNQView(
@@ -363,7 +379,10 @@ void JoinnerWindowController::initBottomView()
     bottom->setBordColor(Qt::white);
     bottom->setCornerRadius(5);
     bottom->setBorderWidth(2);
-    ToolWidgets::label(platform::makeRect(8, 10, 110, 18), text("outputFolderLabelstringValue"), bottom, 13);
+    m_contentBackgroundView = bottom;
+    // Dark, not white: the captions stand on the white panel.
+    m_outputLabel = ToolWidgets::label(platform::makeRect(8, 10, 110, 18),
+                                       text("outputFolderLabelstringValue"), bottom, 13);
     auto *folderHost = new platform::View(platform::makeRect(120, 4, 223, 32), bottom);
     m_folderChooser = std::make_unique<OutputFolderChooser>(folderHost);
     m_openOutputFolderBtn = new PNQButton(platform::makeRect(350, 6, 28, 28), bottom);
@@ -372,11 +391,14 @@ void JoinnerWindowController::initBottomView()
         if (!outputPath().isEmpty())
             m_folderChooser->revealOutputPath();
     };
-    ToolWidgets::label(platform::makeRect(396, 10, 90, 18), text("progressLabelStringValue"), bottom, 13);
+    m_joinnerLabel =
+        ToolWidgets::label(platform::makeRect(396, 10, 90, 18), text("progressLabelStringValue"), bottom, 13);
     m_joinnerProgressView = new NSProgressView(platform::makeRect(490, 14, 340, 10), bottom);
     m_startJoinnerBtn =
         ToolWidgets::startButton(platform::makeRect(bottom->frame().width() - 186, 2, 180, 34), bottom);
     m_startJoinnerBtn->setFont(platform::FontAlias::systemFont(18));
+    m_startJoinnerBtn->setLeftIconWidth(20);
+    m_startJoinnerBtn->setContentImagePosition(0);
     // One main-queue turn after the click, like the other buttons.
     QPointer<JoinnerWindowController> self(this);
     m_startJoinnerBtn->mouseDownAction = [self](PNQButton *) {
@@ -457,24 +479,8 @@ void JoinnerWindowController::clearAction()
 
 void JoinnerWindowController::sortAction(int by)
 {
-    if (by != SortByName && by != SortByDuration)
-        return;
-    auto &clips = *fileList();
-    const std::shared_ptr<SimpleData> selected = selectedClip();
-    const auto duration = [](const std::shared_ptr<SimpleData> &c) {
-        return c->sourceData() ? c->sourceData()->duration() : 0.0f;
-    };
-    std::stable_sort(clips.begin(), clips.end(), [&](const auto &a, const auto &b) {
-        if (by == SortByDuration)
-            return duration(a) < duration(b);
-        return QString::localeAwareCompare(a->name(), b->name()) < 0;
-    });
-    // The same clip stays selected, without rebuilding its preview.
-    JoinnerTableView *list = fileListTableView();
-    list->setItems(fileList());
-    list->setSelectedRow(std::max<qsizetype>(0, clips.indexOf(selected)));
-    list->setDisabelSelectBlock(true);
-    list->reloadData();
+    if (by == SortByName || by == SortByDuration)
+        m_list.sort(by == SortByName ? ClipListEditor::SortKey::Name : ClipListEditor::SortKey::Duration);
 }
 
 void JoinnerWindowController::upAction()
@@ -512,7 +518,8 @@ void JoinnerWindowController::enableEdit(bool enable)
 {
     const bool ownFormat = std::any_of(fileList()->cbegin(), fileList()->cend(),
                                        [](const auto &clip) { return clip->defaultFormat(); });
-    setFormatChoicesEnabled(enable && !ownFormat);
+    // Only the choices: the fold header and the page arrows change nothing the join uses.
+    m_formatChooser->setChoicesEnabled(enable && !ownFormat);
     fileListTableView()->setEnabele(enable);
     for (QWidget *w : std::initializer_list<QWidget *>{
              removeBtn(), clearBtn(), upBtn(), downBtn(), m_sortBtn, m_playBtn, m_stopBtn, m_startCutTimeBtn,
@@ -891,17 +898,8 @@ void JoinnerWindowController::setdefaultFormat(const std::shared_ptr<SimpleData>
         m_outputSettings->setdefaultFormat(*clip);
     else
         m_outputSettings->restoreStoredTitles();
-    setFormatChoicesEnabled(!own && !convertstart());
-}
-
-// Only the choices: the fold header and the page arrows change nothing the join uses.
-void JoinnerWindowController::setFormatChoicesEnabled(bool enable)
-{
-    for (QWidget *choice : m_formatChooser->function_Items())
-        choice->setEnabled(enable);
-    // A profile's gear is a child of its button and goes with it.
-    for (QWidget *choice : m_formatChooser->itemButtons())
-        choice->setEnabled(enable);
+    // The tabs and profiles only: the header still folds the chooser and the arrows still page.
+    m_formatChooser->setChoicesEnabled(!own && !convertstart());
 }
 
 void JoinnerWindowController::startJoinnerAction()

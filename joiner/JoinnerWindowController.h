@@ -47,6 +47,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -127,7 +128,7 @@ public:
     void selectCurrentTimeRadioAction();
     void unSelectCurrentTimeRadioAction();
     void actionMouseUpForRDRadioButtonBlock(RDRadioButton *button) override;
-    // The first click mutes the preview, the second restores the clip's volume.
+    // The first click mutes the preview, the second sets it back to full volume (the slider to its middle).
     void muteAction();
     // Writes the shown frame into the output folder in the chosen format; the path, or empty (with the
     // "snapshotSaveFailedString" alert) on failure; nothing without a player.
@@ -197,8 +198,25 @@ public:
     PNQButton *upBtn() const { return m_list.upBtn(); }
     PNQButton *downBtn() const { return m_list.downBtn(); }
     platform::PopUpButton *sortBtn() const { return m_sortBtn; }
-    platform::View *contentNoFileView() const { return m_contentNoFileView; }
+    // The getting-started panel: the framed hint box, its heading, its four numbered steps and the
+    // support address with its mail icon.
+    platform::View *contentNofileTishiView() const { return m_contentNofileTishiView; }
+    TextLabel *gettingstatedlabel() const { return m_gettingstatedlabel; }
+    TextLabel *joinner_descLabel(int step) const
+    {
+        return step >= 1 && step <= 4 ? m_joinner_descLabels[step - 1] : nullptr;
+    }
     PNQButton *emailIconView() const { return m_emailIconView; }
+    TextLabel *email_addressLabel() const { return m_email_addressLabel; }
+    // The list's panel (left), the preview's (right) and the bottom strip with the output row.
+    platform::View *contentLeftView() const { return m_contentLeftView; }
+    platform::View *contentRightView() const { return m_contentRightView; }
+    PNQView *contentBackgroundView() const { return m_contentBackgroundView; }
+    TextLabel *outputLabel() const { return m_outputLabel; }
+    TextLabel *joinnerLabel() const { return m_joinnerLabel; }
+    PNQButton *openOutputFolderBtn() const { return m_openOutputFolderBtn; }
+    // The row of the trim time fields.
+    platform::View *timeSelectBackView() const { return m_timeSelectBackView; }
     PNQButton *playBtn() const { return m_playBtn; }
     PNQButton *stopBtn() const { return m_stopBtn; }
     PNQButton *cutCoverBtn() const { return m_cutCoverBtn; }
@@ -235,14 +253,17 @@ protected:
 private:
     void initContentNoFileView();
     void initListView();
+    // The right-hand panel and its preview; under it the bar, the player buttons, the mode radios and the
+    // trim commands (initContentRightBottomView), and the row of time fields (initPlayerBottom).
     void initContentRightView();
+    void initContentRightBottomView();
+    void initPlayerBottom();
     void initBottomView();
     // The chooser folded (the window 140 points lower, the panels down on the chooser's header) or
     // unfolded; on screens up to 780 points high the header toggles it, and such a screen opens folded.
     // The window stays whole on its screen: where the unfolded window would not fit, it grows less and
     // the list and preview panels are shorter.
     void foldChooser(bool folded);
-    void setFormatChoicesEnabled(bool enable);
     void setRadios(bool remove);
     void showClipRange();
     void showBarRange();
@@ -258,10 +279,15 @@ private:
     ClipListEditor m_list;
     QPointer<platform::View> m_content;
     QPointer<PNQButton> m_addfileBtn;
-    QPointer<platform::View> m_contentNoFileView;
+    QPointer<platform::View> m_contentNofileTishiView;
+    QPointer<TextLabel> m_gettingstatedlabel;
+    std::array<QPointer<TextLabel>, 4> m_joinner_descLabels;
     QPointer<PNQButton> m_emailIconView;
+    QPointer<TextLabel> m_email_addressLabel;
     QPointer<platform::View> m_contentRightView;
-    QPointer<platform::View> m_listPanel;
+    QPointer<platform::View> m_contentLeftView;
+    QPointer<PNQView> m_contentBackgroundView;
+    QPointer<TextLabel> m_outputLabel, m_joinnerLabel;
     QPointer<PNQView> m_playerView;
     QPointer<RDCutProgressView> m_cutProgressView;
     QPointer<TextLabel> m_leftTimeLabel, m_rightTimeLabel, m_cutDurationValueLabel;
@@ -271,7 +297,7 @@ private:
     QPointer<platform::PopUpButton> m_sortBtn;
     CaptureFormatPopUp m_capturePopUp;
     QPointer<RDProgressSlider> m_volumeSlider;
-    QPointer<platform::View> m_trimView;
+    QPointer<platform::View> m_timeSelectBackView;
     QPointer<NSProgressView> m_joinnerProgressView;
     QPointer<PNQButton> m_startJoinnerBtn, m_openOutputFolderBtn;
     QPointer<OutputFormatChooser> m_formatChooser;

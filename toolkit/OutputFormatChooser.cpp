@@ -144,6 +144,7 @@ void OutputFormatChooser::buildTabs()
         tab->setTitle(ProfileLibrary::displayName(m_functionList[i]));
         tab->setSelected(false);
         tab->setDelegate(this);
+        static_cast<QWidget *>(tab)->setEnabled(m_choicesEnabled);
         m_functionItems.append(tab);
     }
 }
@@ -324,6 +325,7 @@ void OutputFormatChooser::initFunctionItemView(int64_t k)
                 editSettingsBlock(tag);
         };
         gear->hide();
+        button->setEnabled(m_choicesEnabled);
         m_itemButtons.append(button);
         m_gearButtons.append(gear);
     }
@@ -376,6 +378,16 @@ void OutputFormatChooser::actionFunctionItemScrollChild(PNQButton *button)
     }
     if (applyProfileBlock)
         applyProfileBlock(m_library.profilePath(m_functionItemTitle, name));
+}
+
+void OutputFormatChooser::setChoicesEnabled(bool enabled)
+{
+    m_choicesEnabled = enabled;
+    // As widgets: they take no mouse, and a tab keeps its look (its own flag would drop its highlight).
+    for (RDCustomButton *tab : std::as_const(m_functionItems))
+        static_cast<QWidget *>(tab)->setEnabled(enabled);
+    for (PNQButton *button : std::as_const(m_itemButtons))
+        button->setEnabled(enabled);
 }
 
 void OutputFormatChooser::action_left_move_item_Btn(Button *)

@@ -78,6 +78,10 @@ public:
     // only a choice in a category that holds "Keep Original". Off unless set.
     void setClearsOnEveryChoice(bool on) { m_clearsOnEveryChoice = on; }
     bool clearsOnEveryChoice() const { return m_clearsOnEveryChoice; }
+    // Whether the tabs and the profile buttons (with their gears) take clicks, including those of a strip
+    // built later; the header and the page arrows stay usable. On unless set.
+    void setChoicesEnabled(bool enabled);
+    bool choicesEnabled() const { return m_choicesEnabled; }
     // The arrows: one page back or forward, kept within the category's pages.
     void action_left_move_item_Btn(Button *sender);
     void action_right_move_item_Btn(Button *sender);
@@ -161,6 +165,7 @@ private:
     int64_t m_selectFunctionOfsetIndex = 0;
     bool m_needRefreshlocalSettingsData = false;
     bool m_clearsOnEveryChoice = false;
+    bool m_choicesEnabled = true;
     float m_windowsWidth = 0;
     double m_backgroundWidth = 0;
     double m_mainScreenHeight = 0;

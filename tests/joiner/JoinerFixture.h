@@ -102,19 +102,6 @@ protected:
         return out;
     }
 
-    // Whether every tab and profile of the format chooser can be chosen (`on`), or none can.
-    bool formatChoicesAre(bool on) const
-    {
-        const OutputFormatChooser *chooser = joiner->formatChooser();
-        QList<QWidget *> choices;
-        for (QWidget *tab : chooser->function_Items())
-            choices << tab;
-        for (QWidget *item : chooser->itemButtons())
-            choices << item;
-        return !choices.isEmpty() && std::all_of(choices.cbegin(), choices.cend(),
-                                                 [on](QWidget *w) { return w->isEnabled() == on; });
-    }
-
     // The window deletes itself once closed (a test may close it).
     QPointer<JoinnerWindowController> joiner;
     FinishDialogWatch m_dialogWatch;

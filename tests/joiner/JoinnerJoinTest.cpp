@@ -237,14 +237,14 @@ TEST_F(JoinnerRecordedJoinTest, RemovingTheClipOfTheOwnFormatReleasesTheChooserF
     chooseProfile(QStringLiteral("mp4(H.264)"));
     add({clipOf(160, 90, 2), clipOf(320, 180, 3)});
     click(joiner->fileListTableView()->cells().at(1)->defaultoutputformat());
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return formatChoicesAre(false); }));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !joiner->formatChooser()->choicesEnabled(); }));
     ASSERT_EQ(joiner->outputSettings()->resolutionSelectTitle(), QStringLiteral("320x180"));
 
     QTest::mouseClick(joiner->fileListTableView()->cells().at(1), Qt::LeftButton, {}, QPoint(3, 3));
     TestEnvironment::processEvents();
     click(joiner->removeBtn());
     ASSERT_EQ(joiner->fileList()->size(), 1);
-    EXPECT_TRUE(formatChoicesAre(true));
+    EXPECT_TRUE(joiner->formatChooser()->choicesEnabled());
     EXPECT_EQ(joiner->outputSettings()->resolutionSelectTitle(), QStringLiteral("1920x1080"));
 
     // The profile's size is held to the clip that is left, as before the tick.
@@ -273,14 +273,14 @@ TEST_F(JoinnerRecordedJoinTest, AnOwnFormatTickedAndReleasedLeavesTheJoinAsThePr
                   std::vector<std::string>{"joinFrameSize 320 180"});
 
         click(joiner->fileListTableView()->cells().at(1)->defaultoutputformat());
-        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return formatChoicesAre(false); }));
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !joiner->formatChooser()->choicesEnabled(); }));
         if (clear) {
             click(joiner->clearBtn());
             add({clipOf(160, 90, 2), clipOf(320, 180, 3)});
         } else {
             click(joiner->fileListTableView()->cells().at(1)->defaultoutputformat());
         }
-        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return formatChoicesAre(true); }));
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return joiner->formatChooser()->choicesEnabled(); }));
         RecordingEngine::reset();
         clickStart();
         ASSERT_TRUE(TestEnvironment::waitUntil([&] { return dialogTexts.size() == 2; }));
@@ -450,7 +450,7 @@ TEST_F(JoinnerJoinTest, AClipsOwnFormatKeepsItsExactFrameRateAndEveryPicture)
     add({QString::fromStdString(fixture::sharedFixture("join-2997-2s.mp4", ntsc)), clipOf(160, 90, 1)});
     ASSERT_EQ(joiner->fileList()->size(), 2);
     click(joiner->fileListTableView()->cells().at(0)->defaultoutputformat());
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return formatChoicesAre(false); }));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !joiner->formatChooser()->choicesEnabled(); }));
 
     clickStart();
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !joiner->convertstart(); }, 300000));
@@ -576,9 +576,9 @@ TEST_F(JoinnerJoinTest, AJoinOfSmallClipsInAFullHdProfileKeepsTheirSize)
         if (tickedAndReleased) {
             QWidget *box = joiner->fileListTableView()->cells().at(0)->defaultoutputformat();
             click(box);
-            ASSERT_TRUE(TestEnvironment::waitUntil([&] { return formatChoicesAre(false); }));
+            ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !joiner->formatChooser()->choicesEnabled(); }));
             click(joiner->fileListTableView()->cells().at(0)->defaultoutputformat());
-            ASSERT_TRUE(TestEnvironment::waitUntil([&] { return formatChoicesAre(true); }));
+            ASSERT_TRUE(TestEnvironment::waitUntil([&] { return joiner->formatChooser()->choicesEnabled(); }));
         }
         joinAndExpect640x360();
         joiner->close();

@@ -29,6 +29,8 @@ TEST_F(JoinnerScreenshot, DISABLED_ThreeClipsInEnglishGermanAndArabic)
         add({clipOf(320, 180, 3), clipOf(160, 90, 2), clipOf(240, 136, 2)});
         joiner->fileList()->at(0)->setTransitionEffect(3);
         joiner->fileListTableView()->reloadData();
+        // The second clip's own format in force: the chooser's tabs and profiles are off.
+        QTest::mouseClick(joiner->fileListTableView()->cells().at(1)->defaultoutputformat(), Qt::LeftButton);
         QElapsedTimer wait;
         wait.start();
         while (wait.elapsed() < 1500)
@@ -37,11 +39,6 @@ TEST_F(JoinnerScreenshot, DISABLED_ThreeClipsInEnglishGermanAndArabic)
         // The preview and trim panel alone, at full size.
         EXPECT_TRUE(joiner->cutProgressView()->parentWidget()->grab().save(
             folder + QStringLiteral("/joiner-trim-%1.png").arg(code)));
-        // The second clip's own format: the chooser's tabs and profiles greyed, its header and arrows not.
-        click(joiner->fileListTableView()->cells().at(1)->defaultoutputformat());
-        TestEnvironment::waitUntil([&] { return formatChoicesAre(false); });
-        EXPECT_TRUE(
-            joiner->window()->grab().save(folder + QStringLiteral("/joiner-ownformat-%1.png").arg(code)));
         joiner->close();
         TestEnvironment::processDeferredDeletes();
     });

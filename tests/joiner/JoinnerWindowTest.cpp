@@ -87,7 +87,7 @@ TEST_F(JoinnerWindowTest, MailIconOfTheEmptyListOpensAMailToTheSupportAddress)
 TEST_F(JoinnerWindowTest, OpensEmptyThenAddsAcceptedFilesAndNamesTheRefusedOnesInOneAlert)
 {
     open();
-    EXPECT_TRUE(joiner->contentNoFileView()->isVisible());
+    EXPECT_TRUE(joiner->contentNofileTishiView()->isVisible());
     EXPECT_FALSE(joiner->fileListTableView()->isVisible());
     EXPECT_FALSE(joiner->playBtn()->isEnabled());
 
@@ -111,7 +111,7 @@ TEST_F(JoinnerWindowTest, OpensEmptyThenAddsAcceptedFilesAndNamesTheRefusedOnesI
               text("nonsupportfilesstringValue") + QStringLiteral("broken.mp4,file.mov"));
 
     // The list shows, row 0 is selected and previewed with its whole length as the range.
-    EXPECT_FALSE(joiner->contentNoFileView()->isVisible());
+    EXPECT_FALSE(joiner->contentNofileTishiView()->isVisible());
     EXPECT_TRUE(joiner->fileListTableView()->isVisible());
     EXPECT_TRUE(joiner->playBtn()->isEnabled());
     ASSERT_TRUE(joiner->rdPlayer());
@@ -160,7 +160,7 @@ TEST_F(JoinnerWindowTest, UpDownRemoveAndClearEditTheListInPlace)
     click(joiner->removeBtn());
     click(joiner->removeBtn());
     EXPECT_TRUE(joiner->fileList()->isEmpty());
-    EXPECT_TRUE(joiner->contentNoFileView()->isVisible());
+    EXPECT_TRUE(joiner->contentNofileTishiView()->isVisible());
     EXPECT_FLOAT_EQ(joiner->joinnerProgressView()->progress(), 0.0f);
     EXPECT_FALSE(joiner->rdPlayer());
     EXPECT_EQ(joiner->trimPanel().stopGroup().fields()[2]->stringValue(), QStringLiteral("00"));
@@ -168,7 +168,7 @@ TEST_F(JoinnerWindowTest, UpDownRemoveAndClearEditTheListInPlace)
     addThree();
     click(joiner->clearBtn());
     EXPECT_TRUE(joiner->fileList()->isEmpty());
-    EXPECT_TRUE(joiner->contentNoFileView()->isVisible());
+    EXPECT_TRUE(joiner->contentNofileTishiView()->isVisible());
     EXPECT_FALSE(joiner->rdPlayer());
     EXPECT_FLOAT_EQ(joiner->cutProgressView()->upperValue(), 1.0f);
 }
@@ -253,6 +253,34 @@ TEST_F(JoinnerWindowTest, TrimPanelVolumeAndResetWriteTheSelectedClip)
     EXPECT_TRUE(joiner->selectTimeBtn()->selected());
     EXPECT_EQ(joiner->trimPanel().startGroup().fields()[3]->stringValue(), QStringLiteral("00"));
     EXPECT_EQ(joiner->trimPanel().stopGroup().fields()[2]->stringValue(), QStringLiteral("03"));
+}
+
+TEST_F(JoinnerWindowTest, AClipWithoutAnEndTakesThePlayersLengthWhenShownAndWhenPlaybackEnds)
+{
+    open();
+    addThree();
+    // The preview of a clip whose end is unset.
+    b->setCutTimeRange_start(500000);
+    b->setCutTimeRange_stop(0);
+    selectRow(1);
+    ASSERT_EQ(joiner->selectedClip(), b);
+    const int64_t length = int64_t(joiner->preview().duration() * 1e6);
+    ASSERT_GT(length, 2900000);
+    EXPECT_EQ(b->cutTimeRange_start(), 0);
+    EXPECT_NEAR(double(b->cutTimeRange_stop()), double(length), 1);
+    EXPECT_EQ(joiner->trimPanel().stopGroup().fields()[2]->stringValue(), QStringLiteral("03"));
+
+    // The end of playback with the end unset again: the player's length, the preview back at 0.
+    joiner->play();
+    b->setCutTimeRange_stop(0);
+    joiner->playerDidEnd();
+    EXPECT_FALSE(joiner->isPlaying());
+    EXPECT_EQ(b->cutTimeRange_start(), 0);
+    EXPECT_NEAR(double(b->cutTimeRange_stop()), double(length), 1);
+    EXPECT_FLOAT_EQ(joiner->cutProgressView()->progress(), 0.0f);
+    EXPECT_EQ(joiner->leftTimeLabel()->text(), HelpClass::returnTimeToStr(0));
+    EXPECT_EQ(joiner->rightTimeLabel()->text(), HelpClass::returnTimeToStr(float(length / 1e6)));
+    EXPECT_NEAR(joiner->preview().currentTime(), 0, 0.05);
 }
 
 TEST_F(JoinnerWindowTest, FieldClicksSetTheSteppersMaximaAndAPreviewCarriesTheRangeToThePlayersLength)
@@ -637,23 +665,24 @@ TEST_F(JoinnerWindowTest, TheOwnFormatBoxSetsTheTitlesAndDisablesTheChooser)
     JoinnerCell *row = joiner->fileListTableView()->cells().at(1);
     click(row->defaultoutputformat());
     TestEnvironment::processEvents();
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return formatChoicesAre(false); }));
-    // The marked profile's gear goes with the choices; the fold header and the paging stay usable.
-    OutputFormatChooser *chooser = joiner->formatChooser();
-    const int marked = int(chooser->selectItemIndex()) - 1;
-    ASSERT_GE(marked, 0);
-    EXPECT_FALSE(chooser->gearButtons().at(marked)->isEnabled());
-    EXPECT_TRUE(chooser->showFunctionBtn()->isEnabled());
-    const bool morePages = chooser->functionItemChilds().size() > OutputFormatChooser::ProfilesPerPage;
-    EXPECT_EQ(chooser->right_move_item_Btn()->isEnabled() || chooser->left_move_item_Btn()->isEnabled(),
-              morePages);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !joiner->formatChooser()->choicesEnabled(); }));
     EXPECT_TRUE(b->defaultFormat());
+    // The tabs and profiles are off; the header still folds the chooser and the arrows still page.
+    OutputFormatChooser *chooser = joiner->formatChooser();
+    for (QWidget *choice : chooser->function_Items())
+        EXPECT_FALSE(choice->isEnabled());
+    for (QWidget *choice : chooser->itemButtons())
+        EXPECT_FALSE(choice->isEnabled());
+    EXPECT_TRUE(chooser->showFunctionBtn()->isEnabled());
+    ASSERT_GT(chooser->itemButtons().size(), OutputFormatChooser::ProfilesPerPage);
+    click(chooser->right_move_item_Btn());
+    EXPECT_EQ(chooser->stripScrollX(), 800) << "the arrow pages with the box ticked";
     EXPECT_EQ(joiner->outputSettings()->resolutionSelectTitle(), QStringLiteral("320x180"));
     EXPECT_EQ(joiner->outputSettings()->framerateSelectTitle(), QStringLiteral("25"));
     EXPECT_EQ(joiner->outputSettings()->achannelSelectTitle(), QStringLiteral("2"));
 
     click(row->defaultoutputformat());
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return formatChoicesAre(true); }));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return joiner->formatChooser()->choicesEnabled(); }));
     EXPECT_FALSE(b->defaultFormat());
 }
 

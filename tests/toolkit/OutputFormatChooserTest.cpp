@@ -211,6 +211,44 @@ TEST_F(OutputFormatChooserTest, SeventeenProfilesMakeThreePages)
     EXPECT_EQ(chooser->functionItemDocumentView()->frame().width(), 3 * 100 * 90);
 }
 
+TEST_F(OutputFormatChooserTest, AStoredPagePastTheLastIsShownEmptyAndTheLeftArrowLeadsBackPageByPage)
+{
+    open();
+    clickTab(2);
+    defaults().setValue(QStringLiteral("Many_selectFunctionOfsetIndex"), 4); // "Many" has 3 pages
+    clickTab(1);
+    EXPECT_EQ(chooser->selectFunctionOfsetIndex(), 4);
+    EXPECT_EQ(chooser->stripScrollX(), 3200) << "the stored page, empty";
+    EXPECT_FALSE(chooser->right_move_item_Btn()->isEnabled());
+    EXPECT_TRUE(chooser->left_move_item_Btn()->isEnabled());
+    for (const int64_t page : {3, 2, 1, 0}) {
+        chooser->action_left_move_item_Btn(chooser->left_move_item_Btn());
+        EXPECT_EQ(chooser->selectFunctionOfsetIndex(), page);
+        EXPECT_EQ(chooser->right_move_item_Btn()->isEnabled(), page + 1 < 3) << page;
+    }
+    EXPECT_FALSE(chooser->left_move_item_Btn()->isEnabled());
+}
+
+TEST_F(OutputFormatChooserTest, ChoicesTurnedOffStayOffInAStripBuiltLaterWhileTheArrowsAndHeaderWork)
+{
+    open();
+    chooser->setChoicesEnabled(false);
+    clickTab(2); // a tab click of the program's own: the strip is built again
+    events.clear();
+    for (QWidget *tab : chooser->function_Items())
+        EXPECT_FALSE(tab->isEnabled());
+    ASSERT_EQ(chooser->itemButtons().size(), 3);
+    for (QWidget *item : chooser->itemButtons())
+        EXPECT_FALSE(item->isEnabled());
+    clickProfile(2);
+    EXPECT_TRUE(events.isEmpty()) << "a profile that is off takes no click";
+    EXPECT_TRUE(chooser->showFunctionBtn()->isEnabled());
+
+    chooser->setChoicesEnabled(true);
+    clickProfile(2);
+    EXPECT_FALSE(events.isEmpty());
+}
+
 TEST_F(OutputFormatChooserTest, AProfileOfAKeepOriginalCategoryClearsFirstAndResetsThePage)
 {
     open();
@@ -331,7 +369,8 @@ TEST_F(OutputFormatChooserTest, TheJoinerEmptiesItsSettingsOnEveryChoiceTheEdito
 
         clickTab(2);
         clickProfile(1);
-        EXPECT_EQ(defaults().string(acodecKey), QStringLiteral("aac")) << "emptied before, not after, the read";
+        EXPECT_EQ(defaults().string(acodecKey), QStringLiteral("aac"))
+            << "emptied before, not after, the read";
         EXPECT_EQ(defaults().contains(vcodecKey), !joiner);
         EXPECT_EQ(settings.vcodecSelectTitle().isEmpty(), joiner);
         defaults().remove(vcodecKey);
@@ -359,7 +398,8 @@ TEST_F(OutputFormatChooserTest, ACustomProfilesTileShowsItsName)
         const QImage written(file);
         ASSERT_FALSE(written.isNull()) << "the writer wrote the tile's picture";
         const QImage shown = chooser->itemButtons().at(names.indexOf(name))->normalImage();
-        EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32), written.convertToFormat(QImage::Format_ARGB32))
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32),
+                  written.convertToFormat(QImage::Format_ARGB32))
             << "the tile shows it";
         // Nothing of the name lies outside the badge (4 .. 76): it was drawn whole on it.
         const QImage argb = written.convertToFormat(QImage::Format_ARGB32);
