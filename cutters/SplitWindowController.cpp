@@ -401,7 +401,8 @@ void SplitWindowController::addFileAction()
 bool SplitWindowController::loadFile(const QString &path)
 {
     // Probed before anything changes: a refused file is named and the loaded clip stays as it was.
-    std::shared_ptr<SimpleData> record = SourceProbe::probe(path, std::nullopt);
+    std::shared_ptr<SimpleData> record =
+        SourceProbe::probe(path, std::nullopt, SourceProbe::Route::ConversionJob);
     if (!record) {
         showSimpleAlert(localized("nonsupportfilesstringValue") + QFileInfo(path).fileName(), 2);
         return false;

@@ -67,6 +67,27 @@ struct EngineApi
     // The machine: cores running nothing now (whether a second job may run beside the first).
     int (*idleCores)() = apiMediaIdleCores;
 
+    // The calls SourceProbe reads a file with: a probe handle's, and a conversion job's that describe its
+    // input. Apart from the export calls above, so a test's recording export still probes real files.
+    struct Probe
+    {
+        MEDIA_HANDLE (*mediaOpen)(const char *) = MediaOpen;
+        int (*mediaGetInfo)(MEDIA_HANDLE, AUDIO_STREAM_INFO *, VIDEO_STREAM_INFO *) = MediaGetInfo;
+        int (*mediaGetAudioStreamInfo)(MEDIA_HANDLE, int *, AUDIO_STREAM_INFO *) = MediaGetAudioStreamInfo;
+        int64_t (*mediaGetDuration)(MEDIA_HANDLE) = MediaGetDuration;
+        int (*mediaSnapshot)(MEDIA_HANDLE, int64_t, int, int, uint8_t *, int) = MediaSnapshot;
+        int (*mediaClose)(MEDIA_HANDLE) = MediaClose;
+        MEDIA_HANDLE (*convertCreate)() = apiMediaConvertCreate;
+        int (*convertSetInputMedia)(MEDIA_HANDLE, const char *) = apiMediaConvertSetInputMedia;
+        int64_t (*convertGetDuration)(MEDIA_HANDLE) = apiMediaConvertGetDuration;
+        int (*convertGetAudioStreamInfo)(MEDIA_HANDLE, int *,
+                                         AUDIO_STREAM_INFO *) = apiMediaConvertGetAudioStreamInfo;
+        int (*convertGetVideoStreamInfo)(MEDIA_HANDLE, int *,
+                                         VIDEO_STREAM_INFO *) = apiMediaConvertGetVideoStreamInfo;
+        int (*convertClose)(MEDIA_HANDLE) = apiMediaConvertClose;
+    };
+    Probe probe;
+
     // The table in use (main thread).
     static const EngineApi &current();
     // Replaces the table in use and returns the one it replaces (tests put it back afterwards).
