@@ -100,9 +100,12 @@ bool SplitProgressView::addMarker(double x, double value)
     marker->setDownImage(image);
     marker->setValue(value);
     QPointer<SplitProgressView> self(this);
+    // A click selects its marker a main-loop turn later, as the begin marker's moves follow.
     marker->MouseUpBlock = [self](PNQImageView *m) {
-        if (self)
-            self->setSelectedSplitIndex(m->index());
+        platform::dispatchMain([self, clicked = QPointer<PNQImageView>(m)] {
+            if (self && clicked)
+                self->setSelectedSplitIndex(clicked->index());
+        });
     };
     marker->show();
     m_times.append(marker);
