@@ -250,8 +250,11 @@ void BatchCutterWindowController::initContentRightBottomView(platform::View *rig
     m_volumeSlider->setProgress(0.5f);
     m_capturePopUp.build(m_cutcoverStyleBtn, m_volumeBtn, m_volumeSlider);
     m_capturePopUp.choiceBlock = [this](int index) { coverstyleAction(index); };
-    m_transport.setControls({m_playBtn, nullptr, m_cutProgressView, m_leftTimeLabel, m_rightTimeLabel,
-                             m_volumeBtn, m_volumeSlider});
+    PreviewTransport::Controls transport{m_playBtn,        nullptr,     m_cutProgressView, m_leftTimeLabel,
+                                         m_rightTimeLabel, m_volumeBtn, m_volumeSlider};
+    transport.tickBeforePlay = true;
+    transport.pauseWaitMicroseconds = 50000;
+    m_transport.setControls(transport);
 
     auto radio = [this, right](double x, const char *key) {
         auto *r = new RDRadioButton(platform::makeRect(x, 124, 200, 24), right);
