@@ -19,6 +19,11 @@ SplitProgressView::SplitProgressView(const platform::Rect &frame, QWidget *paren
     m_slider->setDelegate(this);
     m_slider->setProgress(0);
 
+    initBeginBtn();
+}
+
+void SplitProgressView::initBeginBtn()
+{
     const platform::Rect s = m_slider->frame();
     m_beginBtn =
         new PNQImageView(platform::makeRect(0, s.origin.y + s.size.height - 5, markerSize, markerSize), this);

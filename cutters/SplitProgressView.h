@@ -71,6 +71,8 @@ public:
     void actionMouseUpForProgressSliderBlock(RDProgressSlider *slider, float progress) override;
 
 private:
+    // Makes the begin marker (hidden) above the slider.
+    void initBeginBtn();
     bool addMarker(double x, double value);
     void renumber();
     void beginMoved(Callback SplitProgressView::*callback);
