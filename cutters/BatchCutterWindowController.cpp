@@ -713,9 +713,8 @@ QString BatchCutterWindowController::actionCarameraBtn()
     const std::shared_ptr<SimpleData> clip = selectedClip();
     if (!clip || !m_preview.player())
         return QString();
-    const FileData &source = *clip->sourceData();
     const QString path = FrameCapture::capture(
-        *m_preview.player(), platform::Size{double(source.width()), double(source.height())}, outputPath(),
+        *m_preview.player(), FrameCapture::getVideoSizeForTrack(*clip), outputPath(),
         m_snapshotClock ? m_snapshotClock() : QDateTime::currentDateTime(), m_coverStyle);
     if (path.isEmpty())
         showSimpleAlert(text("snapshotSaveFailedString"), 2);
