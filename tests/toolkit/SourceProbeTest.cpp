@@ -328,3 +328,75 @@ TEST(SourceProbeCalls, BothRoadsGiveTheSameRecord)
         }
     }
 }
+
+namespace {
+
+// A Matroska file with the pictures of `first` and then of `second`, the second marked as the default
+// stream (as players pick it), copied packet by packet.
+bool writeTwoPictureStreams(const std::string &first, const std::string &second, const std::string &path)
+{
+    AVFormatContext *inputs[2] = {nullptr, nullptr};
+    AVFormatContext *out = nullptr;
+    bool ok = avformat_open_input(&inputs[0], first.c_str(), nullptr, nullptr) >= 0 &&
+              avformat_open_input(&inputs[1], second.c_str(), nullptr, nullptr) >= 0 &&
+              avformat_find_stream_info(inputs[0], nullptr) >= 0 &&
+              avformat_find_stream_info(inputs[1], nullptr) >= 0 &&
+              avformat_alloc_output_context2(&out, nullptr, "matroska", path.c_str()) >= 0;
+    int from[2] = {-1, -1};
+    for (int i = 0; ok && i < 2; ++i) {
+        from[i] = av_find_best_stream(inputs[i], AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        AVStream *st = from[i] >= 0 ? avformat_new_stream(out, nullptr) : nullptr;
+        ok = st && avcodec_parameters_copy(st->codecpar, inputs[i]->streams[from[i]]->codecpar) >= 0;
+        if (ok) {
+            st->codecpar->codec_tag = 0;
+            st->time_base = inputs[i]->streams[from[i]]->time_base;
+            st->disposition = i == 1 ? AV_DISPOSITION_DEFAULT : 0;
+        }
+    }
+    ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+         avformat_write_header(out, nullptr) >= 0;
+    AVPacket *pkt = av_packet_alloc();
+    for (int i = 0; ok && i < 2; ++i) {
+        while (ok && av_read_frame(inputs[i], pkt) >= 0) {
+            if (pkt->stream_index == from[i]) {
+                av_packet_rescale_ts(pkt, inputs[i]->streams[from[i]]->time_base, out->streams[i]->time_base);
+                pkt->stream_index = i;
+                pkt->pos = -1;
+                ok = av_interleaved_write_frame(out, pkt) >= 0;
+            }
+            av_packet_unref(pkt);
+        }
+    }
+    av_packet_free(&pkt);
+    ok = ok && av_write_trailer(out) >= 0;
+    if (out && out->pb)
+        avio_closep(&out->pb);
+    avformat_free_context(out);
+    avformat_close_input(&inputs[0]);
+    avformat_close_input(&inputs[1]);
+    return ok;
+}
+
+} // namespace
+
+TEST(SourceProbeCalls, OfSeveralPictureStreamsTheOneConvertedDescribesTheFile)
+{
+    fixture::Spec small;
+    small.width = 160;
+    small.height = 90;
+    small.duration = 1.0;
+    fixture::Spec large;
+    large.width = 320;
+    large.height = 240;
+    large.duration = 1.0;
+    const std::string path = fixture::freshFolder() + "/two-pictures.mkv";
+    ASSERT_TRUE(writeTwoPictureStreams(fixture::sharedFixture("probe-small.mp4", small),
+                                       fixture::sharedFixture("probe-large.mp4", large), path));
+    for (const auto route : {SourceProbe::Route::ConversionJob, SourceProbe::Route::ProbeHandle}) {
+        const auto record = SourceProbe::probe(QString::fromStdString(path), std::nullopt, route);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->sourceData()->width(), 320);
+        EXPECT_EQ(record->sourceData()->height(), 240);
+        EXPECT_EQ(record->thumbImage().size(), QSize(240, 180));
+    }
+}
