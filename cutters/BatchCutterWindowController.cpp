@@ -277,8 +277,11 @@ void BatchCutterWindowController::initContentRightBottomView(platform::View *rig
     m_volumeSlider->setProgress(0.5f);
     m_capturePopUp.build(m_cutcoverStyleBtn, m_volumeBtn, m_volumeSlider);
     m_capturePopUp.choiceBlock = [this](int index) { coverstyleAction(index); };
-    m_transport.setControls({m_playBtn, nullptr, m_cutProgressView, m_leftTimeLabel, m_rightTimeLabel,
-                             m_volumeBtn, m_volumeSlider});
+    PreviewTransport::Controls transport{m_playBtn,        nullptr,     m_cutProgressView, m_leftTimeLabel,
+                                         m_rightTimeLabel, m_volumeBtn, m_volumeSlider};
+    transport.tickBeforePlay = true;
+    transport.pauseWaitMicroseconds = 50000;
+    m_transport.setControls(transport);
 
     auto radio = [this, right](double x, const char *key) {
         auto *r = new RDRadioButton(platform::makeRect(x, 124, 200, 24), right);
@@ -761,9 +764,8 @@ QString BatchCutterWindowController::actionCarameraBtn()
     const std::shared_ptr<SimpleData> clip = selectedClip();
     if (!clip || !m_preview.player())
         return QString();
-    const FileData &source = *clip->sourceData();
     const QString path = FrameCapture::capture(
-        *m_preview.player(), platform::Size{double(source.width()), double(source.height())}, outputPath(),
+        *m_preview.player(), FrameCapture::getVideoSizeForTrack(*clip), outputPath(),
         m_snapshotClock ? m_snapshotClock() : QDateTime::currentDateTime(), m_coverStyle);
     if (path.isEmpty())
         showSimpleAlert(text("snapshotSaveFailedString"), 2);

@@ -416,7 +416,8 @@ void EasyCutterWindowcontroller::addFileAction()
     if (urls.isEmpty())
         return;
     // Probed before anything changes: a refused file costs the user neither the loaded clip nor its cuts.
-    std::shared_ptr<SimpleData> record = SourceProbe::probe(urls.first(), std::nullopt);
+    std::shared_ptr<SimpleData> record =
+        SourceProbe::probe(urls.first(), std::nullopt, SourceProbe::Route::ConversionJob);
     if (!record) {
         showSimpleAlert(loc(VW_KEY("EasyCutterRefusedFileString")) + QFileInfo(urls.first()).fileName(), 2,
                         false);

@@ -19,6 +19,11 @@ SplitProgressView::SplitProgressView(const platform::Rect &frame, QWidget *paren
     m_slider->setDelegate(this);
     m_slider->setProgress(0);
 
+    initBeginBtn();
+}
+
+void SplitProgressView::initBeginBtn()
+{
     const platform::Rect s = m_slider->frame();
     m_beginBtn =
         new PNQImageView(platform::makeRect(0, s.origin.y + s.size.height - 5, markerSize, markerSize), this);
@@ -100,9 +105,12 @@ bool SplitProgressView::addMarker(double x, double value)
     marker->setDownImage(image);
     marker->setValue(value);
     QPointer<SplitProgressView> self(this);
+    // A click selects its marker a main-loop turn later, as the begin marker's moves follow.
     marker->MouseUpBlock = [self](PNQImageView *m) {
-        if (self)
-            self->setSelectedSplitIndex(m->index());
+        platform::dispatchMain([self, clicked = QPointer<PNQImageView>(m)] {
+            if (self && clicked)
+                self->setSelectedSplitIndex(clicked->index());
+        });
     };
     marker->show();
     m_times.append(marker);

@@ -5,9 +5,10 @@
 // Markers are kept in ascending order of value, each marker's index() being its position. A new marker
 // is refused (silently) when it lies within half a marker's width (8.5 points) of an existing one, and
 // when its fraction is not strictly inside 0..1 (a point at either end would make an empty piece).
-// Selecting a marker moves the begin marker and the slider to it without calling anyone. The three
-// callbacks report the user's moves of the slider and of the begin marker (press, drag, release), the
-// begin marker's a main-loop turn after the event. Main thread only.
+// Selecting a marker moves the begin marker and the slider to it without calling anyone; a click on a
+// marker selects it a main-loop turn later. The three callbacks report the user's moves of the slider
+// and of the begin marker (press, drag, release), the begin marker's a main-loop turn after the event.
+// Main thread only.
 #include "controls/RDProgressSlider.h"
 
 #include <QList>
@@ -70,6 +71,8 @@ public:
     void actionMouseUpForProgressSliderBlock(RDProgressSlider *slider, float progress) override;
 
 private:
+    // Makes the begin marker (hidden) above the slider.
+    void initBeginBtn();
     bool addMarker(double x, double value);
     void renumber();
     void beginMoved(Callback SplitProgressView::*callback);

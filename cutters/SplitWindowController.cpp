@@ -1,5 +1,6 @@
 #include "cutters/SplitWindowController.h"
 
+#include "controls/ImageView.h"
 #include "controls/NSProgressView.h"
 #include "controls/PNQButton.h"
 #include "controls/PNQImageView.h"
@@ -128,6 +129,14 @@ void SplitWindowController::buildViews()
     m_scrLabel->setEditable(false);
 
     QWidget *panel = m_contentBackGroundView;
+    // Two backgrounds group the panel: the preview with its timeline and buttons on the left, the
+    // source's facts and the modes on the right. Made first, so every control lies above them.
+    const QColor grouped(246, 248, 250);
+    m_contentLeftView = new PNQImageView(platform::makeRect(4, 88, 612, 492), panel);
+    m_contentLeftView->setBackGroundColor(grouped);
+    m_contentLeftView->setCornerRadius(4);
+    m_contentRightView = new ImageView(platform::makeRect(620, 88, 324, 492), panel);
+    m_contentRightView->setBackgroundColor(grouped);
     m_playerView = new PNQView(platform::makeRect(10, 194, 600, 380), panel);
     m_playerView->setBackGroundColor(Qt::black);
     m_nofileBackView = new PNQView(platform::makeRect(10, 194, 600, 380), panel);
@@ -166,11 +175,12 @@ void SplitWindowController::buildViews()
     m_sourceInformationLabel->setText(localized("sourceInformationLabelStringVlaue"));
     const char *factKeys[3] = {VW_KEY("resolutionLabelStringValue"), VW_KEY("FileSizeLabelStringValue"),
                                VW_KEY("TotalTimeLabelStringValue")};
+    TextLabel **captions[3] = {&m_resolutionLabel, &m_resoucefilesizeLabel, &m_resouceTotaltimeLabel};
     TextLabel **values[3] = {&m_resolutionValueLabel, &m_resoucefilesizeValueLabel,
                              &m_resouceTotaltimeValueLabel};
     for (int i = 0; i < 3; ++i) {
-        label(platform::makeRect(x, 522 - 26 * i, vx - x - 4, 22), panel)
-            ->setText(LanguageService::localizedStringForKey(factKeys[i]));
+        *captions[i] = label(platform::makeRect(x, 522 - 26 * i, vx - x - 4, 22), panel);
+        (*captions[i])->setText(LanguageService::localizedStringForKey(factKeys[i]));
         *values[i] = label(platform::makeRect(vx, 522 - 26 * i, 160, 22), panel);
     }
     m_resoucefilesizeValueLabel->setText(QStringLiteral("0.0 ") + localized("MBValue"));
@@ -401,7 +411,8 @@ void SplitWindowController::addFileAction()
 bool SplitWindowController::loadFile(const QString &path)
 {
     // Probed before anything changes: a refused file is named and the loaded clip stays as it was.
-    std::shared_ptr<SimpleData> record = SourceProbe::probe(path, std::nullopt);
+    std::shared_ptr<SimpleData> record =
+        SourceProbe::probe(path, std::nullopt, SourceProbe::Route::ConversionJob);
     if (!record) {
         showSimpleAlert(localized("nonsupportfilesstringValue") + QFileInfo(path).fileName(), 2);
         return false;

@@ -27,9 +27,11 @@
 #include <memory>
 #include <optional>
 
+class ImageView;
 class NSProgressView;
 class OutputFolderChooser;
 class PNQButton;
+class PNQImageView;
 class PNQView;
 class SimpleData;
 class SplitProgressView;
@@ -130,6 +132,14 @@ public:
     PNQView *playerView() const { return m_playerView; }
     RDProgressSlider *volumeSlider() const { return m_volumeSlider; }
     TextLabel *totalTimeLabel() const { return m_totalTimeLabel; }
+    PNQImageView *contentLeftView() const { return m_contentLeftView; }
+    ImageView *contentRightView() const { return m_contentRightView; }
+    TextLabel *resolutionLabel() const { return m_resolutionLabel; }
+    TextLabel *resolutionValueLabel() const { return m_resolutionValueLabel; }
+    TextLabel *resoucefilesizeLabel() const { return m_resoucefilesizeLabel; }
+    TextLabel *resoucefilesizeValueLabel() const { return m_resoucefilesizeValueLabel; }
+    TextLabel *resouceTotaltimeLabel() const { return m_resouceTotaltimeLabel; }
+    TextLabel *resouceTotaltimeValueLabel() const { return m_resouceTotaltimeValueLabel; }
     OutputFolderChooser *folderChooser() const { return m_folderChooser.get(); }
     const ExportRunController &exportRun() const { return m_run; }
 
@@ -181,6 +191,8 @@ private:
     QString m_split_filesizepopTitle;
 
     PNQView *m_contentBackGroundView = nullptr;
+    PNQImageView *m_contentLeftView = nullptr;
+    ImageView *m_contentRightView = nullptr;
     PNQButton *m_addfileBtn = nullptr;
     platform::TextField *m_scrLabel = nullptr;
     PNQView *m_playerView = nullptr;
@@ -188,8 +200,11 @@ private:
     TextLabel *m_gettingstartedLabel = nullptr;
     TextLabel *m_descLabels[4] = {};
     TextLabel *m_sourceInformationLabel = nullptr;
+    TextLabel *m_resolutionLabel = nullptr;
     TextLabel *m_resolutionValueLabel = nullptr;
+    TextLabel *m_resoucefilesizeLabel = nullptr;
     TextLabel *m_resoucefilesizeValueLabel = nullptr;
+    TextLabel *m_resouceTotaltimeLabel = nullptr;
     TextLabel *m_resouceTotaltimeValueLabel = nullptr;
     RDRadioButton *m_split_timeBtn = nullptr;
     RDRadioButton *m_split_sizeBtn = nullptr;

@@ -1,9 +1,9 @@
 #pragma once
-// The media engine's conversion and join calls as one table of function pointers. Every export reaches
-// the engine through EngineApi::current(), which holds the real C functions of libMediaCore unless a test
-// has installed a recording fake with install() (tests/support/RecordingEngine.h). The table is read on the
-// main thread when a job is set up; a job copies the pointers it needs, so a worker never reads the table
-// itself.
+// The media engine's conversion and join calls, and the probe's calls, as one table of function pointers.
+// Every export and every probe reach the engine through EngineApi::current(), which holds the real C
+// functions of libMediaCore unless a test has installed a recording fake with install()
+// (tests/support/RecordingEngine.h). The table is read on the main thread when a job is set up; a job copies
+// the pointers it needs, so a worker never reads the table itself.
 #include "media/MediaEngine.h"
 #include "media/MediaJoin.h"
 
@@ -66,6 +66,27 @@ struct EngineApi
 
     // The machine: cores running nothing now (whether a second job may run beside the first).
     int (*idleCores)() = apiMediaIdleCores;
+
+    // The calls SourceProbe reads a file with: a probe handle's, and a conversion job's that describe its
+    // input. Apart from the export calls above, so a test's recording export still probes real files.
+    struct Probe
+    {
+        MEDIA_HANDLE (*mediaOpen)(const char *) = MediaOpen;
+        int (*mediaGetInfo)(MEDIA_HANDLE, AUDIO_STREAM_INFO *, VIDEO_STREAM_INFO *) = MediaGetInfo;
+        int (*mediaGetAudioStreamInfo)(MEDIA_HANDLE, int *, AUDIO_STREAM_INFO *) = MediaGetAudioStreamInfo;
+        int64_t (*mediaGetDuration)(MEDIA_HANDLE) = MediaGetDuration;
+        int (*mediaSnapshot)(MEDIA_HANDLE, int64_t, int, int, uint8_t *, int) = MediaSnapshot;
+        int (*mediaClose)(MEDIA_HANDLE) = MediaClose;
+        MEDIA_HANDLE (*convertCreate)() = apiMediaConvertCreate;
+        int (*convertSetInputMedia)(MEDIA_HANDLE, const char *) = apiMediaConvertSetInputMedia;
+        int64_t (*convertGetDuration)(MEDIA_HANDLE) = apiMediaConvertGetDuration;
+        int (*convertGetAudioStreamInfo)(MEDIA_HANDLE, int *,
+                                         AUDIO_STREAM_INFO *) = apiMediaConvertGetAudioStreamInfo;
+        int (*convertGetVideoStreamInfo)(MEDIA_HANDLE, int *,
+                                         VIDEO_STREAM_INFO *) = apiMediaConvertGetVideoStreamInfo;
+        int (*convertClose)(MEDIA_HANDLE) = apiMediaConvertClose;
+    };
+    Probe probe;
 
     // The table in use (main thread).
     static const EngineApi &current();

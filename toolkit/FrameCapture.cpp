@@ -1,7 +1,9 @@
 #include "toolkit/FrameCapture.h"
 
 #include "media/RDMoviePlayer.h"
+#include "model/FileData.h"
 #include "model/HelpClass.h"
+#include "model/SimpleData.h"
 #include "platform/Log.h"
 #include "toolkit/OutputNaming.h"
 #include "toolkit/SourceProbe.h"
@@ -10,6 +12,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -66,4 +69,12 @@ QString FrameCapture::capture(RDMoviePlayer &player, platform::Size size, const 
     }
     platform::log("%s", "截取当前图片成功");
     return path;
+}
+
+platform::Size FrameCapture::getVideoSizeForTrack(const SimpleData &clip)
+{
+    const FileData *source = clip.sourceData().get();
+    if (!source || source->exist() == 0)
+        return platform::Size{};
+    return platform::Size{double(std::abs(source->width())), double(std::abs(source->height()))};
 }

@@ -13,6 +13,7 @@
 #include <QString>
 
 class RDMoviePlayer;
+class SimpleData;
 
 class FrameCapture
 {
@@ -24,4 +25,7 @@ public:
     static QString styleAt(int index);
     static QString capture(RDMoviePlayer &player, platform::Size size, const QString &folder,
                            const QDateTime &when, const QString &style);
+    // The size a list tool's clip is shown at: its first video stream's, turned as it is displayed (the
+    // probe reports the upright size); 0 x 0 without a video stream.
+    static platform::Size getVideoSizeForTrack(const SimpleData &clip);
 };

@@ -9,6 +9,8 @@
 #include "platform/Log.h"
 #include "toolkit/PreviewHost.h"
 
+#include <QThread>
+
 void PreviewTransport::setControls(const Controls &controls)
 {
     m_play = controls.play;
@@ -19,6 +21,8 @@ void PreviewTransport::setControls(const Controls &controls)
     m_volume = controls.volume;
     m_slider = controls.slider;
     m_logsTicks = controls.logsTicks;
+    m_tickBeforePlay = controls.tickBeforePlay;
+    m_pauseWaitMicroseconds = controls.pauseWaitMicroseconds;
 }
 
 void PreviewTransport::play()
@@ -26,9 +30,12 @@ void PreviewTransport::play()
     if (!m_preview.player())
         return;
     m_playing = true;
-    m_preview.player()->play();
     // The tick belongs to the preview, which goes before this transport's window.
-    m_preview.startTick([this] { tick(); });
+    if (m_tickBeforePlay)
+        m_preview.startTick([this] { tick(); });
+    m_preview.player()->play();
+    if (!m_tickBeforePlay)
+        m_preview.startTick([this] { tick(); });
     for (PNQButton *button : {m_play.data(), m_trimPlay.data()})
         if (button)
             button->setSelected(true);
@@ -38,6 +45,9 @@ void PreviewTransport::pause()
 {
     if (!m_preview.player())
         return;
+    m_playing = false;
+    if (m_pauseWaitMicroseconds > 0)
+        QThread::usleep(static_cast<unsigned long>(m_pauseWaitMicroseconds));
     m_preview.player()->pause();
     stopped();
 }

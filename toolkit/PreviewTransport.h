@@ -31,13 +31,17 @@ public:
         RDProgressSlider *slider = nullptr;
         // Each tick logs "player_progress:%f" (the batch cutter's does, the joiner's is quiet).
         bool logsTicks = true;
+        // The batch cutter's order: the tick starts before the player plays, and a pause lets the
+        // player run this long more before it pauses it. The joiner plays first and pauses at once.
+        bool tickBeforePlay = false;
+        int pauseWaitMicroseconds = 0;
     };
     void setControls(const Controls &controls);
 
     bool isPlaying() const { return m_playing; }
     // Plays from the playhead and starts the tick.
     void play();
-    // Pauses and stops the tick.
+    // Pauses (after the wait, when set) and stops the tick.
     void pause();
     // Not playing any more (the player was stopped, closed or reached its end): the state and the
     // buttons, and the tick stops; the player is left alone.
@@ -61,4 +65,6 @@ private:
     bool m_playing = false;
     bool m_muted = false;
     bool m_logsTicks = true;
+    bool m_tickBeforePlay = false;
+    int m_pauseWaitMicroseconds = 0;
 };

@@ -8,9 +8,9 @@
 //
 // A file is refused (null) when the engine cannot open or describe it, when it has neither a video nor
 // an audio stream, or when a stream it reports has no size (video) or no channels or rate (audio).
-// probeAll() keeps the refused paths, so a window can name them in one alert. The probe handle is
-// closed on every path. Sizes read from the file are bounded before any buffer is made from them. Any
-// thread (no widgets).
+// probeAll() keeps the refused paths, so a window can name them in one alert. Every engine handle the
+// probe makes is closed on every path. Sizes read from the file are bounded before any buffer is made
+// from them. Main thread (the engine's calls come from EngineApi's table).
 #include "media/MediaEngine.h"
 #include "toolkit/EditorOutputSettings.h"
 
@@ -40,13 +40,22 @@ public:
     // writes, so a tool always takes the files the application itself wrote.
     static QStringList allowedFileTypes();
 
+    // Which engine calls read the file (EngineApi::Probe); the record is the same either way.
+    // ProbeHandle (the editor): MediaOpen, MediaGetInfo, the audio streams, MediaGetDuration, MediaSnapshot,
+    // MediaClose. ConversionJob (the joiner and the cutters): apiMediaConvertCreate, SetInputMedia,
+    // GetDuration, the audio streams' count then records, the video streams' likewise, then for a file
+    // with pictures MediaOpen, MediaSnapshot, MediaClose, and apiMediaConvertClose last. Of several video
+    // streams the one the engine converts describes the file (MediaGetInfo names it, only then).
+    enum class Route { ProbeHandle, ConversionJob };
+
     // The record for `path`, or null when the file is refused. The target description is filled from
     // `titles` (fillTarget()), or without titles is the same as the source's.
-    static std::shared_ptr<SimpleData> probe(const QString &path, const std::optional<Titles> &titles);
+    static std::shared_ptr<SimpleData> probe(const QString &path, const std::optional<Titles> &titles,
+                                             Route route = Route::ProbeHandle);
 
-    // Several files in order (the list tools' add): the records of the accepted ones, each with the whole
-    // file as its range (cutTimeRange_stop = the engine's duration in microseconds, as it reports it),
-    // and the paths of the refused ones.
+    // Several files in order (the list tools' add), through the conversion job: the records of the
+    // accepted ones, each with the whole file as its range (cutTimeRange_stop = the engine's duration in
+    // microseconds, as it reports it), and the paths of the refused ones.
     struct Batch
     {
         QList<std::shared_ptr<SimpleData>> accepted;
@@ -78,5 +87,5 @@ public:
 private:
     // probe(), also handing back the engine's duration in microseconds.
     static std::shared_ptr<SimpleData> probe(const QString &path, const std::optional<Titles> &titles,
-                                             int64_t *durationUs);
+                                             int64_t *durationUs, Route route);
 };

@@ -1,5 +1,5 @@
-// Not part of the suite: the easy cutter with two cuts (one being modified), the splitter with a file
-// and hand-placed split points, and the batch cutter with two files, in English, German and Arabic, each
+// Not part of the suite: the easy cutter with two cuts (one being modified), the splitter empty and with a
+// file and hand-placed split points, and the batch cutter with two files, in English, German and Arabic, each
 // saved as a picture of the screen in $VW_SCREENSHOT_DIR, for a look under Xvfb:
 //   VW_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s '-screen 0 1366x768x24' env QT_QPA_PLATFORM=xcb \
 //     build/bin/test_cutters --gtest_also_run_disabled_tests --gtest_filter='CutterScreenshots.*'
@@ -52,6 +52,10 @@ public:
     void TestBody() override {}
     void shoot(const QString &code)
     {
+        open();
+        splitter->center();
+        settleAndShoot(splitter, QStringLiteral("splitter-empty-") + code);
+        splitter = nullptr;
         openWith(twelveSecondClip());
         splitter->center();
         splitter->limiteachManuallySegmentAction();

@@ -115,3 +115,24 @@ TEST_F(SplitProgressViewTest, SelectingAndRemovingFollowTheSelectedIndex)
     EXPECT_EQ(view.beginBtn()->frame().origin.x, 0);
     EXPECT_FLOAT_EQ(view.slider()->progress(), 0.7f);
 }
+
+TEST_F(SplitProgressViewTest, AClickedMarkerIsSelectedATurnLaterWithoutTellingTheOwner)
+{
+    int told = 0;
+    view.MouseDownForSliderBlock = view.ProgressForSliderBlock =
+        view.MouseUpForSliderBlock = [&](float) { ++told; };
+    for (float f : {0.6f, 0.2f, 0.4f})
+        view.addSplitItemTime(f);
+    view.setSelectedSplitIndex(0);
+    view.resize(417, 56);
+    view.show();
+    PNQImageView *marker = view.markers()[1]; // 0.4
+    QTest::mouseClick(marker, Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_EQ(view.selectedSplitIndex(), 0) << "not before the next turn";
+    TestEnvironment::processEvents();
+    EXPECT_EQ(view.selectedSplitIndex(), 1);
+    EXPECT_FLOAT_EQ(view.progress(), 0.4f);
+    EXPECT_FLOAT_EQ(view.slider()->progress(), 0.4f);
+    EXPECT_NEAR(view.beginBtn()->frame().origin.x, 160, 1e-4);
+    EXPECT_EQ(told, 0);
+}

@@ -241,3 +241,59 @@ TEST_F(SplitterWindowTest, ClosingStopsAPlayingPreviewOnly)
         splitter = nullptr;
     }
 }
+
+TEST_F(SplitterWindowTest, TheSourcesFactsAreCaptionedBesideTheirValuesOnTheRightBackground)
+{
+    auto localized = [](const char *key) { return LanguageService::localizedStringForKey(key); };
+    auto within = [](const platform::View *outer, const QWidget *inner) {
+        const platform::Rect o = outer->frame();
+        const QRect i = inner->geometry();
+        const QRect q(o.origin.x, outer->parentWidget()->height() - o.maxY(), o.width(), o.height());
+        return inner->parentWidget() == outer->parentWidget() && q.contains(i);
+    };
+    open();
+    ASSERT_TRUE(splitter->contentLeftView() && splitter->contentRightView());
+    struct Fact
+    {
+        TextLabel *caption;
+        const char *key;
+        TextLabel *value;
+        QString before;
+    };
+    const Fact facts[] = {
+        {splitter->resolutionLabel(), "resolutionLabelStringValue", splitter->resolutionValueLabel(),
+         QString()},
+        {splitter->resoucefilesizeLabel(), "FileSizeLabelStringValue", splitter->resoucefilesizeValueLabel(),
+         QStringLiteral("0.0 ") + localized("MBValue")},
+        {splitter->resouceTotaltimeLabel(), "TotalTimeLabelStringValue",
+         splitter->resouceTotaltimeValueLabel(), QStringLiteral("00:00:00.000")},
+    };
+    for (const Fact &f : facts) {
+        SCOPED_TRACE(f.key);
+        ASSERT_TRUE(f.caption && f.value);
+        EXPECT_EQ(f.caption->text(), localized(f.key));
+        EXPECT_EQ(f.value->text(), f.before);
+        EXPECT_EQ(f.caption->geometry().top(), f.value->geometry().top()) << "one row";
+        EXPECT_LE(f.caption->geometry().right(), f.value->geometry().left());
+        EXPECT_TRUE(within(splitter->contentRightView(), f.caption));
+        EXPECT_TRUE(within(splitter->contentRightView(), f.value));
+        EXPECT_FALSE(within(splitter->contentLeftView(), f.caption));
+    }
+    EXPECT_TRUE(
+        within(splitter->contentRightView(), splitter->modeButton(SplitWindowController::Mode::Time)));
+    EXPECT_TRUE(within(splitter->contentLeftView(), splitter->playerView()));
+    EXPECT_TRUE(within(splitter->contentLeftView(), splitter->playerSlider()));
+    EXPECT_TRUE(within(splitter->contentLeftView(), splitter->playBtn()));
+    // The backgrounds lie under the controls: a click on a control reaches it.
+    const QWidget *panel = splitter->playerView()->parentWidget();
+    EXPECT_LT(panel->children().indexOf(splitter->contentLeftView()),
+              panel->children().indexOf(splitter->playerView()));
+    EXPECT_LT(panel->children().indexOf(splitter->contentRightView()),
+              panel->children().indexOf(splitter->resolutionLabel()));
+
+    splitter->loadFile(twelveSecondClip());
+    EXPECT_EQ(splitter->resolutionValueLabel()->text(), QStringLiteral("160x90"));
+    EXPECT_EQ(splitter->resoucefilesizeValueLabel()->text(),
+              QString::asprintf("%.2f MB", double(splitter->fileData()->sourceData()->fileSize())));
+    EXPECT_EQ(splitter->resouceTotaltimeValueLabel()->text(), QStringLiteral("00:00:12.00"));
+}

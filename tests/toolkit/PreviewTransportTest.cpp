@@ -15,6 +15,8 @@
 
 #include "tests/controls/ControlTestSupport.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 using namespace controltest;
@@ -113,4 +115,24 @@ TEST_F(PreviewTransportTest, MutingSwapsTheVolumeImagesAndMovesTheSlider)
     EXPECT_FALSE(transport.isMuted());
     EXPECT_EQ(volume->normalImage(), open);
     EXPECT_FLOAT_EQ(slider->progress(), 0.5f);
+}
+
+TEST_F(PreviewTransportTest, APauseWithAWaitLetsThePlayerRunThatLongFirst)
+{
+    PreviewTransport::Controls controls{play, trimPlay, bar, left, right, volume, slider};
+    controls.tickBeforePlay = true;
+    controls.pauseWaitMicroseconds = 50000;
+    transport.setControls(controls);
+    ASSERT_TRUE(preview.open(QString::fromStdString(fixture::longTinyClip()), pictureHost, {}));
+    transport.play();
+    EXPECT_TRUE(tickRuns());
+    ASSERT_EQ(preview.player()->playerStatus(), 1);
+    QElapsedTimer pausing;
+    pausing.start();
+    transport.pause();
+    EXPECT_GE(pausing.nsecsElapsed(), 50'000'000);
+    EXPECT_NE(preview.player()->playerStatus(), 1);
+    EXPECT_FALSE(transport.isPlaying());
+    EXPECT_FALSE(play->selected());
+    EXPECT_FALSE(tickRuns());
 }
