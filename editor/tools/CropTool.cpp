@@ -15,6 +15,8 @@
 #include "services/ResourceService.h"
 #include "toolkit/TimeFieldRules.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace {
@@ -282,6 +284,14 @@ bool CropTool::controlTextShouldEndEditing(platform::TextField *field)
         const double H = size.height;
         if (W <= 0 || H <= 0)
             return true;
+        // Text without a number would read as 0, and a size under 2 pixels would leave a sliver of the
+        // picture: both are refused, and the crop stays as it is.
+        static const QRegularExpression number(QStringLiteral("^\\s*[+-]?\\.?\\d"));
+        const bool isSize = crop.kind == Crop::Width || crop.kind == Crop::Height;
+        if (!number.match(field->stringValue()).hasMatch() || (isSize && field->doubleValue() < 2)) {
+            m_host.showToolAlert(LanguageService::localizedStringForKey("CropFieldValueMessage"));
+            return false;
+        }
         setEditVideoClipRect(
             TimeFieldRules::cropEdit(crop.kind, field->doubleValue(), editVideoClipRect(), W, H));
         showOnOverlay();

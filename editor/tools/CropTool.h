@@ -58,7 +58,9 @@ public:
     void cropFromOverlayRect(const platform::Rect &r);
 
     // The end of an edit of one of the four fields: the typed value goes into the rectangle (kept inside
-    // the picture), the overlay shows it and the margins follow, as after a drag. Other fields: true.
+    // the picture), the overlay shows it and the margins follow, as after a drag. Text that holds no
+    // number, or a size under 2 pixels, is refused with a message (false) and changes nothing. Other
+    // fields: true.
     bool controlTextShouldEndEditing(platform::TextField *field) override;
     // The check box's click work: on lays the overlay over the picture and restarts from the whole
     // picture in keep-aspect mode; off keeps the shown rectangle in free mode. The watermark overlay is left

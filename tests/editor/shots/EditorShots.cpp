@@ -13,6 +13,7 @@
 #include "editor/tools/WatermarkTool.h"
 #include "media/RDMoviePlayer.h"
 #include "platform/CMTime.h"
+#include "platform/QtPanels.h"
 #include "platform/ScriptedPanels.h"
 #include "platform/TextField.h"
 #include "platform/UserDefaults.h"
@@ -25,12 +26,16 @@
 #include "toolkit/EditorOutputSettings.h"
 #include "toolkit/OutputFormatChooser.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +108,43 @@ TEST(EditorShots, CropTurnAndReset)
             TestEnvironment::processDeferredDeletes();
         },
         {0});
+}
+
+// The crop tab's alert for a width typed without a number, over the window: crop-refused-<language>.png.
+TEST(EditorShots, CropFieldRefusal)
+{
+    const QString out = qEnvironmentVariable("VW_SHOTS_OUT", QDir::tempPath());
+    fixture::Spec spec;
+    spec.width = 320;
+    spec.height = 180;
+    const QString clip = QString::fromStdString(fixture::sharedFixture("shots.mp4", spec));
+    inScreenshotLanguages([&](const QString &code) {
+        QPointer<EditVideoWindowController> editor = openEditorOn(clip);
+        ASSERT_TRUE(editor && editor->rdPlayer());
+        editor->cropAction();
+        QTest::qWait(300);
+        platform::QtPanels real;
+        platform::Panels::setInstance(&real);
+        bool shot = false;
+        int seen = 0;
+        QTimer timer;
+        timer.setInterval(150);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || ++seen < 4)
+                return;
+            shot = dialog->screen()->grabWindow(0).save(out + "/crop-refused-" + code + ".png");
+            dialog->accept();
+        });
+        timer.start();
+        typeInto(editor->cropTool().cropWidthField(), QStringLiteral("abc"));
+        TestEnvironment::waitUntil([&] { return shot; }, 30000);
+        timer.stop();
+        platform::Panels::setInstance(&TestEnvironment::scriptedPanels());
+        EXPECT_TRUE(shot);
+        editor->close();
+        TestEnvironment::processDeferredDeletes();
+    });
 }
 
 // The trim tab with a range set by "[" and "]" on the shown pictures; in English, German and Arabic.
@@ -193,7 +235,8 @@ TEST(EditorShots, WatermarkRotateAndMusicPanels)
         defaults.setValue(QStringLiteral("bitate_SelectTitle"), QStringLiteral("Custom"));
         EditorOutputSettings &settings = *editor->outputSettings();
         settings.setFunctionItemTitle(QStringLiteral("Video"));
-        settings.setFunctionItemChilds(ProfileLibrary::editor().getFunctionItemChildList(QStringLiteral("Video")));
+        settings.setFunctionItemChilds(
+            ProfileLibrary::editor().getFunctionItemChildList(QStringLiteral("Video")));
         // A profile of its own values ("Keep Original" would show none of them).
         const int mp4 = int(settings.functionItemChilds().indexOf(QStringLiteral("mp4(H.264)"))) + 1;
         QPointer<SettingWindowController> window = settings.makeSettingWindow(mp4, editor->window());

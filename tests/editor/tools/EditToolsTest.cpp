@@ -12,6 +12,7 @@
 #include "model/EngineRecords.h"
 #include "platform/TextField.h"
 #include "platform/View.h"
+#include "services/LanguageService.h"
 #include "tests/editor/tools/OverlayTestSupport.h"
 
 #include <QTest>
@@ -229,6 +230,41 @@ TEST(CropTool, TypedValuesMoveTheOverlayAndReachTheMarginsAsADragDoes)
     const RECT m = bench.crop.convertCropSize();
     EXPECT_EQ(EngineRecords::cropMargins(bench.crop.editVideoClipRect(), 1920, 1080).top, m.top)
         << "one margin rule";
+}
+
+// Text without a number would read as 0, and a size under 2 pixels would crop to a sliver: refused with
+// a message, the crop as it was. A position of 0 is a number and is taken.
+TEST(CropTool, TypedTextWithoutANumberOrASizeUnderTwoPixelsIsRefused)
+{
+    CropBench bench({1920, 1080}, {960, 540});
+    bench.crop.actionMovedForRDUICliperBlock(&bench.overlay, platform::makeRect(100, 50, 401, 301));
+    const QString message = LanguageService::localizedStringForKey("CropFieldValueMessage");
+    ASSERT_FALSE(message.isEmpty());
+    const struct
+    {
+        platform::TextField *field;
+        const char *text;
+    } refused[] = {{bench.crop.cropWidthField(), "abc"},
+                   {bench.crop.cropWidthField(), "0"},
+                   {bench.crop.cropHeightField(), "1.5"},
+                   {bench.crop.cropLeftField(), "x12"},
+                   {bench.crop.cropTopField(), ""}};
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.text);
+        r.field->setStringValue(QString::fromUtf8(r.text));
+        const int alerts = int(bench.host.alerts.size());
+        EXPECT_FALSE(bench.crop.controlTextShouldEndEditing(r.field));
+        ASSERT_EQ(bench.host.alerts.size(), alerts + 1);
+        EXPECT_EQ(bench.host.alerts.last(), message);
+        EXPECT_EQ(bench.crop.editVideoClipRect(), platform::makeRect(200, 100, 802, 602));
+        expectMargins(bench.crop.convertCropSize(), 200, 378, 918, 100);
+    }
+    bench.crop.cropLeftField()->setStringValue(QStringLiteral("0"));
+    EXPECT_TRUE(bench.crop.controlTextShouldEndEditing(bench.crop.cropLeftField()));
+    expectMargins(bench.crop.convertCropSize(), 0, 378, 1118, 100);
+    bench.crop.cropWidthField()->setStringValue(QStringLiteral("2"));
+    EXPECT_TRUE(bench.crop.controlTextShouldEndEditing(bench.crop.cropWidthField()));
+    EXPECT_EQ(bench.crop.editVideoClipRect().width(), 2);
 }
 
 TEST(CropTool, KeepAspectOnRestartsFromTheWholePictureAndOffKeepsTheCrop)
