@@ -551,8 +551,15 @@ void WatermarkTool::keepAspectAction()
         return;
     item->setKeepaspectRatio(!item->keepaspectRatio());
     m_wmkeepaspectRatioBtn->setSelected(item->keepaspectRatio());
-    if (m_overlay)
-        m_overlay->setScale_Type(item->keepaspectRatio() ? 3 : 1);
+    if (!m_overlay)
+        return;
+    m_overlay->setScale_Type(item->keepaspectRatio() ? 3 : 1);
+    // Ticked, a stretched picture takes its own shape again: the row, its fields and the file follow.
+    if (item->waterType() == WaterParam::File) {
+        storeOverlayRect(*item);
+        refreshWaterTime();
+        m_host.editsChanged();
+    }
 }
 
 void WatermarkTool::selectRow(int row)

@@ -6,6 +6,7 @@
 #include "controls/PNQScrollView.h"
 #include "controls/PNQView.h"
 #include "controls/RDProgressSlider.h"
+#include "editor/tools/ClipRectGeometry.h"
 #include "editor/tools/CropTool.h"
 #include "editor/tools/RDWaterView.h"
 #include "editor/tools/WaterMarkCellItemView.h"
@@ -595,6 +596,36 @@ TEST_F(WatermarkToolTest, KeepAspectKeepsThePicturesShape)
     typeInto(tool().widthField(), "80");
     EXPECT_NEAR(pixels().width, 80, 1e-6);
     EXPECT_NEAR(pixels().height, 30, 1e-6);
+}
+
+// Ticking keep aspect again reshapes a stretched picture in the overlay; the file gets that shape too,
+// and the size fields show it.
+TEST_F(WatermarkToolTest, TickingKeepAspectGivesTheFileTheShapeTheOverlayShows)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolWatermark); // 160 x 90
+    ASSERT_TRUE(tool().addFile(picturePath()));                      // 40 x 20
+    WaterParam &item = *editor->waterMarkList().at(0);
+    typeInto(tool().heightField(), "40"); // 80 x 40 pixels
+    tool().keepAspectAction();
+    typeInto(tool().widthField(), "140"); // stretched to 140 x 40
+    ASSERT_FALSE(item.keepaspectRatio());
+
+    tool().keepAspectAction();
+    ASSERT_TRUE(item.keepaspectRatio());
+    RDWaterView *overlay = editor->watermarkView();
+    const platform::Rect shown =
+        ClipRectGeometry::fractionOf(overlay->getclipRectFrame(), overlay->frame().size);
+    const platform::Rect stored = item.waterPercentClipRect();
+    EXPECT_NEAR(stored.width(), shown.width(), 1e-3);
+    EXPECT_NEAR(stored.height(), shown.height(), 1e-3);
+    const platform::Size video = editor->videoSize();
+    EXPECT_NEAR(stored.width() * video.width / (stored.height() * video.height), 2.0, 0.05);
+    EXPECT_EQ(tool().widthField()->stringValue(), platform::qformat("%.f", stored.width() * video.width));
+
+    editor->cutAction(); // off the tab the player draws the row as the file gets it
+    ASSERT_EQ(tool().previewRecords().images.size(), 1u);
+    const RECT r = tool().previewRecords().images[0].rect;
+    EXPECT_NEAR(double(r.right - r.left) / double(r.bottom - r.top), 2.0, 0.06);
 }
 
 // The panel's pieces: the overlay starts in Tahoma with nothing selected; the list is white in a thin
