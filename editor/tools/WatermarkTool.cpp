@@ -152,6 +152,18 @@ QImage firstFrameOf(const QString &path, float &duration)
     return grabber ? grabber(path, duration) : WatermarkTool::probeFirstFrame(path, duration);
 }
 
+// A text row is a text row whatever path its rendered picture was given; a file row's kind goes by its
+// extension.
+int rowType(const WaterParam &item)
+{
+    if (item.waterType() == WaterParam::Text)
+        return WaterMarkCellItemView::TextRow;
+    static const QStringList listed{"jpeg", "png", "bmp", "tiff"};
+    return listed.contains(QFileInfo(item.waterImagePath()).suffix().toLower())
+               ? WaterMarkCellItemView::PictureRow
+               : WaterMarkCellItemView::OtherFileRow;
+}
+
 // The file a row's still was taken from, kept in the picture itself.
 const QString kStillSource = QStringLiteral("vw-still-source");
 } // namespace
@@ -627,9 +639,7 @@ void WatermarkTool::refresWaterMarkListView()
             cell->setNormalTextColor(QColor(90, 216, 238));
             cell->setSelectTextColor(Qt::white);
             cell->setSelectedBackgroundColor(QColor(105, 168, 219));
-            cell->setType(item.waterType() == WaterParam::Text ? WaterMarkCellItemView::TextRow
-                          : item.isVideo()                     ? WaterMarkCellItemView::VideoRow
-                                                               : WaterMarkCellItemView::PictureRow);
+            cell->setType(rowType(item));
             cell->setCheck(item.selected());
             cell->setTitleStringValue(item.waterType() == WaterParam::Text ? item.waterText()
                                                                            : item.waterImagePath());

@@ -86,7 +86,7 @@ TEST_F(WatermarkToolTest, AddTickEditAndDeleteRows)
     ASSERT_EQ(cells.size(), 3);
     EXPECT_EQ(cells[0]->type(), WaterMarkCellItemView::TextRow);
     EXPECT_EQ(cells[1]->type(), WaterMarkCellItemView::PictureRow);
-    EXPECT_EQ(cells[2]->type(), WaterMarkCellItemView::VideoRow);
+    EXPECT_EQ(cells[2]->type(), WaterMarkCellItemView::OtherFileRow);
     EXPECT_EQ(cells[1]->titleStringValue(), picturePath());
     EXPECT_TRUE(cells[2]->selected());
     EXPECT_FALSE(cells[2]->titleLabel()->isEditable()); // only a text row's title is editable
@@ -143,6 +143,37 @@ TEST_F(WatermarkToolTest, AddTickEditAndDeleteRows)
     EXPECT_TRUE(editor->watermarkView()->waterMark().isNull());
     EXPECT_FALSE(editor->watermarkView()->isVisible()) << "no overlay of a deleted row";
     EXPECT_EQ(previewCount(), 0);
+}
+
+// A file row's kind goes by its extension; a text row stays a text row (its title editable) after the
+// preview has written its rendered picture and given it that picture's path.
+TEST_F(WatermarkToolTest, RowKindsGoByExtensionAndTextRowsStayEditable)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolWatermark);
+    tool().addTextAction();
+    editor->cutAction(); // off the tab the preview writes the text's picture
+    ASSERT_TRUE(editor->waterMarkList()[0]->waterImagePath().endsWith(".png"));
+    editor->watermarkAction();
+
+    const struct
+    {
+        const char *name;
+        int type;
+    } files[] = {{"a.png", WaterMarkCellItemView::PictureRow},
+                 {"b.JPEG", WaterMarkCellItemView::PictureRow},
+                 {"c.tiff", WaterMarkCellItemView::PictureRow},
+                 {"d.jpg", WaterMarkCellItemView::OtherFileRow},
+                 {"e.GIF", WaterMarkCellItemView::OtherFileRow}};
+    for (const auto &file : files)
+        ASSERT_TRUE(tool().addFile(m_dir.filePath(file.name))) << file.name; // unreadable pictures are kept
+    const auto cells = tool().cells();
+    ASSERT_EQ(cells.size(), 6);
+    EXPECT_EQ(cells[0]->type(), WaterMarkCellItemView::TextRow);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(cells[i + 1]->type(), files[i].type) << files[i].name;
+
+    tool().selectRow(0);
+    EXPECT_TRUE(tool().cells()[0]->titleLabel()->isEditable());
 }
 
 // The edited row's kind picks the panel's group: a text's text, font and colour, or a picture's or
