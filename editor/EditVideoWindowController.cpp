@@ -281,7 +281,9 @@ void EditVideoWindowController::initWatermarkView()
         m_watermarkView->setWaterMarkColor(water.waterFontColor());
         m_watermarkView->setMarkWaterType(int(water.waterType()));
         m_watermarkView->setWaterMarkString(water.waterText());
-        m_watermarkView->setWaterMark(water.waterImage());
+        // A text row's picture is its rendered text, not a picture to show.
+        if (water.waterType() == WaterParam::File)
+            m_watermarkView->setWaterMark(water.waterImage());
         if (!water.waterRect().isEmpty())
             m_watermarkView->setClipRect(water.waterRect());
     }

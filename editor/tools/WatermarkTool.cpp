@@ -678,11 +678,7 @@ void WatermarkTool::refreshWaterTime()
     m_groups[FileStart].show(item->fileStartTime());
     m_groups[FileEnd].show(item->fileEndTime());
     if (m_wmWidthField) {
-        const platform::Size pixels = pixelSize(*item);
-        m_wmWidthField->setStringValue(platform::qformat("%.f", pixels.width));
-        m_wmHeightField->setStringValue(platform::qformat("%.f", pixels.height));
-        m_wmWidthStepper->setIntValue(int(std::lround(pixels.width)));
-        m_wmHeightStepper->setIntValue(int(std::lround(pixels.height)));
+        showSizeFields(*item);
         // Field, stepper and slider show the record, so the next step starts from it.
         m_wmAlphaField->setStringValue(platform::qformat("%d", int(item->waterAlph())));
         m_wmAlphaStepper->setIntValue(int(item->waterAlph()));
@@ -714,11 +710,23 @@ void WatermarkTool::refreshWaterTime()
             fitTextRect(*item);
     } else {
         m_overlay->setWaterMarkString(QString());
-        m_overlay->setWaterMark(stillOf(*item));
+        const QImage picture = stillOf(*item);
+        m_overlay->setWaterMark(picture);
         platform::Rect r = overlayRect(*item);
-        const double W = m_overlay->frame().width();
-        if (r.minX() + r.width() > W)
-            r = platform::makeRect(W - r.width(), r.minY(), r.width(), r.height());
+        const platform::Size F = m_overlay->frame().size;
+        if (r.isEmpty() && !picture.isNull()) {
+            // A row with no place yet: the picture at its own size (made smaller, shape kept, where it
+            // does not fit), centred; the row takes that place, so the file gets it where it shows.
+            const platform::Size size =
+                m_overlay->getCheckClipRect(platform::makeRect(0, 0, picture.width(), picture.height())).size;
+            m_overlay->setClipRect(platform::makeRect((F.width - size.width) / 2,
+                                                      (F.height - size.height) / 2, size.width, size.height));
+            storeOverlayRect(*item);
+            showSizeFields(*item);
+            return;
+        }
+        if (r.minX() + r.width() > F.width)
+            r = platform::makeRect(F.width - r.width(), r.minY(), r.width(), r.height());
         m_overlay->setClipRect(r);
     }
 }
@@ -1113,6 +1121,8 @@ void WatermarkTool::showSizeFields(const WaterParam &item)
     const platform::Size pixels = pixelSize(item);
     m_wmWidthField->setStringValue(platform::qformat("%.f", pixels.width));
     m_wmHeightField->setStringValue(platform::qformat("%.f", pixels.height));
+    m_wmWidthStepper->setIntValue(int(std::lround(pixels.width)));
+    m_wmHeightStepper->setIntValue(int(std::lround(pixels.height)));
 }
 
 void WatermarkTool::actionMouseMoveEndForWaterViewBlock(RDWaterView *, const platform::Rect &)

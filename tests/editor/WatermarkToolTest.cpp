@@ -176,6 +176,44 @@ TEST_F(WatermarkToolTest, RowKindsGoByExtensionAndTextRowsStayEditable)
     EXPECT_TRUE(tool().cells()[0]->titleLabel()->isEditable());
 }
 
+// A picture row with no place yet is shown at the picture's own size, centred (a picture larger than the
+// overlay made smaller, shape kept), and the row takes that place for the file.
+TEST_F(WatermarkToolTest, APictureRowWithoutAPlaceIsCentredAtItsOwnSize)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolWatermark);
+    RDWaterView *overlay = editor->watermarkView();
+    const platform::Size F = overlay->frame().size;
+    const QString big = m_dir.filePath("big.png");
+    QImage(int(F.width) * 4, int(F.width) * 2, QImage::Format_ARGB32).save(big);
+    const struct
+    {
+        QString path;
+        platform::Size shown;
+    } cases[] = {{picturePath(), {40, 20}}, {big, {F.width, F.width / 2}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        auto item = std::make_shared<WaterParam>();
+        item->setWaterType(WaterParam::File);
+        item->setWaterImagePath(c.path);
+        item->setKeepaspectRatio(true);
+        item->setSelected(true);
+        tool().setWaterMarkList({item});
+        tool().setSelectedWaterMarkIndex(0);
+        tool().refreshWaterTime();
+
+        const platform::Rect r = overlay->getclipRectFrame();
+        EXPECT_NEAR(r.width(), c.shown.width, 0.01);
+        EXPECT_NEAR(r.height(), c.shown.height, 0.01);
+        EXPECT_NEAR(r.midX(), F.width / 2, 0.01);
+        EXPECT_NEAR(r.midY(), F.height / 2, 0.01);
+        const platform::Rect stored = item->waterPercentClipRect();
+        EXPECT_NEAR(stored.minX(), r.minX() / F.width, 1e-4);
+        EXPECT_NEAR(stored.width(), r.width() / F.width, 1e-4);
+        EXPECT_EQ(tool().widthField()->stringValue(),
+                  platform::qformat("%.f", stored.width() * editor->videoSize().width));
+    }
+}
+
 // The edited row's kind picks the panel's group: a text's text, font and colour, or a picture's or
 // video's size (and a video's part of its file); with no row the text group shows.
 TEST_F(WatermarkToolTest, KindGroupsFollowTheEditedRow)
