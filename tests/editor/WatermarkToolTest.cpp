@@ -341,6 +341,51 @@ TEST_F(WatermarkToolTest, RowTitleFontAndColoursAreSettable)
     EXPECT_EQ(row.grab().toImage().pixelColor(190, 2), QColor(Qt::green));
 }
 
+// A row's check box toggles one turn after a press and only while the row is enabled; only a selected
+// text row's title opens for editing, and deselecting the row closes it.
+TEST_F(WatermarkToolTest, RowCheckBoxAndTitleEditing)
+{
+    platform::Window window(platform::Size{300, 100});
+    auto *row = new WaterMarkCellItemView(platform::makeRect(0, 0, 200, 24), window.contentView());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    row->setRow(3);
+    QList<std::pair<bool, int>> reports;
+    row->CheckWateMarkBlock = [&](bool checked, int r) { reports.append({checked, r}); };
+    const auto press = [&] {
+        row->checkBtn()->mouseDownAction(row->checkBtn());
+        TestEnvironment::processEvents();
+    };
+    row->setEnabledRow(false);
+    press();
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_FALSE(row->check());
+    row->setEnabledRow(true);
+    row->checkBtn()->mouseDownAction(row->checkBtn());
+    EXPECT_TRUE(reports.isEmpty()) << "not at once";
+    TestEnvironment::processEvents();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0], std::make_pair(true, 3));
+    EXPECT_TRUE(row->check());
+    EXPECT_TRUE(row->checkBtn()->selected());
+
+    for (int type : {WaterMarkCellItemView::PictureRow, WaterMarkCellItemView::OtherFileRow}) {
+        row->setType(type);
+        row->setSelected(true);
+        EXPECT_FALSE(row->titleLabel()->isEditable()) << type;
+    }
+    row->setType(WaterMarkCellItemView::TextRow);
+    row->setSelected(true);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(120, 12));
+    ASSERT_TRUE(row->titleLabel()->isVisibleTo(row)) << "the title opens for editing";
+    ASSERT_TRUE(row->titleLabel()->lineEdit()->hasFocus());
+    row->setSelected(false);
+    EXPECT_FALSE(row->titleLabel()->isEditable());
+    EXPECT_FALSE(row->titleLabel()->isVisibleTo(row));
+    EXPECT_FALSE(row->titleLabel()->lineEdit()->hasFocus());
+}
+
 // Turning the crop's keep-aspect on restarts the crop only: the watermarks, and the edited text's
 // picture that the file gets, stay.
 TEST_F(WatermarkToolTest, CropKeepAspectLeavesTheWatermarks)
