@@ -14,7 +14,6 @@
 #include "editor/RenderCallbacks.h"
 #include "editor/tools/RDUICliper.h"
 #include "editor/tools/RDWaterView.h"
-#include "editor/tools/ToolPanel.h"
 #include "media/RDMoviePlayer.h"
 #include "model/AudioStreamInfo.h"
 #include "model/EngineRecords.h"
@@ -956,8 +955,7 @@ void EditVideoWindowController::play()
         m_trim.playTrimBtn()->setSelected(true);
     enableWaterChildView(false);
     // No list edits while the picture moves.
-    ToolPanel::setEnabled(
-        {m_watermark.textmarkBtn(), m_watermark.imagemarkBtn(), m_watermark.deletedmarkBtn()}, false);
+    m_watermark.waterEnAbeld(false);
 }
 
 void EditVideoWindowController::pause()

@@ -113,7 +113,7 @@ TEST_F(WatermarkToolTest, AddTickEditAndDeleteRows)
         EXPECT_STRNE(image.path, picturePath().toUtf8().constData());
 
     // Editing the text row's title in place.
-    tool().selectRow(0);
+    tool().selectEditWaterItem(0);
     EXPECT_TRUE(tool().fileGroupView()->isHidden());
     EXPECT_TRUE(tool().fontBtn()->isEnabled());
     EXPECT_FALSE(tool().widthField()->isEnabled());
@@ -128,11 +128,11 @@ TEST_F(WatermarkToolTest, AddTickEditAndDeleteRows)
     EXPECT_EQ(editor->watermarkView()->waterMarkString(), "Hello");
 
     // Deleting: the last of three edited makes the new last one edited; the only one leaves zeros.
-    tool().selectRow(2);
+    tool().selectEditWaterItem(2);
     tool().deleteAction();
     EXPECT_EQ(editor->waterMarkList().size(), 2);
     EXPECT_EQ(editor->selectedWaterMarkIndex(), 1);
-    tool().selectRow(0);
+    tool().selectEditWaterItem(0);
     tool().deleteAction();
     EXPECT_EQ(editor->selectedWaterMarkIndex(), 0);
     EXPECT_EQ(editor->waterMarkList()[0]->waterImagePath(), picturePath());
@@ -172,7 +172,7 @@ TEST_F(WatermarkToolTest, RowKindsGoByExtensionAndTextRowsStayEditable)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(cells[i + 1]->type(), files[i].type) << files[i].name;
 
-    tool().selectRow(0);
+    tool().selectEditWaterItem(0);
     EXPECT_TRUE(tool().cells()[0]->titleLabel()->isEditable());
 }
 
@@ -233,7 +233,7 @@ TEST_F(WatermarkToolTest, KindGroupsFollowTheEditedRow)
         {0, true, false, false}, {1, false, true, false}, {2, false, true, true}, {0, true, false, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.row);
-        tool().selectRow(c.row);
+        tool().selectEditWaterItem(c.row);
         EXPECT_EQ(shown(tool().fontGroupView()), c.font);
         EXPECT_EQ(shown(tool().sizeGroupView()), c.size);
         EXPECT_EQ(shown(tool().fileGroupView()), c.file);
@@ -424,7 +424,7 @@ TEST_F(WatermarkToolTest, ADeletedWatermarkLeavesThePreviewAtOnce)
     tool().addTextAction(); // the picture is now drawn by the player, the text by the overlay
     EXPECT_GT(redness(), 60) << "the red picture covers the preview";
 
-    tool().selectRow(0); // the picture is edited: the overlay shows it
+    tool().selectEditWaterItem(0); // the picture is edited: the overlay shows it
     EXPECT_FALSE(overlay->waterMark().isNull());
     tool().deleteAction();
     EXPECT_TRUE(overlay->waterMark().isNull()) << "the overlay shows the text row now";
@@ -439,7 +439,7 @@ TEST_F(WatermarkToolTest, TimesSizeTransparencyFontAndColour)
     openWith(longClip(), EditVideoWindowController::ToolWatermark);
     ASSERT_TRUE(tool().addFile(picturePath()));
     tool().addTextAction();
-    tool().selectRow(0);
+    tool().selectEditWaterItem(0);
     WaterParam &picture = *editor->waterMarkList()[0];
 
     // Typed start 00 01 30 25 is 90.25 s; the duration left runs to the clip's end.
@@ -507,7 +507,7 @@ TEST_F(WatermarkToolTest, TimesSizeTransparencyFontAndColour)
     editor->watermarkAction();
 
     // Font and colour of the text row through the panels.
-    tool().selectRow(1);
+    tool().selectEditWaterItem(1);
     WaterParam &text = *editor->waterMarkList()[1];
     QFont chosen(QStringLiteral("DejaVu Sans"));
     chosen.setPixelSize(40);
@@ -530,7 +530,7 @@ TEST_F(WatermarkToolTest, RefreshingThePlayerViewShowsTheEditedWatermarkAgain)
 {
     openWith(longClip(), EditVideoWindowController::ToolWatermark);
     ASSERT_TRUE(tool().addFile(picturePath()));
-    tool().selectRow(0);
+    tool().selectEditWaterItem(0);
     WaterParam &picture = *editor->waterMarkList()[0];
     // Changed behind the panel's back: the fields and the overlay still show the old values.
     picture.setStartTime(12.5f);
@@ -555,14 +555,14 @@ TEST_F(WatermarkToolTest, ThePreviewLogsWhetherItTookEachWatermark)
     ASSERT_TRUE(tool().addFile(copy));
     ASSERT_TRUE(tool().addFile(picturePath()));
     platform::LogCapture log;
-    tool().selectRow(1); // the overlay shows row 1; row 0 goes to the player
+    tool().selectEditWaterItem(1); // the overlay shows row 1; row 0 goes to the player
     EXPECT_TRUE(log.contains("suc:1"));
     EXPECT_FALSE(log.contains("suc:0"));
 
     // The file went away behind the editor's back: the player refuses it and says so.
     ASSERT_TRUE(QFile::remove(copy));
     log.clear();
-    tool().selectRow(1);
+    tool().selectEditWaterItem(1);
     EXPECT_TRUE(log.contains("suc:0"));
 }
 
@@ -621,7 +621,7 @@ TEST_F(WatermarkToolTest, DISABLED_WatermarkPanelScreenshot)
         ASSERT_TRUE(tool().addFile(picturePath()));
         ASSERT_TRUE(tool().addFile(smallClip()));
         for (const int row : {0, 1, 2}) {
-            tool().selectRow(row);
+            tool().selectEditWaterItem(row);
             QTest::qWait(500);
             EXPECT_TRUE(editor->window()->grab().save(
                 folder + QStringLiteral("/watermark-%1-%2.png").arg(code).arg(row)));
@@ -639,7 +639,7 @@ TEST_F(WatermarkToolTest, DraggingTheTransparencyOverAVideoWatermarkOpensItsFile
     QStringList opened;
     WatermarkTool::setFrameGrabber([&](const QString &path, float &duration) {
         opened << path;
-        return WatermarkTool::probeFirstFrame(path, duration);
+        return WatermarkTool::getWaterImageWithPath(path, duration);
     });
     struct Restore
     {
