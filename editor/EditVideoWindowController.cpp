@@ -14,7 +14,6 @@
 #include "editor/RenderCallbacks.h"
 #include "editor/tools/RDUICliper.h"
 #include "editor/tools/RDWaterView.h"
-#include "editor/tools/ToolPanel.h"
 #include "media/RDMoviePlayer.h"
 #include "model/AudioStreamInfo.h"
 #include "model/EngineRecords.h"
@@ -285,7 +284,9 @@ void EditVideoWindowController::initWatermarkView()
         m_watermarkView->setWaterMarkColor(water.waterFontColor());
         m_watermarkView->setMarkWaterType(int(water.waterType()));
         m_watermarkView->setWaterMarkString(water.waterText());
-        m_watermarkView->setWaterMark(water.waterImage());
+        // A text row's picture is its rendered text, not a picture to show.
+        if (water.waterType() == WaterParam::File)
+            m_watermarkView->setWaterMark(water.waterImage());
         if (!water.waterRect().isEmpty())
             m_watermarkView->setClipRect(water.waterRect());
     }
@@ -958,8 +959,7 @@ void EditVideoWindowController::play()
         m_trim.playTrimBtn()->setSelected(true);
     enableWaterChildView(false);
     // No list edits while the picture moves.
-    ToolPanel::setEnabled(
-        {m_watermark.textmarkBtn(), m_watermark.imagemarkBtn(), m_watermark.deletedmarkBtn()}, false);
+    m_watermark.waterEnAbeld(false);
 }
 
 void EditVideoWindowController::pause()

@@ -25,8 +25,9 @@ class WaterMarkCellItemView : public platform::View, public platform::TextFieldD
     Q_OBJECT
 
 public:
-    // Row kinds: 0 text, 1 picture, 2 video.
-    enum Type { TextRow = 0, PictureRow = 1, VideoRow = 2 };
+    // Row kinds, as the list gives them: 0 text (the only kind whose title can be edited), 1 a picture
+    // file named .jpeg, .png, .bmp or .tiff, 2 any other file (a video, a .jpg or .gif picture).
+    enum Type { TextRow = 0, PictureRow = 1, OtherFileRow = 2 };
 
     explicit WaterMarkCellItemView(const platform::Rect &frame, QWidget *parent = nullptr);
     ~WaterMarkCellItemView() override;

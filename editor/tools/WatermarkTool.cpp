@@ -149,7 +149,19 @@ WatermarkTool::FrameGrabber &frameGrabber()
 QImage firstFrameOf(const QString &path, float &duration)
 {
     const auto &grabber = frameGrabber();
-    return grabber ? grabber(path, duration) : WatermarkTool::probeFirstFrame(path, duration);
+    return grabber ? grabber(path, duration) : WatermarkTool::getWaterImageWithPath(path, duration);
+}
+
+// A text row is a text row whatever path its rendered picture was given; a file row's kind goes by its
+// extension.
+int rowType(const WaterParam &item)
+{
+    if (item.waterType() == WaterParam::Text)
+        return WaterMarkCellItemView::TextRow;
+    static const QStringList listed{"jpeg", "png", "bmp", "tiff"};
+    return listed.contains(QFileInfo(item.waterImagePath()).suffix().toLower())
+               ? WaterMarkCellItemView::PictureRow
+               : WaterMarkCellItemView::OtherFileRow;
 }
 
 // The file a row's still was taken from, kept in the picture itself.
@@ -161,7 +173,7 @@ void WatermarkTool::setFrameGrabber(FrameGrabber grabber)
     frameGrabber() = std::move(grabber);
 }
 
-QImage WatermarkTool::probeFirstFrame(const QString &path, float &duration)
+QImage WatermarkTool::getWaterImageWithPath(const QString &path, float &duration)
 {
     // The one probe gives the still and the length; a file without a picture gives neither.
     const auto record = SourceProbe::probe(path, SourceProbe::Titles{});
@@ -260,7 +272,22 @@ void WatermarkTool::initWaterView(platform::View *panel)
         auto *stepper = new platform::Stepper(makeRect(kFieldX + 4 * 30, rowY - 4, 19, 27), parent);
         stepper->setAutoresizingMask(platform::View::MinYMargin);
         stepper->setEnabled(false);
-        stepper->action = [this, group](platform::Stepper &) { stepTime(group); };
+        stepper->action = [this, group](platform::Stepper &) {
+            switch (group) {
+            case Start:
+                wmStartStepAction();
+                break;
+            case Duration:
+                wmDurationStepAction();
+                break;
+            case FileStart:
+                wmfStartStepAction();
+                break;
+            default:
+                wmfEndStepAction();
+                break;
+            }
+        };
         m_steppers[group] = stepper;
     };
     y -= 26;
@@ -291,10 +318,10 @@ void WatermarkTool::initWaterView(platform::View *panel)
                      LanguageService::localizedStringForKey("wmTransparenceLabelstringValue"));
     m_groupFrames.append(groupFrame(lower, makeRect(kFieldX - 2, 108, w - kFieldX - 3, 30)));
     m_wmAlphaField = ToolPanel::numberField(lower, makeRect(kFieldX, 112, 34, 24), this);
-    m_wmAlphaStepper = new platform::Stepper(makeRect(kFieldX + 36, 110, 19, 27), lower);
-    m_wmAlphaStepper->setMaxValue(100);
-    m_wmAlphaStepper->setValueWraps(false);
-    m_wmAlphaStepper->action = [this](platform::Stepper &s) { setTransparency(s.intValue()); };
+    m_wmAlphaStepperBtn = new platform::Stepper(makeRect(kFieldX + 36, 110, 19, 27), lower);
+    m_wmAlphaStepperBtn->setMaxValue(100);
+    m_wmAlphaStepperBtn->setValueWraps(false);
+    m_wmAlphaStepperBtn->action = [this](platform::Stepper &) { wmAlphaStepAction(); };
     m_wmAlphaProgressView = new RDProgressSlider(makeRect(kFieldX + 58, 114, w - kFieldX - 63, 21), lower);
     m_wmAlphaProgressView->setAutoresizingMask(platform::View::MinYMargin);
     m_wmAlphaProgressView->setDelegate(this);
@@ -325,21 +352,15 @@ void WatermarkTool::initWaterView(platform::View *panel)
     ToolPanel::label(size, makeRect(3, 5, kLabelWidth, 20),
                      LanguageService::localizedStringForKey("wmSizeLabelstringValue"));
     m_wmWidthField = ToolPanel::numberField(size, makeRect(kFieldX - 2, 3, 34, 24), this);
-    m_wmWidthStepper = new platform::Stepper(makeRect(kFieldX + 34, 1, 19, 27), size);
+    m_wmWidthStepperBtn = new platform::Stepper(makeRect(kFieldX + 34, 1, 19, 27), size);
     m_wmHeightField = ToolPanel::numberField(size, makeRect(kFieldX + 56, 3, 34, 24), this);
-    m_wmHeightStepper = new platform::Stepper(makeRect(kFieldX + 92, 1, 19, 27), size);
-    for (platform::Stepper *s : {m_wmWidthStepper.data(), m_wmHeightStepper.data()}) {
+    m_wmHeightStepperBtn = new platform::Stepper(makeRect(kFieldX + 92, 1, 19, 27), size);
+    for (platform::Stepper *s : {m_wmWidthStepperBtn.data(), m_wmHeightStepperBtn.data()}) {
         s->setMaxValue(100000);
         s->setValueWraps(false);
     }
-    m_wmWidthStepper->action = [this](platform::Stepper &s) {
-        if (WaterParam *item = editedItem())
-            setSize(s.intValue(), pixelSize(*item).height, Side::Width);
-    };
-    m_wmHeightStepper->action = [this](platform::Stepper &s) {
-        if (WaterParam *item = editedItem())
-            setSize(pixelSize(*item).width, s.intValue(), Side::Height);
-    };
+    m_wmWidthStepperBtn->action = [this](platform::Stepper &) { wmWidthStepAction(); };
+    m_wmHeightStepperBtn->action = [this](platform::Stepper &) { wmHeightStepAction(); };
 
     m_wmfontStyleBackView = groupFrame(lower, makeRect(2, 0, w - 4, 82));
     platform::View *font = m_wmfontStyleBackView;
@@ -551,11 +572,18 @@ void WatermarkTool::keepAspectAction()
         return;
     item->setKeepaspectRatio(!item->keepaspectRatio());
     m_wmkeepaspectRatioBtn->setSelected(item->keepaspectRatio());
-    if (m_overlay)
-        m_overlay->setScale_Type(item->keepaspectRatio() ? 3 : 1);
+    if (!m_overlay)
+        return;
+    m_overlay->setScale_Type(item->keepaspectRatio() ? 3 : 1);
+    // Ticked, a stretched picture takes its own shape again: the row, its fields and the file follow.
+    if (item->waterType() == WaterParam::File) {
+        storeOverlayRect(*item);
+        refreshWaterTime();
+        m_host.editsChanged();
+    }
 }
 
-void WatermarkTool::selectRow(int row)
+void WatermarkTool::selectEditWaterItem(int row)
 {
     platform::log("%s", "-[EditVideoWindowController selectEditWaterItem:]");
     if (row < 0 || row >= m_list.size())
@@ -620,9 +648,7 @@ void WatermarkTool::refresWaterMarkListView()
             cell->setNormalTextColor(QColor(90, 216, 238));
             cell->setSelectTextColor(Qt::white);
             cell->setSelectedBackgroundColor(QColor(105, 168, 219));
-            cell->setType(item.waterType() == WaterParam::Text ? WaterMarkCellItemView::TextRow
-                          : item.isVideo()                     ? WaterMarkCellItemView::VideoRow
-                                                               : WaterMarkCellItemView::PictureRow);
+            cell->setType(rowType(item));
             cell->setCheck(item.selected());
             cell->setTitleStringValue(item.waterType() == WaterParam::Text ? item.waterText()
                                                                            : item.waterImagePath());
@@ -631,7 +657,9 @@ void WatermarkTool::refresWaterMarkListView()
             cell->CheckWateMarkBlock = [this](bool checked, int row) { checkRow(checked, row); };
             cell->EditWaterTextBlock = [this](const QString &text, int row) { editRowText(text, row); };
             // A click acts one main-queue turn later, as the buttons do.
-            cell->SelectBlock = [this](int row) { m_host.queueOnMain([this, row] { selectRow(row); }); };
+            cell->SelectBlock = [this](int row) {
+                m_host.queueOnMain([this, row] { selectEditWaterItem(row); });
+            };
             cell->show();
             m_waterMarkTableCells.append(cell);
         }
@@ -661,14 +689,10 @@ void WatermarkTool::refreshWaterTime()
     m_groups[FileStart].show(item->fileStartTime());
     m_groups[FileEnd].show(item->fileEndTime());
     if (m_wmWidthField) {
-        const platform::Size pixels = pixelSize(*item);
-        m_wmWidthField->setStringValue(platform::qformat("%.f", pixels.width));
-        m_wmHeightField->setStringValue(platform::qformat("%.f", pixels.height));
-        m_wmWidthStepper->setIntValue(int(std::lround(pixels.width)));
-        m_wmHeightStepper->setIntValue(int(std::lround(pixels.height)));
+        showSizeFields(*item);
         // Field, stepper and slider show the record, so the next step starts from it.
         m_wmAlphaField->setStringValue(platform::qformat("%d", int(item->waterAlph())));
-        m_wmAlphaStepper->setIntValue(int(item->waterAlph()));
+        m_wmAlphaStepperBtn->setIntValue(int(item->waterAlph()));
         m_wmAlphaProgressView->setProgress(float(item->waterAlph() / 100.0));
         m_wmkeepaspectRatioBtn->setSelected(item->keepaspectRatio());
     }
@@ -697,11 +721,23 @@ void WatermarkTool::refreshWaterTime()
             fitTextRect(*item);
     } else {
         m_overlay->setWaterMarkString(QString());
-        m_overlay->setWaterMark(stillOf(*item));
+        const QImage picture = stillOf(*item);
+        m_overlay->setWaterMark(picture);
         platform::Rect r = overlayRect(*item);
-        const double W = m_overlay->frame().width();
-        if (r.minX() + r.width() > W)
-            r = platform::makeRect(W - r.width(), r.minY(), r.width(), r.height());
+        const platform::Size F = m_overlay->frame().size;
+        if (r.isEmpty() && !picture.isNull()) {
+            // A row with no place yet: the picture at its own size (made smaller, shape kept, where it
+            // does not fit), centred; the row takes that place, so the file gets it where it shows.
+            const platform::Size size =
+                m_overlay->getCheckClipRect(platform::makeRect(0, 0, picture.width(), picture.height())).size;
+            m_overlay->setClipRect(platform::makeRect((F.width - size.width) / 2,
+                                                      (F.height - size.height) / 2, size.width, size.height));
+            storeOverlayRect(*item);
+            showSizeFields(*item);
+            return;
+        }
+        if (r.minX() + r.width() > F.width)
+            r = platform::makeRect(F.width - r.width(), r.minY(), r.width(), r.height());
         m_overlay->setClipRect(r);
     }
 }
@@ -741,7 +777,7 @@ void WatermarkTool::enableWaterChildView(bool enable)
             ToolPanel::setEnabled({f}, e);
         ToolPanel::setEnabled({m_steppers[g].data()}, e);
     }
-    ToolPanel::setEnabled({m_wmAlphaField.data(), m_wmAlphaStepper.data(), m_wmkeepaspectRatioBtn.data(),
+    ToolPanel::setEnabled({m_wmAlphaField.data(), m_wmAlphaStepperBtn.data(), m_wmkeepaspectRatioBtn.data(),
                            m_watermarkDefaultBtn.data()},
                           e);
     if (m_wmAlphaProgressView) {
@@ -750,9 +786,9 @@ void WatermarkTool::enableWaterChildView(bool enable)
     }
     ToolPanel::setEnabled({m_waterAlphSlider.data()}, enable);
     const bool file = e && item->waterType() == WaterParam::File;
-    ToolPanel::setEnabled(
-        {m_wmWidthField.data(), m_wmHeightField.data(), m_wmWidthStepper.data(), m_wmHeightStepper.data()},
-        file);
+    ToolPanel::setEnabled({m_wmWidthField.data(), m_wmHeightField.data(), m_wmWidthStepperBtn.data(),
+                           m_wmHeightStepperBtn.data()},
+                          file);
     const bool text = e && item->waterType() == WaterParam::Text;
     ToolPanel::setEnabled({m_waterFontBtn.data(), m_waterColorBtn.data(), m_waterContentTextField.data()},
                           text);
@@ -796,6 +832,43 @@ void WatermarkTool::stepTime(int group)
     }
     refreshWaterTime();
     m_host.editsChanged();
+}
+
+void WatermarkTool::wmStartStepAction()
+{
+    stepTime(Start);
+}
+
+void WatermarkTool::wmDurationStepAction()
+{
+    stepTime(Duration);
+}
+
+void WatermarkTool::wmfStartStepAction()
+{
+    stepTime(FileStart);
+}
+
+void WatermarkTool::wmfEndStepAction()
+{
+    stepTime(FileEnd);
+}
+
+void WatermarkTool::wmAlphaStepAction()
+{
+    setTransparency(m_wmAlphaStepperBtn->intValue());
+}
+
+void WatermarkTool::wmWidthStepAction()
+{
+    if (WaterParam *item = editedItem())
+        setSize(m_wmWidthStepperBtn->intValue(), pixelSize(*item).height, Side::Width);
+}
+
+void WatermarkTool::wmHeightStepAction()
+{
+    if (WaterParam *item = editedItem())
+        setSize(pixelSize(*item).width, m_wmHeightStepperBtn->intValue(), Side::Height);
 }
 
 void WatermarkTool::setTransparency(double percent)
@@ -866,20 +939,24 @@ void WatermarkTool::actionwaterFontBtn()
     if (!item || item->waterType() != WaterParam::Text)
         return;
     platform::log("%@", item->waterFontName());
-    const auto font = platform::Panels::instance().runFontPanel(fontOf(*item));
-    if (!font)
+    if (const auto font = platform::Panels::instance().runFontPanel(fontOf(*item)))
+        changeWaterFont(*font);
+}
+
+void WatermarkTool::changeWaterFont(const QFont &font)
+{
+    WaterParam *item = editedItem();
+    if (!item || item->waterType() != WaterParam::Text || !fitsRecord(font.family()))
         return;
-    if (!fitsRecord(font->family()))
-        return;
-    item->setWaterFontName(font->family());
-    item->setWaterFontSize(float(fontSize(*font)));
-    platform::log("%@", font->toString());
+    item->setWaterFontName(font.family());
+    item->setWaterFontSize(float(fontSize(font)));
+    platform::log("%@", font.toString());
     if (m_overlay) {
         const QRectF b = HelpClass::getHeightOfText(m_overlay->waterMarkString(), m_overlay->frame().width(),
-                                                    m_overlay->frame().height(), *font);
+                                                    m_overlay->frame().height(), font);
         platform::log("wr:%@",
                       platform::qformat("{{%g, %g}, {%g, %g}}", b.x(), b.y(), b.width(), b.height()));
-        m_overlay->setWaterMarkFont(*font);
+        m_overlay->setWaterMarkFont(font);
         // A new font gets 10 points of room beside its measured text.
         fitTextRect(*item, 10);
     }
@@ -891,16 +968,27 @@ void WatermarkTool::actionColorBtn()
     WaterParam *item = editedItem();
     if (!item || item->waterType() != WaterParam::Text)
         return;
-    const auto color = platform::Panels::instance().runColorPanel(item->waterFontColor());
-    if (!color)
+    if (const auto color = platform::Panels::instance().runColorPanel(item->waterFontColor()))
+        changeColor(*color);
+}
+
+void WatermarkTool::changeColor(const QColor &color)
+{
+    platform::log("color:%@", color.name());
+    WaterParam *item = editedItem();
+    if (!item)
         return;
-    platform::log("color:%@", color->name());
-    item->setWaterFontColor(*color);
+    item->setWaterFontColor(color);
     if (m_overlay) {
-        m_overlay->setWaterMarkColor(*color);
+        m_overlay->setWaterMarkColor(color);
         m_overlay->update();
     }
     m_host.editsChanged();
+}
+
+void WatermarkTool::waterEnAbeld(bool enable)
+{
+    ToolPanel::setEnabled({m_textmarkBtn.data(), m_imagemarkBtn.data(), m_deletedmarkBtn.data()}, enable);
 }
 
 void WatermarkTool::refreshPlayerWaterMark(bool editing)
@@ -1096,6 +1184,8 @@ void WatermarkTool::showSizeFields(const WaterParam &item)
     const platform::Size pixels = pixelSize(item);
     m_wmWidthField->setStringValue(platform::qformat("%.f", pixels.width));
     m_wmHeightField->setStringValue(platform::qformat("%.f", pixels.height));
+    m_wmWidthStepperBtn->setIntValue(int(std::lround(pixels.width)));
+    m_wmHeightStepperBtn->setIntValue(int(std::lround(pixels.height)));
 }
 
 void WatermarkTool::actionMouseMoveEndForWaterViewBlock(RDWaterView *, const platform::Rect &)

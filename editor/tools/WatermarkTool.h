@@ -47,7 +47,7 @@ public:
     // has none). The probe unless replaced; tests replace it to count how often a file is opened.
     using FrameGrabber = std::function<QImage(const QString &path, float &duration)>;
     static void setFrameGrabber(FrameGrabber grabber);
-    static QImage probeFirstFrame(const QString &path, float &duration);
+    static QImage getWaterImageWithPath(const QString &path, float &duration);
 
     // What the preview player was handed at the last refresh, in order.
     struct PreviewRecords
@@ -82,7 +82,7 @@ public:
     void deleteAction();
     void keepAspectAction();
     // Row reports.
-    void selectRow(int row);
+    void selectEditWaterItem(int row);
     void checkRow(bool checked, int row);
     void editRowText(const QString &text, int row);
 
@@ -93,16 +93,28 @@ public:
     // running): the list buttons too need a player.
     void enableWaterChildView(bool enable);
 
-    // The steppers' work: the last clicked field of the group takes the stepper's value.
-    void stepTime(int group);
+    // The steppers' actions. A time group's last clicked field takes its stepper's value and the row the
+    // group's time; transparency, width and height take their stepper's value.
+    void wmStartStepAction();
+    void wmDurationStepAction();
+    void wmfStartStepAction();
+    void wmfEndStepAction();
+    void wmAlphaStepAction();
+    void wmWidthStepAction();
+    void wmHeightStepAction();
     void setTransparency(double percent);
     // The edited picture's size in video pixels (as the size fields show it), kept inside the picture.
     // With keep aspect on, the side not `given` follows the picture's shape.
     enum class Side { Width, Height };
     void setSize(double width, double height, Side given);
-    // The font and colour panels for the edited text row.
+    // The font and colour panels for the edited text row, and what they answer: the text's rectangle
+    // takes a new font's measured size (10 points wider), the row its font or colour.
     void actionwaterFontBtn();
     void actionColorBtn();
+    void changeWaterFont(const QFont &font);
+    void changeColor(const QColor &color);
+    // The add and delete buttons, together (off while the preview plays).
+    void waterEnAbeld(bool enable);
 
     // Puts the ticked watermarks into the preview through the export's walk; `editing` leaves the edited
     // row to the overlay. Nothing without a player. The window calls it from its edit-state routine
@@ -124,6 +136,32 @@ public:
     enum Group { Start = 0, Duration = 1, FileStart = 2, FileEnd = 3 };
     const TimeFieldGroup &timeGroup(int group) const { return m_groups[group]; }
     platform::Stepper *timeStepper(int group) const { return m_steppers[group]; }
+    // The same by name: each group's hours, minutes, seconds and hundredths fields, its stepper, and the
+    // field of the group clicked last (the one its stepper steps; null before a click).
+    platform::TextField *wmStartHourField() const { return timeField(Start, 0); }
+    platform::TextField *wmStartMinuteField() const { return timeField(Start, 1); }
+    platform::TextField *wmStartSecondsField() const { return timeField(Start, 2); }
+    platform::TextField *wmStartMioSecondsField() const { return timeField(Start, 3); }
+    platform::TextField *wmDurationHourField() const { return timeField(Duration, 0); }
+    platform::TextField *wmDurationMinuteField() const { return timeField(Duration, 1); }
+    platform::TextField *wmDurationSecondsField() const { return timeField(Duration, 2); }
+    platform::TextField *wmDurationMioSecondsField() const { return timeField(Duration, 3); }
+    platform::TextField *wmfStartHourField() const { return timeField(FileStart, 0); }
+    platform::TextField *wmfStartMinuteField() const { return timeField(FileStart, 1); }
+    platform::TextField *wmfStartSecondsField() const { return timeField(FileStart, 2); }
+    platform::TextField *wmfStartMioSecondsField() const { return timeField(FileStart, 3); }
+    platform::TextField *wmfEndHourField() const { return timeField(FileEnd, 0); }
+    platform::TextField *wmfEndMinuteField() const { return timeField(FileEnd, 1); }
+    platform::TextField *wmfEndSecondsField() const { return timeField(FileEnd, 2); }
+    platform::TextField *wmfEndMioSecondsField() const { return timeField(FileEnd, 3); }
+    platform::Stepper *wmStartStepperBtn() const { return m_steppers[Start]; }
+    platform::Stepper *wmDurationStepperBtn() const { return m_steppers[Duration]; }
+    platform::Stepper *wmfStartStepperBtn() const { return m_steppers[FileStart]; }
+    platform::Stepper *wmfEndStepperBtn() const { return m_steppers[FileEnd]; }
+    platform::TextField *wmEditStartField() const { return m_editFields[Start]; }
+    platform::TextField *wmEditDurationField() const { return m_editFields[Duration]; }
+    platform::TextField *wmfEditStartField() const { return m_editFields[FileStart]; }
+    platform::TextField *wmfEditEndField() const { return m_editFields[FileEnd]; }
     // Remembers `field` as its group's stepped field and primes the stepper (59, or 99 for hundredths).
     void primeTimeStepper(platform::TextField *field);
 
@@ -146,9 +184,9 @@ public:
     QSlider *waterAlphSlider() const { return m_waterAlphSlider; }
     void actionWaterAlphSlider();
     void windowDidResize();
-    platform::Stepper *alphaStepper() const { return m_wmAlphaStepper; }
-    platform::Stepper *widthStepper() const { return m_wmWidthStepper; }
-    platform::Stepper *heightStepper() const { return m_wmHeightStepper; }
+    platform::Stepper *alphaStepper() const { return m_wmAlphaStepperBtn; }
+    platform::Stepper *widthStepper() const { return m_wmWidthStepperBtn; }
+    platform::Stepper *heightStepper() const { return m_wmHeightStepperBtn; }
     platform::View *fileGroupView() const { return m_watermarkContent3View; }
     // The kind's groups: the size of a picture or video, the text, font and colour of a text (shown
     // also while no row is edited).
@@ -182,6 +220,12 @@ private:
     void append(const std::shared_ptr<WaterParam> &item);
     void showFileGroup(bool show);
     void showKindGroup(bool text);
+    void stepTime(int group);
+    platform::TextField *timeField(int group, int index) const
+    {
+        return m_groups[group].fields().value(index);
+    }
+    // The size fields and their steppers show the row's size in video pixels.
     void showSizeFields(const WaterParam &item);
     void storeOverlayRect(WaterParam &item);
     // The overlay's rectangle takes the measured size of its text (extraWidth points wider), within the
@@ -209,7 +253,7 @@ private:
     QPointer<platform::Stepper> m_steppers[4];
     QPointer<platform::TextField> m_editFields[4];
     QPointer<platform::TextField> m_wmAlphaField, m_wmWidthField, m_wmHeightField;
-    QPointer<platform::Stepper> m_wmAlphaStepper, m_wmWidthStepper, m_wmHeightStepper;
+    QPointer<platform::Stepper> m_wmAlphaStepperBtn, m_wmWidthStepperBtn, m_wmHeightStepperBtn;
     QPointer<RDProgressSlider> m_wmAlphaProgressView;
     QPointer<QSlider> m_waterAlphSlider;
     QPointer<PNQView> m_wmsizeBackgroundView, m_wmfontStyleBackView, m_watermarkFileListView;

@@ -6,6 +6,7 @@
 #include "controls/PNQScrollView.h"
 #include "controls/PNQView.h"
 #include "controls/RDProgressSlider.h"
+#include "editor/tools/ClipRectGeometry.h"
 #include "editor/tools/CropTool.h"
 #include "editor/tools/RDWaterView.h"
 #include "editor/tools/WaterMarkCellItemView.h"
@@ -85,7 +86,7 @@ TEST_F(WatermarkToolTest, AddTickEditAndDeleteRows)
     ASSERT_EQ(cells.size(), 3);
     EXPECT_EQ(cells[0]->type(), WaterMarkCellItemView::TextRow);
     EXPECT_EQ(cells[1]->type(), WaterMarkCellItemView::PictureRow);
-    EXPECT_EQ(cells[2]->type(), WaterMarkCellItemView::VideoRow);
+    EXPECT_EQ(cells[2]->type(), WaterMarkCellItemView::OtherFileRow);
     EXPECT_EQ(cells[1]->titleStringValue(), picturePath());
     EXPECT_TRUE(cells[2]->selected());
     EXPECT_FALSE(cells[2]->titleLabel()->isEditable()); // only a text row's title is editable
@@ -112,7 +113,7 @@ TEST_F(WatermarkToolTest, AddTickEditAndDeleteRows)
         EXPECT_STRNE(image.path, picturePath().toUtf8().constData());
 
     // Editing the text row's title in place.
-    tool().selectRow(0);
+    tool().selectEditWaterItem(0);
     EXPECT_TRUE(tool().fileGroupView()->isHidden());
     EXPECT_TRUE(tool().fontBtn()->isEnabled());
     EXPECT_FALSE(tool().widthField()->isEnabled());
@@ -127,11 +128,11 @@ TEST_F(WatermarkToolTest, AddTickEditAndDeleteRows)
     EXPECT_EQ(editor->watermarkView()->waterMarkString(), "Hello");
 
     // Deleting: the last of three edited makes the new last one edited; the only one leaves zeros.
-    tool().selectRow(2);
+    tool().selectEditWaterItem(2);
     tool().deleteAction();
     EXPECT_EQ(editor->waterMarkList().size(), 2);
     EXPECT_EQ(editor->selectedWaterMarkIndex(), 1);
-    tool().selectRow(0);
+    tool().selectEditWaterItem(0);
     tool().deleteAction();
     EXPECT_EQ(editor->selectedWaterMarkIndex(), 0);
     EXPECT_EQ(editor->waterMarkList()[0]->waterImagePath(), picturePath());
@@ -142,6 +143,75 @@ TEST_F(WatermarkToolTest, AddTickEditAndDeleteRows)
     EXPECT_TRUE(editor->watermarkView()->waterMark().isNull());
     EXPECT_FALSE(editor->watermarkView()->isVisible()) << "no overlay of a deleted row";
     EXPECT_EQ(previewCount(), 0);
+}
+
+// A file row's kind goes by its extension; a text row stays a text row (its title editable) after the
+// preview has written its rendered picture and given it that picture's path.
+TEST_F(WatermarkToolTest, RowKindsGoByExtensionAndTextRowsStayEditable)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolWatermark);
+    tool().addTextAction();
+    editor->cutAction(); // off the tab the preview writes the text's picture
+    ASSERT_TRUE(editor->waterMarkList()[0]->waterImagePath().endsWith(".png"));
+    editor->watermarkAction();
+
+    const struct
+    {
+        const char *name;
+        int type;
+    } files[] = {{"a.png", WaterMarkCellItemView::PictureRow},
+                 {"b.JPEG", WaterMarkCellItemView::PictureRow},
+                 {"c.tiff", WaterMarkCellItemView::PictureRow},
+                 {"d.jpg", WaterMarkCellItemView::OtherFileRow},
+                 {"e.GIF", WaterMarkCellItemView::OtherFileRow}};
+    for (const auto &file : files)
+        ASSERT_TRUE(tool().addFile(m_dir.filePath(file.name))) << file.name; // unreadable pictures are kept
+    const auto cells = tool().cells();
+    ASSERT_EQ(cells.size(), 6);
+    EXPECT_EQ(cells[0]->type(), WaterMarkCellItemView::TextRow);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(cells[i + 1]->type(), files[i].type) << files[i].name;
+
+    tool().selectEditWaterItem(0);
+    EXPECT_TRUE(tool().cells()[0]->titleLabel()->isEditable());
+}
+
+// A picture row with no place yet is shown at the picture's own size, centred (a picture larger than the
+// overlay made smaller, shape kept), and the row takes that place for the file.
+TEST_F(WatermarkToolTest, APictureRowWithoutAPlaceIsCentredAtItsOwnSize)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolWatermark);
+    RDWaterView *overlay = editor->watermarkView();
+    const platform::Size F = overlay->frame().size;
+    const QString big = m_dir.filePath("big.png");
+    QImage(int(F.width) * 4, int(F.width) * 2, QImage::Format_ARGB32).save(big);
+    const struct
+    {
+        QString path;
+        platform::Size shown;
+    } cases[] = {{picturePath(), {40, 20}}, {big, {F.width, F.width / 2}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        auto item = std::make_shared<WaterParam>();
+        item->setWaterType(WaterParam::File);
+        item->setWaterImagePath(c.path);
+        item->setKeepaspectRatio(true);
+        item->setSelected(true);
+        tool().setWaterMarkList({item});
+        tool().setSelectedWaterMarkIndex(0);
+        tool().refreshWaterTime();
+
+        const platform::Rect r = overlay->getclipRectFrame();
+        EXPECT_NEAR(r.width(), c.shown.width, 0.01);
+        EXPECT_NEAR(r.height(), c.shown.height, 0.01);
+        EXPECT_NEAR(r.midX(), F.width / 2, 0.01);
+        EXPECT_NEAR(r.midY(), F.height / 2, 0.01);
+        const platform::Rect stored = item->waterPercentClipRect();
+        EXPECT_NEAR(stored.minX(), r.minX() / F.width, 1e-4);
+        EXPECT_NEAR(stored.width(), r.width() / F.width, 1e-4);
+        EXPECT_EQ(tool().widthField()->stringValue(),
+                  platform::qformat("%.f", stored.width() * editor->videoSize().width));
+    }
 }
 
 // The edited row's kind picks the panel's group: a text's text, font and colour, or a picture's or
@@ -163,7 +233,7 @@ TEST_F(WatermarkToolTest, KindGroupsFollowTheEditedRow)
         {0, true, false, false}, {1, false, true, false}, {2, false, true, true}, {0, true, false, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.row);
-        tool().selectRow(c.row);
+        tool().selectEditWaterItem(c.row);
         EXPECT_EQ(shown(tool().fontGroupView()), c.font);
         EXPECT_EQ(shown(tool().sizeGroupView()), c.size);
         EXPECT_EQ(shown(tool().fileGroupView()), c.file);
@@ -271,6 +341,51 @@ TEST_F(WatermarkToolTest, RowTitleFontAndColoursAreSettable)
     EXPECT_EQ(row.grab().toImage().pixelColor(190, 2), QColor(Qt::green));
 }
 
+// A row's check box toggles one turn after a press and only while the row is enabled; only a selected
+// text row's title opens for editing, and deselecting the row closes it.
+TEST_F(WatermarkToolTest, RowCheckBoxAndTitleEditing)
+{
+    platform::Window window(platform::Size{300, 100});
+    auto *row = new WaterMarkCellItemView(platform::makeRect(0, 0, 200, 24), window.contentView());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    row->setRow(3);
+    QList<std::pair<bool, int>> reports;
+    row->CheckWateMarkBlock = [&](bool checked, int r) { reports.append({checked, r}); };
+    const auto press = [&] {
+        row->checkBtn()->mouseDownAction(row->checkBtn());
+        TestEnvironment::processEvents();
+    };
+    row->setEnabledRow(false);
+    press();
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_FALSE(row->check());
+    row->setEnabledRow(true);
+    row->checkBtn()->mouseDownAction(row->checkBtn());
+    EXPECT_TRUE(reports.isEmpty()) << "not at once";
+    TestEnvironment::processEvents();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0], std::make_pair(true, 3));
+    EXPECT_TRUE(row->check());
+    EXPECT_TRUE(row->checkBtn()->selected());
+
+    for (int type : {WaterMarkCellItemView::PictureRow, WaterMarkCellItemView::OtherFileRow}) {
+        row->setType(type);
+        row->setSelected(true);
+        EXPECT_FALSE(row->titleLabel()->isEditable()) << type;
+    }
+    row->setType(WaterMarkCellItemView::TextRow);
+    row->setSelected(true);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(120, 12));
+    ASSERT_TRUE(row->titleLabel()->isVisibleTo(row)) << "the title opens for editing";
+    ASSERT_TRUE(row->titleLabel()->lineEdit()->hasFocus());
+    row->setSelected(false);
+    EXPECT_FALSE(row->titleLabel()->isEditable());
+    EXPECT_FALSE(row->titleLabel()->isVisibleTo(row));
+    EXPECT_FALSE(row->titleLabel()->lineEdit()->hasFocus());
+}
+
 // Turning the crop's keep-aspect on restarts the crop only: the watermarks, and the edited text's
 // picture that the file gets, stay.
 TEST_F(WatermarkToolTest, CropKeepAspectLeavesTheWatermarks)
@@ -309,7 +424,7 @@ TEST_F(WatermarkToolTest, ADeletedWatermarkLeavesThePreviewAtOnce)
     tool().addTextAction(); // the picture is now drawn by the player, the text by the overlay
     EXPECT_GT(redness(), 60) << "the red picture covers the preview";
 
-    tool().selectRow(0); // the picture is edited: the overlay shows it
+    tool().selectEditWaterItem(0); // the picture is edited: the overlay shows it
     EXPECT_FALSE(overlay->waterMark().isNull());
     tool().deleteAction();
     EXPECT_TRUE(overlay->waterMark().isNull()) << "the overlay shows the text row now";
@@ -324,7 +439,7 @@ TEST_F(WatermarkToolTest, TimesSizeTransparencyFontAndColour)
     openWith(longClip(), EditVideoWindowController::ToolWatermark);
     ASSERT_TRUE(tool().addFile(picturePath()));
     tool().addTextAction();
-    tool().selectRow(0);
+    tool().selectEditWaterItem(0);
     WaterParam &picture = *editor->waterMarkList()[0];
 
     // Typed start 00 01 30 25 is 90.25 s; the duration left runs to the clip's end.
@@ -392,7 +507,7 @@ TEST_F(WatermarkToolTest, TimesSizeTransparencyFontAndColour)
     editor->watermarkAction();
 
     // Font and colour of the text row through the panels.
-    tool().selectRow(1);
+    tool().selectEditWaterItem(1);
     WaterParam &text = *editor->waterMarkList()[1];
     QFont chosen(QStringLiteral("DejaVu Sans"));
     chosen.setPixelSize(40);
@@ -415,7 +530,7 @@ TEST_F(WatermarkToolTest, RefreshingThePlayerViewShowsTheEditedWatermarkAgain)
 {
     openWith(longClip(), EditVideoWindowController::ToolWatermark);
     ASSERT_TRUE(tool().addFile(picturePath()));
-    tool().selectRow(0);
+    tool().selectEditWaterItem(0);
     WaterParam &picture = *editor->waterMarkList()[0];
     // Changed behind the panel's back: the fields and the overlay still show the old values.
     picture.setStartTime(12.5f);
@@ -440,14 +555,14 @@ TEST_F(WatermarkToolTest, ThePreviewLogsWhetherItTookEachWatermark)
     ASSERT_TRUE(tool().addFile(copy));
     ASSERT_TRUE(tool().addFile(picturePath()));
     platform::LogCapture log;
-    tool().selectRow(1); // the overlay shows row 1; row 0 goes to the player
+    tool().selectEditWaterItem(1); // the overlay shows row 1; row 0 goes to the player
     EXPECT_TRUE(log.contains("suc:1"));
     EXPECT_FALSE(log.contains("suc:0"));
 
     // The file went away behind the editor's back: the player refuses it and says so.
     ASSERT_TRUE(QFile::remove(copy));
     log.clear();
-    tool().selectRow(1);
+    tool().selectEditWaterItem(1);
     EXPECT_TRUE(log.contains("suc:0"));
 }
 
@@ -506,7 +621,7 @@ TEST_F(WatermarkToolTest, DISABLED_WatermarkPanelScreenshot)
         ASSERT_TRUE(tool().addFile(picturePath()));
         ASSERT_TRUE(tool().addFile(smallClip()));
         for (const int row : {0, 1, 2}) {
-            tool().selectRow(row);
+            tool().selectEditWaterItem(row);
             QTest::qWait(500);
             EXPECT_TRUE(editor->window()->grab().save(
                 folder + QStringLiteral("/watermark-%1-%2.png").arg(code).arg(row)));
@@ -524,7 +639,7 @@ TEST_F(WatermarkToolTest, DraggingTheTransparencyOverAVideoWatermarkOpensItsFile
     QStringList opened;
     WatermarkTool::setFrameGrabber([&](const QString &path, float &duration) {
         opened << path;
-        return WatermarkTool::probeFirstFrame(path, duration);
+        return WatermarkTool::getWaterImageWithPath(path, duration);
     });
     struct Restore
     {
@@ -595,6 +710,36 @@ TEST_F(WatermarkToolTest, KeepAspectKeepsThePicturesShape)
     typeInto(tool().widthField(), "80");
     EXPECT_NEAR(pixels().width, 80, 1e-6);
     EXPECT_NEAR(pixels().height, 30, 1e-6);
+}
+
+// Ticking keep aspect again reshapes a stretched picture in the overlay; the file gets that shape too,
+// and the size fields show it.
+TEST_F(WatermarkToolTest, TickingKeepAspectGivesTheFileTheShapeTheOverlayShows)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolWatermark); // 160 x 90
+    ASSERT_TRUE(tool().addFile(picturePath()));                      // 40 x 20
+    WaterParam &item = *editor->waterMarkList().at(0);
+    typeInto(tool().heightField(), "40"); // 80 x 40 pixels
+    tool().keepAspectAction();
+    typeInto(tool().widthField(), "140"); // stretched to 140 x 40
+    ASSERT_FALSE(item.keepaspectRatio());
+
+    tool().keepAspectAction();
+    ASSERT_TRUE(item.keepaspectRatio());
+    RDWaterView *overlay = editor->watermarkView();
+    const platform::Rect shown =
+        ClipRectGeometry::fractionOf(overlay->getclipRectFrame(), overlay->frame().size);
+    const platform::Rect stored = item.waterPercentClipRect();
+    EXPECT_NEAR(stored.width(), shown.width(), 1e-3);
+    EXPECT_NEAR(stored.height(), shown.height(), 1e-3);
+    const platform::Size video = editor->videoSize();
+    EXPECT_NEAR(stored.width() * video.width / (stored.height() * video.height), 2.0, 0.05);
+    EXPECT_EQ(tool().widthField()->stringValue(), platform::qformat("%.f", stored.width() * video.width));
+
+    editor->cutAction(); // off the tab the player draws the row as the file gets it
+    ASSERT_EQ(tool().previewRecords().images.size(), 1u);
+    const RECT r = tool().previewRecords().images[0].rect;
+    EXPECT_NEAR(double(r.right - r.left) / double(r.bottom - r.top), 2.0, 0.06);
 }
 
 // The panel's pieces: the overlay starts in Tahoma with nothing selected; the list is white in a thin
