@@ -93,6 +93,17 @@ protected:
         TestEnvironment::processEvents();
     }
 
+    // The format chooser's tabs and profiles are all off, while its header still folds it.
+    void expectChoicesOffHeaderOn() const
+    {
+        const OutputFormatChooser *chooser = joiner->formatChooser();
+        for (QWidget *choice : chooser->function_Items())
+            EXPECT_FALSE(choice->isEnabled());
+        for (QWidget *choice : chooser->itemButtons())
+            EXPECT_FALSE(choice->isEnabled());
+        EXPECT_TRUE(chooser->showFunctionBtn()->isEnabled());
+    }
+
     // The clip names in list order.
     QStringList names() const
     {

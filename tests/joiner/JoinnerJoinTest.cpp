@@ -156,13 +156,8 @@ TEST_F(JoinnerRecordedJoinTest, CancelShowsNothingLeavesNoFileAndGivesTheControl
     // Nothing of a clip may change meanwhile, nor the chosen format; the chooser still folds and pages.
     EXPECT_FALSE(joiner->removeBtn()->isEnabled());
     EXPECT_FALSE(joiner->fileListTableView()->cells().at(0)->effectBtn()->isEnabled());
-    OutputFormatChooser *chooser = joiner->formatChooser();
-    for (QWidget *choice : chooser->function_Items())
-        EXPECT_FALSE(choice->isEnabled());
-    for (QWidget *choice : chooser->itemButtons())
-        EXPECT_FALSE(choice->isEnabled());
-    EXPECT_TRUE(chooser->showFunctionBtn()->isEnabled());
-    EXPECT_TRUE(chooser->isEnabled());
+    expectChoicesOffHeaderOn();
+    EXPECT_TRUE(joiner->formatChooser()->isEnabled());
     // Files may be added: the list grows, stays frozen, and the running join keeps the clips it took.
     EXPECT_TRUE(joiner->addfileBtn()->isEnabled());
     add({clipOf(240, 136, 2)});
@@ -576,9 +571,11 @@ TEST_F(JoinnerJoinTest, AJoinOfSmallClipsInAFullHdProfileKeepsTheirSize)
         if (tickedAndReleased) {
             QWidget *box = joiner->fileListTableView()->cells().at(0)->defaultoutputformat();
             click(box);
-            ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !joiner->formatChooser()->choicesEnabled(); }));
+            ASSERT_TRUE(
+                TestEnvironment::waitUntil([&] { return !joiner->formatChooser()->choicesEnabled(); }));
             click(joiner->fileListTableView()->cells().at(0)->defaultoutputformat());
-            ASSERT_TRUE(TestEnvironment::waitUntil([&] { return joiner->formatChooser()->choicesEnabled(); }));
+            ASSERT_TRUE(
+                TestEnvironment::waitUntil([&] { return joiner->formatChooser()->choicesEnabled(); }));
         }
         joinAndExpect640x360();
         joiner->close();

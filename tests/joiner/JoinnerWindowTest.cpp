@@ -669,11 +669,7 @@ TEST_F(JoinnerWindowTest, TheOwnFormatBoxSetsTheTitlesAndDisablesTheChooser)
     EXPECT_TRUE(b->defaultFormat());
     // The tabs and profiles are off; the header still folds the chooser and the arrows still page.
     OutputFormatChooser *chooser = joiner->formatChooser();
-    for (QWidget *choice : chooser->function_Items())
-        EXPECT_FALSE(choice->isEnabled());
-    for (QWidget *choice : chooser->itemButtons())
-        EXPECT_FALSE(choice->isEnabled());
-    EXPECT_TRUE(chooser->showFunctionBtn()->isEnabled());
+    expectChoicesOffHeaderOn();
     ASSERT_GT(chooser->itemButtons().size(), OutputFormatChooser::ProfilesPerPage);
     click(chooser->right_move_item_Btn());
     EXPECT_EQ(chooser->stripScrollX(), 800) << "the arrow pages with the box ticked";

@@ -1,5 +1,5 @@
-// The application as a user meets it: the launcher and the editor shot to PNG in English, German and Arabic, and
-// one editor session (start, load a clip, play, trim, export, close). See CMakeLists.txt for the command.
+// The application as a user meets it: the launcher and the editor shot to PNG in English, German and Arabic,
+// and one editor session (start, load a clip, play, trim, export, close). See CMakeLists.txt for the command.
 #include "app/AppDelegate.h"
 #include "app/ViewController.h"
 #include "controls/PNQButton.h"
@@ -17,11 +17,12 @@
 #include "platform/QtPanels.h"
 #include "platform/ScriptedPanels.h"
 #include "platform/Window.h"
+#include "tests/support/AlertShot.h"
 #include "tests/support/FinishDialogWatch.h"
 #include "tests/support/LauncherDriver.h"
 #include "tests/support/RecordingEngine.h"
-#include "tests/support/SharedFixtures.h"
 #include "tests/support/ScreenshotLanguages.h"
+#include "tests/support/SharedFixtures.h"
 #include "tests/support/TestEnvironment.h"
 #include "toolkit/OutputFolderChooser.h"
 #include "toolkit/OutputFormatChooser.h"
@@ -114,31 +115,6 @@ TEST(Tour, EveryToolWindow)
             TestEnvironment::processDeferredDeletes();
         }
     });
-}
-
-// Runs `trigger` with the real panels, and once the alert it leads to has been drawn, saves the screen with
-// it as `path` and closes it. Whether it was shot.
-bool shootNextAlert(const QString &path, const std::function<void()> &trigger)
-{
-    platform::QtPanels real;
-    platform::Panels::setInstance(&real);
-    bool shot = false;
-    int seen = 0;
-    QTimer timer;
-    timer.setInterval(150);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || ++seen < 4)
-            return;
-        shot = dialog->screen()->grabWindow(0).save(path);
-        dialog->accept();
-    });
-    timer.start();
-    trigger();
-    TestEnvironment::waitUntil([&] { return shot; }, 30000);
-    timer.stop();
-    platform::Panels::setInstance(&TestEnvironment::scriptedPanels());
-    return shot;
 }
 
 // The alert of an export that fails on a full disk, in each tool, in English, German and Arabic:

@@ -20,6 +20,7 @@
 #include "platform/Window.h"
 #include "profiles/ProfileLibrary.h"
 #include "profiles/SettingWindowController.h"
+#include "tests/support/AlertShot.h"
 #include "tests/support/ScreenshotLanguages.h"
 #include "tests/support/SharedFixtures.h"
 #include "tests/support/TestEnvironment.h"
@@ -123,25 +124,9 @@ TEST(EditorShots, CropFieldRefusal)
         ASSERT_TRUE(editor && editor->rdPlayer());
         editor->cropAction();
         QTest::qWait(300);
-        platform::QtPanels real;
-        platform::Panels::setInstance(&real);
-        bool shot = false;
-        int seen = 0;
-        QTimer timer;
-        timer.setInterval(150);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog || ++seen < 4)
-                return;
-            shot = dialog->screen()->grabWindow(0).save(out + "/crop-refused-" + code + ".png");
-            dialog->accept();
-        });
-        timer.start();
-        typeInto(editor->cropTool().cropWidthField(), QStringLiteral("abc"));
-        TestEnvironment::waitUntil([&] { return shot; }, 30000);
-        timer.stop();
-        platform::Panels::setInstance(&TestEnvironment::scriptedPanels());
-        EXPECT_TRUE(shot);
+        EXPECT_TRUE(shootNextAlert(out + "/crop-refused-" + code + ".png", [&] {
+            typeInto(editor->cropTool().cropWidthField(), QStringLiteral("abc"));
+        }));
         editor->close();
         TestEnvironment::processDeferredDeletes();
     });
