@@ -16,10 +16,10 @@
 //    and last the output path.
 // The part of the clip converted: the whole cut range, or for a deleted section the part before it
 // (0 .. cut start) or behind it (cut stop .. the clip's end). Main thread only.
+#include "platform/Geometry.h"
 #include "services/LanguageService.h"
 #include "toolkit/ChainedExportJob.h"
 #include "toolkit/EngineApi.h"
-#include "platform/Geometry.h"
 
 #include <QList>
 #include <QString>
@@ -47,13 +47,13 @@ struct ExportSources
 {
     std::shared_ptr<SimpleData> clip;
     QString outputFolder;
-    int audioItemIndex = -1;     // the item chosen in the audio-stream pop-up, -1 = none
+    int audioItemIndex = -1;      // the item chosen in the audio-stream pop-up, -1 = none
     double mainAudioVolume = 1.0; // the clip's own audio: effect volume x original level, 0..2
     bool removeOriginalAudio = false;
     QList<std::shared_ptr<WaterParam>> waterMarkList;
     double watermarkViewWidth = 0; // the overlay's width in points, the width of the previewed picture
     platform::Size videoSize;      // the picture in pixels, rotated
-    QList<std::shared_ptr<MusicInfo>> musicSelecteds;
+    QList<std::shared_ptr<MusicInfo>> musicSelecteds; // the editor hands copies taken at the start
     QString waterFolder; // where rendered texts are written; empty = WatermarkWalk's default
     // The output settings as they stood when the export started; unset = read from the user defaults
     // when the job is made. Every part of one export uses the same ones, whatever changes meanwhile.

@@ -728,7 +728,10 @@ ExportSources EditVideoWindowController::exportSources() const
     sources.waterMarkList = m_watermark.waterMarkList();
     sources.watermarkViewWidth = m_watermarkView ? m_watermarkView->frame().width() : 0.0;
     sources.videoSize = videoSize();
-    sources.musicSelecteds = m_music.musicSelecteds();
+    // Copies: the range slider's tick stays live during an export and writes the track's span back.
+    for (const auto &track : m_music.musicSelecteds())
+        if (track)
+            sources.musicSelecteds << track->copy();
     return sources;
 }
 

@@ -8,13 +8,18 @@
 // Everything starts at 0 / false; the music tool sets real values. Main thread only.
 #include <QString>
 
+#include <memory>
+
 class MusicInfo
 {
 public:
     MusicInfo() = default;
     ~MusicInfo();
-    MusicInfo(const MusicInfo &) = delete;
     MusicInfo &operator=(const MusicInfo &) = delete;
+
+    // A new record with every value of this one: what an export works from, so that the user's edits
+    // while it runs do not reach it.
+    std::shared_ptr<MusicInfo> copy() const;
 
     QString path() const { return m_path; }
     void setPath(const QString &v) { m_path = v; }
@@ -52,6 +57,9 @@ public:
     }
 
 private:
+    // Only through copy(): tracks are shared, never duplicated by accident.
+    MusicInfo(const MusicInfo &) = default;
+
     QString m_path;
     float m_duration = 0;
     float m_pruneStart = 0;

@@ -2,11 +2,14 @@
 // while it runs does not reach it, and it never ends as a success without a subtitle or a watermark the
 // engine could not be given.
 #include "editor/ClipExportJob.h"
+#include "editor/tools/MusicRangeSlider.h"
+#include "editor/tools/MusicTool.h"
 #include "model/FileData.h"
 #include "model/SimpleData.h"
 #include "model/SubtitleParam.h"
 #include "model/WaterParam.h"
 #include "platform/UserDefaults.h"
+#include "tests/controls/ControlTestSupport.h"
 #include "tests/editor/LoadedEditor.h"
 #include "tests/support/RecordingEngine.h"
 #include "toolkit/EditorOutputSettings.h"
@@ -101,6 +104,50 @@ TEST_F(EditorExportIntegrityTest, ChangesDuringADeleteSectionExportReachNeitherP
     ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !editor->convertstart(); }));
     EXPECT_TRUE(editor->addfileButton()->isEnabled());
     EXPECT_TRUE(editor->formatChooser()->isEnabled());
+}
+
+// During an export the range slider's tick is still live, and a drag of it writes the span back from
+// the slider's fractions: the part behind the section must get the music the part before got.
+TEST_F(EditorExportIntegrityTest, MusicChangedDuringADeleteSectionExportReachesNeitherPart)
+{
+    RecordingEngine::Installed engine;
+    openWith(smallClip(), EditVideoWindowController::ToolMusic); // 2 s
+    MusicTool &music = editor->musicTool();
+    music.addFiles({audioFile("song.m4a", 5)});
+    ASSERT_EQ(music.musicList().size(), 1);
+    MusicInfo &track = *music.musicList().at(0);
+    typeInto(editor->startTimeFields().fields()[3], QStringLiteral("50"));
+    typeInto(editor->stopTimeFields().fields()[2], QStringLiteral("01"));
+    editor->cutProgressView()->setIsFanxuan(true);
+
+    RecordingEngine::holdStart = true;
+    editor->startExportAction();
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("start") == 1; }));
+    const std::vector<std::string> first = RecordingEngine::only({"music"});
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_NE(first[0].find(" 0 2000000 0 2000000 "), std::string::npos) << first[0];
+
+    // The tick is dragged while the first part runs, and the live track's span and fades change.
+    MusicRangeSlider *range = music.rangeSlider();
+    PNQDraggedView *tick = range->tickMarkView();
+    ASSERT_FALSE(range->enable()) << "the tick is the slider's live piece during an export";
+    const double by = 0.4 * (range->frame().width() - tick->frame().width()) - tick->frame().minX();
+    controltest::press(tick, 10, 10);
+    controltest::drag(tick, 10 + by, 10);
+    controltest::release(tick, 10 + by, 10);
+    ASSERT_NEAR(range->progress(), 0.4, 0.05);
+    track.setPositionStart(0.5f);
+    track.setPositionEnd(1.5f);
+    track.setPruneDiration(1);
+    track.setFadeIn(true);
+
+    RecordingEngine::release(RecordingEngine::job(0), MEDIA_OK);
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("start") == 2; }));
+    EXPECT_EQ(RecordingEngine::only({"music"}), (std::vector<std::string>{first[0], first[0]}))
+        << "the part behind the section gets the music of the start";
+
+    editor->startExportAction(); // cancels
+    ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !editor->convertstart(); }));
 }
 
 TEST_F(EditorExportIntegrityTest, ASubtitleWhosePathTheEngineCannotHoldIsRefused)
