@@ -172,6 +172,10 @@ public:
     void enableControlsForExport(bool enable) override { enableEdit(enable); }
     void showSimpleAlert(const QString &message, int tag, bool fromExportEnd = false) override;
     bool isExportHostClosed() const override { return isClosed(); }
+    void showExportFinished(const QString &folder) override
+    {
+        ToolWindowController::showExportFinished(folder);
+    }
 
     // The range bar.
     void actionMouseDownForCutProgressViewBlock(RDCutProgressView *view, float progress) override;

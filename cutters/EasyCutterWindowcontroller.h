@@ -182,6 +182,10 @@ public:
         ToolWindowController::showSimpleAlert(message, tag, fromExportEnd);
     }
     bool isExportHostClosed() const override { return isClosed(); }
+    void showExportFinished(const QString &folder) override
+    {
+        ToolWindowController::showExportFinished(folder);
+    }
 
 protected:
     std::unique_ptr<platform::Window> makeWindow() override;

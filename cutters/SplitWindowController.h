@@ -110,6 +110,10 @@ public:
     PNQButton *startExportBtn() const override { return m_startExportBtn; }
     void enableControlsForExport(bool enable) override;
     bool isExportHostClosed() const override { return isClosed(); }
+    void showExportFinished(const QString &folder) override
+    {
+        ToolWindowController::showExportFinished(folder);
+    }
 
     // For the tests and the screenshot.
     const std::shared_ptr<SimpleData> &fileData() const { return m_fileData; }

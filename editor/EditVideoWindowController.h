@@ -45,9 +45,9 @@
 #include "editor/tools/CropTool.h"
 #include "editor/tools/EditToolHost.h"
 #include "editor/tools/EffectsTool.h"
+#include "editor/tools/MusicTool.h"
 #include "editor/tools/RDUICliper.h"
 #include "editor/tools/RDWaterView.h"
-#include "editor/tools/MusicTool.h"
 #include "editor/tools/RotateTool.h"
 #include "editor/tools/SubtitleTool.h"
 #include "editor/tools/VolumeModel.h"
@@ -309,6 +309,10 @@ public:
     void pausePreview() override { pause(); }
     void setRemoveOriginalMusicEnabled(bool enable) override;
     bool isExportHostClosed() const override { return isClosed(); }
+    void showExportFinished(const QString &folder) override
+    {
+        ToolWindowController::showExportFinished(folder);
+    }
     // Besides the edit controls, a running export keeps Add File and the output-format chooser off: a new
     // clip or format would reset what the export is still using.
     void enableControlsForExport(bool enable) override
@@ -353,7 +357,10 @@ public:
     // The watermark tool's list, its ticked items and the edited row.
     WatermarkTool &watermarkTool() { return m_watermark; }
     QList<std::shared_ptr<WaterParam>> waterMarkList() const { return m_watermark.waterMarkList(); }
-    void setWaterMarkList(const QList<std::shared_ptr<WaterParam>> &list) { m_watermark.setWaterMarkList(list); }
+    void setWaterMarkList(const QList<std::shared_ptr<WaterParam>> &list)
+    {
+        m_watermark.setWaterMarkList(list);
+    }
     QList<std::shared_ptr<WaterParam>> waterMarkSelecteds() const { return m_watermark.waterMarkSelecteds(); }
     int selectedWaterMarkIndex() const { return m_watermark.selectedWaterMarkIndex(); }
     void setSelectedWaterMarkIndex(int index) { m_watermark.setSelectedWaterMarkIndex(index); }

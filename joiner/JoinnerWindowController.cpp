@@ -760,10 +760,8 @@ QString JoinnerWindowController::actionCarameraBtn()
     const auto clip = selectedClip();
     if (!clip || !m_preview.player())
         return QString();
-    const FileData *source = clip->sourceData().get();
-    const platform::Size size{double(source ? source->width() : 0), double(source ? source->height() : 0)};
     const QString path =
-        FrameCapture::capture(*m_preview.player(), size, outputPath(),
+        FrameCapture::capture(*m_preview.player(), FrameCapture::getVideoSizeForTrack(*clip), outputPath(),
                               m_clock ? m_clock() : QDateTime::currentDateTime(), m_coverStyle);
     if (path.isEmpty())
         showSimpleAlert(text("snapshotSaveFailedString"), 2);

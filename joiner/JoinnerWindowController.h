@@ -174,6 +174,10 @@ public:
         ToolWindowController::showSimpleAlert(message, tag, fromExportEnd);
     }
     bool isExportHostClosed() const override { return isClosed(); }
+    void showExportFinished(const QString &folder) override
+    {
+        ToolWindowController::showExportFinished(folder);
+    }
 
     // ---- state and views ----
     const std::shared_ptr<JoinnerTableView::ItemList> &fileList() const { return m_list.items(); }

@@ -45,6 +45,7 @@ void ExportRunController::begin(const Launch &launch)
     setProgress(0);
     m_running = true;
     m_cancelled = false;
+    m_runFolder = m_host.outputFolder();
     if (PNQButton *button = m_host.startExportBtn()) {
         m_idleTitle = button->contentTitle();
         button->setContentTitle(LanguageService::localizedStringForKey("CancelexportTitle"));
@@ -124,7 +125,7 @@ void ExportRunController::finished(const ChainedExportJob::Outcome &outcome)
     if (!wasRunning || outcome.status == ChainedExportJob::Outcome::Cancelled)
         return;
     if (succeeded) {
-        m_host.showSimpleAlert(LanguageService::localizedStringForKey("OpenfileTitle"), 1, true);
+        m_host.showExportFinished(m_runFolder);
     } else {
         m_host.showSimpleAlert(ExportFailureText::text(outcome), 2, true);
     }

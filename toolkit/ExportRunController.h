@@ -7,11 +7,13 @@
 // a finish callback; it returns the running export (null = nothing started: everything comes back at
 // once). End: the controls come back, the bar goes to 1 on success (or as setEndBar() asks) and to 0
 // otherwise, the button reads again the title it had when the run began (the window's own; "Start" when it
-// had none); a success shows the finish dialog (tag 1), a failure ExportFailureText's text once (tag 2:
-// "error:%d" with the engine's code, its cause below it...), a cancel nothing. cancel(): the export is stopped, the controls come back at once, the
-// bar goes back to 0 (a cancelled export never shows as complete) and the button reads its own title again.
-// Nothing is shown once the window has closed, and no callback reaches a destroyed controller. Destroying the
-// controller stops a running export. Main thread only.
+// had none); a success shows the finish dialog (showExportFinished) for the output folder the run began
+// with (the folder chosen meanwhile is the next run's), a failure ExportFailureText's text once (tag 2:
+// "error:%d" with the engine's code, its cause below it...), a cancel nothing. cancel(): the export is
+// stopped, the controls come back at once, the bar goes back to 0 (a cancelled export never shows as
+// complete) and the button reads its own title again. Nothing is shown once the window has closed, and no
+// callback reaches a destroyed controller. Destroying the controller stops a running export. Main thread
+// only.
 #include "toolkit/ChainedExportJob.h"
 
 #include <QString>
@@ -67,6 +69,8 @@ private:
     EndBar m_endBar = EndBar::Full;
     // The start button's title when the run began (empty before the first run).
     QString m_idleTitle;
+    // The host's output folder when the run began: the folder the run writes into.
+    QString m_runFolder;
     std::unique_ptr<Run> m_run;
     std::shared_ptr<ExportRunController *> m_alive;
 };

@@ -58,10 +58,8 @@ void ToolWindowController::showSimpleAlert(const QString &message, int tag, bool
 {
     // A message that arrives while an export runs (a field check, say) must not disarm that export. The
     // progress poll belongs to the export's job and ends with it.
-    if (!isExportRunning() || fromExportEnd) {
-        if (PNQButton *button = startButton())
-            button->setContentTitle(LanguageService::localizedStringForKey(startButtonTitleKey()));
-    }
+    if (!isExportRunning() || fromExportEnd)
+        resetStartTitle();
     platform::Window *win = isWindowLoaded() ? window() : nullptr;
     if (tag == 1) {
         PNQOpenAlert::showFinished(win, finishedMessageKey(), outputFolder());
@@ -74,6 +72,18 @@ void ToolWindowController::showSimpleAlert(const QString &message, int tag, bool
     request.style = platform::AlertRequest::Style::Warning;
     request.parent = win;
     platform::Panels::instance().runAlert(request);
+}
+
+void ToolWindowController::showExportFinished(const QString &folder)
+{
+    resetStartTitle();
+    PNQOpenAlert::showFinished(isWindowLoaded() ? window() : nullptr, finishedMessageKey(), folder);
+}
+
+void ToolWindowController::resetStartTitle()
+{
+    if (PNQButton *button = startButton())
+        button->setContentTitle(LanguageService::localizedStringForKey(startButtonTitleKey()));
 }
 
 QStringList ToolWindowController::chooseMediaFiles(const QStringList &allowedTypes, bool several)

@@ -6,7 +6,8 @@
 // and outputFolder(); the message is not shown), any other tag a plain warning alert with `message` as
 // its informative text and the window's title as its heading. Unless an export runs and the call does
 // not come from that export's own end (`fromExportEnd`), the start button's title is reset first, so a
-// message during an export leaves the export's controls alone.
+// message during an export leaves the export's controls alone. showExportFinished() is the finish dialog
+// at an export's own end, opening `folder` (the folder that export wrote into) instead of outputFolder().
 //
 // Closing: once windowDidLoad() has called observeClose(), the close of this window (and only this one)
 // calls windowWillClose() (cancel the export, tear the players down), then posts WillCloseNotification
@@ -40,6 +41,7 @@ public:
     ~ToolWindowController() override;
 
     virtual void showSimpleAlert(const QString &message, int tag, bool fromExportEnd = false);
+    void showExportFinished(const QString &folder);
     // Closes the window, then ends the application's modal loop.
     void closeAction(QObject *sender = nullptr);
     // The window-close handler (every window's close reaches it; only this window's counts).
@@ -73,6 +75,7 @@ protected:
 
 private:
     void releaseWhenDone();
+    void resetStartTitle();
 
     int m_pendingMainWork = 0;
     bool m_closed = false;

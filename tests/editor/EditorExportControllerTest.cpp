@@ -1,20 +1,20 @@
 #include "editor/EditorExportController.h"
-#include "services/LanguageService.h"
 #include "controls/NSProgressView.h"
 #include "controls/PNQButton.h"
 #include "editor/EditorExportHost.h"
-#include "toolkit/EditorOutputSettings.h"
 #include "model/FileData.h"
 #include "model/SimpleData.h"
 #include "model/SubtitleParam.h"
 #include "model/WaterParam.h"
 #include "platform/UserDefaults.h"
 #include "profiles/ProfileLibrary.h"
-#include "tests/support/RecordingEngine.h"
+#include "services/LanguageService.h"
 #include "tests/support/ProbeDecoder.h"
 #include "tests/support/ProbeTool.h"
+#include "tests/support/RecordingEngine.h"
 #include "tests/support/SharedFixtures.h"
 #include "tests/support/TestEnvironment.h"
+#include "toolkit/EditorOutputSettings.h"
 
 #include <QDir>
 
@@ -61,6 +61,9 @@ public:
         alerts.push_back({m, tag, fromEnd});
     }
     bool isExportHostClosed() const override { return closed; }
+    QString outputFolder() const override { return sources.outputFolder; }
+    // The finish dialog is kept as a tag-1 message carrying the folder it opens.
+    void showExportFinished(const QString &folder) override { alerts.push_back({folder, 1, true}); }
 };
 
 void clearTitles()
@@ -329,7 +332,8 @@ TEST(EditorExportController, KeepsTheRangeInTheProfilesFormat)
     EXPECT_EQ(video[0].codecName, "h264");
     EXPECT_EQ(video[0].width, 640);
     EXPECT_EQ(video[0].height, 360);
-    EXPECT_NEAR(video[0].avgFrameRate, 25, 0.01) << "the source's rate: the profile names none for one source";
+    EXPECT_NEAR(video[0].avgFrameRate, 25, 0.01)
+        << "the source's rate: the profile names none for one source";
     EXPECT_EQ(audio[0].codecName, "aac");
     EXPECT_EQ(audio[0].channels, 2);
     EXPECT_EQ(audio[0].sampleRate, 48000);

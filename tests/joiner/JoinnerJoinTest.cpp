@@ -182,6 +182,30 @@ TEST_F(JoinnerRecordedJoinTest, CancelShowsNothingLeavesNoFileAndGivesTheControl
     EXPECT_TRUE(joiner->fileListTableView()->cells().at(0)->effectBtn()->isEnabled());
 }
 
+TEST_F(JoinnerRecordedJoinTest, TheFinishDialogOpensTheFolderTheJoinWroteIntoNotOneChosenMeanwhile)
+{
+    openInFreshFolder();
+    add({clipOf(160, 90, 2), clipOf(320, 180, 3)});
+    m_dialogWatch.setOpenFolder(true);
+    TestEnvironment::recordingWorkspace().clear();
+    RecordingEngine::holdStart = true;
+    clickStart();
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("joinStart") == 1; }));
+    // The folder pop-up stays usable while the join runs: another folder chosen now is the next join's.
+    const QString other = QString::fromStdString(fixture::freshFolder());
+    ASSERT_TRUE(joiner->folderChooser()->popUpButton()->isEnabled());
+    TestEnvironment::scriptedPanels().answerFolderPanel(other);
+    joiner->folderChooser()->popUpButton()->chooseItemAtIndex(OutputFolderChooser::Other);
+    ASSERT_EQ(joiner->outputPath(), other);
+
+    RecordingEngine::release(joiner->joinHVC(), MEDIA_OK);
+    ASSERT_TRUE(
+        TestEnvironment::waitUntil([&] { return !joiner->convertstart() && dialogTexts.size() == 1; }));
+    EXPECT_EQ(QFileInfo(joiner->lastOutputPath()).absolutePath(), folder);
+    EXPECT_EQ(TestEnvironment::recordingWorkspace().revealedFiles().join(u'|').toStdString(),
+              folder.toStdString());
+}
+
 TEST_F(JoinnerRecordedJoinTest, FailureShowsTheCodeAndItsCauseAndClosingDuringAJoinStopsIt)
 {
     openInFreshFolder();

@@ -36,12 +36,16 @@ public:
         alerts.push_back({message, tag, fromExportEnd});
     }
     bool isExportHostClosed() const override { return closed; }
+    QString outputFolder() const override { return folder; }
+    // The finish dialog is kept as a tag-1 message carrying the folder it opens.
+    void showExportFinished(const QString &openFolder) override { alerts.push_back({openFolder, 1, true}); }
 
     NSProgressView bar;
     PNQButton button;
     std::vector<bool> controlsEnabled;
     std::vector<Alert> alerts;
     bool closed = false;
+    QString folder;
 };
 
 QString text(const char *key)
@@ -89,7 +93,10 @@ protected:
 
 TEST_F(ExportRunControllerTest, RunsTheJoinAndShowsTheFinishDialogOnce)
 {
+    host.folder = QStringLiteral("/run/folder");
     controller.begin(joinLaunch(output));
+    // A folder chosen while the run goes on is the next run's: the dialog opens the one written into.
+    host.folder = QStringLiteral("/chosen/meanwhile");
     EXPECT_TRUE(controller.isRunning());
     EXPECT_EQ(host.button.contentTitle(), text("CancelexportTitle"));
     EXPECT_EQ(host.controlsEnabled, std::vector<bool>{false});
@@ -104,6 +111,7 @@ TEST_F(ExportRunControllerTest, RunsTheJoinAndShowsTheFinishDialogOnce)
                                         "joinEncodeContext 2 48000"}));
     ASSERT_EQ(host.alerts.size(), 1u);
     EXPECT_EQ(host.alerts[0].tag, 1);
+    EXPECT_EQ(host.alerts[0].message, QStringLiteral("/run/folder"));
     EXPECT_TRUE(host.alerts[0].fromExportEnd);
     EXPECT_EQ(host.button.contentTitle(), kOwnTitle);
     EXPECT_EQ(host.bar.progress(), 1.0f);
