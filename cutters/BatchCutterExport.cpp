@@ -101,9 +101,8 @@ ChainedExportJob::Step BatchCutterExport::step(const std::shared_ptr<SimpleData>
                 return {r, {}};
         }
         // A refused output path ends the batch, as it would refuse every file after this one.
-        ChainedExportJob::SetUp up{api.convertSetOutputPath(h, output.toUtf8().constData()), {}, output};
-        up.endsChain = up.code <= 0;
-        return up;
+        return ChainedExportJob::SetUp::forOutputPath(
+            api.convertSetOutputPath(h, output.toUtf8().constData()), output);
     };
     step.ended = [reserved, given](bool ok, int) {
         if (!ok && reserved)

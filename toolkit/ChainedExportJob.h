@@ -77,8 +77,11 @@ public:
     {
         int code = MEDIA_OK;
         QString message;
-        QString output{}; // the path the job writes, when the set-up chose it (named once written)
+        QString output{};       // the path the job writes, when the set-up chose it (named once written)
         bool endsChain = false; // a refusal that would refuse every later step too: the run fails
+
+        // The answer to the output path a set-up chose: a refused path would refuse the later ones too.
+        static SetUp forOutputPath(int code, const QString &path) { return {code, {}, path, code <= 0}; }
     };
 
     struct Step

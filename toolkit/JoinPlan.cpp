@@ -198,11 +198,8 @@ QList<JoinPlan::Piece> JoinPlan::piecesFor(const QList<std::shared_ptr<SimpleDat
 
 ChainedExportJob::SetUp JoinPlan::setOutputPath(MEDIA_HANDLE handle, const QString &outputPath)
 {
-    ChainedExportJob::SetUp up{
-        EngineApi::current().joinSetOutputPath(handle, outputPath.toUtf8().constData()), {}, outputPath};
-    // A refused output path refuses every file after it too.
-    up.endsChain = up.code <= 0;
-    return up;
+    return ChainedExportJob::SetUp::forOutputPath(
+        EngineApi::current().joinSetOutputPath(handle, outputPath.toUtf8().constData()), outputPath);
 }
 
 ChainedExportJob::SetUp JoinPlan::configure(MEDIA_HANDLE handle, const Settings &settings,
