@@ -123,6 +123,19 @@ int runOursEdits(const char *input, const char *output, const char *picture, con
     });
 }
 
+// ffmpeg over `inputs` through a filter graph ending in [v] and [a], encoded as our conversions encode.
+std::vector<std::string> ffmpegEncodeGraph(const std::vector<std::string> &inputs, const std::string &graph,
+                                           const std::string &output)
+{
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error"};
+    for (const std::string &input : inputs)
+        args.insert(args.end(), {"-i", input});
+    args.insert(args.end(), {"-filter_complex", graph, "-map", "[v]", "-map", "[a]", "-c:v", "libx264",
+                             "-preset", "veryfast", "-b:v", std::to_string(kVideoKbps) + "k", "-c:a", "aac",
+                             "-b:a", std::to_string(kAudioKbps) + "k", output});
+    return args;
+}
+
 // The same edits as one ffmpeg filter graph.
 std::vector<std::string> ffmpegEdits(const std::string &input, const std::string &output,
                                      const std::string &picture, const std::string &music)
@@ -147,29 +160,7 @@ std::vector<std::string> ffmpegEdits(const std::string &input, const std::string
         ",afade=t=out:st=" + sec(span - kMusicFade) + ":d=" + sec(kMusicFade) +
         ",adelay=delays=" + std::to_string(kMusicStart / 1000) +
         ":all=1[mu];[main][mu]amix=inputs=2:duration=first:dropout_transition=0:normalize=0[a]";
-    return {"ffmpeg",
-            "-nostdin",
-            "-v",
-            "error",
-            "-i",
-            input,
-            "-filter_complex",
-            video + audio,
-            "-map",
-            "[v]",
-            "-map",
-            "[a]",
-            "-c:v",
-            "libx264",
-            "-preset",
-            "veryfast",
-            "-b:v",
-            std::to_string(kVideoKbps) + "k",
-            "-c:a",
-            "aac",
-            "-b:a",
-            std::to_string(kAudioKbps) + "k",
-            output};
+    return ffmpegEncodeGraph({input}, video + audio, output);
 }
 
 // The join cases: "copy" joins the parts by stream copy, "encode" into the plain conversion's settings.
@@ -231,31 +222,7 @@ std::vector<std::string> ffmpegJoinEncode(const std::string &a, const std::strin
                       std::to_string(kHeight) + ":(ow-iw)/2:(oh-ih)/2,setsar=1,fps=" + std::to_string(kFps);
     std::string graph =
         "[0:v]" + fit + "[v0];[1:v]" + fit + "[v1];[v0][0:a][v1][1:a]concat=n=2:v=1:a=1[v][a]";
-    return {"ffmpeg",
-            "-nostdin",
-            "-v",
-            "error",
-            "-i",
-            a,
-            "-i",
-            b,
-            "-filter_complex",
-            graph,
-            "-map",
-            "[v]",
-            "-map",
-            "[a]",
-            "-c:v",
-            "libx264",
-            "-preset",
-            "veryfast",
-            "-b:v",
-            std::to_string(kVideoKbps) + "k",
-            "-c:a",
-            "aac",
-            "-b:a",
-            std::to_string(kAudioKbps) + "k",
-            output};
+    return ffmpegEncodeGraph({a, b}, graph, output);
 }
 
 // The memory mode. A process that converts should give its memory back when a job closes: four

@@ -97,16 +97,7 @@ TEST(Tour, EveryToolWindow)
         delegate.applicationDidFinishLaunching();
         delegate.mainWindow()->makeKeyAndOrderFront();
         for (int tool = 0; tool < ViewController::ToolCount; ++tool) {
-            PNQButton *button = delegate.viewController()->toolButton(ViewController::Tool(tool));
-            button->mouseDownAction(button);
-            platform::Window *opened = nullptr;
-            TestEnvironment::waitUntil([&] {
-                for (QWidget *w : QApplication::topLevelWidgets())
-                    if (auto *window = qobject_cast<platform::Window *>(w);
-                        window && window->isVisible() && window != delegate.mainWindow())
-                        opened = window;
-                return opened != nullptr;
-            });
+            platform::Window *opened = openToolFromLauncher(delegate, ViewController::Tool(tool));
             ASSERT_NE(opened, nullptr) << tool;
             QTest::qWait(300);
             EXPECT_TRUE(opened->grab().save(out + QStringLiteral("/tool-%1-").arg(tool) + code + ".png"));
@@ -143,16 +134,7 @@ TEST(Tour, FailureAlertsForAFullDisk)
         delegate.mainWindow()->makeKeyAndOrderFront();
         for (const Tool &tool : tools) {
             SCOPED_TRACE(tool.name);
-            PNQButton *button = delegate.viewController()->toolButton(tool.button);
-            button->mouseDownAction(button);
-            platform::Window *opened = nullptr;
-            TestEnvironment::waitUntil([&] {
-                for (QWidget *w : QApplication::topLevelWidgets())
-                    if (auto *window = qobject_cast<platform::Window *>(w);
-                        window && window->isVisible() && window != delegate.mainWindow())
-                        opened = window;
-                return opened != nullptr;
-            });
+            platform::Window *opened = openToolFromLauncher(delegate, tool.button);
             ASSERT_NE(opened, nullptr);
             opened->center();
             RecordingEngine::Installed engine;
