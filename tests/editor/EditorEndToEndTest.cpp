@@ -823,6 +823,13 @@ TEST_F(EditorEndToEndTest, EveryEditAddsUpAndThePreviewIsTheFileAfterEachStep)
     ASSERT_TRUE(marks.addFile(colourPicture(folder, "walk-red.png", Qt::red)));
     TestEnvironment::processEvents();
     expectPreviewIsTheFile("picture watermark", folder);
+    // Stretched with keep aspect off, then ticked again: the preview and the file take the same shape.
+    typeInto(marks.heightField(), "40");
+    marks.keepAspectAction();
+    typeInto(marks.widthField(), "140");
+    marks.keepAspectAction();
+    ASSERT_TRUE(editor->waterMarkList().last()->keepaspectRatio());
+    expectPreviewIsTheFile("picture watermark ticked to keep its shape again", folder);
 
     editor->subtitleAction();
     SubtitleTool &subtitles = editor->subtitleTool();
@@ -830,6 +837,9 @@ TEST_F(EditorEndToEndTest, EveryEditAddsUpAndThePreviewIsTheFileAfterEachStep)
     subtitles.subtitlePopUpBtn()->chooseItemAtIndex(subtitles.subtitlePopUpBtn()->numberOfItems() - 1);
     ASSERT_EQ(editor->subtitleParam()->subtitlePath(), srt);
     expectPreviewIsTheFile("subtitle", folder);
+    TestEnvironment::scriptedPanels().answerColorPanel(QColor(255, 0, 0));
+    subtitles.changeSubtitleColor();
+    expectPreviewIsTheFile("subtitle in red", folder);
 
     editor->effectAction();
     EffectsTool &effects = editor->effectsTool();
