@@ -1,4 +1,5 @@
-// Renders every control of the toolkit in its states into one PNG, for a look at them:
+// Renders every control of the toolkit in its states into one PNG, for a look at them (built on request:
+// cmake --build build --target control-gallery):
 //   control-gallery <out.png>
 // Run it under xvfb-run or with QT_QPA_PLATFORM=offscreen, from the build's bin folder (the resources
 // sit beside it).

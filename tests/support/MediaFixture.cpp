@@ -13,6 +13,7 @@ extern "C" {
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 namespace fixture {
 
@@ -748,6 +749,39 @@ bool makeGarbageFile(const std::string &path, int64_t bytes)
         out.put(static_cast<char>(state >> 56));
     }
     return bool(out);
+}
+
+std::string describe(const Spec &spec)
+{
+    // A field added to Spec must be written here too, or two different fixtures would share a cache entry.
+    static_assert(sizeof(Spec) == 464 && sizeof(AudioTrack) == 128, "describe() must write every field of Spec");
+    std::ostringstream out;
+    out.precision(17);
+    auto pairs = [&out](const auto &list) {
+        for (const auto &[a, b] : list)
+            out << '[' << a << '=' << b << ']';
+        out << ';';
+    };
+    out << spec.width << 'x' << spec.height << ';' << spec.fpsNum << '/' << spec.fpsDen << ';' << spec.duration << ';'
+        << spec.videoCodec << ';' << spec.hasVideo << ';';
+    for (const AudioTrack &a : spec.audio)
+        out << '{' << a.sampleRate << ',' << a.channels << ',' << a.toneHz << ',' << a.amplitude << ',' << a.title
+            << ',' << a.language << ',' << a.codec << ',' << a.duration << '}';
+    out << ';' << spec.displayRotation << ';' << spec.gopSize << ';' << spec.bFrames << ';' << spec.openGop << ';'
+        << spec.interlaced << ';' << spec.fieldMotion << ';' << spec.slowFromFrame << ';' << spec.slowFactor << ';'
+        << spec.slowForFrames << ';' << spec.videoBitrate << ';';
+    if (spec.background)
+        out << int(spec.background->r) << ',' << int(spec.background->g) << ',' << int(spec.background->b);
+    out << ';' << spec.stamp << ';' << spec.marker << ';' << spec.noiseFromFrame << ';' << spec.startTime << ';'
+        << spec.pixelFormat << ';' << spec.colourPrimaries << ';' << spec.colourTransfer << ';' << spec.colourMatrix
+        << ';' << spec.colourRange << ';' << spec.hdr10Light << ';';
+    pairs(spec.tags);
+    pairs(spec.videoTags);
+    pairs(spec.moreVideoSizes);
+    out << spec.defaultVideo << ';' << spec.audioOffset << ';';
+    pairs(spec.muxerOptions);
+    out << spec.cover << ';' << spec.x264Preset;
+    return out.str();
 }
 
 } // namespace fixture

@@ -104,6 +104,9 @@ struct Spec
 // given, says what failed. Codecs are taken as named: a container that refuses them fails.
 bool generate(const std::string &path, const Spec &spec, std::string *error = nullptr);
 
+// Every field of `spec` as text: specs that describe alike make the same file (the key of a fixture cache).
+std::string describe(const Spec &spec);
+
 // Copies `src` from the video key frame at or before `seconds` on, every stream shifted so that
 // `seconds` becomes 0, as stream-copy cutters do: the pictures before it keep negative times, which an mp4
 // hides behind its edit list (the file then shows its pictures from 0, decoded from a key frame before).

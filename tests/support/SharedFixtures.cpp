@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+
+#include <unistd.h>
 
 namespace fixture {
 
@@ -22,6 +26,44 @@ std::string root()
     return path;
 }
 
+uint64_t fnv1a(const std::string &text)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text)
+        h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+// Every test case runs in a process of its own, and the sanitizer run makes the same files again: a
+// fixture is generated once into the folder VW_FIXTURE_CACHE names (scripts/test sets it), under a name
+// that holds its spec and the generator's version, and each program takes a copy of its own (a test may
+// damage the file it is given).
+std::string cachedFixture(const std::string &name, const Spec &spec)
+{
+    const char *folder = std::getenv("VW_FIXTURE_CACHE");
+    if (!folder || !*folder)
+        return {};
+    const std::string key = std::string(VW_FIXTURE_GENERATOR) + "\n" + describe(spec);
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(key)));
+    const std::string cached = std::string(folder) + "/" + hash + "-" + name;
+    std::error_code ec;
+    if (!std::filesystem::exists(cached, ec)) {
+        std::filesystem::create_directories(folder, ec);
+        // Written under a name of this process's own and renamed, so a parallel test never reads half a file.
+        const std::string part = cached + ".part" + std::to_string(getpid()) + std::filesystem::path(name).extension().string();
+        std::string error;
+        if (!generate(part, spec, &error))
+            return {};
+        std::filesystem::rename(part, cached, ec);
+        if (ec) {
+            std::filesystem::remove(part, ec);
+            return {};
+        }
+    }
+    return cached;
+}
+
 } // namespace
 
 std::string sharedFixture(const std::string &name, const Spec &spec)
@@ -30,10 +72,14 @@ std::string sharedFixture(const std::string &name, const Spec &spec)
     if (auto it = made.find(name); it != made.end())
         return it->second;
     std::string path = root() + "/fixture-" + name;
-    std::string error;
-    if (!generate(path, spec, &error)) {
-        ADD_FAILURE() << "cannot generate " << name << ": " << error;
-        return path;
+    std::error_code ec;
+    const std::string cached = cachedFixture(name, spec);
+    if (cached.empty() || !std::filesystem::copy_file(cached, path, std::filesystem::copy_options::overwrite_existing, ec)) {
+        std::string error;
+        if (!generate(path, spec, &error)) {
+            ADD_FAILURE() << "cannot generate " << name << ": " << error;
+            return path;
+        }
     }
     made[name] = path;
     return path;

@@ -1,5 +1,5 @@
 // The editor after a crop and a turn, and after the rotate panel's reset, shot to PNG for a look by hand
-// (not part of ctest):
+// (not part of ctest; built on request: cmake --build build --target editor-shots):
 //   VW_SHOTS_OUT=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a build/bin/editor-shots
 // writes crop-turn-<panel>-<language>.png (the crop, rotate and trim panels) and reset-<language>.png;
 // EditorShots.WatermarkRotateAndMusicPanels writes watermark-, watermark-four-, effect-, rotate-, music-,
