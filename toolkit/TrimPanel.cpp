@@ -45,11 +45,11 @@ TimeFieldGroup TrimPanel::makeGroup(platform::View *panel, double x, double y,
         if (row) {
             field->setFieldFont(font);
             field->setAlignment(Qt::AlignCenter);
-            // A clear field: the background image shows through, and so does a caption beneath its rim.
-            QPalette clear = field->lineEdit()->palette();
-            clear.setColor(QPalette::Base, Qt::transparent);
-            field->lineEdit()->setPalette(clear);
         }
+        // A clear field: the background image shows through, and so does a caption beneath its rim.
+        QPalette clear = field->lineEdit()->palette();
+        clear.setColor(QPalette::Base, Qt::transparent);
+        field->lineEdit()->setPalette(clear);
         field->setTextColor(Qt::black);
         field->setBordered(false);
         field->setDelegate(fieldDelegate);
