@@ -208,6 +208,25 @@ TEST_F(MusicWindowTest, TheMuteButtonFollowsTheTracksAfterPlayAndStop)
     EXPECT_FALSE(tool().deletedMusicBtn()->isEnabled());
 }
 
+// The export works from its own copies of the tracks: the music tab opened while it runs has its
+// controls on when the list holds a track.
+TEST_F(MusicWindowTest, TheMusicTabOpenedDuringAnExportHasItsControlsWithATrack)
+{
+    RecordingEngine::Installed engine;
+    QString song;
+    openTenSecondsWithASong(song);
+    editor->effectAction();
+    RecordingEngine::holdStart = true;
+    editor->startExportAction();
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("start") == 1; }));
+    EXPECT_FALSE(tool().deletedMusicBtn()->isEnabled()) << "off as the export starts";
+    editor->addmusicAction(nullptr);
+    EXPECT_TRUE(tool().deletedMusicBtn()->isEnabled());
+    EXPECT_TRUE(tool().repeatMusicBtn()->isEnabled());
+    editor->startExportAction(); // cancels
+    ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !editor->convertstart(); }));
+}
+
 TEST_F(MusicWindowTest, OpusAndWebmSoundBecomeTracks)
 {
     openWith(smallClip(), EditVideoWindowController::ToolMusic);
