@@ -327,7 +327,6 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
     }
     if ((r = m_output.writeHeader()) < 0)
         return r;
-    m_lastDts.assign(m_output.context()->nb_streams, INT64_MIN);
     m_plannedDuration = 0;
     for (size_t i = 0; i < m_clips.size(); ++i)
         m_plannedDuration += lengthOf(i);
@@ -520,16 +519,9 @@ int JoinPipeline::writePlaced(InputFile &in, int index, AVPacket *packet, bool i
     int64_t outOffset = av_rescale_q(place.offset, AV_TIME_BASE_Q, out->time_base);
     if (packet->pts != AV_NOPTS_VALUE)
         packet->pts += outOffset;
-    if (packet->dts != AV_NOPTS_VALUE) {
+    // A seam where one clip's sound overhangs its pictures steps back in time: the output moves it on.
+    if (packet->dts != AV_NOPTS_VALUE)
         packet->dts += outOffset;
-        // A seam where one clip's sound overhangs its pictures must not step back in time.
-        int64_t &last = m_lastDts[size_t(out->index)];
-        if (last != INT64_MIN && packet->dts <= last)
-            packet->dts = last + 1;
-        if (packet->pts != AV_NOPTS_VALUE && packet->pts < packet->dts)
-            packet->pts = packet->dts;
-        last = packet->dts;
-    }
     packet->stream_index = out->index;
     packet->pos = -1;
     place.copied |= leading;

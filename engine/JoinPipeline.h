@@ -116,7 +116,6 @@ private:
     FramePtr m_other;
     FramePtr m_filtered;
     PacketPtr m_packet;
-    std::vector<int64_t> m_lastDts;                // stream copy: per output stream
     std::vector<std::unique_ptr<SmartCut>> m_cuts; // stream copy: per clip, its seams (none: copied whole)
     Placement m_placement;                         // stream copy: of the clip being copied
     int64_t m_leadIn = 0;                          // stream copy: the first clip's pictures before its start

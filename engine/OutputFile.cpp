@@ -443,6 +443,36 @@ int64_t OutputFile::sizeWith(int64_t bytes) const
     return m_headerBytes + m_packetBytes + bytes + overheadPerPacket(bytes) + trailer;
 }
 
+void OutputFile::orderTimes(AVPacket *packet)
+{
+    const AVOutputFormat *format = m_context->oformat;
+    if ((format->flags & AVFMT_NOTIMESTAMPS) || packet->dts == AV_NOPTS_VALUE)
+        return;
+    if (m_lastDts.size() < m_context->nb_streams)
+        m_lastDts.resize(m_context->nb_streams, AV_NOPTS_VALUE);
+    int64_t &last = m_lastDts[size_t(packet->stream_index)];
+    if (packet->pts != AV_NOPTS_VALUE && packet->dts > packet->pts) {
+        // Neither can be trusted: the middle one of the two and the time that would come next.
+        const int64_t next = last != AV_NOPTS_VALUE ? last + 1 : packet->pts;
+        const int64_t middle = std::max(std::min(packet->pts, packet->dts),
+                                        std::min(std::max(packet->pts, packet->dts), next));
+        packet->pts = packet->dts = middle;
+    }
+    if (last != AV_NOPTS_VALUE) {
+        // Strictly later even where the muxer would take an equal time: a reader would otherwise get
+        // two packets of one time back.
+        const int64_t least = last + 1;
+        if (packet->dts < least) {
+            engineTrace("stream %d: decode time %lld after %lld moved on", packet->stream_index,
+                        (long long)packet->dts, (long long)last);
+            if (packet->pts != AV_NOPTS_VALUE && packet->pts >= packet->dts)
+                packet->pts = std::max(packet->pts, least);
+            packet->dts = least;
+        }
+    }
+    last = packet->dts;
+}
+
 int OutputFile::write(AVPacket *packet)
 {
     if (int r = checkStillThere(); r < 0) {
@@ -451,7 +481,13 @@ int OutputFile::write(AVPacket *packet)
     }
     int64_t bytes = packet->size;
     followFlacHeader(packet);
+    orderTimes(packet);
     int err = av_interleaved_write_frame(m_context.get(), packet);
+    // The muxer's own refusal of a packet says nothing of the disk; a failed write says so itself.
+    if (err == AVERROR(EINVAL)) {
+        mediaError(err, "writing a packet", MEDIA_ERR_GENERIC);
+        return MEDIA_ERR_GENERIC;
+    }
     if (err < 0)
         return mediaError(err, "writing a packet", MEDIA_ERR_OUTPUT);
     m_packetBytes += bytes + overheadPerPacket(bytes);

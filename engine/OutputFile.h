@@ -57,7 +57,10 @@ public:
     // Whether the muxer is the QuickTime one (mp4, mov, 3gp and their kin), with its own options.
     static bool movFamily(const AVOutputFormat *format);
     int writeHeader();
-    // Writes one packet (its time stamps in the stream's time base), taking its data.
+    // Writes one packet (its time stamps in the stream's time base), taking its data. Decode times that
+    // do not increase (a demuxer that gives two packets one time, a seam that meets the copy) are moved
+    // on, as players read them; a packet the muxer still refuses fails with MEDIA_ERR_GENERIC, since
+    // the disk is not at fault.
     int write(AVPacket *packet);
     // The estimated size of the finished file if a packet of `bytes` were written now.
     int64_t sizeWith(int64_t bytes) const;
@@ -83,6 +86,9 @@ private:
     // Detaches and frees our AVIOContext; false when a write or the last flush failed.
     bool closeIo();
     int64_t overheadPerPacket(int64_t bytes) const;
+    // Puts the packet's decode time after the last one of its stream, and no later than its
+    // presentation time where the two disagree.
+    void orderTimes(AVPacket *packet);
     // FLAC: what the muxer's stream header says (the stream's description, then what the encoder's last
     // packet brought), and the samples written; finish() makes the header's count true.
     void followFlacHeader(const AVPacket *packet);
@@ -90,6 +96,7 @@ private:
 
     OutputFormatPtr m_context;
     PacketPtr m_cover; // written right after the header
+    std::vector<int64_t> m_lastDts; // per stream: the decode time last written
     std::vector<uint8_t> m_flacInfo;
     int64_t m_flacSamples = 0;
     std::string m_path;

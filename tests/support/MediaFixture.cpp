@@ -399,7 +399,7 @@ private:
         enc->sample_rate = t.sampleRate;
         av_channel_layout_default(&enc->ch_layout, t.channels);
         enc->time_base = {1, t.sampleRate};
-        enc->bit_rate = std::min(64000 * t.channels, 320000);
+        enc->bit_rate = t.bitRate > 0 ? t.bitRate : std::min(64000 * t.channels, 320000);
         if (!openEncoder(*track, codec, nullptr))
             return false;
         if (!t.title.empty()) {

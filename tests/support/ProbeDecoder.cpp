@@ -440,6 +440,25 @@ std::vector<std::string> packetHashes(const std::string &path, const std::string
     return hashes;
 }
 
+std::vector<double> packetDecodeTimes(const std::string &path, const std::string &type, int ordinal)
+{
+    std::vector<double> times;
+    const AVMediaType mediaType = type == "video"   ? AVMEDIA_TYPE_VIDEO
+                                  : type == "audio" ? AVMEDIA_TYPE_AUDIO
+                                                    : AVMEDIA_TYPE_UNKNOWN;
+    Input in;
+    if (mediaType == AVMEDIA_TYPE_UNKNOWN || !in.open(path, mediaType, ordinal, false))
+        return times;
+    engine::PacketPtr packet(av_packet_alloc());
+    while (av_read_frame(in.format(), packet.get()) >= 0) {
+        if (packet->stream_index == in.stream()->index)
+            times.push_back(packet->dts == AV_NOPTS_VALUE ? std::nan("")
+                                                          : double(packet->dts) * av_q2d(in.stream()->time_base));
+        av_packet_unref(packet.get());
+    }
+    return times;
+}
+
 double combing(const Image &image, Rect area)
 {
     const int x0 = std::max(area.x, 0), x1 = std::min(area.x + area.width, image.width);

@@ -62,4 +62,8 @@ double combing(const Image &image, Rect area);
 // order: a stream copy keeps them all, a re-encode does not. Empty when there is no such stream.
 std::vector<std::string> packetHashes(const std::string &path, const std::string &type, int ordinal = 0);
 
+// The decode time in seconds of every packet of the `ordinal`-th stream of `type`, in file order, as the
+// demuxer gives it (NaN where it gives none).
+std::vector<double> packetDecodeTimes(const std::string &path, const std::string &type, int ordinal = 0);
+
 } // namespace fixture
