@@ -316,7 +316,9 @@ void ConversionPipeline::planSmartCut()
     if (m_video.input < 0 || m_copyIsExact || !m_job.settings().videoCodec.empty() || videoNeedsFilter())
         return;
     const auto formats = ContainerTable::candidates(m_job.settings().outputPath);
-    if (std::none_of(formats.begin(), formats.end(), SmartCut::fits)) {
+    if (std::none_of(formats.begin(), formats.end(), [&](const AVOutputFormat *f) {
+            return SmartCut::fits(f, m_input.stream(m_video.input)->codecpar->codec_id);
+        })) {
         if (ContainerTable::holdsVideo(formats.front()))
             engineTrace(
                 "no smart cut (%s cannot carry the seams' parameter sets): the whole range is re-encoded",
@@ -387,7 +389,7 @@ int ConversionPipeline::planVideo(const AVOutputFormat *format, bool strict)
         t.copy = ContainerTable::accepts(format, source);
         return t.copy ? MEDIA_OK : MEDIA_ERR_ENCODER;
     }
-    if (m_smartCut && SmartCut::fits(format) && ContainerTable::accepts(format, source)) {
+    if (m_smartCut && SmartCut::fits(format, source) && ContainerTable::accepts(format, source)) {
         t.copy = t.smart = true;
         return MEDIA_OK;
     }

@@ -281,7 +281,7 @@ bool JoinPipeline::planSeams(size_t index, const AVOutputFormat *format)
 {
     const JoinJob::Clip &clip = m_clips[index];
     InputFile &in = *m_inputs[index];
-    if (!SmartCut::fits(format)) {
+    if (!SmartCut::fits(format, in.stream(in.videoStream())->codecpar->codec_id)) {
         engineTrace("%s cannot carry the seams' parameter sets: the join is re-encoded", format->name);
         return false;
     }

@@ -274,6 +274,10 @@ void SeamEncoder::encodeLoop()
         m_changed.notify_all(); // room in the queue
         Stopwatch watch;
         const bool end = !frame;
+        const AVRational own = m_encoder.context()->time_base;
+        const bool rescale = m_part.timeBase.num > 0 && av_cmp_q(m_part.timeBase, own) != 0;
+        if (frame && rescale)
+            frame->pts = av_rescale_q(frame->pts, m_part.timeBase, own);
         int r = packet ? m_encoder.send(frame.get()) : MEDIA_ERR_NO_MEMORY;
         frame.reset();
         std::deque<PacketPtr> out;
@@ -285,6 +289,8 @@ void SeamEncoder::encodeLoop()
                 r = mediaError(err, "encoding a seam");
                 break;
             }
+            if (rescale)
+                av_packet_rescale_ts(packet.get(), own, m_part.timeBase);
             PacketPtr shaped = reshape(packet.get());
             av_packet_unref(packet.get());
             if (!shaped)
@@ -309,12 +315,13 @@ void SeamEncoder::encodeLoop()
 
 PacketPtr SeamEncoder::reshape(AVPacket *packet) const
 {
-    // libx264 writes start codes; the stream's packets carry lengths.
+    // libx264 writes start codes; the stream's packets carry lengths (none: start codes, as MPEG-2's).
     PacketPtr out = makePacket();
     if (!out)
         return nullptr;
     av_packet_move_ref(out.get(), packet);
-    return AvcConfiguration::toLengthPrefixed(out.get(), m_nalLength) ? std::move(out) : nullptr;
+    return m_nalLength == 0 || AvcConfiguration::toLengthPrefixed(out.get(), m_nalLength) ? std::move(out)
+                                                                                          : nullptr;
 }
 
 } // namespace engine

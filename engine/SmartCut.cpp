@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -130,6 +131,11 @@ bool SmartCut::fits(const AVOutputFormat *format)
     return false;
 }
 
+bool SmartCut::fits(const AVOutputFormat *format, AVCodecID codec)
+{
+    return MpegVideoSeams::handles(codec) || fits(format);
+}
+
 bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
 {
     const auto began = std::chrono::steady_clock::now();
@@ -162,7 +168,8 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
     // writes the first of them. (HEVC seams carry theirs in band.)
     const auto scanned = std::chrono::steady_clock::now();
     AvcConfiguration configuration;
-    if (!m_hevc) {
+    const bool avc = !m_hevc && !m_mpeg;
+    if (avc) {
         configuration.parse(m_input.stream(m_stream)->codecpar);
         std::vector<bool> used = configuration.usedIds();
         m_setId = 0;
@@ -172,13 +179,14 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
         if (m_setId == 0)
             return refuse("no free parameter-set ids");
     }
-    const char *noEncoder = m_hevc ? "libx265 does not open with the source's settings"
-                                   : "libx264 does not open with the source's settings";
+    const char *noEncoder = m_hevc   ? "libx265 does not open with the source's settings"
+                            : m_mpeg ? "the MPEG-2 encoder does not open with the source's settings"
+                                     : "libx264 does not open with the source's settings";
     if ((m_headNeeded || m_tail) && openEncoder(m_opened, m_sets) < 0)
         return refuse(noEncoder);
     if (m_deferred)
         m_opened = Encoder(); // begin() opens another: a job may plan many cuts before it runs them
-    if (!m_hevc) {
+    if (avc) {
         configuration.addFromAnnexB(m_sets.data(), m_sets.size());
         m_configuration = configuration;
     }
@@ -219,8 +227,10 @@ bool SmartCut::checkStream()
     const AVStream *stream = m_input.stream(m_stream);
     const AVCodecParameters *p = stream->codecpar;
     m_hevc = p->codec_id == AV_CODEC_ID_HEVC;
+    if (MpegVideoSeams::handles(p->codec_id))
+        return checkMpegStream();
     if (p->codec_id != AV_CODEC_ID_H264 && !m_hevc)
-        return refuse("only H.264 and HEVC are cut smartly");
+        return refuse("only H.264, HEVC and MPEG-2 are cut smartly");
     if (m_hevc && !checkHevcStream())
         return false;
     if (!m_hevc) {
@@ -268,8 +278,26 @@ bool SmartCut::checkHevcStream()
     return true;
 }
 
+bool SmartCut::checkMpegStream()
+{
+    const AVStream *stream = m_input.stream(m_stream);
+    m_mpeg = true;
+    m_nalLength = 0;
+    const AVRational rate = m_input.frameRate(m_stream);
+    if (rate.num <= 0)
+        return refuse("no frame rate");
+    if (const char *why = MpegVideoSeams::refusal(stream, rate))
+        return refuse(why);
+    m_frameTicks = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), stream->time_base));
+    // Until the scan measures it: the longest GOP a DVD holds.
+    m_gop = int(std::lround(av_q2d(rate) * 0.6));
+    return true;
+}
+
 bool SmartCut::holdsIdr(const AVPacket *packet) const
 {
+    if (m_mpeg)
+        return true; // every key frame is a start; its leading pictures go to the head
     const size_t size = size_t(packet->size);
     return m_hevc ? HevcConfiguration::holdsIdr(packet->data, size, m_nalLength)
                   : AvcConfiguration::holdsIdr(packet->data, size, m_nalLength);
@@ -354,6 +382,7 @@ bool SmartCut::scanStart()
     if (m_input.seek(m_cutStart) < 0)
         return refuse("the input does not seek");
     bool first = true;
+    int64_t landedKey = AV_NOPTS_VALUE;
     ScannedPacket scanned;
     // The head's packets, kept (up to a bound) to be decoded while the rest is planned.
     std::vector<PacketPtr> read;
@@ -369,6 +398,8 @@ bool SmartCut::scanStart()
             return refuse("packets without timestamps");
         if (first && !key)
             return refuse("the seek does not land on a key frame");
+        if (key && !(fileTime(ts) >= m_cutStart - kHalf))
+            landedKey = ts; // the last key frame before the range
         first = false;
         if (pastEnd(decodeTs))
             break;
@@ -382,6 +413,14 @@ bool SmartCut::scanStart()
                 return refuse("key frames that are not IDR pictures (open GOP)");
             m_copyStart = ts;
             m_headDelay = decodeTs != ts ? std::max<int64_t>(0, ts - decodeTs) : 0;
+            if (m_mpeg && landedKey != AV_NOPTS_VALUE && landedKey < ts)
+                m_gop = int(std::max<int64_t>(1, (ts - landedKey + m_frameTicks / 2) / m_frameTicks));
+            // MPEG-2: the pictures after the key frame that show before it (an open GOP's B-pictures)
+            // refer to the GOP before: those in the range are encoded with the head.
+            ScannedPacket leading;
+            while (m_mpeg && readVideo(leading) && leading.pts != AV_NOPTS_VALUE && leading.pts < ts)
+                if (fileTime(leading.pts) >= m_cutStart - kHalf && !pastEnd(leading.pts))
+                    m_firstKept = std::min(m_firstKept, leading.pts);
             m_headNeeded = m_firstKept < ts;
             if (keep && m_headNeeded) {
                 read.pop_back(); // the key frame the copy starts on
@@ -501,9 +540,11 @@ void SmartCut::copiedTailRun(const std::vector<int64_t> &order)
 
 int SmartCut::openEncoder(Encoder &encoder, std::vector<uint8_t> &sets)
 {
-    if (m_hevc) {
+    if (m_hevc || m_mpeg) {
         sets.clear();
-        return openHevcEncoder(encoder);
+        return m_hevc ? openHevcEncoder(encoder)
+                      : MpegVideoSeams::openEncoder(encoder, m_input.stream(m_stream), m_input.frameRate(m_stream),
+                                                    m_gop, m_bitRate, m_rateIsCap);
     }
     const AVStream *stream = m_input.stream(m_stream);
     const AVCodecParameters *p = stream->codecpar;
@@ -590,8 +631,8 @@ int SmartCut::openHevcEncoder(Encoder &encoder)
 
 int SmartCut::describe(AVCodecParameters *parameters) const
 {
-    // HEVC: the source's configuration as it is; the seams carry their sets in band.
-    return m_hevc ? MEDIA_OK : m_configuration.store(parameters);
+    // HEVC and MPEG-2: the source's configuration as it is; the seams carry their sets in band.
+    return m_hevc || m_mpeg ? MEDIA_OK : m_configuration.store(parameters);
 }
 
 int SmartCut::writeKeyAfterSeam(AVPacket *packet)
@@ -628,11 +669,19 @@ int SmartCut::handle(AVPacket *packet)
     if (m_phase == Phase::Head) {
         if (!(isKey(packet) && ts == m_copyStart))
             return m_encoding ? feed(packet) : MEDIA_OK;
+        if (m_mpeg)
+            return holdKey(packet);
         // The head's input ends here; its threads finish it while the next packet is read.
         int r = m_encoding ? drainPart() : MEDIA_OK;
         if (r < 0)
             return r;
         m_phase = Phase::Copy;
+    }
+    if (m_phase == Phase::Copy && m_heldKey) {
+        if (ts < m_copyStart)
+            return m_encoding ? feed(packet) : MEDIA_OK; // shown before the key frame: the head's
+        if (int r = releaseKey(); r < 0)
+            return r;
     }
     if (m_phase == Phase::Copy) {
         if (m_copyEnd == AV_NOPTS_VALUE && pastEnd(ts)) {
@@ -674,8 +723,33 @@ int SmartCut::handle(AVPacket *packet)
     return lastSent ? finish() : feed(packet);
 }
 
+int SmartCut::holdKey(AVPacket *packet)
+{
+    // The key frame is a reference of the pictures that show before it: the head decodes it too.
+    if (m_encoding)
+        if (int r = feed(packet); r < 0)
+            return r;
+    m_heldKey = MpegVideoSeams::cleanStart(packet, m_input.stream(m_stream)->codecpar);
+    if (!m_heldKey)
+        return MEDIA_ERR_NO_MEMORY;
+    m_phase = Phase::Copy;
+    return MEDIA_OK;
+}
+
+int SmartCut::releaseKey()
+{
+    int r = m_encoding ? drainPart() : MEDIA_OK;
+    if (r >= 0)
+        r = completePart();
+    PacketPtr key = std::move(m_heldKey);
+    return r < 0 ? r : m_write(key.get());
+}
+
 int SmartCut::finish()
 {
+    if (m_heldKey)
+        if (int r = releaseKey(); r < 0)
+            return r;
     int r = MEDIA_OK;
     if ((m_phase == Phase::Head || m_phase == Phase::Tail) && m_encoding)
         r = drainPart();
@@ -698,7 +772,8 @@ int SmartCut::startPart(bool head)
         return ts >= from && (before != AV_NOPTS_VALUE ? ts < before : !pastEnd(ts));
     };
     part.startsWithKey = !head;
-    part.passesDisposable = !m_hevc;
+    part.passesDisposable = !m_hevc && !m_mpeg;
+    part.timeBase = m_input.stream(m_stream)->time_base;
     m_seams = std::make_unique<SeamEncoder>(std::move(decoder), m_nalLength, std::move(part), m_stop);
     return MEDIA_OK;
 }

@@ -18,6 +18,10 @@
 // HEVC seams carry their sets in band under the source's ids instead (see HevcConfiguration), and the
 // source's sets are put back in band on the first copied key frame after a seam.
 //
+// MPEG-2 seams are made by FFmpeg's own encoder matched to the stream (see MpegVideoSeams): the stream
+// carries its sequence headers in band, so its description stays the source's. The B-pictures that
+// follow the copy's first key frame but show before it are encoded with the head.
+//
 // plan() decides, before anything is written, whether the cut can be made so, and logs why not: the
 // caller then re-encodes the whole range as before. After plan() succeeded, the caller seeks to the
 // cut start and hands every packet of the video stream to handle(), in file order, then calls finish().
@@ -26,6 +30,7 @@
 #include "engine/FFmpeg.h"
 #include "engine/HevcConfiguration.h"
 #include "engine/InputFile.h"
+#include "engine/MpegVideoSeams.h"
 #include "engine/SeamEncoder.h"
 
 #include <atomic>
@@ -69,6 +74,9 @@ public:
     int begin();
     // Whether `format` carries the merged parameter sets (mp4, mov, m4v, Matroska).
     static bool fits(const AVOutputFormat *format);
+    // Whether `format` carries seams of a `codec` stream: MPEG-2 brings its headers in band, so every
+    // container that takes the codec does.
+    static bool fits(const AVOutputFormat *format, AVCodecID codec);
 
     // Threads for the seams' decoder and encoder (chosen by plan()).
     struct Threads
@@ -128,10 +136,15 @@ private:
     int openEncoder(Encoder &encoder, std::vector<uint8_t> &sets);
     int openHevcEncoder(Encoder &encoder);
     bool checkHevcStream();
+    bool checkMpegStream();
     // Whether a packet holds an IDR picture.
     bool holdsIdr(const AVPacket *packet) const;
     // Writes a copied key frame that follows a seam: HEVC gets the source's parameter sets back first.
     int writeKeyAfterSeam(AVPacket *packet);
+    // MPEG-2: the copy's first key frame waits while the pictures after it that show before it go to the
+    // head; the first that shows after it ends the head, which is written before the key frame.
+    int holdKey(AVPacket *packet);
+    int releaseKey();
     // Starts the decoding of an encoded part (the head, or the tail).
     int startPart(bool head);
     // Starts its encoding, with the encoder plan() opened if it is still unused, else with another
@@ -159,6 +172,9 @@ private:
     AvcConfiguration m_configuration; // the source's parameter sets and the seams'
     bool m_hevc = false;
     HevcConfiguration m_hevcConfiguration;  // HEVC: the source's parameter sets
+    bool m_mpeg = false;                    // MPEG-2 video
+    int m_gop = 0;                          // MPEG-2: the source's pictures from one key frame to the next
+    PacketPtr m_heldKey;                    // MPEG-2: the copy's first key frame, made a clean start
     int64_t m_firstKept = AV_NOPTS_VALUE;   // timestamps of the input stream
     int64_t m_copyStart = AV_NOPTS_VALUE;   // the key frame the copy starts on (none: all is encoded)
     int64_t m_copyEnd = AV_NOPTS_VALUE;     // the key frame the copy stops before, or the tail's copied run
