@@ -142,4 +142,13 @@ PacketPtr MpegVideoSeams::cleanStart(const AVPacket *packet, const AVCodecParame
     return out;
 }
 
+int MpegVideoSeams::temporalReference(const AVPacket *packet)
+{
+    const uint8_t *d = packet->data;
+    for (int i = 0; i + 5 < packet->size; ++i)
+        if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1 && d[i + 3] == kPictureStart)
+            return d[i + 4] << 2 | d[i + 5] >> 6;
+    return -1;
+}
+
 } // namespace engine

@@ -30,6 +30,10 @@ public:
     // header in front where the picture has none, and its GOP marked closed (its leading B-pictures are
     // not copied). nullptr when out of memory.
     static PacketPtr cleanStart(const AVPacket *packet, const AVCodecParameters *source);
+    // The temporal reference of the packet's picture (its place in display order within its GOP), or
+    // -1 when it holds no picture header. A program stream gives no presentation time to a picture
+    // that starts in the same pack as the one before: its place in the GOP gives it.
+    static int temporalReference(const AVPacket *packet);
 };
 
 } // namespace engine

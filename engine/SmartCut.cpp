@@ -355,6 +355,7 @@ bool SmartCut::readVideo(ScannedPacket &scanned, std::vector<PacketPtr> *keep)
     while (m_input.read(m_packet.get()) >= 0) {
         AVPacket *packet = m_packet.get();
         if (packet->stream_index == m_stream) {
+            fillTime(packet);
             scanned.pts = packet->pts;
             scanned.decodeTs = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
             scanned.key = isKey(packet);
@@ -413,6 +414,10 @@ bool SmartCut::scanStart()
                 return refuse("key frames that are not IDR pictures (open GOP)");
             m_copyStart = ts;
             m_headDelay = decodeTs != ts ? std::max<int64_t>(0, ts - decodeTs) : 0;
+            // MPEG-2: the key frame is decoded one picture ahead of its display once its leading
+            // pictures are gone (see holdKey()), and the seams likewise.
+            if (m_mpeg)
+                m_headDelay = m_frameTicks;
             if (m_mpeg && landedKey != AV_NOPTS_VALUE && landedKey < ts)
                 m_gop = int(std::max<int64_t>(1, (ts - landedKey + m_frameTicks / 2) / m_frameTicks));
             // MPEG-2: the pictures after the key frame that show before it (an open GOP's B-pictures)
@@ -650,8 +655,21 @@ bool SmartCut::pastEnd(int64_t ts) const
     return m_cutEnd > 0 && fileTime(ts) >= m_cutEnd - kHalf;
 }
 
+void SmartCut::fillTime(AVPacket *packet)
+{
+    if (!m_mpeg)
+        return;
+    m_gopIndex = isKey(packet) ? 0 : m_gopIndex >= 0 ? m_gopIndex + 1 : -1;
+    const int reference = MpegVideoSeams::temporalReference(packet);
+    // Decode times run a picture ahead of the display: a picture shows as many places after its
+    // decode time as its display place in the GOP is after its decode place, and one more.
+    if (packet->pts == AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE && m_gopIndex >= 0 && reference >= 0)
+        packet->pts = packet->dts + (reference - m_gopIndex + 1) * m_frameTicks;
+}
+
 int SmartCut::handle(AVPacket *packet)
 {
+    fillTime(packet);
     int64_t ts = packet->pts;
     int64_t decodeTs = packet->dts != AV_NOPTS_VALUE ? packet->dts : ts;
     // Every picture before the end has been sent once a packet decodes after it.
@@ -707,7 +725,9 @@ int SmartCut::handle(AVPacket *packet)
             return r;
         m_encoding = true;
         m_tailToCopy = m_tailCopied;
-        m_delay = packet->dts != AV_NOPTS_VALUE ? std::max<int64_t>(0, ts - packet->dts) : 0;
+        m_delay = m_mpeg                        ? m_frameTicks
+                  : packet->dts != AV_NOPTS_VALUE ? std::max<int64_t>(0, ts - packet->dts)
+                                                  : 0;
     }
     if (m_phase != Phase::Tail)
         return MEDIA_OK;
@@ -732,6 +752,10 @@ int SmartCut::holdKey(AVPacket *packet)
     m_heldKey = MpegVideoSeams::cleanStart(packet, m_input.stream(m_stream)->codecpar);
     if (!m_heldKey)
         return MEDIA_ERR_NO_MEMORY;
+    // Its leading pictures are not copied: it is decoded right before it shows, as in a closed GOP, so
+    // the head's pictures fit below it a picture apart.
+    if (m_heldKey->pts != AV_NOPTS_VALUE && m_heldKey->dts != AV_NOPTS_VALUE)
+        m_heldKey->dts = std::max(m_heldKey->dts, m_heldKey->pts - m_frameTicks);
     m_phase = Phase::Copy;
     return MEDIA_OK;
 }

@@ -145,6 +145,8 @@ private:
     // head; the first that shows after it ends the head, which is written before the key frame.
     int holdKey(AVPacket *packet);
     int releaseKey();
+    // MPEG-2: gives a packet without a presentation time the one its place in its GOP implies.
+    void fillTime(AVPacket *packet);
     // Starts the decoding of an encoded part (the head, or the tail).
     int startPart(bool head);
     // Starts its encoding, with the encoder plan() opened if it is still unused, else with another
@@ -175,6 +177,7 @@ private:
     bool m_mpeg = false;                    // MPEG-2 video
     int m_gop = 0;                          // MPEG-2: the source's pictures from one key frame to the next
     PacketPtr m_heldKey;                    // MPEG-2: the copy's first key frame, made a clean start
+    int m_gopIndex = -1; // MPEG-2: the packet's place in decode order from the last key frame (-1: none)
     int64_t m_firstKept = AV_NOPTS_VALUE;   // timestamps of the input stream
     int64_t m_copyStart = AV_NOPTS_VALUE;   // the key frame the copy starts on (none: all is encoded)
     int64_t m_copyEnd = AV_NOPTS_VALUE;     // the key frame the copy stops before, or the tail's copied run
