@@ -15,6 +15,8 @@
 //                  apart): the two ranges left joined with codec "copy"
 //   merge-copy     three 60 s ranges of that file, every edge mid-GOP, joined with codec "copy"
 //   hevc-cut-copy  a 60 s mid-GOP cut of a 3-minute 720p HEVC file (key frames 4 s apart), no codec set
+//   phone-removal-copy  13 s removed from a minute of a phone's 1080p30 HEVC Main 10 (`hvc1`, key frames
+//                  1 s apart) stored with a 90-degree rotation flag, no codec set: copied as stored
 //
 // Ours of the split and the batch is the `cutter_chains` program beside this one: it runs the chains the
 // splitter and the batch cutter run, so the figures include their pieces run side by side.
