@@ -261,9 +261,10 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
     }
     // Sound that cannot be copied as it is (a codec the container does not take, lossless sound whose
     // packets would end far from the range's edges, another rate, layout or volume) is encoded on its own
-    // beside the copied pictures.
+    // beside the copied pictures; "copy" asked for it means the source's codec, as a re-encoded join
+    // takes it.
     if (m_soundEncoded) {
-        if (!video || s.audioCodec == "copy")
+        if (!video)
             return false;
         m_audioCodec = Encoder::choose(format, isCopyOrUnset(s.audioCodec) ? "" : s.audioCodec,
                                        refAudio->codec_id, AV_CODEC_ID_AAC, format->audio_codec, false);

@@ -61,7 +61,8 @@ int cutFrames(const std::string &source, const std::string &out, int first, int 
     });
 }
 
-// Joins ranges of frames [first, end) (end 0 = to the file's end) with no codec set, or `codec`.
+// Joins ranges of frames [first, end) (end 0 = to the file's end) as the windows' removals do: codec
+// "copy" (the source's where a stream cannot be copied), or the video in `codec`.
 int joinFrames(const std::string &source, const std::vector<std::pair<int, int>> &ranges,
                const std::string &out, const char *codec, std::string &log)
 {
@@ -69,8 +70,10 @@ int joinFrames(const std::string &source, const std::vector<std::pair<int, int>>
     for (auto [first, end] : ranges)
         clips.push_back({source, uint64_t(frameTime(first)), uint64_t(end > 0 ? frameTime(end) : 0)});
     return traced(log, [&] {
-        return join(clips, out,
-                    [&](MEDIA_HANDLE h) { return codec ? apiMediaJoinSetVideoCodec(h, codec) : 1; });
+        return join(clips, out, [&](MEDIA_HANDLE h) {
+            const int r = apiMediaJoinSetVideoCodec(h, codec ? codec : "copy");
+            return r > 0 ? apiMediaJoinSetAudioCodec(h, "copy") : r;
+        });
     });
 }
 
