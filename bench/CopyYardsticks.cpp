@@ -147,6 +147,63 @@ std::string dvdSource(const std::string &cache)
     return path;
 }
 
+// A minute of a phone's portrait recording: 1080p30 HEVC Main 10 in mov with the `hvc1` sample entry, a
+// key frame every second, stored on its side with a 90-degree rotation flag.
+std::string phoneSource(const std::string &cache)
+{
+    const std::string path = cache + "/phone-hevc10-rot90-1080p30-60s.mov";
+    if (std::filesystem::exists(path))
+        return path;
+    printf("making %s (once)\n", path.c_str());
+    fflush(stdout);
+    const std::string flat = path + ".flat.mov", part = path + ".making.mov";
+    const bool made = runProcess({"ffmpeg",
+                                  "-nostdin",
+                                  "-v",
+                                  "error",
+                                  "-y",
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  "testsrc2=size=1920x1080:rate=30",
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  "sine=frequency=440:sample_rate=48000",
+                                  "-t",
+                                  "60",
+                                  "-c:v",
+                                  "libx265",
+                                  "-preset",
+                                  "ultrafast",
+                                  "-pix_fmt",
+                                  "yuv420p10le",
+                                  "-b:v",
+                                  "6M",
+                                  "-x265-params",
+                                  "keyint=30:min-keyint=30:scenecut=0:open-gop=0:log-level=error",
+                                  "-tag:v",
+                                  "hvc1",
+                                  "-c:a",
+                                  "aac",
+                                  "-b:a",
+                                  "128k",
+                                  "-ac",
+                                  "2",
+                                  flat})
+                          .ok &&
+                      runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", flat, "-c", "copy",
+                                  "-tag:v", "hvc1", "-metadata:s:v:0", "rotate=270", part})
+                          .ok;
+    std::filesystem::remove(flat);
+    if (!made) {
+        fprintf(stderr, "cannot make %s\n", path.c_str());
+        return std::string();
+    }
+    std::filesystem::rename(part, path);
+    return path;
+}
+
 // Ranges (seconds) and the key-frame intervals around their edges, for the joins' floors.
 struct Range
 {
@@ -198,7 +255,7 @@ int64_t duration(const std::string &input)
 std::vector<std::string> copyYardstickCases()
 {
     return {"cut-copy", "split-copy", "batch-copy", "removal-copy", "merge-copy", "hevc-cut-copy",
-            "vob-removal-copy"};
+            "vob-removal-copy", "phone-removal-copy"};
 }
 
 int runCopyYardstick(const std::string &name, int runs, const std::string &self, const std::string &cache,
@@ -287,6 +344,15 @@ int runCopyYardstick(const std::string &name, int runs, const std::string &self,
             ours.push_back(r.end >= total ? "0" : seconds(r.end));
         }
         theirs = {"sh", "-c", floorScript(source, ranges, 0.6, total, "mpeg2video", out, "vob")};
+        floor = "ffmpeg copy + seams";
+    } else if (name == "phone-removal-copy") {
+        const std::string source = phoneSource(cache);
+        if (source.empty())
+            return 1;
+        const double total = double(duration(source)) / 1e6;
+        const std::vector<Range> ranges = {{0, 25.5}, {38.5, total}};
+        ours = {self, "--ours-join-ranges", out + "/ours.mov", source, "0", "25.50", "38.50", "0"};
+        theirs = {"sh", "-c", floorScript(source, ranges, 1.0, total, "libx265", out)};
         floor = "ffmpeg copy + seams";
     } else {
         return 2;

@@ -325,6 +325,13 @@ void ConversionPipeline::planSmartCut()
                 formats.front()->name);
         return;
     }
+    if (std::none_of(formats.begin(), formats.end(),
+                     [this](const AVOutputFormat *f) { return orientationKept(f); })) {
+        engineTrace(
+            "no smart cut (%s cannot store the picture's rotation): the whole range is re-encoded upright",
+            formats.front()->name);
+        return;
+    }
     m_smartCut = std::make_unique<SmartCut>(
         m_input, m_video.input, [this](AVPacket *p) { return writeSmart(p); }, &m_job.stopFlag());
     // A piece that starts between key frames may be mostly seam: at a high quality it would be several
@@ -342,13 +349,21 @@ void ConversionPipeline::planSmartCut()
 bool ConversionPipeline::videoNeedsFilter() const
 {
     const ConversionJob::Settings &s = m_job.settings();
-    if (m_input.rotation(m_video.input) != 0 || s.videoKbps > 0 || m_edits.changesPicture())
+    if (s.videoKbps > 0 || m_edits.changesPicture())
         return true;
+    // A size asked for is the picture's as it is shown, turned by its stored rotation.
     const AVCodecParameters *p = m_input.stream(m_video.input)->codecpar;
-    if (s.width > 0 && (s.width != p->width || s.height != p->height))
+    const bool turned = m_input.rotation(m_video.input) % 180 != 0;
+    const int width = turned ? p->height : p->width, height = turned ? p->width : p->height;
+    if (s.width > 0 && (s.width != width || s.height != height))
         return true;
     AVRational rate = av_guess_frame_rate(m_input.context(), m_input.stream(m_video.input), nullptr);
     return s.fps > 0 && (rate.num <= 0 || std::fabs(av_q2d(rate) - s.fps) > 0.01);
+}
+
+bool ConversionPipeline::orientationKept(const AVOutputFormat *format) const
+{
+    return m_input.rotation(m_video.input) == 0 || OutputFile::carriesOrientation(format);
 }
 
 bool ConversionPipeline::audioNeedsFilter() const
@@ -389,13 +404,14 @@ int ConversionPipeline::planVideo(const AVOutputFormat *format, bool strict)
         t.copy = ContainerTable::accepts(format, source);
         return t.copy ? MEDIA_OK : MEDIA_ERR_ENCODER;
     }
-    if (m_smartCut && SmartCut::fits(format, source) && ContainerTable::accepts(format, source)) {
+    if (m_smartCut && SmartCut::fits(format, source) && orientationKept(format) &&
+        ContainerTable::accepts(format, source)) {
         t.copy = t.smart = true;
         return MEDIA_OK;
     }
     const bool leadInKept = m_startKey >= -kSameTime || OutputFile::hidesLeadIn(format);
     if (asked.empty() && ContainerTable::accepts(format, source) && m_copyIsExact && leadInKept &&
-        !videoNeedsFilter()) {
+        !videoNeedsFilter() && orientationKept(format)) {
         t.copy = true;
         return MEDIA_OK;
     }
@@ -442,6 +458,8 @@ int ConversionPipeline::openCopy(Track &track)
     if (r < 0 || (r = openBitstreamFilter(track)) < 0)
         return r;
     av_dict_copy(&track.output->metadata, in->metadata, 0);
+    if (&track == &m_video && (r = OutputFile::copyOrientation(in, track.output)) < 0)
+        return r;
     return OutputFile::copyLight(in, track.output);
 }
 

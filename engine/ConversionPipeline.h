@@ -65,7 +65,12 @@ private:
     void checkCopyCut();
     // Plans a smart cut when no codec is asked for and a plain copy would not be exact.
     void planSmartCut();
+    // Whether the picture must be re-encoded whatever the container (an edit, a size, rate or bit rate
+    // asked for). A stored rotation alone is kept by a copy (see orientationKept).
     bool videoNeedsFilter() const;
+    // Whether a copy into `format` shows the picture as the source does: it is not turned, or the
+    // container stores its rotation. Elsewhere it is re-encoded upright.
+    bool orientationKept(const AVOutputFormat *format) const;
     bool audioNeedsFilter() const;
     int buildAudioGraph();
     // The audio track is made from the music alone (no source audio feeds it).

@@ -106,6 +106,14 @@ int JoinClipReader::pump()
     return r;
 }
 
+int JoinClipReader::feedAudio(const AVPacket *packet)
+{
+    if (m_audioInputDone)
+        return MEDIA_OK;
+    int r = decode(m_audioDecoder, packet, false);
+    return r < 0 || packet ? r : endAudio();
+}
+
 int JoinClipReader::decode(Decoder &decoder, const AVPacket *packet, bool video)
 {
     int r = decoder.send(packet);
@@ -295,6 +303,8 @@ int JoinClipReader::readAudio(AVFrame *frame, int64_t limit)
     if (m_audioRead >= m_samples || limit <= 0)
         return AVERROR_EOF;
     while (m_audioQueue.empty() && !m_audioInputDone) {
+        if (m_fed)
+            return AVERROR(EAGAIN);
         int r = pump();
         if (r < 0)
             return r;

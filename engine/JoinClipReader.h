@@ -35,6 +35,15 @@ public:
     int open(const JoinJob::Clip &clip, std::shared_ptr<InputFile> input, const JoinFormat &format,
              int64_t frames, int64_t samples, Edges edges, const std::atomic<bool> *stop);
 
+    // Before open(): the caller reads the clip's file and hands over its sound packets (feedAudio), for
+    // a join that copies the pictures and encodes the sound on its own; only the sound is then handed
+    // out, and readAudio() gives AVERROR(EAGAIN) while it waits for packets.
+    void setFed() { m_fed = true; }
+    // Fed: decodes a packet of the clip's sound stream (nullptr: the file's packets ended).
+    int feedAudio(const AVPacket *packet);
+    // Whether the sound stream's input has ended (its range was decoded, or the file ended).
+    bool audioInputDone() const { return m_audioInputDone; }
+
     // The next frame: 0 with one, AVERROR_EOF once all were handed out, or a MediaResult below 0. Its
     // pts is its slot: slots left out before the first picture are skipped.
     int readVideo(AVFrame *frame);
@@ -71,6 +80,7 @@ private:
     std::shared_ptr<InputFile> m_input;
     JoinFormat m_format;
     const std::atomic<bool> *m_stop = nullptr;
+    bool m_fed = false;     // see setFed()
     int m_videoStream = -1; // -1 = not decoded (absent or not wanted)
     int m_audioStream = -1;
     Decoder m_videoDecoder;
@@ -88,11 +98,11 @@ private:
     int64_t m_leadingSlots = 0; // slots before the first picture, when it starts late
     int64_t m_skippedSlots = 0;
     bool m_videoPushed = false;
-    int64_t m_videoShift = 0;   // stream ticks the pictures move back to sit on the slots
+    int64_t m_videoShift = 0;  // stream ticks the pictures move back to sit on the slots
     int64_t m_audioQueued = 0; // samples likewise, silence put into gaps included
     std::deque<FramePtr> m_videoQueue;
     std::deque<FramePtr> m_audioQueue;
-    FramePtr m_lastVideo; // held to pad a picture stream that ends early
+    FramePtr m_lastVideo;          // held to pad a picture stream that ends early
     bool m_videoGraphDone = false; // the graph gave its last picture
     FramePtr m_frame;
     FramePtr m_filtered;

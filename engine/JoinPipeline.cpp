@@ -40,6 +40,9 @@ namespace {
 
 // Timestamps that differ by less than this are the same moment (microsecond rounding of time bases).
 constexpr int64_t kSameTime = 1000;
+// Sound decoded past a clip's range when it is encoded beside the copied pictures, which may end a part
+// of a frame after the range.
+constexpr int64_t kSoundBeyondRange = 500000;
 
 bool sameExtradata(const AVCodecParameters *a, const AVCodecParameters *b)
 {
@@ -170,7 +173,7 @@ int JoinPipeline::run()
     }
 
     std::vector<const AVOutputFormat *> formats = ContainerTable::candidates(s.outputPath);
-    if (isCopyOrUnset(s.videoCodec) && isCopyOrUnset(s.audioCodec))
+    if (isCopyOrUnset(s.videoCodec))
         for (const AVOutputFormat *format : formats)
             if (canCopy(format))
                 return runCopy(format);
@@ -206,7 +209,7 @@ int JoinPipeline::run()
 bool JoinPipeline::canCopy(const AVOutputFormat *format)
 {
     const JoinJob::Settings &s = m_job.settings();
-    if (s.videoKbps > 0 || s.audioKbps > 0)
+    if (s.videoKbps > 0)
         return false;
     bool video = m_videoRef >= 0 && ContainerTable::holdsVideo(format);
     bool audio = m_audioRef >= 0 && ContainerTable::holdsAudio(format);
@@ -214,35 +217,58 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
         return false;
     const AVCodecParameters *refVideo = nullptr;
     const AVCodecParameters *refAudio = nullptr;
+    int refRotation = 0;
     if (video) {
         InputFile &ref = *m_inputs[size_t(m_videoRef)];
         refVideo = ref.stream(ref.videoStream())->codecpar;
         AVRational rate = av_guess_frame_rate(ref.context(), ref.stream(ref.videoStream()), nullptr);
+        // Pictures stored turned are copied as stored, with their rotation, where the container keeps
+        // it (a size asked for is the picture's as shown); elsewhere they are made upright.
+        refRotation = ref.rotation(ref.videoStream());
+        const bool turned = refRotation % 180 != 0;
+        const int width = turned ? refVideo->height : refVideo->width;
+        const int height = turned ? refVideo->width : refVideo->height;
         if (!ContainerTable::accepts(format, refVideo->codec_id) ||
             ContainerTable::needsStartCodes(format, refVideo) ||
-            (s.width > 0 && (s.width != refVideo->width || s.height != refVideo->height)) ||
+            (refRotation != 0 && !OutputFile::carriesOrientation(format)) ||
+            (s.width > 0 && (s.width != width || s.height != height)) ||
             (s.fps > 0 && (rate.num <= 0 || std::fabs(av_q2d(rate) - s.fps) > 0.01)))
             return false;
     }
+    m_soundEncoded = false;
     if (audio) {
         InputFile &ref = *m_inputs[size_t(m_audioRef)];
         refAudio = ref.stream(ref.audioStreams().front())->codecpar;
-        if (!ContainerTable::accepts(format, refAudio->codec_id) ||
-            Encoder::cutsByEncoding(refAudio->codec_id) ||
-            (s.channels > 0 && s.channels != refAudio->ch_layout.nb_channels) ||
-            (s.sampleRate > 0 && s.sampleRate != refAudio->sample_rate))
-            return false;
+        m_soundEncoded = !isCopyOrUnset(s.audioCodec) || s.audioKbps > 0 ||
+                         !ContainerTable::accepts(format, refAudio->codec_id) ||
+                         Encoder::cutsByEncoding(refAudio->codec_id) ||
+                         (s.channels > 0 && s.channels != refAudio->ch_layout.nb_channels) ||
+                         (s.sampleRate > 0 && s.sampleRate != refAudio->sample_rate);
     }
     for (size_t i = 0; i < m_clips.size(); ++i) {
         const JoinJob::Clip &clip = m_clips[i];
         InputFile &in = *m_inputs[i];
         if (i + 1 < m_clips.size() && clip.transition != 0)
             return false;
-        if (video && (in.videoStream() < 0 || in.rotation(in.videoStream()) != 0 ||
+        if (video && (in.videoStream() < 0 || in.rotation(in.videoStream()) != refRotation ||
                       !sameVideo(in.stream(in.videoStream())->codecpar, refVideo)))
             return false;
-        if (audio && (in.audioStreams().empty() || clip.volume != 1 ||
-                      !sameAudio(in.stream(in.audioStreams().front())->codecpar, refAudio)))
+        if (audio && in.audioStreams().empty())
+            return false;
+        if (audio &&
+            (clip.volume != 1 || !sameAudio(in.stream(in.audioStreams().front())->codecpar, refAudio)))
+            m_soundEncoded = true;
+    }
+    // Sound that cannot be copied as it is (a codec the container does not take, lossless sound whose
+    // packets would end far from the range's edges, another rate, layout or volume) is encoded on its own
+    // beside the copied pictures; "copy" asked for it means the source's codec, as a re-encoded join
+    // takes it.
+    if (m_soundEncoded) {
+        if (!video)
+            return false;
+        m_audioCodec = Encoder::choose(format, isCopyOrUnset(s.audioCodec) ? "" : s.audioCodec,
+                                       refAudio->codec_id, AV_CODEC_ID_AAC, format->audio_codec, false);
+        if (!m_audioCodec)
             return false;
     }
     // The pieces must start and end on key frames, or the copy would show the wrong pictures; a piece
@@ -314,11 +340,16 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
         AVStream *in = ref.stream(ref.videoStream());
         if ((r = m_output.addCopiedStream(in, m_videoStream)) < 0 ||
             (r = mergeVideoConfigurations(m_videoStream->codecpar)) < 0 ||
-            (r = OutputFile::copyLight(in, m_videoStream)) < 0)
+            (r = OutputFile::copyLight(in, m_videoStream)) < 0 ||
+            (r = OutputFile::copyOrientation(in, m_videoStream)) < 0)
             return r;
         OutputFile::copyStreamTags(in, m_videoStream);
     }
-    if (m_audioRef >= 0 && ContainerTable::holdsAudio(format)) {
+    if (m_soundEncoded) {
+        m_out.audio = true;
+        if ((r = openAudioEncoder()) < 0)
+            return r;
+    } else if (m_audioRef >= 0 && ContainerTable::holdsAudio(format)) {
         InputFile &ref = *m_inputs[size_t(m_audioRef)];
         AVStream *in = ref.stream(ref.audioStreams().front());
         if ((r = m_output.addCopiedStream(in, m_audioStream)) < 0)
@@ -336,6 +367,8 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
     for (size_t i = 0; i < m_clips.size(); ++i)
         if ((r = copyClip(i, offset)) < 0)
             return r;
+    if (m_soundEncoded && (r = flush()) < 0)
+        return r;
     if (m_job.stopFlag())
         return MEDIA_ERR_STOPPED;
     return m_output.finish();
@@ -389,18 +422,24 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
         return r;
     InputFile &in = *m_inputs[index];
     const int video = m_videoStream ? in.videoStream() : -1;
-    const int audio = m_audioStream ? in.audioStreams().front() : -1;
+    const int audio = m_audioStream && !m_soundEncoded ? in.audioStreams().front() : -1;
     bool videoStarted = false, audioStarted = false;
     bool videoDone = video < 0, audioDone = audio < 0;
     m_placement = Placement();
     m_placement.offset = offset;
     // A clip cut with seams starts on its first picture kept, which the seams make.
     m_placement.origin = cut ? cut->firstFrameTime() : clip.start;
+    std::unique_ptr<JoinClipReader> &sound = m_current;
+    const int soundStream = m_soundEncoded ? in.audioStreams().front() : -1;
+    if (m_soundEncoded && (r = openSound(index, sound)) < 0)
+        return r;
     const size_t clipIndex = index;
     const bool hevcSeams = video >= 0 && in.stream(video)->codecpar->codec_id == AV_CODEC_ID_HEVC &&
                            std::any_of(m_cuts.begin(), m_cuts.end(), [](const auto &c) { return bool(c); });
 
-    while (!videoDone || !audioDone) {
+    // Sound encoded on its own is read on to the end of its range, which its packets may reach after the
+    // pictures'.
+    while (!videoDone || !audioDone || (sound && !sound->audioInputDone())) {
         if (m_job.stopFlag())
             return MEDIA_ERR_STOPPED;
         int err = in.read(m_packet.get());
@@ -417,6 +456,13 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
         const int index = packet->stream_index;
         const bool isVideo = index == video && !videoDone;
         const bool isAudio = index == audio && !audioDone;
+        if (index == soundStream) {
+            r = sound->feedAudio(packet);
+            av_packet_unref(packet);
+            if (r < 0 || (r = encodeSound(*sound, false)) < 0)
+                return r;
+            continue;
+        }
         int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         if ((!isVideo && !isAudio) || ts == AV_NOPTS_VALUE) {
             av_packet_unref(packet);
@@ -426,7 +472,7 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
             r = cut->handle(packet);
             videoDone = cut->done();
             av_packet_unref(packet);
-            if (r < 0)
+            if (r < 0 || (sound && (r = encodeSound(*sound, false)) < 0))
                 return r;
             continue;
         }
@@ -470,15 +516,63 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
         }
         r = writePlaced(in, index, packet, isVideo);
         av_packet_unref(packet);
-        if (r < 0)
+        if (r < 0 || (sound && (r = encodeSound(*sound, false)) < 0))
             return r;
     }
     if (cut && !cut->done() && (r = cut->finish()) < 0)
         return r;
     if (!m_placement.copied)
         return nothingInRange(index);
+    if (sound && ((r = sound->feedAudio(nullptr)) < 0 || (r = encodeSound(*sound, true)) < 0))
+        return r;
+    sound.reset();
     offset += m_placement.reached;
     return MEDIA_OK;
+}
+
+int JoinPipeline::openSound(size_t index, std::unique_ptr<JoinClipReader> &sound)
+{
+    // The clip's sound from where its pictures start on the output, so that both meet at every seam.
+    m_soundClip = m_clips[index];
+    m_soundClip.start = m_placement.origin;
+    m_soundStart = m_soundWritten;
+    // Read past the range by a little: the pictures as copied may end a part of a frame after it.
+    const int64_t samples = toSamples(lengthOf(index) + kSoundBeyondRange);
+    m_soundIsLast = index + 1 == m_clips.size();
+    JoinClipReader::Edges edges;
+    edges.soundMayEndEarly = m_soundIsLast;
+    sound = std::make_unique<JoinClipReader>();
+    sound->setFed();
+    return sound->open(m_soundClip, m_inputs[index], m_out, 0, samples, edges, &m_job.stopFlag());
+}
+
+int JoinPipeline::encodeSound(JoinClipReader &sound, bool clipEnded)
+{
+    // Up to where the pictures written so far reach; at the clip's end, to where its pictures end (the
+    // last clip: or its sound, if later), so the next clip's sound starts with its pictures.
+    int64_t reached = m_placement.offset + m_placement.reached;
+    if (clipEnded && m_soundIsLast)
+        reached = std::max(reached, m_placement.offset + lengthOf(m_clips.size() - 1));
+    const int64_t upTo = toSamples(reached) - m_soundStart;
+    while (sound.audioRead() < upTo) {
+        int r = sound.readAudio(m_frame.get(), upTo - sound.audioRead());
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return MEDIA_OK;
+        if (r < 0)
+            return r;
+        m_frame->pts += m_soundStart;
+        m_soundWritten = m_frame->pts + m_frame->nb_samples;
+        r = writeAudio(m_frame.get());
+        av_frame_unref(m_frame.get());
+        if (r < 0)
+            return r;
+    }
+    return MEDIA_OK;
+}
+
+int64_t JoinPipeline::toSamples(int64_t us) const
+{
+    return av_rescale_rnd(us, m_out.sampleRate, 1000000, AV_ROUND_NEAR_INF);
 }
 
 int JoinPipeline::writeSeamed(size_t index, AVPacket *packet)
@@ -616,38 +710,42 @@ int JoinPipeline::openEncoders()
             return r;
         OutputFile::copyStreamTags(in, m_videoStream);
     }
-    if (m_out.audio) {
-        InputFile &ref = *m_inputs[size_t(m_audioRef)];
-        const AVCodecParameters *p = ref.stream(ref.audioStreams().front())->codecpar;
-        const AVCodec *codec = m_audioCodec;
-        int r = m_audioEncoder.create(codec);
-        if (r < 0)
-            return r;
-        AVCodecContext *enc = m_audioEncoder.context();
-        m_audioEncoder.setAudioFormat(s.sampleRate > 0 ? s.sampleRate : p->sample_rate,
-                                      s.channels > 0 ? s.channels : p->ch_layout.nb_channels,
-                                      AVSampleFormat(p->format));
-        if (s.audioKbps > 0)
-            enc->bit_rate = int64_t(s.audioKbps) * 1000;
-        else if (isCopyOrUnset(s.audioCodec))
-            enc->bit_rate = richestAudioRate(m_inputs, codec->id);
-        if ((r = m_audioEncoder.open(m_format->flags & AVFMT_GLOBALHEADER)) < 0)
-            return r;
-        m_out.sampleRate = enc->sample_rate;
-        m_out.sampleFormat = enc->sample_fmt;
-        av_channel_layout_copy(&m_out.layout, &enc->ch_layout);
-        if (m_out.layout.order != AV_CHANNEL_ORDER_NATIVE) {
-            av_channel_layout_uninit(&m_out.layout);
-            av_channel_layout_default(&m_out.layout, enc->ch_layout.nb_channels);
-        }
-        if ((r = m_audioChunker.create(false, JoinGraphBuilder::audioSourceArgs(m_out), "")) < 0)
-            return r;
-        if (!(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && enc->frame_size > 0)
-            m_audioChunker.setFrameSize(enc->frame_size);
-        if ((r = m_output.addStream(enc, m_audioStream)) < 0)
-            return r;
-        OutputFile::copyStreamTags(ref.stream(ref.audioStreams().front()), m_audioStream);
+    return m_out.audio ? openAudioEncoder() : MEDIA_OK;
+}
+
+int JoinPipeline::openAudioEncoder()
+{
+    const JoinJob::Settings &s = m_job.settings();
+    InputFile &ref = *m_inputs[size_t(m_audioRef)];
+    const AVCodecParameters *p = ref.stream(ref.audioStreams().front())->codecpar;
+    const AVCodec *codec = m_audioCodec;
+    int r = m_audioEncoder.create(codec);
+    if (r < 0)
+        return r;
+    AVCodecContext *enc = m_audioEncoder.context();
+    m_audioEncoder.setAudioFormat(s.sampleRate > 0 ? s.sampleRate : p->sample_rate,
+                                  s.channels > 0 ? s.channels : p->ch_layout.nb_channels,
+                                  AVSampleFormat(p->format));
+    if (s.audioKbps > 0)
+        enc->bit_rate = int64_t(s.audioKbps) * 1000;
+    else if (isCopyOrUnset(s.audioCodec))
+        enc->bit_rate = richestAudioRate(m_inputs, codec->id);
+    if ((r = m_audioEncoder.open(m_format->flags & AVFMT_GLOBALHEADER)) < 0)
+        return r;
+    m_out.sampleRate = enc->sample_rate;
+    m_out.sampleFormat = enc->sample_fmt;
+    av_channel_layout_copy(&m_out.layout, &enc->ch_layout);
+    if (m_out.layout.order != AV_CHANNEL_ORDER_NATIVE) {
+        av_channel_layout_uninit(&m_out.layout);
+        av_channel_layout_default(&m_out.layout, enc->ch_layout.nb_channels);
     }
+    if ((r = m_audioChunker.create(false, JoinGraphBuilder::audioSourceArgs(m_out), "")) < 0)
+        return r;
+    if (!(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && enc->frame_size > 0)
+        m_audioChunker.setFrameSize(enc->frame_size);
+    if ((r = m_output.addStream(enc, m_audioStream)) < 0)
+        return r;
+    OutputFile::copyStreamTags(ref.stream(ref.audioStreams().front()), m_audioStream);
     return MEDIA_OK;
 }
 

@@ -66,9 +66,18 @@ private:
     // A video packet of a clip cut with seams (its input's timestamps).
     int writeSeamed(size_t index, AVPacket *packet);
 
+    // Sound encoded on its own beside the copied pictures: the clip's reader, fed by copyClip.
+    int openSound(size_t index, std::unique_ptr<JoinClipReader> &sound);
+    // Encodes the clip's sound up to where its pictures written so far reach, or, at the clip's end
+    // (`clipEnded`), to where they end (the last clip: or its sound).
+    int encodeSound(JoinClipReader &sound, bool clipEnded);
+    // Output microseconds to samples of the output's sound.
+    int64_t toSamples(int64_t us) const;
+
     // Re-encode.
     int plan(const AVOutputFormat *format, bool strict);
     int openEncoders();
+    int openAudioEncoder();
     // The output's colour description, and whether clips are converted to it.
     void planColour();
     void planTimeline();
@@ -119,6 +128,11 @@ private:
     std::vector<std::unique_ptr<SmartCut>> m_cuts; // stream copy: per clip, its seams (none: copied whole)
     Placement m_placement;                         // stream copy: of the clip being copied
     int64_t m_leadIn = 0;                          // stream copy: the first clip's pictures before its start
+    bool m_soundEncoded = false;                   // stream copy: the sound is encoded on its own
+    JoinJob::Clip m_soundClip;                     // its clip, from where its copied pictures start
+    int64_t m_soundStart = 0;                      // its first sample on the output
+    int64_t m_soundWritten = 0;                    // samples of sound handed to the encoder
+    bool m_soundIsLast = false;                    // its clip is the last
 };
 
 } // namespace engine

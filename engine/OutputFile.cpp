@@ -393,6 +393,24 @@ int OutputFile::copyLight(const AVStream *from, AVStream *to)
     return MEDIA_OK;
 }
 
+int OutputFile::copyOrientation(const AVStream *from, AVStream *to)
+{
+    size_t size = 0;
+    const uint8_t *matrix = av_stream_get_side_data(from, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!matrix)
+        return MEDIA_OK;
+    uint8_t *copy = av_stream_new_side_data(to, AV_PKT_DATA_DISPLAYMATRIX, size);
+    if (!copy)
+        return MEDIA_ERR_NO_MEMORY;
+    std::memcpy(copy, matrix, size);
+    return MEDIA_OK;
+}
+
+bool OutputFile::carriesOrientation(const AVOutputFormat *format)
+{
+    return movFamily(format);
+}
+
 bool OutputFile::movFamily(const AVOutputFormat *format)
 {
     return isNamed(format, "mp4") || isNamed(format, "mov") || isNamed(format, "ipod") ||

@@ -51,6 +51,11 @@ public:
     static void copyStreamTags(const AVStream *from, AVStream *to);
     // Keeps a stream's mastering-display and light-level data (HDR10), which the container carries.
     static int copyLight(const AVStream *from, AVStream *to);
+    // Keeps a copied picture's stored orientation (its display matrix), for a container that carries it.
+    static int copyOrientation(const AVStream *from, AVStream *to);
+    // Whether the container stores a picture's orientation (the QuickTime family's display matrix), so
+    // that a turned picture may be copied as it is stored.
+    static bool carriesOrientation(const AVOutputFormat *format);
     // Whether the container hides pictures placed before the start (an edit list), so that a copy may
     // start on a key frame before the first picture shown.
     static bool hidesLeadIn(const AVOutputFormat *format);

@@ -615,7 +615,10 @@ int SmartCut::openHevcEncoder(Encoder &encoder)
     AVDictionary *options = nullptr;
     av_dict_set(&options, "profile", x265Profile(p->profile, p->format), 0);
     av_dict_set(&options, "preset", "ultrafast", 0);
-    std::string params = "repeat-headers=1:info=0:aud=0:open-gop=0:scenecut=0:bframes=0:log-level=error";
+    // No look-ahead, as for H.264: a seam is a few seconds, and under the rate cap a look-ahead's plan
+    // starved the last pictures before a copied key frame.
+    std::string params =
+        "repeat-headers=1:info=0:aud=0:open-gop=0:scenecut=0:bframes=0:rc-lookahead=0:log-level=error";
     // The source's level and tier, so that the seams ask no more of a decoder than the source does.
     if (p->level > 0) {
         char level[16];
