@@ -550,6 +550,10 @@ bool SmartCut::scanEnd()
     m_tailCopied = 0;
     if (m_tail && complete)
         copiedTailRun(order, beforeEndKey);
+    // An open GOP's key frame has leading pictures right after it, shown before it: a copied run takes
+    // them with it; the tail's decoder, starting on the key frame, could not make them.
+    if (m_tail && !inside.idr && m_copyEnd != m_copyStart && m_tailCopied == 0)
+        return refuse("a tail that starts on a key frame that is not an IDR picture");
     return true;
 }
 
