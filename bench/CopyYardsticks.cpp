@@ -145,6 +145,8 @@ std::string dvdSource(const std::string &cache)
     }
     std::filesystem::rename(part, path);
     return path;
+}
+
 // 10 minutes of 1080p HEVC as x265's defaults write it: open GOPs (CRA key frames with leading pictures),
 // key frames at most 250 pictures apart and at scene cuts, B-frames in a pyramid.
 std::string openGopHevcSource(const std::string &cache)
