@@ -204,6 +204,16 @@ std::string phoneSource(const std::string &cache)
     return path;
 }
 
+// 10 minutes of 1080p HEVC as x265's defaults write it: open GOPs (CRA key frames with leading pictures),
+// key frames at most 250 pictures apart and at scene cuts, B-frames in a pyramid.
+std::string openGopHevcSource(const std::string &cache)
+{
+    const std::string path = cache + "/x265-default-1080p25-600s.mp4";
+    return makeWithFfmpeg(path, {"-c:v", "libx265", "-x265-params", "log-level=error"}, "1920x1080", 600)
+               ? path
+               : std::string();
+}
+
 // Ranges (seconds) and the key-frame intervals around their edges, for the joins' floors.
 struct Range
 {
@@ -254,8 +264,9 @@ int64_t duration(const std::string &input)
 
 std::vector<std::string> copyYardstickCases()
 {
-    return {"cut-copy", "split-copy", "batch-copy", "removal-copy", "merge-copy", "hevc-cut-copy",
-            "vob-removal-copy", "phone-removal-copy"};
+    return {"cut-copy",         "split-copy",         "batch-copy",           "removal-copy",
+            "merge-copy",       "hevc-cut-copy",      "vob-removal-copy",     "phone-removal-copy",
+            "hevc-open-removal-copy", "hevc-open-cut-copy"};
 }
 
 int runCopyYardstick(const std::string &name, int runs, const std::string &self, const std::string &cache,
@@ -344,6 +355,20 @@ int runCopyYardstick(const std::string &name, int runs, const std::string &self,
             ours.push_back(r.end >= total ? "0" : seconds(r.end));
         }
         theirs = {"sh", "-c", floorScript(source, ranges, 0.6, total, "mpeg2video", out, "vob")};
+    } else if (name == "hevc-open-removal-copy" || name == "hevc-open-cut-copy") {
+        const std::string source = openGopHevcSource(cache);
+        if (source.empty())
+            return 1;
+        const double total = double(duration(source)) / 1e6;
+        // Key frames 10 s apart (250 pictures at 25 fps; testsrc2 has no scene cuts).
+        if (name == "hevc-open-removal-copy") {
+            const std::vector<Range> ranges = {{0, 295.32}, {308.32, total}};
+            ours = {self, "--ours-join-ranges", out + "/ours.mp4", source, "0", "295.32", "308.32", "0"};
+            theirs = {"sh", "-c", floorScript(source, ranges, 10.0, total, "libx265", out)};
+        } else {
+            ours = {self, "--ours-cut", source, out + "/ours.mp4", "125.32", "185.32"};
+            theirs = {"sh", "-c", floorScript(source, {{125.32, 185.32}}, 10.0, total, "libx265", out)};
+        }
         floor = "ffmpeg copy + seams";
     } else if (name == "phone-removal-copy") {
         const std::string source = phoneSource(cache);

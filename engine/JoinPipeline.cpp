@@ -282,7 +282,12 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
         bool exact = clip.start == 0 ? leadInCopies(i, format)
                                      : std::llabs(in.keyFrameTimeFor(clip.start) - clip.start) <= kSameTime;
         exact = exact && (clip.end == 0 || std::llabs(in.keyFrameTimeFor(clip.end) - clip.end) <= kSameTime);
-        if (!exact && !planSeams(i, format)) {
+        // An HEVC key frame at an edge may have leading pictures that refer back across it (an open GOP):
+        // the seams' plan finds them. Where it cannot plan, the edges are copied as they are.
+        if (exact && (clip.start > 0 || clip.end > 0) && SmartCut::fits(format) &&
+            in.stream(in.videoStream())->codecpar->codec_id == AV_CODEC_ID_HEVC) {
+            planSeams(i, format);
+        } else if (!exact && !planSeams(i, format)) {
             m_cuts.clear();
             return false;
         }

@@ -410,7 +410,7 @@ bool SmartCut::scanStart()
         if (key && afterStart) {
             if (pastEnd(ts))
                 break;
-            if (!idr)
+            if (!idr && !m_hevc)
                 return refuse("key frames that are not IDR pictures (open GOP)");
             m_copyStart = ts;
             m_headDelay = decodeTs != ts ? std::max<int64_t>(0, ts - decodeTs) : 0;
@@ -426,16 +426,24 @@ bool SmartCut::scanStart()
             while (m_mpeg && readVideo(leading) && leading.pts != AV_NOPTS_VALUE && leading.pts < ts)
                 if (fileTime(leading.pts) >= m_cutStart - kHalf && !pastEnd(leading.pts))
                     m_firstKept = std::min(m_firstKept, leading.pts);
-            m_headNeeded = m_firstKept < ts;
-            if (keep && m_headNeeded) {
+            if (keep) {
                 read.pop_back(); // the key frame the copy starts on
                 m_prefeed = std::move(read);
             }
-            // HEVC allows pictures after a key frame that show before it (leading pictures): the copy
-            // would show them twice, or lose them where it stops. Key frames are alike in a stream.
+            // Pictures coded after the key frame that show before it (an open GOP's leading pictures)
+            // may refer to pictures before it: they are not copied, and the head encodes those kept.
             ScannedPacket next;
-            if (m_hevc && readVideo(next) && next.pts != AV_NOPTS_VALUE && next.pts < ts)
-                return refuse("key frames with pictures shown before them (leading pictures)");
+            while (!m_mpeg && readVideo(next) && next.pts != AV_NOPTS_VALUE && next.pts < ts) {
+                if (!m_hevc)
+                    return refuse("key frames with pictures shown before them (leading pictures)");
+                if (fileTime(next.pts) >= m_cutStart - kHalf) {
+                    m_firstKept = std::min(m_firstKept, next.pts);
+                    m_leadingKept = true;
+                }
+            }
+            m_headNeeded = m_firstKept < ts;
+            if (!m_headNeeded)
+                m_prefeed.clear();
             return true;
         }
     }
@@ -456,15 +464,21 @@ bool SmartCut::scanEnd()
     bool tailCopies = false;
     // The pictures of the packets from `inside` on, in decode order, up to where the scan stopped.
     std::vector<int64_t> order;
+    // Of those, how many come before the first key frame past the end (a copied run stops there).
+    size_t beforeEndKey = 0;
+    // Whether that key frame has leading pictures shown before the end (an open GOP).
+    bool endLeads = false;
     bool complete = false;
     int64_t target = m_cutEnd;
     for (int attempt = 0; attempt < 8 && inside.pts == AV_NOPTS_VALUE; ++attempt) {
         if (m_input.seek(target) < 0)
             return refuse("the input does not seek");
         int64_t landed = AV_NOPTS_VALUE;
+        int64_t endKey = AV_NOPTS_VALUE; // the first key frame past the end
         bool seenPastEnd = false;
         complete = false;
         tailCopies = false;
+        endLeads = false;
         ScannedPacket scanned;
         int guard = 0;
         for (; guard < kScanLimit; ++guard) {
@@ -477,22 +491,34 @@ bool SmartCut::scanEnd()
                 return refuse("packets without timestamps");
             if (landed == AV_NOPTS_VALUE)
                 landed = std::min(ts, decodeTs);
+            // Past the key frame after the end, only its leading pictures (coded right after it) may
+            // still show before the end.
+            if (endKey != AV_NOPTS_VALUE && ts > endKey) {
+                complete = true;
+                break;
+            }
+            if (key && endKey == AV_NOPTS_VALUE && fileTime(ts) >= m_cutEnd - kHalf) {
+                if (fileTime(ts) <= m_cutEnd + kSameTime)
+                    onEnd = {ts, idr};
+                endKey = ts;
+                beforeEndKey = order.size();
+                if (!m_hevc) {
+                    complete = true; // H.264: IDR pictures only, which have no leading pictures
+                    break;
+                }
+            }
+            endLeads |= endKey != AV_NOPTS_VALUE && ts < endKey && !pastEnd(ts);
             if (key && fileTime(ts) < m_cutEnd - kHalf && ts >= m_copyStart) {
                 inside = {ts, idr};
                 tailCopies = true;
                 seenPastEnd = false;
                 order.assign(1, ts);
-            } else if (inside.pts != AV_NOPTS_VALUE) {
+            } else if (inside.pts != AV_NOPTS_VALUE && !(inside.pts == m_copyStart && ts < inside.pts)) {
+                // (The leading pictures of the key frame the copy starts on are the head's.)
                 seenPastEnd |= pastEnd(ts);
                 tailCopies &= !(seenPastEnd && !pastEnd(ts));
                 if (!(key && pastEnd(ts)))
                     order.push_back(ts);
-            }
-            if (key && fileTime(ts) >= m_cutEnd - kHalf) {
-                if (fileTime(ts) <= m_cutEnd + kSameTime)
-                    onEnd = {ts, idr};
-                complete = true;
-                break;
             }
             // Every later packet decodes, so shows, after the end.
             if (fileTime(decodeTs) >= m_cutEnd + kSameTime) {
@@ -500,19 +526,22 @@ bool SmartCut::scanEnd()
                 break;
             }
         }
+        if (endKey == AV_NOPTS_VALUE)
+            beforeEndKey = order.size();
         tailCopies &= complete;
         if (landed == AV_NOPTS_VALUE || fileTime(landed) <= fileTime(m_copyStart))
             break;
         target = fileTime(landed) - kSameTime; // landed past the range's last key frame: look earlier
     }
-    if (onEnd.pts != AV_NOPTS_VALUE && onEnd.idr && onEnd.pts > m_copyStart) {
+    // (H.264 pictures are not scanned past the key frame: only an IDR picture has no leading pictures.)
+    if (onEnd.pts != AV_NOPTS_VALUE && (m_hevc ? !endLeads : onEnd.idr) && onEnd.pts > m_copyStart) {
         m_copyEnd = onEnd.pts;
         m_tail = false;
         return true;
     }
     if (inside.pts == AV_NOPTS_VALUE)
         return refuse("no key frame found before the cut end");
-    if (!inside.idr)
+    if (!inside.idr && !m_hevc)
         return refuse("key frames that are not IDR pictures (open GOP)");
     // A copied tail needs no encoder: the copy goes on up to the cut end.
     m_tail = !tailCopies;
@@ -520,11 +549,15 @@ bool SmartCut::scanEnd()
     m_tailFrom = inside.pts;
     m_tailCopied = 0;
     if (m_tail && complete)
-        copiedTailRun(order);
+        copiedTailRun(order, beforeEndKey);
+    // An open GOP's key frame has leading pictures right after it, shown before it: a copied run takes
+    // them with it; the tail's decoder, starting on the key frame, could not make them.
+    if (m_tail && !inside.idr && m_copyEnd != m_copyStart && m_tailCopied == 0)
+        return refuse("a tail that starts on a key frame that is not an IDR picture");
     return true;
 }
 
-void SmartCut::copiedTailRun(const std::vector<int64_t> &order)
+void SmartCut::copiedTailRun(const std::vector<int64_t> &order, size_t limit)
 {
     // The longest run of the tail's packets, from its key frame in decode order, that holds only
     // pictures kept and every picture shown before its last one: copied, it decodes and shows alone, and
@@ -534,7 +567,7 @@ void SmartCut::copiedTailRun(const std::vector<int64_t> &order)
     for (size_t i = order.size(); i-- > 0;)
         laterKept[i] = std::min(laterKept[i + 1], pastEnd(order[i]) ? INT64_MAX : order[i]);
     int64_t shownUpTo = INT64_MIN;
-    for (size_t i = 0; i < order.size() && !pastEnd(order[i]); ++i) {
+    for (size_t i = 0; i < limit && !pastEnd(order[i]); ++i) {
         shownUpTo = std::max(shownUpTo, order[i]);
         if (shownUpTo < laterKept[i + 1] && laterKept[i + 1] != INT64_MAX) {
             m_tailCopied = int(i + 1);
@@ -650,7 +683,15 @@ int SmartCut::writeKeyAfterSeam(AVPacket *packet)
     PacketPtr withSets = HevcConfiguration::withSets(packet, m_hevcConfiguration.parameterSets());
     if (!withSets)
         return MEDIA_ERR_NO_MEMORY;
+    // Its leading pictures are not copied (the head encodes those kept): nothing before it is needed.
+    HevcConfiguration::markBrokenLink(withSets->data, size_t(withSets->size), m_nalLength);
     return m_write(withSets.get());
+}
+
+int SmartCut::writeCopied(AVPacket *packet)
+{
+    // The copy's first key frame follows a seam even where the tail's copied run starts on it.
+    return isKey(packet) && packet->pts == m_copyStart ? writeKeyAfterSeam(packet) : m_write(packet);
 }
 
 bool SmartCut::pastEnd(int64_t ts) const
@@ -692,11 +733,13 @@ int SmartCut::handle(AVPacket *packet)
             return m_encoding ? feed(packet) : MEDIA_OK;
         if (m_mpeg)
             return holdKey(packet);
-        // The head's input ends here; its threads finish it while the next packet is read.
-        int r = m_encoding ? drainPart() : MEDIA_OK;
-        if (r < 0)
-            return r;
-        m_phase = Phase::Copy;
+        // The key frame the copy starts on waits for its leading pictures, coded after it: the head's
+        // decoder needs it for those it keeps, and the copy leaves them all out.
+        m_key = makePacket();
+        if (!m_key || av_packet_ref(m_key.get(), packet) < 0)
+            return MEDIA_ERR_NO_MEMORY;
+        m_phase = Phase::Leading;
+        return m_encoding && m_leadingKept ? feed(packet) : MEDIA_OK;
     }
     if (m_phase == Phase::Copy && m_heldKey) {
         if (ts < m_copyStart)
@@ -704,6 +747,29 @@ int SmartCut::handle(AVPacket *packet)
         if (int r = releaseKey(); r < 0)
             return r;
     }
+    if (m_phase == Phase::Leading) {
+        if (ts != AV_NOPTS_VALUE && ts < m_copyStart)
+            return m_encoding && m_leadingKept ? feed(packet) : MEDIA_OK;
+        if (int r = endLeading(); r < 0 || m_phase == Phase::Done)
+            return r;
+    }
+    return handleCopied(packet, lastSent);
+}
+
+int SmartCut::endLeading()
+{
+    // The head's input ends here; its threads finish it while the next packet is read.
+    int r = m_encoding ? drainPart() : MEDIA_OK;
+    if (r < 0)
+        return r;
+    m_phase = Phase::Copy;
+    PacketPtr key = std::move(m_key);
+    return handleCopied(key.get(), false);
+}
+
+int SmartCut::handleCopied(AVPacket *packet, bool lastSent)
+{
+    const int64_t ts = packet->pts;
     if (m_phase == Phase::Copy) {
         if (m_copyEnd == AV_NOPTS_VALUE && pastEnd(ts)) {
             m_phase = Phase::Done; // the copy ran up to the cut end: no kept packet follows
@@ -715,7 +781,7 @@ int SmartCut::handle(AVPacket *packet)
             int r = completePart();
             if (r < 0)
                 return r;
-            return isKey(packet) && ts == m_copyStart ? writeKeyAfterSeam(packet) : m_write(packet);
+            return writeCopied(packet);
         }
         if (int r = completePart(); r < 0)
             return r;
@@ -741,7 +807,7 @@ int SmartCut::handle(AVPacket *packet)
         if (int r = feed(packet); r < 0)
             return r;
         m_lastTailDts = packet->dts;
-        return m_write(packet);
+        return writeCopied(packet);
     }
     return lastSent ? finish() : feed(packet);
 }
@@ -778,7 +844,9 @@ int SmartCut::finish()
         if (int r = releaseKey(); r < 0)
             return r;
     int r = MEDIA_OK;
-    if ((m_phase == Phase::Head || m_phase == Phase::Tail) && m_encoding)
+    if (m_phase == Phase::Leading)
+        r = endLeading(); // the input ended among the leading pictures
+    if (r >= 0 && (m_phase == Phase::Head || m_phase == Phase::Tail) && m_encoding)
         r = drainPart();
     if (r >= 0)
         r = completePart();

@@ -99,7 +99,7 @@ public:
     int finish();
 
 private:
-    enum class Phase { Head, Copy, Tail, Done };
+    enum class Phase { Head, Leading, Copy, Tail, Done };
     struct KeyFrame
     {
         int64_t pts = AV_NOPTS_VALUE;
@@ -130,8 +130,9 @@ private:
     bool checkStream();
     bool scanStart();
     bool scanEnd();
-    // Sets m_tailCopied and m_tailFrom from the pictures of the tail's packets in decode order.
-    void copiedTailRun(const std::vector<int64_t> &order);
+    // Sets m_tailCopied and m_tailFrom from the pictures of the tail's packets in decode order, of which
+    // the first `limit` may be copied.
+    void copiedTailRun(const std::vector<int64_t> &order, size_t limit);
     // Opens a seam encoder; `sets` gets its parameter sets (start codes; HEVC: none, they are in band).
     int openEncoder(Encoder &encoder, std::vector<uint8_t> &sets);
     int openHevcEncoder(Encoder &encoder);
@@ -147,6 +148,12 @@ private:
     int releaseKey();
     // MPEG-2: gives a packet without a presentation time the one its place in its GOP implies.
     void fillTime(AVPacket *packet);
+    // Writes a copied packet (the copy's first key frame as writeKeyAfterSeam does).
+    int writeCopied(AVPacket *packet);
+    // Ends the leading pictures of the key frame the copy starts on, and goes on with that key frame.
+    int endLeading();
+    // Handles a packet from the key frame the copy starts on (Copy and Tail phases).
+    int handleCopied(AVPacket *packet, bool lastSent);
     // Starts the decoding of an encoded part (the head, or the tail).
     int startPart(bool head);
     // Starts its encoding, with the encoder plan() opened if it is still unused, else with another
@@ -183,6 +190,8 @@ private:
     int64_t m_copyEnd = AV_NOPTS_VALUE;     // the key frame the copy stops before, or the tail's copied run
                                             // starts on (none: to the cut end)
     bool m_headNeeded = false;              // pictures before m_copyStart are kept
+    bool m_leadingKept = false;             // some of them are coded after it (an open GOP)
+    PacketPtr m_key;                        // m_copyStart's packet, held while its leading pictures pass
     bool m_tail = false;                    // pictures from m_tailFrom to the cut end are encoded
     int64_t m_tailFrom = AV_NOPTS_VALUE;    // the first picture the tail encodes
     int m_tailCopied = 0;                   // packets from m_copyEnd on copied before the tail's encoding

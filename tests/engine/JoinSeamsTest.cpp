@@ -133,18 +133,17 @@ TEST(JoinSeams, RangesOffKeyFramesCopyAllButTheSeamsAndMatchTheReencodingJoin)
     }
 }
 
-TEST(JoinSeams, HevcCutsCopyAllButTheSeamsAndWhatCannotBeMatchedIsReencodedWhole)
+TEST(JoinSeams, HevcCutsCopyAllButTheSeamsOfClosedAndOpenGops)
 {
     struct Case
     {
         Source source;
-        bool openGop;
-        const char *reason; // why the cut is re-encoded whole; nullptr: it is not
+        bool openGop; // key frames after the first are clean random access pictures with leading pictures
     };
     const Case cases[] = {
-        {{"libx265", 0, "mp4"}, false, nullptr},
-        {{"libx265", 2, "mkv"}, false, nullptr},
-        {{"libx265", 2, "mp4"}, true, "open GOP"},
+        {{"libx265", 0, "mp4"}, false},
+        {{"libx265", 2, "mkv"}, false},
+        {{"libx265", 2, "mp4"}, true},
     };
     const int first = 63, end = 262; // 2.52 s to 10.48 s, both between key frames
     for (const Case &c : cases) {
@@ -182,15 +181,90 @@ TEST(JoinSeams, HevcCutsCopyAllButTheSeamsAndWhatCannotBeMatchedIsReencodedWhole
         ASSERT_TRUE(probe.ok) << probe.error;
         ASSERT_EQ(probe.count("video"), 1);
         EXPECT_EQ(probe.ofType("video")[0].codecName, "hevc");
-        if (c.reason) {
-            EXPECT_NE(log.find("no smart cut"), std::string::npos) << log;
-            EXPECT_NE(log.find(c.reason), std::string::npos) << log;
-            EXPECT_EQ(copiedPackets(source, out), 0u);
+        EXPECT_EQ(log.find("no smart cut"), std::string::npos) << log;
+        // The GOPs from 4 s to 10 s are the source's packets (of an open GOP's, all but the first key
+        // frame, made a clean start, and its leading pictures, which the head encodes).
+        EXPECT_GE(copiedPackets(source, out), size_t(10 * kFps - 4 * kFps - (c.openGop ? 1 + c.source.bFrames : 0)));
+    }
+}
+
+TEST(JoinSeams, HevcWithTheFieldsLongGopsKeepsEveryCopiedPictureTheSourcesInOrder)
+{
+    // x265 as the field runs it: key frames 250 pictures apart, B-frames in a pyramid. A range holding
+    // one key frame copies from it on, between a head and a tail that are encoded. Every picture is the
+    // stamped one at its place, and every picture from the key frame on up to the few the tail encodes
+    // is the source's picture exactly.
+    constexpr int kLongGop = 250, kFrames = 13 * kFps;
+    struct Case
+    {
+        int bFrames;
+        bool openGop;
+        std::vector<std::pair<int, int>> ranges; // frames; one range is a cut, more a join
+    };
+    const Case cases[] = {
+        {3, false, {{203, 291}}},
+        {4, false, {{203, 293}}},
+        {4, false, {{13, 60}, {203, 293}}},
+        {4, false, {{0, 120}, {230, 302}}},
+        // The key frame's leading pictures are shown before it: in the head, at the cut end (the tail
+        // encodes them), at a join's edge on the key frame itself.
+        {4, true, {{203, 293}}},
+        {4, true, {{248, 262}}},
+        {4, true, {{0, 248}, {240, 300}}},
+        {4, true, {{13, 60}, {250, 300}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("b" + std::to_string(c.bFrames) + (c.openGop ? " open GOP, " : ", ") +
+                     std::to_string(c.ranges.size()) + " ranges");
+        fixture::Spec spec;
+        spec.width = 160;
+        spec.height = 90;
+        spec.duration = double(kFrames) / kFps;
+        spec.gopSize = kLongGop;
+        spec.videoCodec = "libx265";
+        spec.bFrames = c.bFrames;
+        // A changing picture, so that the seams' rate, held to the source's, leaves each picture its own.
+        spec.noiseFromFrame = 0;
+        spec.openGop = c.openGop;
+        const std::string source = sharedFixture(
+            "hevc-gop250-b" + std::to_string(c.bFrames) + (c.openGop ? "-open.mp4" : ".mp4"), spec);
+        const std::string out = freshFolder() + "/piece.mp4";
+        std::string log;
+        if (c.ranges.size() == 1) {
+            const auto [first, end] = c.ranges.front();
+            ASSERT_EQ(convert(source, out,
+                              [&](MEDIA_HANDLE h) {
+                                  return apiMediaConvertSetCutTime(h, frameTime(first), frameTime(end));
+                              }),
+                      MEDIA_OK);
         } else {
-            EXPECT_EQ(log.find("no smart cut"), std::string::npos) << log;
-            // The GOPs from 4 s to 10 s are the source's packets.
-            EXPECT_GE(copiedPackets(source, out), size_t(10 * kFps - 4 * kFps));
+            ASSERT_EQ(joinRanges(source, c.ranges, out, "copy", log), MEDIA_OK) << log;
+            EXPECT_NE(log.find("with encoded seams"), std::string::npos) << log;
         }
+        std::vector<int> expected;
+        for (auto [first, end] : c.ranges)
+            for (int i = first; i < end; ++i)
+                expected.push_back(i);
+        EXPECT_EQ(fixture::decodeAllFrameIndices(out), expected);
+        EXPECT_EQ(fixture::decodeErrors(out), "");
+
+        const std::vector<std::string> ours = fixture::pictureHashes(out), theirs = fixture::pictureHashes(source);
+        ASSERT_EQ(ours.size(), expected.size());
+        ASSERT_EQ(theirs.size(), size_t(kFrames));
+        size_t copied = 0;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const int frame = expected[i];
+            const auto range = std::find_if(c.ranges.begin(), c.ranges.end(), [&](const auto &r) {
+                return frame >= r.first && frame < r.second;
+            });
+            // Copied: from the key frame on, in a range that holds it; the tail encodes at most the
+            // pictures of one group of B-frames.
+            if (frame < kLongGop || range->first > kLongGop || frame >= range->second - (c.bFrames + 1))
+                continue;
+            EXPECT_EQ(ours[i], theirs[size_t(frame)]) << "picture " << frame;
+            ++copied;
+        }
+        EXPECT_GT(copied, 5u);
     }
 }
 

@@ -210,4 +210,25 @@ std::string decodeErrors(const std::string &path)
     return errors;
 }
 
+std::vector<std::string> pictureHashes(const std::string &path)
+{
+    QByteArray output;
+    std::string log;
+    if (!runTool(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                  QString::fromStdString(path), QStringLiteral("-map"), QStringLiteral("0:v:0"),
+                  QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-f"),
+                  QStringLiteral("framemd5"), QStringLiteral("-")},
+                 output, log))
+        return {};
+    // "0,  0,  0,  1,  86400, 6f1c..." after '#' comment lines.
+    std::vector<std::string> hashes;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        hashes.push_back(line.mid(line.lastIndexOf(',') + 1).trimmed().toStdString());
+    }
+    return hashes;
+}
+
 } // namespace fixture

@@ -73,4 +73,8 @@ double psnr(const std::string &path, double fromSeconds, const std::string &refe
 // decodes cleanly.
 std::string decodeErrors(const std::string &path);
 
+// The MD5 of every decoded picture of `path`'s first video stream, in display order, as ffmpeg's framemd5
+// writes them: two files show the same picture where the hashes match. Empty when ffmpeg fails.
+std::vector<std::string> pictureHashes(const std::string &path);
+
 } // namespace fixture
