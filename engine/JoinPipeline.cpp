@@ -467,7 +467,8 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
         const int64_t length = av_rescale_q(packet->duration, in.stream(index)->time_base, AV_TIME_BASE_Q);
         // Sound that would mostly play over the previous clip's last sound is left to it: a player
         // plays one after the other, and each seam would put the rest that much later.
-        const bool overlaps = m_soundEnd != INT64_MIN && t - clip.start + offset + length / 2 < m_soundEnd;
+        const bool overlaps = clip.start > 0 && m_soundEnd != INT64_MIN &&
+                              t - clip.start + offset + length / 2 < m_soundEnd;
         bool before = isVideo ? !(key && t >= from - kSameTime)
                               : (clip.start > 0 && t + length <= clip.start + kSameTime) || overlaps;
         if (!started && before) {

@@ -363,8 +363,9 @@ bool SmartCut::scanStart()
     int64_t onScreen = AV_NOPTS_VALUE;
     auto holdOnScreen = [&] {
         const int64_t frame = av_rescale_q(m_frameTicks, m_input.stream(m_stream)->time_base, AV_TIME_BASE_Q);
-        if (m_holdsOnScreen && onScreen != AV_NOPTS_VALUE &&
-            (m_firstKept == AV_NOPTS_VALUE || fileTime(m_firstKept) > m_cutStart + frame))
+        // (Without a next picture the last one ended with the pictures' end.)
+        if (m_holdsOnScreen && onScreen != AV_NOPTS_VALUE && m_firstKept != AV_NOPTS_VALUE &&
+            fileTime(m_firstKept) > m_cutStart + frame)
             m_firstKept = onScreen;
     };
     for (int guard = 0; guard < kScanLimit && readVideo(scanned, keep ? &read : nullptr); ++guard) {
