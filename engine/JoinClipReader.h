@@ -4,7 +4,7 @@
 // in frames, audio in samples). It hands out exactly the number of frames and samples it was asked
 // for: a stream that ends early is padded (the last picture held, silence), a missing stream is made
 // up (black, silence), and what lies past the range is dropped, so sound and picture stay in sync at
-// every seam. A file whose data runs out before the length it promises (cut off, damaged) is not
+// every seam. Sound before a file's first picture gets black pictures. A file whose data runs out before the length it promises (cut off, damaged) is not
 // padded: reading it fails with MEDIA_ERR_INPUT. Where no seam needs it (Edges), nothing is made up for
 // a stream the file has: pictures that start after the range start leave the slots before them out, and
 // a stream that no later clip has ends where the file's does (readVideo or readAudio gives AVERROR_EOF
@@ -56,10 +56,11 @@ public:
     // last clip, no picture and no sound), everything handed out was made up.
     bool foundNothing() const
     {
-        const bool pictures = m_videoQueued > m_skippedSlots;
+        const bool pictures = m_videoQueued > m_skippedSlots + m_blackSlots;
+        const bool sound = m_audioStream >= 0 && m_audioQueued > 0;
         if (m_videoStream >= 0 && !(m_edges.pictureMayEndEarly && m_edges.soundMayEndEarly))
-            return !pictures;
-        return !pictures && (m_audioStream < 0 || m_audioQueued == 0);
+            return !pictures && !(m_picturesStartAfter && sound);
+        return !pictures && !sound;
     }
 
 private:
@@ -97,6 +98,11 @@ private:
     int64_t m_videoQueued = 0;  // slots that came out of the graph so far (skipped ones included)
     int64_t m_leadingSlots = 0; // slots before the first picture, when it starts late
     int64_t m_skippedSlots = 0;
+    // Sound plays before the first picture: the slots before it are black (queued as frames without
+    // data, drawn as they are read), never left out.
+    bool m_blackLead = false;
+    int64_t m_blackSlots = 0;
+    bool m_picturesStartAfter = false; // the first picture comes after the range: it is all black
     bool m_videoPushed = false;
     int64_t m_videoShift = 0;  // stream ticks the pictures move back to sit on the slots
     int64_t m_audioQueued = 0; // samples likewise, silence put into gaps included

@@ -270,6 +270,10 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
                                        refAudio->codec_id, AV_CODEC_ID_AAC, format->audio_codec, false);
         if (!m_audioCodec)
             return false;
+        if (video && audio && soundBeforePictures(i)) {
+            engineTrace("clip %zu has sound before its first picture: the join is re-encoded", i + 1);
+            return false;
+        }
     }
     // The pieces must start and end on key frames, or the copy would show the wrong pictures; a piece
     // that does not is copied between its key frames and its edges are encoded. (Last, since a seek may
@@ -308,6 +312,25 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
     return true;
 }
 
+bool JoinPipeline::soundBeforePictures(size_t index) const
+{
+    const JoinJob::Clip &clip = m_clips[index];
+    const InputFile &in = *m_inputs[index];
+    const int video = in.videoStream();
+    if (video < 0 || in.audioStreams().empty())
+        return false;
+    const int audio = in.audioStreams().front();
+    const AVStream *pictures = in.stream(video);
+    const AVStream *sound = in.stream(audio);
+    const AVRational rate = in.frameRate(video);
+    if (pictures->start_time == AV_NOPTS_VALUE || sound->start_time == AV_NOPTS_VALUE || rate.num <= 0)
+        return false;
+    const int64_t firstPicture = in.toFileTime(video, pictures->start_time);
+    const int64_t soundFrom = std::max(clip.start, in.toFileTime(audio, sound->start_time));
+    const int64_t frame = av_rescale(1000000, rate.den, rate.num);
+    return firstPicture - soundFrom >= frame - kSameTime && (clip.end == 0 || clip.end > soundFrom);
+}
+
 bool JoinPipeline::planSeams(size_t index, const AVOutputFormat *format)
 {
     const JoinJob::Clip &clip = m_clips[index];
@@ -320,6 +343,7 @@ bool JoinPipeline::planSeams(size_t index, const AVOutputFormat *format)
         in, in.videoStream(), [this, index](AVPacket *p) { return writeSeamed(index, p); },
         &m_job.stopFlag());
     cut->setDeferred();
+    cut->setHoldsPictureOnScreen();
     cut->setRateCap(in.bitRate(in.videoStream())); // the seams run at most at the clip's own rate
     if (!cut->plan(clip.start, clip.end)) {
         engineTrace("clip %zu cannot be cut with seams: the join is re-encoded", index + 1);
@@ -432,8 +456,9 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
     bool videoDone = video < 0, audioDone = audio < 0;
     m_placement = Placement();
     m_placement.offset = offset;
-    // A clip cut with seams starts on its first picture kept, which the seams make.
-    m_placement.origin = cut ? cut->firstFrameTime() : clip.start;
+    // Every picture keeps its own time after the range start, where the output's clip starts.
+    m_placement.origin = clip.start;
+    m_placement.holds = cut != nullptr;
     std::unique_ptr<JoinClipReader> &sound = m_current;
     const int soundStream = m_soundEncoded ? in.audioStreams().front() : -1;
     if (m_soundEncoded && (r = openSound(index, sound)) < 0)
@@ -490,8 +515,12 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
         const int64_t from =
             index == 0 && clip.start == 0 && !cut ? std::min<int64_t>(0, m_leadIn) : clip.start;
         const int64_t length = av_rescale_q(packet->duration, in.stream(index)->time_base, AV_TIME_BASE_Q);
+        // Sound that would mostly play over the previous clip's last sound is left to it: a player
+        // plays one after the other, and each seam would put the rest that much later.
+        const bool overlaps = clip.start > 0 && m_soundEnd != INT64_MIN &&
+                              t - clip.start + offset + length / 2 < m_soundEnd;
         bool before = isVideo ? !(key && t >= from - kSameTime)
-                              : clip.start > 0 && t + length <= clip.start + kSameTime;
+                              : (clip.start > 0 && t + length <= clip.start + kSameTime) || overlaps;
         if (!started && before) {
             av_packet_unref(packet);
             continue;
@@ -531,7 +560,9 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
     if (sound && ((r = sound->feedAudio(nullptr)) < 0 || (r = encodeSound(*sound, true)) < 0))
         return r;
     sound.reset();
-    offset += m_placement.reached;
+    // The next clip starts where this one's range ends, so its pictures keep their times too; what
+    // was written sets the length only where the range runs to the file's end.
+    offset += m_videoStream && clip.end > 0 ? lengthOf(index) : m_placement.reached;
     return MEDIA_OK;
 }
 
@@ -544,6 +575,8 @@ int JoinPipeline::openSound(size_t index, std::unique_ptr<JoinClipReader> &sound
     // Read past the range by a little: the pictures as copied may end a part of a frame after it.
     const int64_t samples = toSamples(lengthOf(index) + kSoundBeyondRange);
     m_soundIsLast = index + 1 == m_clips.size();
+    // The next clip starts where this one's range ends: its sound reaches there too.
+    m_soundLength = m_soundIsLast || m_clips[index].end > 0 ? lengthOf(index) : 0;
     JoinClipReader::Edges edges;
     edges.soundMayEndEarly = m_soundIsLast;
     sound = std::make_unique<JoinClipReader>();
@@ -553,11 +586,11 @@ int JoinPipeline::openSound(size_t index, std::unique_ptr<JoinClipReader> &sound
 
 int JoinPipeline::encodeSound(JoinClipReader &sound, bool clipEnded)
 {
-    // Up to where the pictures written so far reach; at the clip's end, to where its pictures end (the
-    // last clip: or its sound, if later), so the next clip's sound starts with its pictures.
+    // Up to where the pictures written so far reach; at the clip's end, to where its range ends, where
+    // the next clip's pictures start (the last clip: or its sound, if later).
     int64_t reached = m_placement.offset + m_placement.reached;
-    if (clipEnded && m_soundIsLast)
-        reached = std::max(reached, m_placement.offset + lengthOf(m_clips.size() - 1));
+    if (clipEnded)
+        reached = std::max(reached, m_placement.offset + m_soundLength);
     const int64_t upTo = toSamples(reached) - m_soundStart;
     while (sound.audioRead() < upTo) {
         int r = sound.readAudio(m_frame.get(), upTo - sound.audioRead());
@@ -598,8 +631,18 @@ int JoinPipeline::writePlaced(InputFile &in, int index, AVPacket *packet, bool i
     if (length <= 0 && isVideo && in.frameRate(index).num > 0)
         length = av_rescale_q(1, av_inv_q(in.frameRate(index)), AV_TIME_BASE_Q);
     Placement &place = m_placement;
+    if (isVideo && place.holds && place.firstPicture == AV_NOPTS_VALUE && packet->pts != AV_NOPTS_VALUE &&
+        t < place.origin) {
+        // The picture on screen at the range start shows from there until the next one.
+        const int64_t lift = in.fromFileTime(index, place.origin) - packet->pts;
+        packet->pts += lift;
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts += lift;
+    }
     if (leading)
         place.reached = std::max(place.reached, t - place.origin + length);
+    if (!isVideo)
+        m_soundEnd = std::max(m_soundEnd, t - place.origin + place.offset + length);
 
     if (isVideo && packet->pts != AV_NOPTS_VALUE) {
         if (place.firstPicture == AV_NOPTS_VALUE)

@@ -389,6 +389,15 @@ bool SmartCut::scanStart()
     std::vector<PacketPtr> read;
     int64_t readBytes = 0;
     bool keep = !m_deferred;
+    // The last picture shown before the cut start: on screen there.
+    int64_t onScreen = AV_NOPTS_VALUE;
+    auto holdOnScreen = [&] {
+        const int64_t frame = av_rescale_q(m_frameTicks, m_input.stream(m_stream)->time_base, AV_TIME_BASE_Q);
+        // (Without a next picture the last one ended with the pictures' end.)
+        if (m_holdsOnScreen && onScreen != AV_NOPTS_VALUE && m_firstKept != AV_NOPTS_VALUE &&
+            fileTime(m_firstKept) > m_cutStart + frame)
+            m_firstKept = onScreen;
+    };
     for (int guard = 0; guard < kScanLimit && readVideo(scanned, keep ? &read : nullptr); ++guard) {
         auto [ts, decodeTs, key, idr, size] = scanned;
         if (keep && (readBytes += read.back()->size) > kPrefeedBytes) {
@@ -405,6 +414,8 @@ bool SmartCut::scanStart()
         if (pastEnd(decodeTs))
             break;
         bool afterStart = fileTime(ts) >= m_cutStart - kHalf;
+        if (!afterStart && (onScreen == AV_NOPTS_VALUE || ts > onScreen))
+            onScreen = ts;
         if (afterStart && !pastEnd(ts))
             m_firstKept = m_firstKept == AV_NOPTS_VALUE ? ts : std::min(m_firstKept, ts);
         if (key && afterStart) {
@@ -412,6 +423,7 @@ bool SmartCut::scanStart()
                 break;
             if (!idr && !m_hevc)
                 return refuse("key frames that are not IDR pictures (open GOP)");
+            holdOnScreen();
             m_copyStart = ts;
             m_headDelay = decodeTs != ts ? std::max<int64_t>(0, ts - decodeTs) : 0;
             // MPEG-2: the key frame is decoded one picture ahead of its display once its leading
@@ -449,6 +461,7 @@ bool SmartCut::scanStart()
     }
     // No key frame inside the range: the matched encoder makes all of it, so that pieces cut from one
     // source still join by stream copy.
+    holdOnScreen();
     if (m_firstKept == AV_NOPTS_VALUE)
         return refuse("no picture in the range");
     m_headNeeded = true;

@@ -72,6 +72,10 @@ public:
     void setDeferred() { m_deferred = true; }
     // Starts a deferred cut. MEDIA_OK or below 0.
     int begin();
+    // Before plan(): where the next picture comes more than a frame after the cut start (a still of a
+    // variable-rate recording), the cut starts with the picture on screen there, which the head encodes;
+    // its timestamp stays its own (before the cut start), for the caller to place at the cut start.
+    void setHoldsPictureOnScreen() { m_holdsOnScreen = true; }
     // Whether `format` carries the merged parameter sets (mp4, mov, m4v, Matroska).
     static bool fits(const AVOutputFormat *format);
     // Whether `format` carries seams of a `codec` stream: MPEG-2 brings its headers in band, so every
@@ -215,6 +219,7 @@ private:
     bool m_finishing = false;             // a part's input has ended; its packets are still to come
     bool m_encoding = false;
     bool m_deferred = false; // see setDeferred()
+    bool m_holdsOnScreen = false; // see setHoldsPictureOnScreen()
     PacketPtr m_packet;
 };
 

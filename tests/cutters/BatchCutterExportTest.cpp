@@ -144,7 +144,8 @@ TEST_F(BatchCutterStepTest, RefusalsFailTheFileWithTheirCode)
 TEST(BatchCutterExportRun, RemovedRangeOfAFileWhoseSoundStartsFirstTakesOnlyThePicturesShownThere)
 {
     // 4 s of picture after 0.52 s of sound (Matroska): picture i shows at 0.52 + i / 25 s on the file's
-    // timeline, so removing 1.0 s .. 2.0 s takes pictures 12..36 and repeats none.
+    // timeline, so removing 1.0 s .. 2.0 s takes pictures 12..36 and repeats none; the sound before the
+    // first picture keeps black pictures under it (13 of them).
     fixture::Spec spec;
     spec.duration = 4.0;
     spec.audioOffset = -0.52;
@@ -157,10 +158,12 @@ TEST(BatchCutterExportRun, RemovedRangeOfAFileWhoseSoundStartsFirstTakesOnlyTheP
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return outcome.has_value(); }, 120000));
     ASSERT_EQ(outcome->status, ChainedExportJob::Outcome::Succeeded);
     const std::vector<int> frames = fixture::decodeAllFrameIndices(c->exportPath().toStdString());
-    ASSERT_EQ(frames.size(), 75u);
-    EXPECT_EQ(frames.front(), 0);
-    EXPECT_EQ(frames[11], 11);
-    EXPECT_EQ(frames[12], 37);
+    ASSERT_EQ(frames.size(), 88u);
+    EXPECT_EQ(frames.front(), -1);
+    EXPECT_EQ(frames[12], -1);
+    EXPECT_EQ(frames[13], 0);
+    EXPECT_EQ(frames[24], 11);
+    EXPECT_EQ(frames[25], 37);
     EXPECT_EQ(frames.back(), 99);
 }
 

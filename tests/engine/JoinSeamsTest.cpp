@@ -317,3 +317,92 @@ TEST(JoinSeams, EncodedSeamsAndWholeReencodesTakeTheSourcesBitRate)
         EXPECT_LT(fixture::packetBitRate(out, "video"), 1.75 * sourceRate);
     }
 }
+
+TEST(JoinSeams, VariableRateRemovalKeepsEveryPictureOnItsOwnTimeAndTheSoundInStep)
+{
+    // A screen recording: 25 pictures a second with a still between 3 s and 5 s (picture 75 shows
+    // all of it), key frames every 50 pictures, B-frames, and a click every second in the sound.
+    fixture::Spec spec;
+    spec.width = 320;
+    spec.height = 180;
+    spec.duration = 8.0;
+    spec.gopSize = kGop;
+    spec.bFrames = 2;
+    spec.slowFromFrame = 75;
+    spec.slowFactor = 2 * kFps;
+    spec.slowForFrames = 1;
+    spec.audio.front().clickEvery = 1.0;
+    const std::string source = sharedFixture("screen-recording-still-320-b2.mp4", spec);
+    auto sourceTime = [](int picture) { return picture <= 75 ? picture / 25.0 : 5.0 + (picture - 76) / 25.0; };
+
+    // Two ranges removed, the second ending inside the still: the picture on screen there (75) is held
+    // until the next one comes, so everything after the seams keeps its time less what was removed.
+    struct Kept
+    {
+        double from, to;
+    };
+    const Kept kept[] = {{0.0, 1.5}, {2.2, 3.3}, {4.5, 8.0}};
+    std::vector<std::pair<int, double>> expected; // picture, output time
+    std::vector<double> clicks;
+    double removed = 0, end = 0;
+    for (const Kept &k : kept) {
+        removed += k.from - end;
+        end = k.to;
+        for (int i = 0; i <= 150; ++i) {
+            const double t = sourceTime(i), next = sourceTime(i + 1);
+            if (t >= k.from - 0.0005 && t < k.to - 0.0005)
+                expected.push_back({i, t - removed});
+            else if (t < k.from && next > k.from + 0.0005 && next - k.from > 1.0 / kFps)
+                expected.push_back({i, k.from - removed}); // held from the range's start
+        }
+        for (int second = 0; second < 8; ++second)
+            if (second >= k.from && second < k.to)
+                clicks.push_back(second - removed);
+    }
+    std::sort(expected.begin(), expected.end(),
+              [](const auto &a, const auto &b) { return a.second < b.second; });
+
+    struct Case
+    {
+        const char *codec;
+        const char *extension;
+    };
+    for (const Case &c : {Case{"copy", "mp4"}, Case{"", "mp4"}, Case{"copy", "mkv"}}) {
+        SCOPED_TRACE(std::string("codec \"") + c.codec + "\" into " + c.extension);
+        const std::string out = freshFolder() + "/removed." + c.extension;
+        std::vector<Clip> clips;
+        for (const Kept &k : kept)
+            clips.push_back({source, uint64_t(std::llround(k.from * 1e6)), k.to < 8.0 ? uint64_t(k.to * 1e6) : 0});
+        const bool traced = engine::traceShown();
+        engine::setTraceShown(true);
+        testing::internal::CaptureStderr();
+        const int r = join(clips, out, [&](MEDIA_HANDLE h) {
+            int result = apiMediaJoinSetVideoCodec(h, c.codec);
+            return result > 0 ? apiMediaJoinSetAudioCodec(h, c.codec) : result;
+        });
+        const std::string log = testing::internal::GetCapturedStderr();
+        engine::setTraceShown(traced);
+        ASSERT_EQ(r, MEDIA_OK) << log;
+        EXPECT_NE(log.find("with encoded seams"), std::string::npos) << log;
+
+        const std::vector<int> pictures = fixture::decodeAllFrameIndices(out);
+        const std::vector<double> times = fixture::decodeFrameTimes(out);
+        ASSERT_EQ(pictures.size(), expected.size());
+        ASSERT_EQ(times.size(), expected.size());
+        // (The copied sound's encoder delay may start the output's timeline a little before the pictures.)
+        const double start = times.front();
+        EXPECT_LT(start, 0.025);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(pictures[i], expected[i].first) << "picture " << i;
+            EXPECT_NEAR(times[i] - start, expected[i].second, 0.002) << "picture " << i << " (" << pictures[i] << ")";
+        }
+        // Every click is heard where its picture shows, within one picture, as a player plays the sound.
+        const std::vector<double> heard = fixture::clickTimes(out);
+        ASSERT_EQ(heard.size(), clicks.size()) << testing::PrintToString(heard);
+        for (size_t i = 0; i < clicks.size(); ++i)
+            EXPECT_NEAR(heard[i] - start, clicks[i], 1.0 / kFps) << "click " << i;
+        const fixture::ProbeResult probe = fixture::probe(out);
+        ASSERT_TRUE(probe.ok) << probe.error;
+        EXPECT_NEAR(probe.duration, 8.0 - removed, 0.05);
+    }
+}

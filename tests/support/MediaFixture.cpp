@@ -106,14 +106,20 @@ void setVideoQuality(AVCodecContext *enc, const Spec &spec, AVDictionary **opts)
     }
 }
 
-void writeSamples(AVFrame *frame, int64_t first, double toneHz, double amplitude)
+// Clicks: the sound of the first 20 ms of each `clickEvery` seconds (0: all of it).
+constexpr double kClickSeconds = 0.02;
+
+void writeSamples(AVFrame *frame, int64_t first, double toneHz, double amplitude, double clickEvery = 0)
 {
     const AVSampleFormat format = static_cast<AVSampleFormat>(frame->format);
     const bool planar = av_sample_fmt_is_planar(format);
     const AVSampleFormat packed = av_get_packed_sample_fmt(format);
     const int channels = frame->ch_layout.nb_channels;
     for (int i = 0; i < frame->nb_samples; ++i) {
-        const double v = amplitude * std::sin(2 * M_PI * toneHz * double(first + i) / frame->sample_rate);
+        const double t = double(first + i) / frame->sample_rate;
+        const bool sounds = clickEvery <= 0 || std::fmod(t, clickEvery) < kClickSeconds;
+        const double v =
+            sounds ? amplitude * std::sin(2 * M_PI * toneHz * double(first + i) / frame->sample_rate) : 0.0;
         for (int c = 0; c < channels; ++c) {
             const int slot = planar ? i : i * channels + c;
             uint8_t *base = frame->data[planar ? c : 0];
@@ -146,6 +152,7 @@ struct Track
     std::optional<int64_t> shift; // priming undone: added to packet times, in the encoder's time base
     double toneHz = 0;
     double amplitude = 0;
+    double clickEvery = 0;
     // Video: the picture drawn, the frame it is converted into and the converter.
     Image picture;
     FramePtr frame;
@@ -416,6 +423,7 @@ private:
         track->total = std::max<int64_t>(1, std::llround(seconds * t.sampleRate));
         track->toneHz = t.toneHz;
         track->amplitude = t.amplitude;
+        track->clickEvery = t.clickEvery;
         m_audio.push_back(std::move(track));
         return true;
     }
@@ -539,7 +547,7 @@ private:
         frame->nb_samples = static_cast<int>(std::min<int64_t>(track.frameSize, track.total - track.next));
         if (av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout) < 0 || av_frame_get_buffer(frame.get(), 0) < 0)
             return fail("out of memory");
-        writeSamples(frame.get(), track.next, track.toneHz, track.amplitude);
+        writeSamples(frame.get(), track.next, track.toneHz, track.amplitude, track.clickEvery);
         frame->pts = track.next;
         track.next += frame->nb_samples;
         return encode(track, frame.get());

@@ -28,6 +28,9 @@ struct AudioTrack
     std::string codec = "aac"; // an encoder or codec name: aac, mp3, libmp3lame, pcm_s16le, libopus...
     double duration = 0;       // seconds of sound; 0 = the fixture's duration (more: sound past the picture)
     int bitRate = 0;           // bit/s; 0 = 64 kbit/s a channel, at most 320 kbit/s
+    // Seconds from one click to the next: the tone then sounds only for the first 20 ms of each period
+    // (a click a second marks the time in the sound), silence between; 0 = the tone throughout.
+    double clickEvery = 0;
 };
 
 struct Spec

@@ -391,6 +391,33 @@ double audioRms(const std::string &path, double from, double to, int audioStream
     return ok ? level.rms() : -1.0;
 }
 
+std::vector<double> clickTimes(const std::string &path, int ordinal)
+{
+    std::vector<double> clicks;
+    Input in;
+    if (!in.open(path, AVMEDIA_TYPE_AUDIO, ordinal))
+        return clicks;
+    bool started = false;
+    double played = 0, lastLoud = -1e9;
+    in.decode([&](AVFrame *frame, double t) {
+        if (!started)
+            played = t, started = true;
+        const int channels = frame->ch_layout.nb_channels;
+        for (int i = 0; i < frame->nb_samples; ++i, played += 1.0 / frame->sample_rate) {
+            double loudest = 0;
+            for (int c = 0; c < channels; ++c)
+                loudest = std::max(loudest, std::abs(sampleValue(frame, i, c, channels)));
+            if (loudest < 0.1)
+                continue;
+            if (played - lastLoud > 0.2)
+                clicks.push_back(played);
+            lastLoud = played;
+        }
+        return true;
+    });
+    return clicks;
+}
+
 std::vector<double> audioRmsWindows(const std::string &path, double windowSeconds, int audioStreamOrdinal)
 {
     std::vector<Level> windows;

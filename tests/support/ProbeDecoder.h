@@ -53,6 +53,12 @@ double audioRms(const std::string &path, double from, double to, int audioStream
 // shorter); empty when the file or the stream cannot be read.
 std::vector<double> audioRmsWindows(const std::string &path, double windowSeconds, int audioStreamOrdinal = 0);
 
+// Where the clicks of the `ordinal`-th audio stream start (see AudioTrack::clickEvery), in seconds as a
+// player plays the sound: from the first sample's time on, sample after sample, so sound that overlaps or
+// leaves gaps between packets shows where it is heard. A click starts where a sample rises above a tenth
+// of full scale after at least 0.2 s below it. Empty when the file or the stream cannot be read.
+std::vector<double> clickTimes(const std::string &path, int ordinal = 0);
+
 // How much the rows of `image` zigzag inside `area` (clipped to the picture): the mean of each pixel's
 // distance in luma from the mean of the pixels above and below it. Woven fields of a moving picture comb
 // and score high; a whole picture scores near 0 away from its horizontal edges.
