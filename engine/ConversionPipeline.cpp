@@ -527,16 +527,18 @@ int ConversionPipeline::openCopy(Track &track)
         return r;
     av_dict_copy(&track.output->metadata, in->metadata, 0);
     if (&track == &m_video)
-        OutputFile::carryTimecode(m_input.context(), in, track.output, firstPictureKept());
+        OutputFile::carryTimecode(m_input.context(), in, track.output, keptSinceFirstPicture());
     return OutputFile::copyLight(in, track.output);
 }
 
-int64_t ConversionPipeline::firstPictureKept() const
+int64_t ConversionPipeline::keptSinceFirstPicture() const
 {
-    if (m_video.smart)
-        return m_smartCut->firstFrameTime();
-    return m_video.copy && m_startKey != INT64_MIN ? std::max<int64_t>(std::min(m_startKey, m_cutStart), 0)
-                                                   : m_cutStart;
+    const int64_t kept = m_video.smart ? m_smartCut->firstFrameTime()
+                         : m_video.copy && m_startKey != INT64_MIN
+                             ? std::max<int64_t>(std::min(m_startKey, m_cutStart), 0)
+                             : m_cutStart;
+    const AVStream *in = m_input.stream(m_video.input);
+    return kept - (in->start_time != AV_NOPTS_VALUE ? m_input.toFileTime(m_video.input, in->start_time) : 0);
 }
 
 int ConversionPipeline::openCover()
@@ -629,7 +631,7 @@ int ConversionPipeline::openVideo()
     OutputFile::copyStreamTags(in, m_video.output);
     if (s.videoCodec.empty())
         m_output.keepSampleEntry(in, m_video.output);
-    OutputFile::carryTimecode(m_input.context(), in, m_video.output, firstPictureKept());
+    OutputFile::carryTimecode(m_input.context(), in, m_video.output, keptSinceFirstPicture());
     return OutputFile::copyLight(in, m_video.output);
 }
 

@@ -71,8 +71,9 @@ private:
     int openVideo();
     int openAudio();
     int openCopy(Track &track);
-    // The file time of the first picture the output shows (its timecode's).
-    int64_t firstPictureKept() const;
+    // From the source's first picture to the first the output shows (the output's timecode is that
+    // picture's), microseconds.
+    int64_t keptSinceFirstPicture() const;
     // A music file's cover goes with its sound where the output holds one.
     int openCover();
     void checkCopyCut();

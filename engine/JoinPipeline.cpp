@@ -204,6 +204,17 @@ int JoinPipeline::run()
 
 // ---- Stream copy -----------------------------------------------------------------------------------
 
+namespace {
+
+// From the clip's first picture to its range start `start` (file time), microseconds.
+int64_t keptSinceFirstPicture(InputFile &in, int64_t start)
+{
+    const AVStream *video = in.stream(in.videoStream());
+    return start - (video->start_time != AV_NOPTS_VALUE ? in.toFileTime(in.videoStream(), video->start_time) : 0);
+}
+
+} // namespace
+
 bool JoinPipeline::canCopy(const AVOutputFormat *format)
 {
     const JoinJob::Settings &s = m_job.settings();
@@ -318,7 +329,7 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
             (r = OutputFile::copyLight(in, m_videoStream)) < 0)
             return r;
         OutputFile::copyStreamTags(in, m_videoStream);
-        OutputFile::carryTimecode(ref.context(), in, m_videoStream, m_clips[size_t(m_videoRef)].start);
+        OutputFile::carryTimecode(ref.context(), in, m_videoStream, keptSinceFirstPicture(ref, m_clips[size_t(m_videoRef)].start));
     }
     if (m_audioRef >= 0 && ContainerTable::holdsAudio(format)) {
         InputFile &ref = *m_inputs[size_t(m_audioRef)];
@@ -629,7 +640,7 @@ int JoinPipeline::openEncoders()
         OutputFile::copyStreamTags(in, m_videoStream);
         if (keepCodec)
             m_output.keepSampleEntry(in, m_videoStream);
-        OutputFile::carryTimecode(ref.context(), in, m_videoStream, m_clips[size_t(m_videoRef)].start);
+        OutputFile::carryTimecode(ref.context(), in, m_videoStream, keptSinceFirstPicture(ref, m_clips[size_t(m_videoRef)].start));
     }
     if (m_out.audio) {
         InputFile &ref = *m_inputs[size_t(m_audioRef)];

@@ -324,7 +324,7 @@ void OutputFile::keepSampleEntry(const AVStream *from, AVStream *to) const
 }
 
 void OutputFile::carryTimecode(const AVFormatContext *source, const AVStream *from, AVStream *to,
-                               int64_t start)
+                               int64_t since)
 {
     const AVDictionaryEntry *given = av_dict_get(from->metadata, "timecode", nullptr, 0);
     if (!given)
@@ -333,12 +333,12 @@ void OutputFile::carryTimecode(const AVFormatContext *source, const AVStream *fr
         return;
     const AVRational rate = from->avg_frame_rate.num > 0 ? from->avg_frame_rate : from->r_frame_rate;
     AVTimecode timecode;
-    if (start <= 0 || rate.num <= 0 || av_timecode_init_from_string(&timecode, rate, given->value, nullptr) < 0) {
+    if (since <= 0 || rate.num <= 0 || av_timecode_init_from_string(&timecode, rate, given->value, nullptr) < 0) {
         av_dict_set(&to->metadata, "timecode", given->value, 0);
         return;
     }
-    // The first picture at or after the start (times a rounding apart are the same picture).
-    const int64_t frames = av_rescale_q_rnd(std::max<int64_t>(start - 500, 0), AV_TIME_BASE_Q,
+    // Times a rounding apart are the same picture.
+    const int64_t frames = av_rescale_q_rnd(std::max<int64_t>(since - 500, 0), AV_TIME_BASE_Q,
                                             av_inv_q(rate), AV_ROUND_UP);
     char text[AV_TIMECODE_STR_SIZE];
     av_dict_set(&to->metadata, "timecode", av_timecode_make_string(&timecode, text, int(frames)), 0);

@@ -46,10 +46,11 @@ public:
     // refuse). Before writeHeader().
     void keepSampleEntry(const AVStream *from, AVStream *to) const;
     // Keeps the timecode of the source's video `from` (the stream's, else the file's) for `to`, moved on
-    // to the picture at `start` (file time, microseconds), so that the output's first picture carries
-    // its own. The mov family writes it as a timecode track. Before writeHeader().
+    // to the first picture at or after `since` (microseconds after `from`'s first picture), so that the
+    // output's first picture carries its own. The mov family writes it as a timecode track. Before
+    // writeHeader().
     static void carryTimecode(const AVFormatContext *source, const AVStream *from, AVStream *to,
-                              int64_t start);
+                              int64_t since);
     // Keeps `picture`, a source's cover (an attached picture stream), where the container holds one: as
     // an attached picture in mp3, mp4 and m4a, as an image attachment in Matroska; elsewhere nothing is
     // added. Before writeHeader(), which writes it.

@@ -182,48 +182,57 @@ TEST(EveryTrack, ACutWithNoTrackChosenKeepsEverySoundAndSubtitleTrack)
     }
 }
 
-TEST(CarriedThrough, AlphaSampleEntryAndTimecodeSurviveCutsAndRemovals)
+namespace {
+
+enum Carried { Alpha, SampleEntry, Timecode };
+
+// Cuts (re-encoded and copied where the kind allows) and a removal of a 4 s fixture of the kind, each
+// output probed for what it carries and decoded picture by picture.
+void expectCarriedThrough(Carried kind)
 {
-    fixture::Spec alpha;
-    alpha.duration = 4.0;
-    alpha.videoCodec = "libvpx";
-    alpha.pixelFormat = "yuva420p";
-    alpha.alphaStripe = true;
-    alpha.audio[0].codec = "libopus";
-    fixture::Spec hvc1;
-    hvc1.duration = 4.0;
-    hvc1.videoCodec = "libx265";
-    hvc1.videoCodecTag = "hvc1";
-    fixture::Spec timecode;
-    timecode.duration = 4.0;
-    timecode.videoTags = {{"timecode", "01:00:00:00"}};
-    const std::string sources[] = {sharedFixture("vp8-alpha-4s.webm", alpha), sharedFixture("hevc-hvc1-4s.mp4", hvc1),
-                                   sharedFixture("timecode-4s.mov", timecode)};
-    ASSERT_TRUE(stripeIsTransparent(sources[0]));
-    ASSERT_EQ(fixture::probe(sources[1]).ofType("video")[0].codecTag, "hvc1");
+    fixture::Spec spec;
+    spec.duration = 4.0;
+    std::string name;
+    switch (kind) {
+    case Alpha:
+        spec.videoCodec = "libvpx";
+        spec.pixelFormat = "yuva420p";
+        spec.alphaStripe = true;
+        spec.audio.clear(); // an overlay clip
+        name = "vp8-alpha-4s.webm";
+        break;
+    case SampleEntry:
+        spec.videoCodec = "libx265";
+        spec.videoCodecTag = "hvc1";
+        name = "hevc-hvc1-4s.mp4";
+        break;
+    case Timecode:
+        spec.videoTags = {{"timecode", "01:00:00:00"}};
+        name = "timecode-4s.mov";
+        break;
+    }
+    const std::string source = sharedFixture(name, spec);
+    if (kind == Alpha)
+        ASSERT_TRUE(stripeIsTransparent(source));
+    if (kind == SampleEntry)
+        ASSERT_EQ(fixture::probe(source).ofType("video")[0].codecTag, "hvc1");
 
     struct Case
     {
         const char *name;
-        int source;
         bool removal;
         int64_t start, end; // a cut's range
         std::string timecode;
     } cases[] = {
-        {"alpha, cut re-encoded", 0, false, 13 * kSecond / 10, 35 * kSecond / 10, ""},
-        {"alpha, cut copied", 0, false, kSecond, 3 * kSecond, ""},
-        {"alpha, removal", 0, true, 0, 0, ""},
-        {"hvc1, cut", 1, false, 13 * kSecond / 10, 35 * kSecond / 10, ""},
-        {"hvc1, removal", 1, true, 0, 0, ""},
-        {"timecode, cut", 2, false, 13 * kSecond / 10, 35 * kSecond / 10, "01:00:01:08"},
-        {"timecode, removal", 2, true, 0, 0, "01:00:00:00"},
+        {"cut", false, 13 * kSecond / 10, 35 * kSecond / 10, "01:00:01:08"},
+        {"cut on key frames", false, kSecond, 3 * kSecond, "01:00:01:00"},
+        {"removal", true, 0, 0, "01:00:00:00"},
     };
     const std::string folder = freshFolder();
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string &source = sources[c.source];
-        const std::string out = folder + "/" + std::to_string(++n) + source.substr(source.rfind('.'));
+        const std::string out = folder + "/" + std::to_string(++n) + name.substr(name.rfind('.'));
         ASSERT_EQ(c.removal ? removal(source, out)
                             : convert(source, out, [&](MEDIA_HANDLE h) { return apiMediaConvertSetCutTime(h, c.start, c.end); }),
                   MEDIA_OK);
@@ -231,16 +240,16 @@ TEST(CarriedThrough, AlphaSampleEntryAndTimecodeSurviveCutsAndRemovals)
         ASSERT_TRUE(probe.ok) << probe.error;
         ASSERT_EQ(probe.count("video"), 1);
         const fixture::ProbeStream video = probe.ofType("video")[0];
-        const int first = int(c.start * 25 / kSecond + (c.start % (kSecond / 25) ? 1 : 0));
+        const int first = int((c.start * 25 + kSecond - 1) / kSecond);
         const int last = int((c.end * 25 + kSecond - 1) / kSecond) - 1;
         EXPECT_EQ(fixture::decodeAllFrameIndices(out), c.removal ? removalPictures() : run(first, last));
-        switch (c.source) {
-        case 0:
+        switch (kind) {
+        case Alpha:
             EXPECT_TRUE(video.tags.count("ALPHA_MODE") || video.tags.count("alpha_mode")) << "the alpha flag";
             EXPECT_TRUE(stripeIsTransparent(out));
             break;
-        case 1: EXPECT_EQ(video.codecTag, "hvc1"); break;
-        default: {
+        case SampleEntry: EXPECT_EQ(video.codecTag, "hvc1"); break;
+        case Timecode: {
             const auto data = probe.ofType("data");
             ASSERT_EQ(data.size(), 1u);
             EXPECT_EQ(data[0].codecTag, "tmcd");
@@ -248,4 +257,21 @@ TEST(CarriedThrough, AlphaSampleEntryAndTimecodeSurviveCutsAndRemovals)
         }
         }
     }
+}
+
+} // namespace
+
+TEST(CarriedThrough, VpxAlphaSurvivesCutsAndRemovals)
+{
+    expectCarriedThrough(Alpha);
+}
+
+TEST(CarriedThrough, TheSampleEntrySurvivesCutsAndRemovals)
+{
+    expectCarriedThrough(SampleEntry);
+}
+
+TEST(CarriedThrough, TheTimecodeTrackStartsAtTheFirstPictureKept)
+{
+    expectCarriedThrough(Timecode);
 }
