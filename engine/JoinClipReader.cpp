@@ -46,7 +46,8 @@ int JoinClipReader::openVideo()
 {
     int index = m_input->videoStream();
     AVStream *in = m_input->stream(index);
-    int r = m_videoDecoder.open(in);
+    // An output that keeps alpha gets it from every clip that has it.
+    int r = m_videoDecoder.open(in, 0, m_format.pixelFormat == AV_PIX_FMT_YUVA420P);
     if (r < 0)
         return r;
     VideoSource source = FilterGraphBuilder::videoSource(*m_input, index, m_videoDecoder.context());

@@ -25,6 +25,7 @@
 
 #include "engine/AvcConfiguration.h"
 #include "engine/ContainerTable.h"
+#include "engine/Decoder.h"
 #include "engine/EngineLog.h"
 #include "engine/HevcConfiguration.h"
 #include "engine/JoinTransitionGraph.h"
@@ -206,12 +207,23 @@ int JoinPipeline::run()
 
 // ---- Stream copy -----------------------------------------------------------------------------------
 
+namespace {
+
+// From the clip's first picture to its range start `start` (file time), microseconds.
+int64_t keptSinceFirstPicture(InputFile &in, int64_t start)
+{
+    const AVStream *video = in.stream(in.videoStream());
+    return start - (video->start_time != AV_NOPTS_VALUE ? in.toFileTime(in.videoStream(), video->start_time) : 0);
+}
+
+} // namespace
+
 bool JoinPipeline::canCopy(const AVOutputFormat *format)
 {
     const JoinJob::Settings &s = m_job.settings();
     if (s.videoKbps > 0)
         return false;
-    bool video = m_videoRef >= 0 && ContainerTable::holdsVideo(format);
+    bool video = m_videoRef >= 0 && ContainerTable::holdsVideo(format, !m_job.settings().asksSoundOnly());
     bool audio = m_audioRef >= 0 && ContainerTable::holdsAudio(format);
     if (!video && !audio)
         return false;
@@ -364,7 +376,7 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
     if (r < 0)
         return r;
     m_output.copyTags(m_inputs.front()->context()->metadata);
-    if (m_videoRef >= 0 && ContainerTable::holdsVideo(format)) {
+    if (m_videoRef >= 0 && ContainerTable::holdsVideo(format, !m_job.settings().asksSoundOnly())) {
         InputFile &ref = *m_inputs[size_t(m_videoRef)];
         AVStream *in = ref.stream(ref.videoStream());
         if ((r = m_output.addCopiedStream(in, m_videoStream)) < 0 ||
@@ -373,6 +385,7 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
             (r = OutputFile::copyOrientation(in, m_videoStream)) < 0)
             return r;
         OutputFile::copyStreamTags(in, m_videoStream);
+        OutputFile::carryTimecode(ref.context(), in, m_videoStream, keptSinceFirstPicture(ref, m_clips[size_t(m_videoRef)].start));
     }
     if (m_soundEncoded) {
         m_out.audio = true;
@@ -675,7 +688,7 @@ int JoinPipeline::writePlaced(InputFile &in, int index, AVPacket *packet, bool i
 int JoinPipeline::plan(const AVOutputFormat *format, bool strict)
 {
     const JoinJob::Settings &s = m_job.settings();
-    m_out.video = m_videoRef >= 0 && ContainerTable::holdsVideo(format);
+    m_out.video = m_videoRef >= 0 && ContainerTable::holdsVideo(format, !m_job.settings().asksSoundOnly());
     m_out.audio = m_audioRef >= 0 && ContainerTable::holdsAudio(format);
     m_videoCodec = m_audioCodec = nullptr;
     if (!m_out.video && !m_out.audio) {
@@ -723,7 +736,9 @@ int JoinPipeline::openEncoders()
         m_out.height = std::max(2, height & ~1);
         AVRational rate = s.fps > 0 ? av_d2q(s.fps, 1001000) : ref.frameRate(ref.videoStream());
         m_out.frameRate = rate.num > 0 ? rate : AVRational{25, 1};
-        AVPixelFormat source = p->format >= 0 ? AVPixelFormat(p->format) : AV_PIX_FMT_YUV420P;
+        AVPixelFormat source = Decoder::carriesAlpha(in)  ? AV_PIX_FMT_YUVA420P
+                               : p->format >= 0 ? AVPixelFormat(p->format)
+                                                : AV_PIX_FMT_YUV420P;
         m_out.pixelFormat = Encoder::pictureFormat(m_videoCodec, source);
         planColour();
 
@@ -757,6 +772,9 @@ int JoinPipeline::openEncoders()
             (r = OutputFile::copyLight(in, m_videoStream)) < 0)
             return r;
         OutputFile::copyStreamTags(in, m_videoStream);
+        if (keepCodec)
+            m_output.keepSampleEntry(in, m_videoStream);
+        OutputFile::carryTimecode(ref.context(), in, m_videoStream, keptSinceFirstPicture(ref, m_clips[size_t(m_videoRef)].start));
     }
     return m_out.audio ? openAudioEncoder() : MEDIA_OK;
 }

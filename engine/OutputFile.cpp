@@ -305,7 +305,43 @@ int OutputFile::addCopiedStream(const AVStream *input, AVStream *&stream)
     stream->codecpar->codec_tag = 0;
     stream->time_base = input->time_base;
     stream->avg_frame_rate = input->avg_frame_rate;
+    keepSampleEntry(input, stream);
+    if (const AVDictionaryEntry *alpha = av_dict_get(input->metadata, "alpha_mode", nullptr, 0))
+        av_dict_set(&stream->metadata, "alpha_mode", alpha->value, 0);
     return MEDIA_OK;
+}
+
+void OutputFile::keepSampleEntry(const AVStream *from, AVStream *to) const
+{
+    const AVCodecParameters *in = from->codecpar;
+    if (!movFamily(m_context->oformat) || in->codec_id != to->codecpar->codec_id)
+        return;
+    const uint32_t tag = in->codec_tag;
+    const bool h264 = tag == MKTAG('a', 'v', 'c', '1') || tag == MKTAG('a', 'v', 'c', '3');
+    const bool hevc = tag == MKTAG('h', 'v', 'c', '1') || tag == MKTAG('h', 'e', 'v', '1');
+    if ((in->codec_id == AV_CODEC_ID_H264 && h264) || (in->codec_id == AV_CODEC_ID_HEVC && hevc))
+        to->codecpar->codec_tag = tag;
+}
+
+void OutputFile::carryTimecode(const AVFormatContext *source, const AVStream *from, AVStream *to,
+                               int64_t since)
+{
+    const AVDictionaryEntry *given = av_dict_get(from->metadata, "timecode", nullptr, 0);
+    if (!given)
+        given = av_dict_get(source->metadata, "timecode", nullptr, 0);
+    if (!given)
+        return;
+    const AVRational rate = from->avg_frame_rate.num > 0 ? from->avg_frame_rate : from->r_frame_rate;
+    AVTimecode timecode;
+    if (since <= 0 || rate.num <= 0 || av_timecode_init_from_string(&timecode, rate, given->value, nullptr) < 0) {
+        av_dict_set(&to->metadata, "timecode", given->value, 0);
+        return;
+    }
+    // Times a rounding apart are the same picture.
+    const int64_t frames = av_rescale_q_rnd(std::max<int64_t>(since - 500, 0), AV_TIME_BASE_Q,
+                                            av_inv_q(rate), AV_ROUND_UP);
+    char text[AV_TIMECODE_STR_SIZE];
+    av_dict_set(&to->metadata, "timecode", av_timecode_make_string(&timecode, text, int(frames)), 0);
 }
 
 int OutputFile::addCover(const AVStream *picture)
@@ -354,7 +390,7 @@ void OutputFile::copyTags(const AVDictionary *tags)
 {
     // Written anew by the muxer, or true of the source file only.
     static const char *const own[] = {"major_brand", "minor_version", "compatible_brands", "encoder",
-                                      "duration",    "handler_name",  "vendor_id"};
+                                      "duration",    "handler_name",  "vendor_id",         "timecode"};
     bool quickTimeKeys = false;
     const AVDictionaryEntry *entry = nullptr;
     while ((entry = av_dict_get(tags, "", entry, AV_DICT_IGNORE_SUFFIX))) {

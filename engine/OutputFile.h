@@ -37,15 +37,27 @@ public:
 
     // Adds a stream that the opened `encoder` fills (its parameters, time base and frame rate).
     int addStream(const AVCodecContext *encoder, AVStream *&stream);
-    // Adds a stream that copies the packets of `input` (its parameters, time base and frame rate; the
-    // muxer picks its own codec tag).
+    // Adds a stream that copies the packets of `input` (its parameters, time base and frame rate), with
+    // what it carries beside them: its sample entry (see keepSampleEntry) and the flag of a VP8/VP9
+    // alpha channel, whose pictures ride in the packets' side data. Elsewhere the muxer picks its tag.
     int addCopiedStream(const AVStream *input, AVStream *&stream);
+    // Keeps `from`'s sample entry (hvc1 or hev1, avc1 or avc3) for `to` of the same codec in the mov
+    // family, whose muxer would otherwise write its own default (hev1 for HEVC, which some players
+    // refuse). Before writeHeader().
+    void keepSampleEntry(const AVStream *from, AVStream *to) const;
+    // Keeps the timecode of the source's video `from` (the stream's, else the file's) for `to`, moved on
+    // to the first picture at or after `since` (microseconds after `from`'s first picture), so that the
+    // output's first picture carries its own. The mov family writes it as a timecode track. Before
+    // writeHeader().
+    static void carryTimecode(const AVFormatContext *source, const AVStream *from, AVStream *to,
+                              int64_t since);
     // Keeps `picture`, a source's cover (an attached picture stream), where the container holds one: as
     // an attached picture in mp3, mp4 and m4a, as an image attachment in Matroska; elsewhere nothing is
     // added. Before writeHeader(), which writes it.
     int addCover(const AVStream *picture);
     // Keeps a source's container tags (recording date, place, title, artist, album...), less those that
-    // describe the source file itself (its brands, the program that wrote it). Before writeHeader().
+    // describe the source file itself (its brands, the program that wrote it) and its timecode, which
+    // goes with the video (carryTimecode). Before writeHeader().
     void copyTags(const AVDictionary *tags);
     // Keeps what a stream's tags say of its recording: its creation time and language.
     static void copyStreamTags(const AVStream *from, AVStream *to);

@@ -88,6 +88,8 @@ void setVideoQuality(AVCodecContext *enc, const Spec &spec, AVDictionary **opts)
         av_dict_set(opts, "deadline", "realtime", 0);
         av_dict_set(opts, "cpu-used", "8", 0);
         av_dict_set(opts, "row-mt", "1", 0);
+        if (enc->pix_fmt == AV_PIX_FMT_YUVA420P) // libvpx codes alpha only without hidden references
+            av_dict_set(opts, "auto-alt-ref", "0", 0);
     }
     if (spec.videoBitrate > 0) {
         enc->bit_rate = spec.videoBitrate;
@@ -211,6 +213,9 @@ public:
             if (!addAudio(track))
                 return false;
         }
+        for (const SubtitleTrack &track : m_spec.subtitles)
+            if (!addSubtitle(track))
+                return false;
         if (m_spec.cover && !addCover())
             return false;
         if (!(m_format->oformat->flags & AVFMT_NOFILE)) {
@@ -234,9 +239,13 @@ public:
         if (m_cover && (err = av_interleaved_write_frame(m_format, m_cover.get())) < 0)
             return fail("cannot write the cover: " + avError(err));
         while (Track *track = nextTrack()) {
+            if (!writeCuesUpTo(av_q2d(track->enc->time_base) * double(track->next)))
+                return false;
             if (!(track->enc->codec_type == AVMEDIA_TYPE_VIDEO ? encodeVideoFrame(*track) : encodeAudioFrame(*track)))
                 return false;
         }
+        if (!writeCuesUpTo(m_spec.duration))
+            return false;
         for (Track *track : allTracks()) {
             if (!encode(*track, nullptr))
                 return false;
@@ -314,6 +323,10 @@ private:
         stream->disposition = ordinal == s.defaultVideo ? AV_DISPOSITION_DEFAULT : 0;
         for (const auto &[key, value] : s.videoTags)
             av_dict_set(&stream->metadata, key.c_str(), value.c_str(), 0);
+        if (s.videoCodecTag.size() == 4) {
+            const std::string &t = s.videoCodecTag;
+            stream->codecpar->codec_tag = MKTAG(t[0], t[1], t[2], t[3]);
+        }
         track->total = std::max<int64_t>(1, std::llround(s.duration * s.fpsNum / s.fpsDen));
         if (s.displayRotation % 360 != 0) {
             auto *matrix = reinterpret_cast<int32_t *>(
@@ -428,6 +441,52 @@ private:
         return true;
     }
 
+    bool addSubtitle(const SubtitleTrack &t)
+    {
+        const AVCodecDescriptor *d = avcodec_descriptor_get_by_name(t.codec.c_str());
+        if (!d || d->type != AVMEDIA_TYPE_SUBTITLE)
+            return fail("no subtitle codec named " + t.codec);
+        AVStream *stream = avformat_new_stream(m_format, nullptr);
+        if (!stream)
+            return fail("cannot add a subtitle stream");
+        stream->codecpar->codec_type = AVMEDIA_TYPE_SUBTITLE;
+        stream->codecpar->codec_id = d->id;
+        stream->time_base = {1, 1000};
+        if (!t.title.empty()) {
+            av_dict_set(&stream->metadata, "title", t.title.c_str(), 0);
+            if (isMovFamily(m_format->oformat))
+                av_dict_set(&stream->metadata, "handler_name", t.title.c_str(), 0);
+        }
+        if (!t.language.empty())
+            av_dict_set(&stream->metadata, "language", t.language.c_str(), 0);
+        m_subtitles.push_back(stream);
+        return true;
+    }
+
+    // Writes every cue that starts before `seconds` (the text as the codec's packets hold it).
+    bool writeCuesUpTo(double seconds)
+    {
+        for (; m_nextCue < m_spec.duration && m_nextCue <= seconds; ++m_nextCue) {
+            for (AVStream *stream : m_subtitles) {
+                const std::string text = "cue " + std::to_string(m_nextCue);
+                std::string data = text;
+                if (stream->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT) // a 16-bit length first
+                    data = std::string(1, char(text.size() >> 8)) + char(text.size() & 0xff) + text;
+                PacketPtr packet(av_packet_alloc());
+                if (!packet || av_new_packet(packet.get(), int(data.size())) < 0)
+                    return fail("out of memory");
+                std::memcpy(packet->data, data.data(), data.size());
+                packet->pts = packet->dts = av_rescale_q(m_nextCue * 1000, {1, 1000}, stream->time_base);
+                packet->duration = av_rescale_q(800, {1, 1000}, stream->time_base);
+                packet->flags |= AV_PKT_FLAG_KEY;
+                packet->stream_index = stream->index;
+                if (int err = av_interleaved_write_frame(m_format, packet.get()); err < 0)
+                    return fail("cannot write a cue: " + avError(err));
+            }
+        }
+        return true;
+    }
+
     bool addCover()
     {
         const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
@@ -528,6 +587,10 @@ private:
         const uint8_t *src[1] = {picture.rgb.data()};
         const int srcStride[1] = {3 * picture.width};
         sws_scale(track.scaler.get(), src, srcStride, 0, picture.height, frame->data, frame->linesize);
+        if (m_spec.alphaStripe && frame->format == AV_PIX_FMT_YUVA420P)
+            for (int y = 0; y < frame->height; ++y)
+                for (int x = 0; x < frame->width; ++x)
+                    frame->data[3][y * frame->linesize[3] + x] = x < frame->width / 4 ? 0 : 255;
         frame->pts = track.next;
         track.next += stepAfter(track.next);
         frame->pict_type = AV_PICTURE_TYPE_NONE;
@@ -599,6 +662,8 @@ private:
     std::vector<std::unique_ptr<Track>> m_videos;
     std::vector<std::unique_ptr<Track>> m_audio;
     PacketPtr m_cover;
+    std::vector<AVStream *> m_subtitles;
+    int m_nextCue = 0;
     std::string m_error;
 };
 

@@ -64,7 +64,7 @@ std::vector<double> clickTimes(const std::string &path, int ordinal = 0);
 // and score high; a whole picture scores near 0 away from its horizontal edges.
 double combing(const Image &image, Rect area);
 
-// Hex MD5 of every packet's data of the `ordinal`-th stream of `type` ("video" or "audio"), in file
+// Hex MD5 of every packet's data of the `ordinal`-th stream of `type` ("video", "audio" or "subtitle"), in file
 // order: a stream copy keeps them all, a re-encode does not. Empty when there is no such stream.
 std::vector<std::string> packetHashes(const std::string &path, const std::string &type, int ordinal = 0);
 

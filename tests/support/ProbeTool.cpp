@@ -60,6 +60,7 @@ ProbeStream readStream(const QJsonObject &s)
     stream.index = s.value(QLatin1String("index")).toInt();
     stream.type = s.value(QLatin1String("codec_type")).toString().toStdString();
     stream.codecName = s.value(QLatin1String("codec_name")).toString().toStdString();
+    stream.codecTag = s.value(QLatin1String("codec_tag_string")).toString().toStdString();
     stream.width = s.value(QLatin1String("width")).toInt();
     stream.height = s.value(QLatin1String("height")).toInt();
     stream.rFrameRate = number(s.value(QLatin1String("r_frame_rate")));

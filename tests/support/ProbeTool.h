@@ -15,6 +15,7 @@ struct ProbeStream
     int index = 0;
     std::string type; // "video", "audio", "subtitle", "data", "attachment"
     std::string codecName;
+    std::string codecTag; // "hvc1", "avc1", "tmcd"... as ffprobe spells it
     int width = 0;
     int height = 0;
     double rFrameRate = 0;
