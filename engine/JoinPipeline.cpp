@@ -270,6 +270,10 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
         if (audio &&
             (clip.volume != 1 || !sameAudio(in.stream(in.audioStreams().front())->codecpar, refAudio)))
             m_soundEncoded = true;
+        if (video && audio && soundBeforePictures(i)) {
+            engineTrace("clip %zu has sound before its first picture: the join is re-encoded", i + 1);
+            return false;
+        }
     }
     // Sound that cannot be copied as it is (a codec the container does not take, lossless sound whose
     // packets would end far from the range's edges, another rate, layout or volume) is encoded on its own
@@ -282,10 +286,6 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
                                        refAudio->codec_id, AV_CODEC_ID_AAC, format->audio_codec, false);
         if (!m_audioCodec)
             return false;
-        if (video && audio && soundBeforePictures(i)) {
-            engineTrace("clip %zu has sound before its first picture: the join is re-encoded", i + 1);
-            return false;
-        }
     }
     // The pieces must start and end on key frames, or the copy would show the wrong pictures; a piece
     // that does not is copied between its key frames and its edges are encoded. (Last, since a seek may
