@@ -1,13 +1,12 @@
 #include "app/AppDelegate.h"
 
 #include "app/InterimToolWindow.h"
-#include "cutters/SplitterRegistration.h"
-#include "services/LanguageService.h"
 #include "app/MainMenu.h"
 #include "app/ViewController.h"
 #include "controls/PNQButton.h"
-#include "cutters/EasyCutterRegistration.h"
 #include "cutters/BatchCutterRegistration.h"
+#include "cutters/EasyCutterRegistration.h"
+#include "cutters/SplitterRegistration.h"
 #include "editor/EditorRegistration.h"
 #include "joiner/JoinnerRegistration.h"
 #include "platform/Application.h"
@@ -16,6 +15,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
 #include "platform/Workspace.h"
+#include "services/LanguageService.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -74,8 +74,8 @@ QPixmap languageMark(bool current)
 } // namespace
 
 AppDelegate::AppDelegate(QObject *parent)
-    : QObject(parent)
-    , m_mainWindow(std::make_unique<platform::Window>(platform::Size{kMainWidth, kMainHeight}))
+    : QObject(parent),
+      m_mainWindow(std::make_unique<platform::Window>(platform::Size{kMainWidth, kMainHeight}))
 {
     sharedSlot() = this;
     registerEditorWindowClass();
@@ -177,8 +177,9 @@ void AppDelegate::applicationDidFinishLaunching()
     for (int i = 0; i < m_langeuagePopBtn->numberOfItems(); ++i) {
         const QString title = m_langeuagePopBtn->itemTitleAtIndex(i);
         m_langeuagePopBtn->setItemStyledTitle(
-            i, platform::StyledTitle{title, platform::FontAlias::fontNamed(QStringLiteral(".AppleSystemUIFont"), 14, title),
-                                     kAccent});
+            i, platform::StyledTitle{
+                   title, platform::FontAlias::fontNamed(QStringLiteral(".AppleSystemUIFont"), 14, title),
+                   kAccent});
     }
     m_langeuagePopBtn->action = [this](platform::PopUpButton &) { langeuageAction(); };
     m_langeuagePopBtn->selectItemAtIndex(1 + int(LanguageService::storedLanguage()));
@@ -191,14 +192,14 @@ void AppDelegate::applicationDidFinishLaunching()
     invisible->setOpacity(0);
     m_langeuagePopBtn->setGraphicsEffect(invisible);
     strip->addSubview(m_languageBtn);
-    m_viewController->setLangeuagePopBtn(m_langeuagePopBtn);
 }
 
 // The button is 60 points wide, or as wide as its title needs, its right end 10 points from the strip's.
 void AppDelegate::setLanguageButtonTitle(const QString &title)
 {
     m_languageBtn->setContentTitle(title);
-    const double width = std::max(60.0, std::ceil(QFontMetricsF(m_languageBtn->font()).horizontalAdvance(title)) + 16);
+    const double width =
+        std::max(60.0, std::ceil(QFontMetricsF(m_languageBtn->font()).horizontalAdvance(title)) + 16);
     const platform::Rect frame = m_languageBtn->frame();
     m_languageBtn->setFrame(makeRect(frame.maxX() - width, frame.minY(), width, frame.height()));
 }
@@ -254,7 +255,8 @@ void AppDelegate::changeLangeuage(QAction *sender)
 
 QString AppDelegate::languageCode(qint64 n, int setSize)
 {
-    static const std::array<const char *, 9> nine = {"en", "zh_CN", "zh_HK", "fr", "de", "ja", "es", "pt", "ar"};
+    static const std::array<const char *, 9> nine = {"en", "zh_CN", "zh_HK", "fr", "de",
+                                                     "ja", "es",    "pt",    "ar"};
     static const std::array<const char *, 4> four = {"en", "zh_Hant", "fr", "ja"};
     if (setSize == 4)
         return QString::fromLatin1(n >= 0 && n < 4 ? four[size_t(n)] : "en");

@@ -275,10 +275,12 @@ void ViewController::viewDidLayout()
     m_aboutButton->setFrame(
         makeRect(m_homepageButton->frame().minX() - aboutWidth - 5, link.minY(), aboutWidth, link.height()));
 
-    for (int i = 0; i < ToolCount; ++i) {
-        if (m_captions[i]) {
-            setCaption(m_captions[i], LanguageService::localizedStringForKey(kTools[i].layoutCaptionKey));
-        }
+    // The captions are titled again in the layout's own order, not the set-up's.
+    for (const Tool tool : {Crop, EasyCutter, BatchCutter, AdvancedCutter, Joinner, Rotate, Split, Watermark,
+                            Subtitle, Effect, Music}) {
+        if (m_captions[tool])
+            setCaption(m_captions[tool],
+                       LanguageService::localizedStringForKey(kTools[tool].layoutCaptionKey));
     }
 }
 

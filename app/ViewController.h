@@ -8,10 +8,10 @@
 // shows the window, and disables every launcher control; "WillCloseNotification", which a tool window
 // posts last when it closes, enables them again. The buttons' callbacks do their work one event-loop
 // turn later (dispatchMain). Main thread only.
-#include "toolkit/ToolWindowController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PopUpButton.h"
 #include "platform/View.h"
+#include "toolkit/ToolWindowController.h"
 
 #include <QPointer>
 
@@ -30,7 +30,19 @@ class ViewController : public platform::View
     Q_OBJECT
 
 public:
-    enum Tool { Crop, Effect, Subtitle, Watermark, Joinner, EasyCutter, BatchCutter, AdvancedCutter, Rotate, Music, Split };
+    enum Tool {
+        Crop,
+        Effect,
+        Subtitle,
+        Watermark,
+        Joinner,
+        EasyCutter,
+        BatchCutter,
+        AdvancedCutter,
+        Rotate,
+        Music,
+        Split
+    };
     static constexpr int ToolCount = 11;
     static constexpr const char *WillCloseNotification = ToolWindowController::WillCloseNotification;
 
@@ -72,7 +84,8 @@ public:
     PNQButton *toolButton(Tool tool) const { return m_toolButtons[tool]; }
     TextLabel *caption(Tool tool) const { return m_captions[tool]; }
     PNQButton *cropButton() const { return m_toolButtons[Crop]; }
-    // The language list that the launcher disables while a tool window is open (may be absent).
+    // A language pop-up of the launcher's own layout, which it disables while a tool window is open (may
+    // be absent; the title bar's language list is the application's and stays usable).
     platform::PopUpButton *langeuagePopBtn() const { return m_langeuagePopBtn; }
     void setLangeuagePopBtn(platform::PopUpButton *popUp) { m_langeuagePopBtn = popUp; }
 

@@ -126,6 +126,94 @@ std::string hevcSource(const std::string &cache)
                : std::string();
 }
 
+// 3 minutes made as a DVD is: MPEG-2 720 x 576 at 25 fps in open GOPs of 15 with two B-pictures between
+// references, AC-3 sound, in a DVD program stream.
+std::string dvdSource(const std::string &cache)
+{
+    const std::string path = cache + "/test-mpeg2-pal-dvd-180s.vob";
+    if (std::filesystem::exists(path))
+        return path;
+    printf("making %s (once)\n", path.c_str());
+    fflush(stdout);
+    const std::string part = path + ".making.vob";
+    if (!runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25",
+                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "180", "-target",
+                     "pal-dvd", "-bf", "2", "-aspect", "16:9", part})
+             .ok) {
+        fprintf(stderr, "cannot make %s\n", path.c_str());
+        return std::string();
+    }
+    std::filesystem::rename(part, path);
+    return path;
+}
+
+// A minute of a phone's portrait recording: 1080p30 HEVC Main 10 in mov with the `hvc1` sample entry, a
+// key frame every second, stored on its side with a 90-degree rotation flag.
+std::string phoneSource(const std::string &cache)
+{
+    const std::string path = cache + "/phone-hevc10-rot90-1080p30-60s.mov";
+    if (std::filesystem::exists(path))
+        return path;
+    printf("making %s (once)\n", path.c_str());
+    fflush(stdout);
+    const std::string flat = path + ".flat.mov", part = path + ".making.mov";
+    const bool made = runProcess({"ffmpeg",
+                                  "-nostdin",
+                                  "-v",
+                                  "error",
+                                  "-y",
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  "testsrc2=size=1920x1080:rate=30",
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  "sine=frequency=440:sample_rate=48000",
+                                  "-t",
+                                  "60",
+                                  "-c:v",
+                                  "libx265",
+                                  "-preset",
+                                  "ultrafast",
+                                  "-pix_fmt",
+                                  "yuv420p10le",
+                                  "-b:v",
+                                  "6M",
+                                  "-x265-params",
+                                  "keyint=30:min-keyint=30:scenecut=0:open-gop=0:log-level=error",
+                                  "-tag:v",
+                                  "hvc1",
+                                  "-c:a",
+                                  "aac",
+                                  "-b:a",
+                                  "128k",
+                                  "-ac",
+                                  "2",
+                                  flat})
+                          .ok &&
+                      runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", flat, "-c", "copy",
+                                  "-tag:v", "hvc1", "-metadata:s:v:0", "rotate=270", part})
+                          .ok;
+    std::filesystem::remove(flat);
+    if (!made) {
+        fprintf(stderr, "cannot make %s\n", path.c_str());
+        return std::string();
+    }
+    std::filesystem::rename(part, path);
+    return path;
+}
+
+// 10 minutes of 1080p HEVC as x265's defaults write it: open GOPs (CRA key frames with leading pictures),
+// key frames at most 250 pictures apart and at scene cuts, B-frames in a pyramid.
+std::string openGopHevcSource(const std::string &cache)
+{
+    const std::string path = cache + "/x265-default-1080p25-600s.mp4";
+    return makeWithFfmpeg(path, {"-c:v", "libx265", "-x265-params", "log-level=error"}, "1920x1080", 600)
+               ? path
+               : std::string();
+}
+
 // Ranges (seconds) and the key-frame intervals around their edges, for the joins' floors.
 struct Range
 {
@@ -142,21 +230,22 @@ std::string seconds(double s)
 // The floor of keeping `ranges` of `source` (key frames every `gop` seconds): each range copied, and
 // each key-frame interval that holds a range's edge decoded and encoded with `encoder`'s fastest preset.
 std::string floorScript(const std::string &source, const std::vector<Range> &ranges, double gop, double total,
-                        const std::string &encoder, const std::string &out)
+                        const std::string &encoder, const std::string &out, const std::string &extension = "mp4")
 {
+    const std::string fastest = encoder == "libx264" || encoder == "libx265" ? "-preset ultrafast " : "";
     std::string script;
     int n = 0;
     for (const Range &r : ranges) {
         script += "ffmpeg -nostdin -v error -ss " + seconds(r.start) + " -to " + seconds(r.end) + " -i '" +
-                  source + "' -c copy '" + out + "/copy" + std::to_string(n) + ".mp4' && ";
+                  source + "' -c copy '" + out + "/copy" + std::to_string(n) + "." + extension + "' && ";
         for (double edge : {r.start, r.end}) {
             const double from = std::floor(edge / gop) * gop;
             if (edge - from < 0.001 || edge >= total)
                 continue; // on a key frame, or the file's end: no seam
             script += "ffmpeg -nostdin -v error -ss " + seconds(from) + " -t " + seconds(gop) + " -i '" +
-                      source + "' -an -c:v " + encoder + " -preset ultrafast " +
+                      source + "' -an -c:v " + encoder + " " + fastest +
                       (encoder == "libx265" ? "-x265-params log-level=error " : "") + "'" + out + "/seam" +
-                      std::to_string(n) + (edge == r.start ? "a" : "b") + ".mp4' && ";
+                      std::to_string(n) + (edge == r.start ? "a" : "b") + "." + extension + "' && ";
         }
         ++n;
     }
@@ -175,7 +264,9 @@ int64_t duration(const std::string &input)
 
 std::vector<std::string> copyYardstickCases()
 {
-    return {"cut-copy", "split-copy", "batch-copy", "removal-copy", "merge-copy", "hevc-cut-copy"};
+    return {"cut-copy",         "split-copy",         "batch-copy",           "removal-copy",
+            "merge-copy",       "hevc-cut-copy",      "vob-removal-copy",     "phone-removal-copy",
+            "hevc-open-removal-copy", "hevc-open-cut-copy"};
 }
 
 int runCopyYardstick(const std::string &name, int runs, const std::string &self, const std::string &cache,
@@ -251,6 +342,42 @@ int runCopyYardstick(const std::string &name, int runs, const std::string &self,
             return 1;
         ours = {self, "--ours-cut", source, out + "/ours.mp4", "61.32", "121.32"};
         theirs = {"sh", "-c", floorScript(source, {{61.32, 121.32}}, 4.0, 1e9, "libx265", out)};
+        floor = "ffmpeg copy + seams";
+    } else if (name == "vob-removal-copy") {
+        const std::string source = dvdSource(cache);
+        if (source.empty())
+            return 1;
+        const double total = double(duration(source)) / 1e6;
+        const std::vector<Range> ranges = {{0, 60.3}, {73.5, total}};
+        ours = {self, "--ours-join-ranges", out + "/ours.vob", source};
+        for (const Range &r : ranges) {
+            ours.push_back(seconds(r.start));
+            ours.push_back(r.end >= total ? "0" : seconds(r.end));
+        }
+        theirs = {"sh", "-c", floorScript(source, ranges, 0.6, total, "mpeg2video", out, "vob")};
+    } else if (name == "hevc-open-removal-copy" || name == "hevc-open-cut-copy") {
+        const std::string source = openGopHevcSource(cache);
+        if (source.empty())
+            return 1;
+        const double total = double(duration(source)) / 1e6;
+        // Key frames 10 s apart (250 pictures at 25 fps; testsrc2 has no scene cuts).
+        if (name == "hevc-open-removal-copy") {
+            const std::vector<Range> ranges = {{0, 295.32}, {308.32, total}};
+            ours = {self, "--ours-join-ranges", out + "/ours.mp4", source, "0", "295.32", "308.32", "0"};
+            theirs = {"sh", "-c", floorScript(source, ranges, 10.0, total, "libx265", out)};
+        } else {
+            ours = {self, "--ours-cut", source, out + "/ours.mp4", "125.32", "185.32"};
+            theirs = {"sh", "-c", floorScript(source, {{125.32, 185.32}}, 10.0, total, "libx265", out)};
+        }
+        floor = "ffmpeg copy + seams";
+    } else if (name == "phone-removal-copy") {
+        const std::string source = phoneSource(cache);
+        if (source.empty())
+            return 1;
+        const double total = double(duration(source)) / 1e6;
+        const std::vector<Range> ranges = {{0, 25.5}, {38.5, total}};
+        ours = {self, "--ours-join-ranges", out + "/ours.mov", source, "0", "25.50", "38.50", "0"};
+        theirs = {"sh", "-c", floorScript(source, ranges, 1.0, total, "libx265", out)};
         floor = "ffmpeg copy + seams";
     } else {
         return 2;

@@ -15,6 +15,13 @@
 //                  apart): the two ranges left joined with codec "copy"
 //   merge-copy     three 60 s ranges of that file, every edge mid-GOP, joined with codec "copy"
 //   hevc-cut-copy  a 60 s mid-GOP cut of a 3-minute 720p HEVC file (key frames 4 s apart), no codec set
+//   vob-removal-copy  13.2 s removed from a 3-minute DVD-like program stream (MPEG-2 720 x 576 in open
+//                  GOPs of 15 with B-pictures, AC-3), joined with codec "copy" into a .vob; its seams are
+//                  encoded by FFmpeg's MPEG-2 encoder
+//   phone-removal-copy  13 s removed from a minute of a phone's 1080p30 HEVC Main 10 (`hvc1`, key frames
+//                  1 s apart) stored with a 90-degree rotation flag, no codec set: copied as stored
+//   hevc-open-removal-copy, hevc-open-cut-copy   13 s removed from, and a 60 s mid-GOP cut of, a
+//                  10-minute 1080p HEVC file from x265's defaults (open GOPs, key frames 10 s apart)
 //
 // Ours of the split and the batch is the `cutter_chains` program beside this one: it runs the chains the
 // splitter and the batch cutter run, so the figures include their pieces run side by side.

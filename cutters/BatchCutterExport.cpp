@@ -3,7 +3,9 @@
 #include "model/FileData.h"
 #include "model/SimpleData.h"
 #include "platform/Log.h"
+#include "services/LanguageService.h"
 #include "toolkit/EngineApi.h"
+#include "toolkit/ExportFailureText.h"
 #include "toolkit/JoinPlan.h"
 #include "toolkit/OutputNaming.h"
 
@@ -59,8 +61,16 @@ ChainedExportJob::Step BatchCutterExport::step(const std::shared_ptr<SimpleData>
     auto given = std::make_shared<QString>();
     step.configure = [clip, folder, parts, reserved, given,
                       copyRefused](MEDIA_HANDLE h) -> ChainedExportJob::SetUp {
-        if (parts.isEmpty())
-            return {MEDIA_ERR_ARGUMENT, {}};
+        if (parts.isEmpty()) {
+            // Said like the engine's causes: a removal of the whole file, or a range too short to hold a
+            // picture, leaves nothing to write.
+            ChainedExportJob::SetUp refused{MEDIA_ERR_ARGUMENT, {}};
+            refused.reason = clip->isTrimFanxuan()
+                                 ? LanguageService::localizedStringForKey(VW_KEY("DeleteWholeClipString"))
+                                 : LanguageService::localizedStringForKey(
+                                       ExportFailureText::causeKey(MEDIA_CAUSE_NOTHING_IN_RANGE));
+            return refused;
+        }
         const QString output = outputPath(*clip, folder, reserved.get());
         *given = output;
         clip->setExportPath(output);

@@ -625,9 +625,8 @@ bool BatchCutterWindowController::controlTextShouldEndEditing(platform::TextFiel
         // A typed time ends like a step to the typed value: the group's stepper takes the field's value,
         // the field reads it in two digits, and the preview goes to the range's start.
         platform::TextField *edited = m_trim.edittingField();
-        if (platform::Stepper *stepper = start ? m_trim.startStepper() : m_trim.stopStepper();
-            edited && stepper)
-            stepper->setIntValue(edited->intValue());
+        if (edited)
+            m_trim.setStepperValues(edited->intValue());
         if (edited && m_trim.range().stop > m_trim.range().start)
             edited->setStringValue(QString::asprintf("%02d", edited->intValue()));
         storeRange();

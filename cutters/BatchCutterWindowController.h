@@ -134,6 +134,8 @@ public:
     TextLabel *cutDurationValueLabel() const { return m_cutDurationValueLabel; }
     RDRadioButton *selectTimeBtn() const { return m_selectTimeBtn; }
     RDRadioButton *unSelectTimeBtn() const { return m_unSelectTimeBtn; }
+    PNQButton *startCutTimeBtn() const { return m_startCutTimeBtn; }
+    PNQButton *stopCutTimeBtn() const { return m_stopCutTimeBtn; }
     PNQButton *resetCutterBtn() const { return m_resetCutterBtn; }
     PNQButton *applytoallBtn() const { return m_applytoallBtn; }
     PNQButton *startJoinnerBtn() const { return m_startJoinnerBtn; }

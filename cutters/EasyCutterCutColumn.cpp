@@ -105,9 +105,9 @@ void EasyCutterCutColumn::buildOverlay()
         double x, width;
     };
     const OverlayButton overlay[] = {
-        {&m_copyBtn, "Cut/btnCopy", VW_KEY("Copy"), 0, 46},
-        {&m_modifyBtn, "Cut/btnModify", VW_KEY("Modify"), 46, 48},
-        {&m_deleteBtn, "Cut/btnDeleted", VW_KEY("Deleted"), 94, 46},
+        {&m_copyBtn, "Cut/btnCopy", VW_KEY("Copy"), 0, 50},
+        {&m_modifyBtn, "Cut/btnModify", VW_KEY("Modify"), 50, 40},
+        {&m_deleteBtn, "Cut/btnDeleted", VW_KEY("Deleted"), 90, 50},
     };
     for (const OverlayButton &o : overlay) {
         auto *b = new PNQButton(platform::makeRect(o.x, 0, o.width, 20), m_itemSelectView);

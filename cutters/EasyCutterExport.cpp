@@ -3,6 +3,7 @@
 #include "model/HelpClass.h"
 #include "platform/Log.h"
 #include "platform/TextField.h"
+#include "toolkit/EngineApi.h"
 #include "toolkit/JoinPlan.h"
 #include "toolkit/OutputNaming.h"
 #include "toolkit/TimeFieldGroup.h"
@@ -101,12 +102,29 @@ std::unique_ptr<ChainedExportJob> EasyCutterExport::merged(const QString &source
     ChainedExportJob::Step step;
     step.kind = ChainedExportJob::Kind::Join;
     step.inputs << source;
-    step.configure = [=](MEDIA_HANDLE h) {
+    // The merge sets nothing but its output and its cuts: the file keeps the source's streams.
+    step.configure = [=](MEDIA_HANDLE h) -> ChainedExportJob::SetUp {
         QDir().mkpath(folder);
         const QString output =
             OutputNaming::availablePath(folder, HelpClass::createFilename(when), extensionOf(source));
-        platform::log("outputFileurl:%@", output);
-        return JoinPlan::configure(h, JoinPlan::Settings{}, output, pieces);
+        if (ChainedExportJob::SetUp up = JoinPlan::setOutputPath(h, output); up.endsChain) {
+            platform::log("error:%d", up.code);
+            return up;
+        }
+        const EngineApi &api = EngineApi::current();
+        for (const JoinPlan::Piece &piece : pieces) {
+            // A cut the engine refuses, or its volume, fails the merge: written without it, the file
+            // would pass for the whole merge.
+            const int clip =
+                api.joinAddMediaClip(h, piece.path.toUtf8().constData(), piece.start, piece.stop);
+            const int volume = clip > 0 ? api.joinSetAudioVolumn(h, clip, piece.volume) : clip;
+            if (volume <= 0) {
+                const int code = volume < 0 ? volume : int(clip > 0 ? MEDIA_ERR_GENERIC : MEDIA_ERR_INPUT);
+                platform::log("error:%d", code);
+                return {code, {}};
+            }
+        }
+        return {MEDIA_OK, {}, output};
     };
     step.progress = [progress](double percent) {
         if (progress)

@@ -158,9 +158,15 @@ double EasyCutterWindowcontroller::handleTime(bool start) const
 void EasyCutterWindowcontroller::seek(double seconds)
 {
     m_preview.seek(seconds);
-    // The elapsed time follows every seek, not only the playing tick.
+    // The elapsed time follows every seek, not only the playing tick; it moves to the picture's own time
+    // once that is drawn (showShownTime).
+    showShownTime();
+}
+
+void EasyCutterWindowcontroller::showShownTime()
+{
     if (m_currentTimeLabel)
-        m_currentTimeLabel->setText(HelpClass::returnTimeToStr(float(std::clamp(seconds, 0.0, duration()))));
+        m_currentTimeLabel->setText(HelpClass::returnTimeToStr(float(m_preview.shownTime())));
 }
 
 void EasyCutterWindowcontroller::alert(const char *key)
@@ -449,6 +455,7 @@ void EasyCutterWindowcontroller::initPlayer()
     if (!m_fileData || m_fileData->path().isEmpty())
         return;
     QPointer<EasyCutterWindowcontroller> self(this);
+    m_preview.setPictureObserver([this] { showShownTime(); });
     m_preview.open(m_fileData->path(), m_playerView, [self] {
         if (self)
             self->dispatchOnMain([self] { self->playerDidEnd(); });
@@ -504,7 +511,7 @@ void EasyCutterWindowcontroller::changePlayerSlider()
 {
     const float p = float(m_preview.fraction());
     m_cutprogressView->setProgress(p);
-    m_currentTimeLabel->setText(HelpClass::returnTimeToStr(float(currentTime())));
+    showShownTime();
     m_cutprogressView->setTickMark(true);
     m_cutprogressView->setTickHidden(false);
     const float lower = m_cutprogressView->lowerValue();
@@ -915,7 +922,7 @@ void EasyCutterWindowcontroller::actionMouseMovedForCutProgressViewBlock(RDCutPr
         disableSetButtons();
     }
     m_durationValueLabel->setText(HelpClass::returnTimeToStr(float(stop - start)));
-    m_currentTimeLabel->setText(HelpClass::returnTimeToStr(float(currentTime())));
+    showShownTime();
 }
 
 void EasyCutterWindowcontroller::actionProgressForProgressSliderBlock(RDProgressSlider *, float progress)

@@ -219,6 +219,8 @@ private:
     void showRangeFromBar();
     void disableSetButtons();
     void seek(double seconds);
+    // The elapsed-time readout at the picture on screen (PreviewHost::shownTime).
+    void showShownTime();
     double fractionOf(double seconds) const;
     // Puts the bar's start (or end) handle at `seconds` and keeps that exact time for handleTime().
     void placeHandle(bool start, double seconds);

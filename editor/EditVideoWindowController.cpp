@@ -537,9 +537,9 @@ void EditVideoWindowController::addmusicAction(PNQButton *)
     m_oldToolItemType = m_toolItemType;
     platform::log("%s", "-[EditVideoWindowController addmusicAction:]");
     applyVisibility(ToolMusic);
-    // Nothing comes back on while an export runs: the running job still reads the clip record, the
-    // watermarks and the music that these controls write.
-    enableMusicEdit(hasMusic() && !convertstart());
+    // The music controls come back with tracks, also while an export runs: it works from its own copies.
+    // The trim controls stay off then: the running export took its range from them.
+    enableMusicEdit(hasMusic());
     enableEdit(!convertstart());
 }
 
@@ -1032,6 +1032,7 @@ void EditVideoWindowController::playerDidEnd()
         enableMusicEdit(true);
         setEnabled(m_loadmusicBtn, true);
         setEnabled(m_audiochanelPopBtn, true);
+        m_music.refreshMusicTimeField(m_music.selectedMusicIndex());
     }
 }
 
@@ -1223,11 +1224,15 @@ void EditVideoWindowController::actionPreferencesBtn(int index)
         m_trim.preferenceBtn()->selectItemAtIndex(index);
     m_isPlaying = false;
     play();
+    // The player learns the mode before the mode's seek: it would hold a playing seek out of a section
+    // that keep mode no longer deletes.
+    m_follow.skipDeletedSection(index != 0);
     m_trim.setDeleteMode(index != 0);
 }
 
 void EditVideoWindowController::changeCureentTime(float t)
 {
+    platform::log("%s", "-[EditVideoWindowController changeCureentTime:]");
     m_trim.changeStart(t);
     m_preview.seek(t);
     const double d = m_preview.duration();
@@ -1275,11 +1280,16 @@ bool EditVideoWindowController::controlTextShouldEndEditing(platform::TextField 
 {
     // The edit tools check their own fields; the window keeps only the trim panel's.
     if (m_trim.startGroup().contains(field) || m_trim.stopGroup().contains(field)) {
-        if (!m_trim.fieldShouldEndEditing(field, [this](const char *key) {
+        const bool start = m_trim.startGroup().contains(field);
+        if (!m_trim.fieldShouldEndEditing(field, [this, start](const char *key) {
+                // The group shows the time in force again first: leaving the field then passes the check
+                // instead of bringing the alert back.
+                TimeFieldGroup &group = start ? m_trim.startGroup() : m_trim.stopGroup();
+                group.show((start ? m_trim.range().start : m_trim.range().stop) / 1000000.0);
                 showSimpleAlert(LanguageService::localizedStringForKey(key), 2);
             }))
             return false;
-        trimTimeTyped(m_trim.startGroup().contains(field));
+        trimTimeTyped(start);
     }
     return true;
 }

@@ -182,6 +182,11 @@ public:
     void initWatermarkView();
     using EditorWindowViews::hiddenMusicViewPlay;
     void enableMusicEdit(bool enable) override;
+    bool switchMusicEdit(bool enable) override
+    {
+        enableMusicEdit(enable);
+        return true;
+    }
     void enableWaterChildView(bool enable);
     // The watermark content-kind buttons (none, picture, text) and the add-picture button: hidden
     // controls of the watermark panel that only follow the edit state, as the text field does.
@@ -440,6 +445,7 @@ public:
     PNQButton *resetTrimBtn() const { return m_trim.resetTrimBtn(); }
     // The player bar.
     PNQButton *playPauseBtn() const { return m_b_playPauseBtn; }
+    PNQButton *stopBtn() const { return m_b_stopBtn; }
     PNQButton *volumeBtn() const { return m_b_volumeBtn; }
     PNQButton *picStyleBtn() const { return m_b_picStyleBtn; }
     RDProgressSlider *volumeSlider() const { return m_b_volumeSlider; }

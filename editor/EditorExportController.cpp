@@ -4,6 +4,7 @@
 #include "controls/PNQButton.h"
 #include "editor/DeleteSectionExport.h"
 #include "editor/EditorExportHost.h"
+#include "editor/ExportSnapshot.h"
 #include "model/FileData.h"
 #include "model/SimpleData.h"
 #include "model/SubtitleParam.h"
@@ -67,7 +68,9 @@ bool EditorExportController::start()
     clip->setIsTrimFanxuan(state.deleteSection);
 
     ExportSources sources = m_host.exportSources();
-    sources.clip = clip;
+    // The export works from copies: what the window's tools write meanwhile reaches no part of it.
+    sources.clip = ExportSnapshot::clip(*clip);
+    sources.waterMarkList = ExportSnapshot::watermarks(sources.waterMarkList);
     // The settings of the whole export, as they stand at its start.
     sources.outputChoice = ClipExportJob::storedChoice();
     std::unique_ptr<DeleteSectionExport> deleteExport;
@@ -93,11 +96,15 @@ bool EditorExportController::start()
                     ExportRunController::Finish onFinish) -> std::unique_ptr<ExportRunController::Run> {
         if (deleteExport) {
             deleteExport->start(onProgress, onFinish);
+            clip->setExportPath(deleteExport->outputPath());
+            clip->setExportbeforPath(deleteExport->beforePath());
+            clip->setExportbehandPath(deleteExport->behindPath());
             return std::move(deleteExport);
         }
         const ClipExportJob job(sources);
         const QString output = job.outputPath();
         clip->setExportPath(output);
+        sources.clip->setExportPath(output);
         auto chain = std::make_unique<ChainedExportJob>(std::vector<ChainedExportJob::Step>{
             job.step(output, platform::Timer::Common, [onProgress](double percent) {
                 const double value = percent / 100.0;

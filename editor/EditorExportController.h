@@ -7,7 +7,8 @@
 // and a deleted section that leaves nothing refuse with "showmessageTime3" and change nothing. Otherwise
 // every edit setting is copied into the clip, the size estimate is made, the bar goes to 0, the preview
 // pauses, the button reads "CancelexportTitle", the edit controls are disabled and the plain export
-// (ClipExportJob) or the delete-section export (DeleteSectionExport) runs.
+// (ClipExportJob) or the delete-section export (DeleteSectionExport) runs, from copies of the clip record
+// and the watermark list taken then (ExportSnapshot).
 //
 // Running, cancelling and the end are the toolkit's ExportRunController. Main thread only.
 #include "toolkit/ExportRunController.h"

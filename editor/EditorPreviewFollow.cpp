@@ -4,11 +4,11 @@
 #include "platform/FontAlias.h"
 #include "platform/Log.h"
 #include "platform/View.h"
+#include "media/RDMoviePlayer.h"
+#include "platform/CMTime.h"
 #include "toolkit/PreviewHost.h"
 #include "toolkit/TimeFieldGroup.h"
 #include "toolkit/TrimPanel.h"
-
-#include <QTimer>
 
 #include <algorithm>
 
@@ -104,7 +104,9 @@ void EditorPreviewFollow::showStartAndLength()
 
 void EditorPreviewFollow::showPosition()
 {
-    showMoment(m_preview.currentTime());
+    // Paused, the moment is the picture's, which "[" and "]" take; the clock may stand a little past it.
+    const bool playing = isPlaying && isPlaying();
+    showMoment(playing ? m_preview.currentTime() : m_preview.pictureTime());
 }
 
 void EditorPreviewFollow::showMoment(double cur)
@@ -125,24 +127,17 @@ void EditorPreviewFollow::showMoment(double cur)
 
 void EditorPreviewFollow::skipDeletedSection()
 {
-    if (!isPlaying || !isPlaying() || !m_preview.player() || !m_trimBar || !m_trimBar->isFanxuan())
+    skipDeletedSection(m_trimBar && m_trimBar->isFanxuan());
+}
+
+void EditorPreviewFollow::skipDeletedSection(bool deleting)
+{
+    const auto &player = m_preview.player();
+    if (!player)
         return;
-    const double start = m_trim.range().start / 1000000.0;
-    const double stop = m_trim.range().stop / 1000000.0;
-    if (!(stop > start))
-        return;
-    const double cur = m_preview.currentTime();
-    if (cur >= start && cur < stop) {
-        m_preview.seek(stop);
-        return;
-    }
-    // The tick comes every 0.1 s: the jump is timed to the section's start itself.
-    if (cur < start && start - cur <= kSkipLookAhead) {
-        std::weak_ptr<int> alive = m_alive;
-        QTimer::singleShot(std::max(1, int((start - cur) * 1000)), Qt::PreciseTimer, m_trimBar.data(),
-                           [this, alive] {
-                               if (!alive.expired())
-                                   skipDeletedSection();
-                           });
-    }
+    const double start = deleting ? m_trim.range().start : 0.0;
+    const double stop = deleting ? m_trim.range().stop : 0.0;
+    // The player jumps over it on its own thread, picture by picture: no timer decides when.
+    player->setSkippedSection(platform::CMTimeMake(int64_t(start), 1000000),
+                              platform::CMTimeMake(int64_t(stop), 1000000));
 }

@@ -3,8 +3,8 @@
 // tab shows the bar, every other tab the slider), the position and length readouts beside them, and the
 // long-form position and length labels. Both bars and every readout say one moment: the time of the
 // picture on screen while paused, the playing clock on the 0.1 s tick. The music tool's range slider is
-// told the same fraction (followMusic). In delete mode a playing preview jumps over the deleted section
-// as it reaches it. The window hosts it and decides when to show; it reads the window's PreviewHost and
+// told the same fraction (followMusic). In delete mode the player is told the deleted section, which it
+// never plays. The window hosts it and decides when to show; it reads the window's PreviewHost and
 // TrimPanel. Main thread only.
 #include "controls/RDCutProgressView.h"
 #include "controls/RDProgressSlider.h"
@@ -36,7 +36,7 @@ public:
 
     // The bars, the music range's tick and the readouts at `seconds`.
     void showMoment(double seconds);
-    // The same at the preview's position.
+    // The same at the preview's position: the picture's time while paused, the clock while playing.
     void showPosition();
     // The two readouts, in hours, minutes, seconds and hundredths.
     void showTimeLabels(float current, float duration);
@@ -44,8 +44,11 @@ public:
     void showSought(double seconds);
     // The long-form labels at 0 and the preview's length.
     void showStartAndLength();
-    // In delete mode a playing preview goes on from the deleted section's end as it reaches its start.
+    // Tells the player the deleted section in delete mode (nothing otherwise): playing, it never shows a
+    // picture of it and goes on from its end as it reaches its start.
     void skipDeletedSection();
+    // The same for the mode about to be shown (`deleting`), before the trim bar shows it.
+    void skipDeletedSection(bool deleting);
 
     // Told the position as a fraction of the length at each showMoment().
     std::function<void(float fraction)> followMusic;
@@ -60,8 +63,6 @@ public:
     platform::TextField *mTotaldurationLabel() const { return m_mTotaldurationLabel; }
 
 private:
-    static constexpr double kSkipLookAhead = 0.15;
-
     PreviewHost &m_preview;
     TrimPanel &m_trim;
     QPointer<platform::View> m_bar;
@@ -69,6 +70,4 @@ private:
     QPointer<RDCutProgressView> m_trimBar;
     QPointer<platform::TextField> m_currentTimeLabel, m_totalTimeLabel, m_mCurrentTimeLabel,
         m_mTotaldurationLabel;
-    // Dropped with the object: a queued jump then does nothing.
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -147,8 +147,10 @@ bool ContainerTable::accepts(const AVOutputFormat *format, AVCodecID codec)
     return d->type == AVMEDIA_TYPE_VIDEO ? holdsVideo(format) : d->type == AVMEDIA_TYPE_AUDIO && holdsAudio(format);
 }
 
-bool ContainerTable::holdsVideo(const AVOutputFormat *format)
+bool ContainerTable::holdsVideo(const AVOutputFormat *format, bool keepsFormat)
 {
+    if (keepsFormat && std::strcmp(format->name, "ogg") == 0)
+        return true;
     // Audio file types: their muxers may take a cover picture, or for m4a and ogg even a video codec,
     // but whoever names such a file wants sound only.
     for (const char *name : {"mp3", "flac", "ipod", "ogg", "opus", "wav", "adts", "ac3", "mp2"}) {

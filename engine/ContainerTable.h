@@ -26,9 +26,11 @@ public:
     // Whether `format` can hold a stream of `codec` (unknown answers count as yes). A codec that the muxer's
     // table lists but that it refuses when it starts (FLAC in mp4 and mov) counts as no.
     static bool accepts(const AVOutputFormat *format, AVCodecID codec);
-    // Whether the container holds video (audio) at all. Audio file types (mp3, m4a, ogg, flac...) hold no
-    // video, even where their muxer could take a cover picture.
-    static bool holdsVideo(const AVOutputFormat *format);
+    // Whether the container holds video (audio) at all. Audio file types (mp3, m4a, flac...) hold no
+    // video, even where their muxer could take a cover picture. Ogg names sound files as often as video
+    // files: it holds the video of a job that keeps the source's format (`keepsFormat`: no codec asked),
+    // and sound only where a codec was picked for it.
+    static bool holdsVideo(const AVOutputFormat *format, bool keepsFormat = false);
     static bool holdsAudio(const AVOutputFormat *format);
     // Whether copying the stream `p` into `format` needs its packets rewritten with start codes: H.264
     // and HEVC from mp4 or Matroska are length-prefixed, and AVI, MPEG program streams and raw streams

@@ -21,7 +21,9 @@ public:
     // The settings; every 0 means "as the source" (an empty codec keeps the source's).
     struct Settings : OutputSettings
     {
-        int audioIndex = -1; // file stream index; -1 = the first audio stream
+        // File stream index; -1 = the first audio stream, with every other sound and subtitle track the
+        // output takes copied along, unless the main audio is disabled or a sound format is asked.
+        int audioIndex = -1;
         double volume = 1.0;
         bool mainAudio = true;
         int64_t cutStart = 0;  // microseconds

@@ -55,6 +55,9 @@ constexpr int64_t kSoundBeforePicture = 1000000 / 24;
 constexpr size_t kMostPicturesWaitingForSound = 256;
 // Packets read from a seek while looking for the first picture at a time (a long GOP's worth and more).
 constexpr int kMostPacketsToAPicture = 20000;
+// How far past the cut end the file is read for the sound tracks that go along: files interleave their
+// tracks within a second or two.
+constexpr int64_t kSideSoundReach = 3000000;
 
 // Containers that store pictures at one constant rate (or no times at all).
 bool constantRateOnly(const AVOutputFormat *format)
@@ -148,6 +151,8 @@ int ConversionPipeline::run()
                 : m_audio.copy ? "copy"
                                : m_audio.encoderCodec->name);
 
+    if (!m_side.empty())
+        engineTrace("%zu further sound, subtitle or data tracks copied along", m_side.size());
     if ((r = m_output.open(s.outputPath, m_format, &m_job.stopFlag())) < 0)
         return r;
     m_output.copyTags(m_input.context()->metadata);
@@ -157,6 +162,9 @@ int ConversionPipeline::run()
         return r;
     if (m_audio.used && (r = m_audio.copy ? openCopy(m_audio) : openAudio()) < 0)
         return r;
+    for (auto &track : m_side)
+        if ((r = openCopy(*track)) < 0)
+            return r;
     if ((r = openCover()) < 0 || (r = m_output.writeHeader()) < 0)
         return r;
 
@@ -177,13 +185,21 @@ int ConversionPipeline::run()
     while (!m_limitReached) {
         if (m_job.stopFlag())
             return MEDIA_ERR_STOPPED;
-        if ((!m_video.used || m_video.done) && (!m_audio.used || m_audio.done))
+        const bool mainDone = (!m_video.used || m_video.done) && (!m_audio.used || m_audio.done);
+        if (mainDone && sideSoundDone())
             break;
         int err = m_input.read(m_packet.get());
         if ((ranOut = err == AVERROR_EOF))
             break;
         if (err < 0)
             return mediaError(err, "reading the input", MEDIA_ERR_INPUT);
+        // A sound track that goes along may end early, or hold nothing after the end to say it is done.
+        const int64_t ts = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
+        if (mainDone && ts != AV_NOPTS_VALUE && m_cutEnd > 0 &&
+            m_input.toFileTime(m_packet->stream_index, ts) >= m_cutEnd + kSideSoundReach) {
+            av_packet_unref(m_packet.get());
+            break;
+        }
         r = handlePacket(m_packet.get());
         av_packet_unref(m_packet.get());
         if (r < 0)
@@ -316,11 +332,20 @@ void ConversionPipeline::planSmartCut()
     if (m_video.input < 0 || m_copyIsExact || !m_job.settings().videoCodec.empty() || videoNeedsFilter())
         return;
     const auto formats = ContainerTable::candidates(m_job.settings().outputPath);
-    if (std::none_of(formats.begin(), formats.end(), SmartCut::fits)) {
-        if (ContainerTable::holdsVideo(formats.front()))
+    if (std::none_of(formats.begin(), formats.end(), [&](const AVOutputFormat *f) {
+            return SmartCut::fits(f, m_input.stream(m_video.input)->codecpar->codec_id);
+        })) {
+        if (ContainerTable::holdsVideo(formats.front(), !m_job.settings().asksSoundOnly()))
             engineTrace(
                 "no smart cut (%s cannot carry the seams' parameter sets): the whole range is re-encoded",
                 formats.front()->name);
+        return;
+    }
+    if (std::none_of(formats.begin(), formats.end(),
+                     [this](const AVOutputFormat *f) { return orientationKept(f); })) {
+        engineTrace(
+            "no smart cut (%s cannot store the picture's rotation): the whole range is re-encoded upright",
+            formats.front()->name);
         return;
     }
     m_smartCut = std::make_unique<SmartCut>(
@@ -340,13 +365,21 @@ void ConversionPipeline::planSmartCut()
 bool ConversionPipeline::videoNeedsFilter() const
 {
     const ConversionJob::Settings &s = m_job.settings();
-    if (m_input.rotation(m_video.input) != 0 || s.videoKbps > 0 || m_edits.changesPicture())
+    if (s.videoKbps > 0 || m_edits.changesPicture())
         return true;
+    // A size asked for is the picture's as it is shown, turned by its stored rotation.
     const AVCodecParameters *p = m_input.stream(m_video.input)->codecpar;
-    if (s.width > 0 && (s.width != p->width || s.height != p->height))
+    const bool turned = m_input.rotation(m_video.input) % 180 != 0;
+    const int width = turned ? p->height : p->width, height = turned ? p->width : p->height;
+    if (s.width > 0 && (s.width != width || s.height != height))
         return true;
     AVRational rate = av_guess_frame_rate(m_input.context(), m_input.stream(m_video.input), nullptr);
     return s.fps > 0 && (rate.num <= 0 || std::fabs(av_q2d(rate) - s.fps) > 0.01);
+}
+
+bool ConversionPipeline::orientationKept(const AVOutputFormat *format) const
+{
+    return m_input.rotation(m_video.input) == 0 || OutputFile::carriesOrientation(format);
 }
 
 bool ConversionPipeline::audioNeedsFilter() const
@@ -365,6 +398,7 @@ int ConversionPipeline::plan(const AVOutputFormat *format, bool strict)
         return r;
     if ((r = planAudio(format, strict)) < 0)
         return r;
+    planSideTracks(format);
     if (!m_video.used && !m_audio.used) {
         engineLog("%s holds none of the input's streams", format->name);
         return MEDIA_ERR_ENCODER;
@@ -375,7 +409,7 @@ int ConversionPipeline::plan(const AVOutputFormat *format, bool strict)
 int ConversionPipeline::planVideo(const AVOutputFormat *format, bool strict)
 {
     Track &t = m_video;
-    t.used = t.input >= 0 && ContainerTable::holdsVideo(format);
+    t.used = t.input >= 0 && ContainerTable::holdsVideo(format, !m_job.settings().asksSoundOnly());
     t.copy = false;
     t.smart = false;
     t.encoderCodec = nullptr;
@@ -387,13 +421,14 @@ int ConversionPipeline::planVideo(const AVOutputFormat *format, bool strict)
         t.copy = ContainerTable::accepts(format, source);
         return t.copy ? MEDIA_OK : MEDIA_ERR_ENCODER;
     }
-    if (m_smartCut && SmartCut::fits(format) && ContainerTable::accepts(format, source)) {
+    if (m_smartCut && SmartCut::fits(format, source) && orientationKept(format) &&
+        ContainerTable::accepts(format, source)) {
         t.copy = t.smart = true;
         return MEDIA_OK;
     }
     const bool leadInKept = m_startKey >= -kSameTime || OutputFile::hidesLeadIn(format);
     if (asked.empty() && ContainerTable::accepts(format, source) && m_copyIsExact && leadInKept &&
-        !videoNeedsFilter()) {
+        !videoNeedsFilter() && orientationKept(format)) {
         t.copy = true;
         return MEDIA_OK;
     }
@@ -433,6 +468,75 @@ int ConversionPipeline::planAudio(const AVOutputFormat *format, bool strict)
     return t.encoderCodec ? MEDIA_OK : MEDIA_ERR_ENCODER;
 }
 
+void ConversionPipeline::planSideTracks(const AVOutputFormat *format)
+{
+    m_side.clear();
+    const ConversionJob::Settings &s = m_job.settings();
+    const bool soundChosen = s.audioIndex >= 0 || !s.mainAudio || s.audioKbps > 0 || s.channels > 0 ||
+                             s.sampleRate > 0 || !(s.audioCodec.empty() || s.audioCodec == "copy");
+    if (soundChosen)
+        return;
+    const AVFormatContext *in = m_input.context();
+    const std::vector<int> &sound = m_input.audioStreams();
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        const AVStream *stream = in->streams[i];
+        const AVCodecParameters *p = stream->codecpar;
+        if (int(i) == m_video.input || int(i) == m_audio.input || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        bool takes = false;
+        switch (p->codec_type) {
+        case AVMEDIA_TYPE_AUDIO:
+            takes = std::find(sound.begin(), sound.end(), int(i)) != sound.end() &&
+                    ContainerTable::holdsAudio(format) && ContainerTable::accepts(format, p->codec_id);
+            break;
+        case AVMEDIA_TYPE_SUBTITLE:
+            takes = ContainerTable::accepts(format, p->codec_id);
+            break;
+        case AVMEDIA_TYPE_DATA: // a timecode track (no codec) is written anew from the video's timecode
+            takes = p->codec_id != AV_CODEC_ID_NONE && avformat_query_codec(format, p->codec_id, FF_COMPLIANCE_NORMAL) == 1;
+            break;
+        default:
+            continue;
+        }
+        if (!takes) {
+            engineTrace("%s cannot hold stream %u (%s): it is left out", format->name, i, avcodec_get_name(p->codec_id));
+            continue;
+        }
+        auto track = std::make_unique<Track>();
+        track->input = int(i);
+        track->used = track->copy = true;
+        track->cue = p->codec_type == AVMEDIA_TYPE_SUBTITLE;
+        m_side.push_back(std::move(track));
+    }
+}
+
+ConversionPipeline::Track *ConversionPipeline::trackOf(int index)
+{
+    if (m_video.used && index == m_video.input)
+        return &m_video;
+    if (m_audio.used && index == m_audio.input)
+        return &m_audio;
+    for (auto &track : m_side)
+        if (track->input == index)
+            return track.get();
+    return nullptr;
+}
+
+ConversionPipeline::Track &ConversionPipeline::trackOfOutput(int index)
+{
+    for (auto &track : m_side)
+        if (track->output && track->output->index == index)
+            return *track;
+    return m_video.output && m_video.output->index == index ? m_video : m_audio;
+}
+
+bool ConversionPipeline::sideSoundDone() const
+{
+    return std::all_of(m_side.begin(), m_side.end(), [this](const auto &track) {
+        return track->done || m_input.stream(track->input)->codecpar->codec_type != AVMEDIA_TYPE_AUDIO;
+    });
+}
+
 int ConversionPipeline::openCopy(Track &track)
 {
     AVStream *in = m_input.stream(track.input);
@@ -440,7 +544,21 @@ int ConversionPipeline::openCopy(Track &track)
     if (r < 0 || (r = openBitstreamFilter(track)) < 0)
         return r;
     av_dict_copy(&track.output->metadata, in->metadata, 0);
+    if (&track == &m_video && (r = OutputFile::copyOrientation(in, track.output)) < 0)
+        return r;
+    if (&track == &m_video)
+        OutputFile::carryTimecode(m_input.context(), in, track.output, keptSinceFirstPicture());
     return OutputFile::copyLight(in, track.output);
+}
+
+int64_t ConversionPipeline::keptSinceFirstPicture() const
+{
+    const int64_t kept = m_video.smart ? m_smartCut->firstFrameTime()
+                         : m_video.copy && m_startKey != INT64_MIN
+                             ? std::max<int64_t>(std::min(m_startKey, m_cutStart), 0)
+                             : m_cutStart;
+    const AVStream *in = m_input.stream(m_video.input);
+    return kept - (in->start_time != AV_NOPTS_VALUE ? m_input.toFileTime(m_video.input, in->start_time) : 0);
 }
 
 int ConversionPipeline::openCover()
@@ -478,14 +596,16 @@ int ConversionPipeline::openVideo()
 {
     const ConversionJob::Settings &s = m_job.settings();
     AVStream *in = m_input.stream(m_video.input);
-    int r = m_video.decoder.open(in);
+    const AVCodec *codec = m_video.encoderCodec;
+    // An encoder that writes alpha gets the source's.
+    const bool alpha = codec->id == AV_CODEC_ID_VP8 || codec->id == AV_CODEC_ID_VP9;
+    int r = m_video.decoder.open(in, 0, alpha);
     if (r < 0)
         return r;
     AVCodecContext *dec = m_video.decoder.context();
     VideoSource source = FilterGraphBuilder::videoSource(m_input, m_video.input, dec);
     // Frames enter the graph on file time (see filterVideo), so the edits' times need no shift.
 
-    const AVCodec *codec = m_video.encoderCodec;
     VideoSettings settings;
     settings.width = s.width;
     settings.height = s.height;
@@ -529,6 +649,9 @@ int ConversionPipeline::openVideo()
     if ((r = m_output.addStream(enc, m_video.output)) < 0)
         return r;
     OutputFile::copyStreamTags(in, m_video.output);
+    if (s.videoCodec.empty())
+        m_output.keepSampleEntry(in, m_video.output);
+    OutputFile::carryTimecode(m_input.context(), in, m_video.output, keptSinceFirstPicture());
     return OutputFile::copyLight(in, m_video.output);
 }
 
@@ -615,7 +738,8 @@ int ConversionPipeline::startTimeline(int64_t offset, int64_t videoTs)
     while (!m_waitingPackets.empty() && r >= 0) {
         PacketPtr waiting = std::move(m_waitingPackets.front());
         m_waitingPackets.pop_front();
-        r = copyPacket(m_audio, waiting.get());
+        if (Track *track = trackOf(waiting->stream_index))
+            r = copyPacket(*track, waiting.get());
     }
     return r;
 }
@@ -661,7 +785,8 @@ int ConversionPipeline::handlePacket(AVPacket *packet)
     }
     if (m_audio.used && index == m_audio.input && !m_audio.done)
         return m_audio.copy ? copyPacket(m_audio, packet) : decode(m_audio, packet);
-    return MEDIA_OK;
+    Track *side = trackOf(index);
+    return side && side != &m_video && side != &m_audio && !side->done ? copyPacket(*side, packet) : MEDIA_OK;
 }
 
 int ConversionPipeline::followPicture(int64_t ts)
@@ -716,12 +841,17 @@ int ConversionPipeline::copyPacket(Track &track, AVPacket *packet)
                 return r;
         }
         // Video starts on the key frame the cut lands on, audio on its first packet in the range (from
-        // the file's start, its encoder-delay packets too: a copied mp3 keeps every frame).
-        if (video ? !(key && t >= std::min(m_offset, m_copyFrom) - kSameTime)
-                  : m_cutStart > 0 && t < m_offset - kSameTime)
+        // the file's start, its encoder-delay packets too: a copied mp3 keeps every frame); a subtitle
+        // with any cue still shown there.
+        const bool before = video        ? !(key && t >= std::min(m_offset, m_copyFrom) - kSameTime)
+                            : track.cue ? t + packetLength(track, packet) <= m_offset + kSameTime
+                                        : m_cutStart > 0 && t < m_offset - kSameTime;
+        if (before)
             return MEDIA_OK;
-        track.started = true;
+        track.started = !track.cue;
     }
+    if (track.cue && !keepCue(track, packet, t))
+        return MEDIA_OK;
     if (m_cutEnd > 0) {
         int64_t decodeTime = packet->dts != AV_NOPTS_VALUE ? m_input.toFileTime(track.input, packet->dts) : t;
         bool past = video ? (key && t >= m_cutEnd - kSameTime) || decodeTime >= m_cutEnd : t >= m_cutEnd;
@@ -736,6 +866,24 @@ int ConversionPipeline::copyPacket(Track &track, AVPacket *packet)
     if (packet->dts != AV_NOPTS_VALUE)
         packet->dts -= shift;
     return writeCopied(track, packet);
+}
+
+bool ConversionPipeline::keepCue(const Track &track, AVPacket *packet, int64_t t) const
+{
+    // A cue on screen at the cut start shows from the output's start; one that outlasts the end stops
+    // there.
+    const AVRational tb = m_input.stream(track.input)->time_base;
+    int64_t end = t + packetLength(track, packet);
+    if ((m_cutEnd > 0 && t >= m_cutEnd) || end <= m_offset)
+        return false;
+    if (m_cutEnd > 0)
+        end = std::min(end, m_cutEnd);
+    const int64_t from = std::max(t, m_offset);
+    if (from != t || packet->duration > 0) {
+        packet->pts = packet->dts = m_input.fromFileTime(track.input, from);
+        packet->duration = std::max<int64_t>(av_rescale_q(end - from, AV_TIME_BASE_Q, tb), 1);
+    }
+    return true;
 }
 
 int ConversionPipeline::writeCopied(Track &track, AVPacket *packet)
@@ -922,9 +1070,9 @@ int ConversionPipeline::writeLimited(Track &track, AVPacket *packet)
     av_packet_unref(packet);
     if (!held)
         return MEDIA_ERR_NO_MEMORY;
-    if (&track == &m_audio) {
-        const AVRational tb = m_audio.output->time_base;
-        if (held->pts != AV_NOPTS_VALUE)
+    if (&track != &m_video) {
+        const AVRational tb = track.output->time_base;
+        if (&track == &m_audio && held->pts != AV_NOPTS_VALUE)
             m_soundRead = std::max(m_soundRead, av_rescale_q(held->pts + std::max<int64_t>(held->duration, 0),
                                                              tb, AV_TIME_BASE_Q));
         m_heldSound.push_back(std::move(held));
@@ -959,7 +1107,6 @@ int ConversionPipeline::commitPictures(bool atEnd)
         return MEDIA_OK;
     const AVRational tb = m_video.output->time_base;
     const AVRational rate = m_video.output->avg_frame_rate;
-    const AVRational soundBase = m_audio.output ? m_audio.output->time_base : AV_TIME_BASE_Q;
     const size_t pending = m_pendingPictures.size();
     // A gap waits for the pictures that fill it; a run that never closes is written after 64 pictures.
     const bool neverCloses = pending >= 64;
@@ -986,7 +1133,8 @@ int ConversionPipeline::commitPictures(bool atEnd)
         for (; soundCounted < m_heldSound.size(); ++soundCounted) {
             const AVPacket *sound = m_heldSound[soundCounted].get();
             if (sound->pts != AV_NOPTS_VALUE &&
-                av_rescale_q(sound->pts, soundBase, AV_TIME_BASE_Q) >= end - kSameTime)
+                av_rescale_q(sound->pts, trackOfOutput(sound->stream_index).output->time_base, AV_TIME_BASE_Q) >=
+                    end - kSameTime)
                 break;
             soundBytes += sound->size;
         }
@@ -1021,9 +1169,10 @@ int ConversionPipeline::commitPictures(bool atEnd)
 // written end moves with it.
 int ConversionPipeline::releaseSound(bool atEnd)
 {
-    const AVRational tb = m_audio.output ? m_audio.output->time_base : AV_TIME_BASE_Q;
     while (!m_heldSound.empty() && !m_limitReached) {
         AVPacket *p = m_heldSound.front().get();
+        Track &track = trackOfOutput(p->stream_index);
+        const AVRational tb = track.output ? track.output->time_base : AV_TIME_BASE_Q;
         const int64_t start = av_rescale_q(p->pts, tb, AV_TIME_BASE_Q);
         const bool past = p->pts != AV_NOPTS_VALUE && start >= m_writtenEnd - kSameTime;
         if (!atEnd && past)
@@ -1039,7 +1188,7 @@ int ConversionPipeline::releaseSound(bool atEnd)
         int r = m_output.write(held.get());
         if (r < 0)
             return r;
-        ++m_audio.written;
+        ++track.written;
         if (past)
             m_writtenEnd = std::max(m_writtenEnd, end);
     }
@@ -1060,7 +1209,7 @@ int ConversionPipeline::writePacket(Track &track, AVPacket *packet)
     int64_t limit = m_job.settings().sizeLimit;
     if (limit > 0 && m_video.used)
         return writeLimited(track, packet);
-    bool leading = &track == &m_video || !m_video.used;
+    bool leading = &track == &m_video || (!m_video.used && &track == &m_audio);
     if (limit > 0 && m_output.sizeWith(packet->size) > limit) {
         engineTrace("size limit of %lld bytes reached; the output ends here", (long long)limit);
         m_limitReached = true;

@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 namespace engine {
 
@@ -41,6 +42,7 @@ private:
         BitstreamFilterPtr bitstreamFilter; // copy: rewrites packets for containers that need it
         bool done = false;                  // past the cut end
         bool started = false;               // copy: the first packet at or after the cut start was seen
+        bool cue = false;                   // a subtitle track: each packet shows for its duration
         // Packets written to the output.
         int64_t written = 0;
     };
@@ -57,15 +59,32 @@ private:
     int plan(const AVOutputFormat *format, bool strict);
     int planVideo(const AVOutputFormat *format, bool strict);
     int planAudio(const AVOutputFormat *format, bool strict);
+    // With no sound track chosen, every other sound, subtitle and data track that `format` takes goes
+    // along, copied (their languages and titles with them).
+    void planSideTracks(const AVOutputFormat *format);
+    // The track that input stream `index` feeds, or nullptr.
+    Track *trackOf(int index);
+    // The track that writes output stream `index`.
+    Track &trackOfOutput(int index);
+    // Whether the sound tracks that go along have reached the cut end.
+    bool sideSoundDone() const;
     int openVideo();
     int openAudio();
     int openCopy(Track &track);
+    // From the source's first picture to the first the output shows (the output's timecode is that
+    // picture's), microseconds.
+    int64_t keptSinceFirstPicture() const;
     // A music file's cover goes with its sound where the output holds one.
     int openCover();
     void checkCopyCut();
     // Plans a smart cut when no codec is asked for and a plain copy would not be exact.
     void planSmartCut();
+    // Whether the picture must be re-encoded whatever the container (an edit, a size, rate or bit rate
+    // asked for). A stored rotation alone is kept by a copy (see orientationKept).
     bool videoNeedsFilter() const;
+    // Whether a copy into `format` shows the picture as the source does: it is not turned, or the
+    // container stores its rotation. Elsewhere it is re-encoded upright.
+    bool orientationKept(const AVOutputFormat *format) const;
     bool audioNeedsFilter() const;
     int buildAudioGraph();
     // The audio track is made from the music alone (no source audio feeds it).
@@ -73,6 +92,9 @@ private:
 
     int handlePacket(AVPacket *packet);
     int copyPacket(Track &track, AVPacket *packet);
+    // Whether a subtitle packet of `track` at file time `t` shows within the range; when it does, puts
+    // it within the range (a cue on screen at the cut start shows from there).
+    bool keepCue(const Track &track, AVPacket *packet, int64_t t) const;
     // Writes a copied packet whose timestamps are already on the output's timeline.
     int writeCopied(Track &track, AVPacket *packet);
     // A packet of the smart cut: moved to the output's timeline and written.
@@ -116,6 +138,7 @@ private:
     const AVOutputFormat *m_format = nullptr;
     Track m_video;
     Track m_audio;
+    std::vector<std::unique_ptr<Track>> m_side; // planned by planSideTracks
     int64_t m_cutStart = 0;
     int64_t m_cutEnd = 0;              // 0 = to the end of the file
     int64_t m_plannedDuration = 0;     // microseconds of output the job should write

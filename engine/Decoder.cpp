@@ -2,11 +2,26 @@
 
 #include "engine/EngineLog.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace engine {
 
-int Decoder::open(const AVStream *stream, int threads)
+bool Decoder::carriesAlpha(const AVStream *stream)
 {
-    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodecID id = stream->codecpar->codec_id;
+    const AVDictionaryEntry *alpha = av_dict_get(stream->metadata, "alpha_mode", nullptr, 0);
+    return (id == AV_CODEC_ID_VP8 || id == AV_CODEC_ID_VP9) && alpha && std::atoi(alpha->value) == 1;
+}
+
+int Decoder::open(const AVStream *stream, int threads, bool keepAlpha)
+{
+    const bool alpha = keepAlpha && carriesAlpha(stream);
+    const AVCodec *codec = nullptr;
+    if (alpha)
+        codec = avcodec_find_decoder_by_name(stream->codecpar->codec_id == AV_CODEC_ID_VP8 ? "libvpx" : "libvpx-vp9");
+    if (!codec)
+        codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
         engineLog("no decoder for %s", avcodec_get_name(stream->codecpar->codec_id));
         return MEDIA_ERR_INPUT;
@@ -19,6 +34,8 @@ int Decoder::open(const AVStream *stream, int threads)
         return mediaError(err, "copying the decoder parameters", MEDIA_ERR_INPUT);
     m_context->pkt_timebase = stream->time_base;
     m_context->thread_count = threads;
+    if (alpha && std::strncmp(codec->name, "libvpx", 6) == 0)
+        m_context->pix_fmt = AV_PIX_FMT_YUVA420P; // what its frames will be: the graph is built for it
     err = avcodec_open2(m_context.get(), codec, nullptr);
     if (err < 0)
         return mediaError(err, "opening the decoder", MEDIA_ERR_INPUT);

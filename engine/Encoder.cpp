@@ -207,6 +207,9 @@ int Encoder::open(bool globalHeader, const AVDictionary *extra)
         av_dict_set(&options, "row-mt", "1", 0);
         if (c->bit_rate <= 0)
             av_dict_set(&options, "crf", "32", 0);
+        // libvpx codes alpha only without hidden reference pictures.
+        if (c->pix_fmt == AV_PIX_FMT_YUVA420P)
+            av_dict_set(&options, "auto-alt-ref", "0", 0);
     } else if (c->codec_type == AVMEDIA_TYPE_VIDEO && c->bit_rate <= 0) {
         // Encoders without a constant-quality mode: a rate that keeps ordinary pictures clean.
         c->bit_rate = std::max<int64_t>(400000, int64_t(c->width) * c->height * 4);

@@ -6,8 +6,10 @@ namespace engine {
 
 namespace {
 
+constexpr int kNalBrokenLinkNoLeading = 18;
 constexpr int kNalIdrWithLeading = 19;
 constexpr int kNalIdrNoLeading = 20;
+constexpr int kNalCleanRandomAccess = 21;
 constexpr int kNalVps = 32;
 constexpr int kNalSps = 33;
 constexpr int kNalPps = 34;
@@ -77,6 +79,23 @@ bool HevcConfiguration::holdsIdr(const uint8_t *data, size_t size, int nalLength
         at += length;
     }
     return false;
+}
+
+void HevcConfiguration::markBrokenLink(uint8_t *data, size_t size, int nalLengthSize)
+{
+    size_t at = 0;
+    while (at + size_t(nalLengthSize) < size) {
+        size_t length = 0;
+        for (int i = 0; i < nalLengthSize; ++i)
+            length = (length << 8) | data[at + size_t(i)];
+        at += size_t(nalLengthSize);
+        if (length == 0 || at + length > size)
+            return;
+        // Every slice of the picture: the type is the six bits after the forbidden zero bit.
+        if (nalType(data[at]) == kNalCleanRandomAccess)
+            data[at] = uint8_t((data[at] & 0x81) | (kNalBrokenLinkNoLeading << 1));
+        at += length;
+    }
 }
 
 PacketPtr HevcConfiguration::withSets(const AVPacket *packet, const std::vector<uint8_t> &sets)

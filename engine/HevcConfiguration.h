@@ -5,7 +5,8 @@
 // The smart cut's seams carry parameter sets of their own encoder in band, under the ids the source's
 // use (libx265 picks none other): a decoder takes them in place of the source's at the seam's first
 // picture, an IDR picture that starts a new coded sequence. The source's sets are put back in band in
-// front of the first copied key frame after a seam.
+// front of the first copied key frame after a seam, which starts a new coded sequence too (an open GOP's
+// key frame is marked a broken link, its leading pictures left to the seam before it).
 #include "engine/FFmpeg.h"
 
 #include <cstddef>
@@ -35,6 +36,11 @@ public:
     // A new packet holding `sets` followed by `packet`'s data, with its timestamps and flags; nullptr
     // when out of memory.
     static PacketPtr withSets(const AVPacket *packet, const std::vector<uint8_t> &sets);
+    // Marks the clean random access picture of a length-prefixed packet (writable) as a broken link with
+    // no leading pictures: a decoder that meets it after other pictures (a seam) starts afresh there, as
+    // at an IDR picture, and expects none of the pictures it would refer back to. A packet holding no
+    // such picture is left as it is.
+    static void markBrokenLink(uint8_t *data, size_t size, int nalLengthSize);
 
 private:
     int m_nalLengthSize = 4;

@@ -46,7 +46,8 @@ int JoinClipReader::openVideo()
 {
     int index = m_input->videoStream();
     AVStream *in = m_input->stream(index);
-    int r = m_videoDecoder.open(in);
+    // An output that keeps alpha gets it from every clip that has it.
+    int r = m_videoDecoder.open(in, 0, m_format.pixelFormat == AV_PIX_FMT_YUVA420P);
     if (r < 0)
         return r;
     VideoSource source = FilterGraphBuilder::videoSource(*m_input, index, m_videoDecoder.context());
@@ -106,6 +107,14 @@ int JoinClipReader::pump()
     return r;
 }
 
+int JoinClipReader::feedAudio(const AVPacket *packet)
+{
+    if (m_audioInputDone)
+        return MEDIA_OK;
+    int r = decode(m_audioDecoder, packet, false);
+    return r < 0 || packet ? r : endAudio();
+}
+
 int JoinClipReader::decode(Decoder &decoder, const AVPacket *packet, bool video)
 {
     int r = decoder.send(packet);
@@ -132,6 +141,12 @@ int JoinClipReader::filterVideo(AVFrame *frame)
     int64_t local = m_input->toFileTime(m_videoStream, ts) - m_clip->start;
     AVRational rate = m_format.frameRate;
     const AVRational timeBase = m_input->stream(m_videoStream)->time_base;
+    const int64_t rangeEnd = av_rescale(m_frames, int64_t(1000000) * rate.den, rate.num);
+    if (!m_videoPushed && local >= rangeEnd) {
+        // The range lies before the file's first picture: what it holds is sound, under black.
+        m_picturesStartAfter = true;
+        return endVideo();
+    }
     if (!m_videoPushed) {
         // Pictures that start part of a slot after the range start (a file whose picture starts a little
         // into it) are moved onto the slots: rounded to the nearest, the first would take the second
@@ -144,7 +159,9 @@ int JoinClipReader::filterVideo(AVFrame *frame)
         m_videoShift = av_rescale_q(phase, AV_TIME_BASE_Q, timeBase);
         // The rate filter repeats a first picture that starts late back to the range start; where no
         // seam needs those repeats, they are left out.
-        if (m_edges.pictureMayStartLate && local - phase > 0)
+        // Sound before the first picture keeps its place with black under it.
+        m_blackLead = m_audioStream >= 0;
+        if ((m_edges.pictureMayStartLate || m_blackLead) && local - phase > 0)
             m_leadingSlots =
                 av_rescale_rnd(local - phase, rate.num, int64_t(rate.den) * 1000000, AV_ROUND_NEAR_INF);
     }
@@ -155,7 +172,7 @@ int JoinClipReader::filterVideo(AVFrame *frame)
     if (r < 0 || (r = pullVideo()) < 0)
         return r;
     // A picture at or past the range end closes the graph: the rate filter then fills up to it.
-    if (local >= av_rescale(m_frames, int64_t(1000000) * rate.den, rate.num))
+    if (local >= rangeEnd)
         return endVideo();
     return MEDIA_OK;
 }
@@ -210,7 +227,13 @@ int JoinClipReader::pullVideo()
             return MEDIA_OK;
         if (err < 0)
             return mediaError(err, "filtering the video");
-        if (m_videoQueued < m_frames && m_skippedSlots < m_leadingSlots) {
+        if (m_videoQueued < m_frames && m_blackLead && m_blackSlots < m_leadingSlots) {
+            m_videoQueue.push_back(makeFrame()); // drawn black as it is read
+            if (!m_videoQueue.back())
+                return MEDIA_ERR_NO_MEMORY;
+            ++m_blackSlots;
+            ++m_videoQueued;
+        } else if (m_videoQueued < m_frames && !m_blackLead && m_skippedSlots < m_leadingSlots) {
             ++m_skippedSlots;
             ++m_videoQueued;
         } else if (m_videoQueued < m_frames) {
@@ -273,7 +296,10 @@ int JoinClipReader::readVideo(AVFrame *frame)
     if (m_videoRead >= m_frames || (m_videoQueue.empty() && m_videoStream >= 0 && m_edges.pictureMayEndEarly))
         return AVERROR_EOF;
     int r = MEDIA_OK;
-    if (!m_videoQueue.empty()) {
+    if (!m_videoQueue.empty() && !m_videoQueue.front()->buf[0]) {
+        m_videoQueue.pop_front();
+        r = makeBlack(frame);
+    } else if (!m_videoQueue.empty()) {
         av_frame_move_ref(frame, m_videoQueue.front().get());
         m_videoQueue.pop_front();
         av_frame_unref(m_lastVideo.get());
@@ -295,6 +321,8 @@ int JoinClipReader::readAudio(AVFrame *frame, int64_t limit)
     if (m_audioRead >= m_samples || limit <= 0)
         return AVERROR_EOF;
     while (m_audioQueue.empty() && !m_audioInputDone) {
+        if (m_fed)
+            return AVERROR(EAGAIN);
         int r = pump();
         if (r < 0)
             return r;

@@ -4,7 +4,7 @@
 // in frames, audio in samples). It hands out exactly the number of frames and samples it was asked
 // for: a stream that ends early is padded (the last picture held, silence), a missing stream is made
 // up (black, silence), and what lies past the range is dropped, so sound and picture stay in sync at
-// every seam. A file whose data runs out before the length it promises (cut off, damaged) is not
+// every seam. Sound before a file's first picture gets black pictures. A file whose data runs out before the length it promises (cut off, damaged) is not
 // padded: reading it fails with MEDIA_ERR_INPUT. Where no seam needs it (Edges), nothing is made up for
 // a stream the file has: pictures that start after the range start leave the slots before them out, and
 // a stream that no later clip has ends where the file's does (readVideo or readAudio gives AVERROR_EOF
@@ -35,6 +35,15 @@ public:
     int open(const JoinJob::Clip &clip, std::shared_ptr<InputFile> input, const JoinFormat &format,
              int64_t frames, int64_t samples, Edges edges, const std::atomic<bool> *stop);
 
+    // Before open(): the caller reads the clip's file and hands over its sound packets (feedAudio), for
+    // a join that copies the pictures and encodes the sound on its own; only the sound is then handed
+    // out, and readAudio() gives AVERROR(EAGAIN) while it waits for packets.
+    void setFed() { m_fed = true; }
+    // Fed: decodes a packet of the clip's sound stream (nullptr: the file's packets ended).
+    int feedAudio(const AVPacket *packet);
+    // Whether the sound stream's input has ended (its range was decoded, or the file ended).
+    bool audioInputDone() const { return m_audioInputDone; }
+
     // The next frame: 0 with one, AVERROR_EOF once all were handed out, or a MediaResult below 0. Its
     // pts is its slot: slots left out before the first picture are skipped.
     int readVideo(AVFrame *frame);
@@ -47,10 +56,11 @@ public:
     // last clip, no picture and no sound), everything handed out was made up.
     bool foundNothing() const
     {
-        const bool pictures = m_videoQueued > m_skippedSlots;
+        const bool pictures = m_videoQueued > m_skippedSlots + m_blackSlots;
+        const bool sound = m_audioStream >= 0 && m_audioQueued > 0;
         if (m_videoStream >= 0 && !(m_edges.pictureMayEndEarly && m_edges.soundMayEndEarly))
-            return !pictures;
-        return !pictures && (m_audioStream < 0 || m_audioQueued == 0);
+            return !pictures && !(m_picturesStartAfter && sound);
+        return !pictures && !sound;
     }
 
 private:
@@ -71,6 +81,7 @@ private:
     std::shared_ptr<InputFile> m_input;
     JoinFormat m_format;
     const std::atomic<bool> *m_stop = nullptr;
+    bool m_fed = false;     // see setFed()
     int m_videoStream = -1; // -1 = not decoded (absent or not wanted)
     int m_audioStream = -1;
     Decoder m_videoDecoder;
@@ -87,12 +98,17 @@ private:
     int64_t m_videoQueued = 0;  // slots that came out of the graph so far (skipped ones included)
     int64_t m_leadingSlots = 0; // slots before the first picture, when it starts late
     int64_t m_skippedSlots = 0;
+    // Sound plays before the first picture: the slots before it are black (queued as frames without
+    // data, drawn as they are read), never left out.
+    bool m_blackLead = false;
+    int64_t m_blackSlots = 0;
+    bool m_picturesStartAfter = false; // the first picture comes after the range: it is all black
     bool m_videoPushed = false;
-    int64_t m_videoShift = 0;   // stream ticks the pictures move back to sit on the slots
+    int64_t m_videoShift = 0;  // stream ticks the pictures move back to sit on the slots
     int64_t m_audioQueued = 0; // samples likewise, silence put into gaps included
     std::deque<FramePtr> m_videoQueue;
     std::deque<FramePtr> m_audioQueue;
-    FramePtr m_lastVideo; // held to pad a picture stream that ends early
+    FramePtr m_lastVideo;          // held to pad a picture stream that ends early
     bool m_videoGraphDone = false; // the graph gave its last picture
     FramePtr m_frame;
     FramePtr m_filtered;

@@ -25,6 +25,7 @@
 
 #include "engine/AvcConfiguration.h"
 #include "engine/ContainerTable.h"
+#include "engine/Decoder.h"
 #include "engine/EngineLog.h"
 #include "engine/HevcConfiguration.h"
 #include "engine/JoinTransitionGraph.h"
@@ -40,6 +41,9 @@ namespace {
 
 // Timestamps that differ by less than this are the same moment (microsecond rounding of time bases).
 constexpr int64_t kSameTime = 1000;
+// Sound decoded past a clip's range when it is encoded beside the copied pictures, which may end a part
+// of a frame after the range.
+constexpr int64_t kSoundBeyondRange = 500000;
 
 bool sameExtradata(const AVCodecParameters *a, const AVCodecParameters *b)
 {
@@ -170,7 +174,7 @@ int JoinPipeline::run()
     }
 
     std::vector<const AVOutputFormat *> formats = ContainerTable::candidates(s.outputPath);
-    if (isCopyOrUnset(s.videoCodec) && isCopyOrUnset(s.audioCodec))
+    if (isCopyOrUnset(s.videoCodec))
         for (const AVOutputFormat *format : formats)
             if (canCopy(format))
                 return runCopy(format);
@@ -203,46 +207,84 @@ int JoinPipeline::run()
 
 // ---- Stream copy -----------------------------------------------------------------------------------
 
+namespace {
+
+// From the clip's first picture to its range start `start` (file time), microseconds.
+int64_t keptSinceFirstPicture(InputFile &in, int64_t start)
+{
+    const AVStream *video = in.stream(in.videoStream());
+    return start - (video->start_time != AV_NOPTS_VALUE ? in.toFileTime(in.videoStream(), video->start_time) : 0);
+}
+
+} // namespace
+
 bool JoinPipeline::canCopy(const AVOutputFormat *format)
 {
     const JoinJob::Settings &s = m_job.settings();
-    if (s.videoKbps > 0 || s.audioKbps > 0)
+    if (s.videoKbps > 0)
         return false;
-    bool video = m_videoRef >= 0 && ContainerTable::holdsVideo(format);
+    bool video = m_videoRef >= 0 && ContainerTable::holdsVideo(format, !m_job.settings().asksSoundOnly());
     bool audio = m_audioRef >= 0 && ContainerTable::holdsAudio(format);
     if (!video && !audio)
         return false;
     const AVCodecParameters *refVideo = nullptr;
     const AVCodecParameters *refAudio = nullptr;
+    int refRotation = 0;
     if (video) {
         InputFile &ref = *m_inputs[size_t(m_videoRef)];
         refVideo = ref.stream(ref.videoStream())->codecpar;
         AVRational rate = av_guess_frame_rate(ref.context(), ref.stream(ref.videoStream()), nullptr);
+        // Pictures stored turned are copied as stored, with their rotation, where the container keeps
+        // it (a size asked for is the picture's as shown); elsewhere they are made upright.
+        refRotation = ref.rotation(ref.videoStream());
+        const bool turned = refRotation % 180 != 0;
+        const int width = turned ? refVideo->height : refVideo->width;
+        const int height = turned ? refVideo->width : refVideo->height;
         if (!ContainerTable::accepts(format, refVideo->codec_id) ||
             ContainerTable::needsStartCodes(format, refVideo) ||
-            (s.width > 0 && (s.width != refVideo->width || s.height != refVideo->height)) ||
+            (refRotation != 0 && !OutputFile::carriesOrientation(format)) ||
+            (s.width > 0 && (s.width != width || s.height != height)) ||
             (s.fps > 0 && (rate.num <= 0 || std::fabs(av_q2d(rate) - s.fps) > 0.01)))
             return false;
     }
+    m_soundEncoded = false;
     if (audio) {
         InputFile &ref = *m_inputs[size_t(m_audioRef)];
         refAudio = ref.stream(ref.audioStreams().front())->codecpar;
-        if (!ContainerTable::accepts(format, refAudio->codec_id) ||
-            Encoder::cutsByEncoding(refAudio->codec_id) ||
-            (s.channels > 0 && s.channels != refAudio->ch_layout.nb_channels) ||
-            (s.sampleRate > 0 && s.sampleRate != refAudio->sample_rate))
-            return false;
+        m_soundEncoded = !isCopyOrUnset(s.audioCodec) || s.audioKbps > 0 ||
+                         !ContainerTable::accepts(format, refAudio->codec_id) ||
+                         Encoder::cutsByEncoding(refAudio->codec_id) ||
+                         (s.channels > 0 && s.channels != refAudio->ch_layout.nb_channels) ||
+                         (s.sampleRate > 0 && s.sampleRate != refAudio->sample_rate);
     }
     for (size_t i = 0; i < m_clips.size(); ++i) {
         const JoinJob::Clip &clip = m_clips[i];
         InputFile &in = *m_inputs[i];
         if (i + 1 < m_clips.size() && clip.transition != 0)
             return false;
-        if (video && (in.videoStream() < 0 || in.rotation(in.videoStream()) != 0 ||
+        if (video && (in.videoStream() < 0 || in.rotation(in.videoStream()) != refRotation ||
                       !sameVideo(in.stream(in.videoStream())->codecpar, refVideo)))
             return false;
-        if (audio && (in.audioStreams().empty() || clip.volume != 1 ||
-                      !sameAudio(in.stream(in.audioStreams().front())->codecpar, refAudio)))
+        if (audio && in.audioStreams().empty())
+            return false;
+        if (audio &&
+            (clip.volume != 1 || !sameAudio(in.stream(in.audioStreams().front())->codecpar, refAudio)))
+            m_soundEncoded = true;
+        if (video && audio && soundBeforePictures(i)) {
+            engineTrace("clip %zu has sound before its first picture: the join is re-encoded", i + 1);
+            return false;
+        }
+    }
+    // Sound that cannot be copied as it is (a codec the container does not take, lossless sound whose
+    // packets would end far from the range's edges, another rate, layout or volume) is encoded on its own
+    // beside the copied pictures; "copy" asked for it means the source's codec, as a re-encoded join
+    // takes it.
+    if (m_soundEncoded) {
+        if (!video)
+            return false;
+        m_audioCodec = Encoder::choose(format, isCopyOrUnset(s.audioCodec) ? "" : s.audioCodec,
+                                       refAudio->codec_id, AV_CODEC_ID_AAC, format->audio_codec, false);
+        if (!m_audioCodec)
             return false;
     }
     // The pieces must start and end on key frames, or the copy would show the wrong pictures; a piece
@@ -256,7 +298,12 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
         bool exact = clip.start == 0 ? leadInCopies(i, format)
                                      : std::llabs(in.keyFrameTimeFor(clip.start) - clip.start) <= kSameTime;
         exact = exact && (clip.end == 0 || std::llabs(in.keyFrameTimeFor(clip.end) - clip.end) <= kSameTime);
-        if (!exact && !planSeams(i, format)) {
+        // An HEVC key frame at an edge may have leading pictures that refer back across it (an open GOP):
+        // the seams' plan finds them. Where it cannot plan, the edges are copied as they are.
+        if (exact && (clip.start > 0 || clip.end > 0) && SmartCut::fits(format) &&
+            in.stream(in.videoStream())->codecpar->codec_id == AV_CODEC_ID_HEVC) {
+            planSeams(i, format);
+        } else if (!exact && !planSeams(i, format)) {
             m_cuts.clear();
             return false;
         }
@@ -277,11 +324,30 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
     return true;
 }
 
+bool JoinPipeline::soundBeforePictures(size_t index) const
+{
+    const JoinJob::Clip &clip = m_clips[index];
+    const InputFile &in = *m_inputs[index];
+    const int video = in.videoStream();
+    if (video < 0 || in.audioStreams().empty())
+        return false;
+    const int audio = in.audioStreams().front();
+    const AVStream *pictures = in.stream(video);
+    const AVStream *sound = in.stream(audio);
+    const AVRational rate = in.frameRate(video);
+    if (pictures->start_time == AV_NOPTS_VALUE || sound->start_time == AV_NOPTS_VALUE || rate.num <= 0)
+        return false;
+    const int64_t firstPicture = in.toFileTime(video, pictures->start_time);
+    const int64_t soundFrom = std::max(clip.start, in.toFileTime(audio, sound->start_time));
+    const int64_t frame = av_rescale(1000000, rate.den, rate.num);
+    return firstPicture - soundFrom >= frame - kSameTime && (clip.end == 0 || clip.end > soundFrom);
+}
+
 bool JoinPipeline::planSeams(size_t index, const AVOutputFormat *format)
 {
     const JoinJob::Clip &clip = m_clips[index];
     InputFile &in = *m_inputs[index];
-    if (!SmartCut::fits(format)) {
+    if (!SmartCut::fits(format, in.stream(in.videoStream())->codecpar->codec_id)) {
         engineTrace("%s cannot carry the seams' parameter sets: the join is re-encoded", format->name);
         return false;
     }
@@ -289,6 +355,7 @@ bool JoinPipeline::planSeams(size_t index, const AVOutputFormat *format)
         in, in.videoStream(), [this, index](AVPacket *p) { return writeSeamed(index, p); },
         &m_job.stopFlag());
     cut->setDeferred();
+    cut->setHoldsPictureOnScreen();
     cut->setRateCap(in.bitRate(in.videoStream())); // the seams run at most at the clip's own rate
     if (!cut->plan(clip.start, clip.end)) {
         engineTrace("clip %zu cannot be cut with seams: the join is re-encoded", index + 1);
@@ -309,16 +376,22 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
     if (r < 0)
         return r;
     m_output.copyTags(m_inputs.front()->context()->metadata);
-    if (m_videoRef >= 0 && ContainerTable::holdsVideo(format)) {
+    if (m_videoRef >= 0 && ContainerTable::holdsVideo(format, !m_job.settings().asksSoundOnly())) {
         InputFile &ref = *m_inputs[size_t(m_videoRef)];
         AVStream *in = ref.stream(ref.videoStream());
         if ((r = m_output.addCopiedStream(in, m_videoStream)) < 0 ||
             (r = mergeVideoConfigurations(m_videoStream->codecpar)) < 0 ||
-            (r = OutputFile::copyLight(in, m_videoStream)) < 0)
+            (r = OutputFile::copyLight(in, m_videoStream)) < 0 ||
+            (r = OutputFile::copyOrientation(in, m_videoStream)) < 0)
             return r;
         OutputFile::copyStreamTags(in, m_videoStream);
+        OutputFile::carryTimecode(ref.context(), in, m_videoStream, keptSinceFirstPicture(ref, m_clips[size_t(m_videoRef)].start));
     }
-    if (m_audioRef >= 0 && ContainerTable::holdsAudio(format)) {
+    if (m_soundEncoded) {
+        m_out.audio = true;
+        if ((r = openAudioEncoder()) < 0)
+            return r;
+    } else if (m_audioRef >= 0 && ContainerTable::holdsAudio(format)) {
         InputFile &ref = *m_inputs[size_t(m_audioRef)];
         AVStream *in = ref.stream(ref.audioStreams().front());
         if ((r = m_output.addCopiedStream(in, m_audioStream)) < 0)
@@ -327,7 +400,6 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
     }
     if ((r = m_output.writeHeader()) < 0)
         return r;
-    m_lastDts.assign(m_output.context()->nb_streams, INT64_MIN);
     m_plannedDuration = 0;
     for (size_t i = 0; i < m_clips.size(); ++i)
         m_plannedDuration += lengthOf(i);
@@ -337,6 +409,8 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
     for (size_t i = 0; i < m_clips.size(); ++i)
         if ((r = copyClip(i, offset)) < 0)
             return r;
+    if (m_soundEncoded && (r = flush()) < 0)
+        return r;
     if (m_job.stopFlag())
         return MEDIA_ERR_STOPPED;
     return m_output.finish();
@@ -390,18 +464,25 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
         return r;
     InputFile &in = *m_inputs[index];
     const int video = m_videoStream ? in.videoStream() : -1;
-    const int audio = m_audioStream ? in.audioStreams().front() : -1;
+    const int audio = m_audioStream && !m_soundEncoded ? in.audioStreams().front() : -1;
     bool videoStarted = false, audioStarted = false;
     bool videoDone = video < 0, audioDone = audio < 0;
     m_placement = Placement();
     m_placement.offset = offset;
-    // A clip cut with seams starts on its first picture kept, which the seams make.
-    m_placement.origin = cut ? cut->firstFrameTime() : clip.start;
+    // Every picture keeps its own time after the range start, where the output's clip starts.
+    m_placement.origin = clip.start;
+    m_placement.holds = cut != nullptr;
+    std::unique_ptr<JoinClipReader> &sound = m_current;
+    const int soundStream = m_soundEncoded ? in.audioStreams().front() : -1;
+    if (m_soundEncoded && (r = openSound(index, sound)) < 0)
+        return r;
     const size_t clipIndex = index;
     const bool hevcSeams = video >= 0 && in.stream(video)->codecpar->codec_id == AV_CODEC_ID_HEVC &&
                            std::any_of(m_cuts.begin(), m_cuts.end(), [](const auto &c) { return bool(c); });
 
-    while (!videoDone || !audioDone) {
+    // Sound encoded on its own is read on to the end of its range, which its packets may reach after the
+    // pictures'.
+    while (!videoDone || !audioDone || (sound && !sound->audioInputDone())) {
         if (m_job.stopFlag())
             return MEDIA_ERR_STOPPED;
         int err = in.read(m_packet.get());
@@ -418,6 +499,13 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
         const int index = packet->stream_index;
         const bool isVideo = index == video && !videoDone;
         const bool isAudio = index == audio && !audioDone;
+        if (index == soundStream) {
+            r = sound->feedAudio(packet);
+            av_packet_unref(packet);
+            if (r < 0 || (r = encodeSound(*sound, false)) < 0)
+                return r;
+            continue;
+        }
         int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         if ((!isVideo && !isAudio) || ts == AV_NOPTS_VALUE) {
             av_packet_unref(packet);
@@ -427,7 +515,7 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
             r = cut->handle(packet);
             videoDone = cut->done();
             av_packet_unref(packet);
-            if (r < 0)
+            if (r < 0 || (sound && (r = encodeSound(*sound, false)) < 0))
                 return r;
             continue;
         }
@@ -440,8 +528,12 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
         const int64_t from =
             index == 0 && clip.start == 0 && !cut ? std::min<int64_t>(0, m_leadIn) : clip.start;
         const int64_t length = av_rescale_q(packet->duration, in.stream(index)->time_base, AV_TIME_BASE_Q);
+        // Sound that would mostly play over the previous clip's last sound is left to it: a player
+        // plays one after the other, and each seam would put the rest that much later.
+        const bool overlaps = clip.start > 0 && m_soundEnd != INT64_MIN &&
+                              t - clip.start + offset + length / 2 < m_soundEnd;
         bool before = isVideo ? !(key && t >= from - kSameTime)
-                              : clip.start > 0 && t + length <= clip.start + kSameTime;
+                              : (clip.start > 0 && t + length <= clip.start + kSameTime) || overlaps;
         if (!started && before) {
             av_packet_unref(packet);
             continue;
@@ -471,15 +563,67 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
         }
         r = writePlaced(in, index, packet, isVideo);
         av_packet_unref(packet);
-        if (r < 0)
+        if (r < 0 || (sound && (r = encodeSound(*sound, false)) < 0))
             return r;
     }
     if (cut && !cut->done() && (r = cut->finish()) < 0)
         return r;
     if (!m_placement.copied)
         return nothingInRange(index);
-    offset += m_placement.reached;
+    if (sound && ((r = sound->feedAudio(nullptr)) < 0 || (r = encodeSound(*sound, true)) < 0))
+        return r;
+    sound.reset();
+    // The next clip starts where this one's range ends, so its pictures keep their times too; what
+    // was written sets the length only where the range runs to the file's end.
+    offset += m_videoStream && clip.end > 0 ? lengthOf(index) : m_placement.reached;
     return MEDIA_OK;
+}
+
+int JoinPipeline::openSound(size_t index, std::unique_ptr<JoinClipReader> &sound)
+{
+    // The clip's sound from where its pictures start on the output, so that both meet at every seam.
+    m_soundClip = m_clips[index];
+    m_soundClip.start = m_placement.origin;
+    m_soundStart = m_soundWritten;
+    // Read past the range by a little: the pictures as copied may end a part of a frame after it.
+    const int64_t samples = toSamples(lengthOf(index) + kSoundBeyondRange);
+    m_soundIsLast = index + 1 == m_clips.size();
+    // The next clip starts where this one's range ends: its sound reaches there too.
+    m_soundLength = m_soundIsLast || m_clips[index].end > 0 ? lengthOf(index) : 0;
+    JoinClipReader::Edges edges;
+    edges.soundMayEndEarly = m_soundIsLast;
+    sound = std::make_unique<JoinClipReader>();
+    sound->setFed();
+    return sound->open(m_soundClip, m_inputs[index], m_out, 0, samples, edges, &m_job.stopFlag());
+}
+
+int JoinPipeline::encodeSound(JoinClipReader &sound, bool clipEnded)
+{
+    // Up to where the pictures written so far reach; at the clip's end, to where its range ends, where
+    // the next clip's pictures start (the last clip: or its sound, if later).
+    int64_t reached = m_placement.offset + m_placement.reached;
+    if (clipEnded)
+        reached = std::max(reached, m_placement.offset + m_soundLength);
+    const int64_t upTo = toSamples(reached) - m_soundStart;
+    while (sound.audioRead() < upTo) {
+        int r = sound.readAudio(m_frame.get(), upTo - sound.audioRead());
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return MEDIA_OK;
+        if (r < 0)
+            return r;
+        m_frame->pts += m_soundStart;
+        m_soundWritten = m_frame->pts + m_frame->nb_samples;
+        r = writeAudio(m_frame.get());
+        av_frame_unref(m_frame.get());
+        if (r < 0)
+            return r;
+    }
+    return MEDIA_OK;
+}
+
+int64_t JoinPipeline::toSamples(int64_t us) const
+{
+    return av_rescale_rnd(us, m_out.sampleRate, 1000000, AV_ROUND_NEAR_INF);
 }
 
 int JoinPipeline::writeSeamed(size_t index, AVPacket *packet)
@@ -500,8 +644,18 @@ int JoinPipeline::writePlaced(InputFile &in, int index, AVPacket *packet, bool i
     if (length <= 0 && isVideo && in.frameRate(index).num > 0)
         length = av_rescale_q(1, av_inv_q(in.frameRate(index)), AV_TIME_BASE_Q);
     Placement &place = m_placement;
+    if (isVideo && place.holds && place.firstPicture == AV_NOPTS_VALUE && packet->pts != AV_NOPTS_VALUE &&
+        t < place.origin) {
+        // The picture on screen at the range start shows from there until the next one.
+        const int64_t lift = in.fromFileTime(index, place.origin) - packet->pts;
+        packet->pts += lift;
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts += lift;
+    }
     if (leading)
         place.reached = std::max(place.reached, t - place.origin + length);
+    if (!isVideo)
+        m_soundEnd = std::max(m_soundEnd, t - place.origin + place.offset + length);
 
     if (isVideo && packet->pts != AV_NOPTS_VALUE) {
         if (place.firstPicture == AV_NOPTS_VALUE)
@@ -520,16 +674,9 @@ int JoinPipeline::writePlaced(InputFile &in, int index, AVPacket *packet, bool i
     int64_t outOffset = av_rescale_q(place.offset, AV_TIME_BASE_Q, out->time_base);
     if (packet->pts != AV_NOPTS_VALUE)
         packet->pts += outOffset;
-    if (packet->dts != AV_NOPTS_VALUE) {
+    // A seam where one clip's sound overhangs its pictures steps back in time: the output moves it on.
+    if (packet->dts != AV_NOPTS_VALUE)
         packet->dts += outOffset;
-        // A seam where one clip's sound overhangs its pictures must not step back in time.
-        int64_t &last = m_lastDts[size_t(out->index)];
-        if (last != INT64_MIN && packet->dts <= last)
-            packet->dts = last + 1;
-        if (packet->pts != AV_NOPTS_VALUE && packet->pts < packet->dts)
-            packet->pts = packet->dts;
-        last = packet->dts;
-    }
     packet->stream_index = out->index;
     packet->pos = -1;
     place.copied |= leading;
@@ -541,7 +688,7 @@ int JoinPipeline::writePlaced(InputFile &in, int index, AVPacket *packet, bool i
 int JoinPipeline::plan(const AVOutputFormat *format, bool strict)
 {
     const JoinJob::Settings &s = m_job.settings();
-    m_out.video = m_videoRef >= 0 && ContainerTable::holdsVideo(format);
+    m_out.video = m_videoRef >= 0 && ContainerTable::holdsVideo(format, !m_job.settings().asksSoundOnly());
     m_out.audio = m_audioRef >= 0 && ContainerTable::holdsAudio(format);
     m_videoCodec = m_audioCodec = nullptr;
     if (!m_out.video && !m_out.audio) {
@@ -589,7 +736,9 @@ int JoinPipeline::openEncoders()
         m_out.height = std::max(2, height & ~1);
         AVRational rate = s.fps > 0 ? av_d2q(s.fps, 1001000) : ref.frameRate(ref.videoStream());
         m_out.frameRate = rate.num > 0 ? rate : AVRational{25, 1};
-        AVPixelFormat source = p->format >= 0 ? AVPixelFormat(p->format) : AV_PIX_FMT_YUV420P;
+        AVPixelFormat source = Decoder::carriesAlpha(in)  ? AV_PIX_FMT_YUVA420P
+                               : p->format >= 0 ? AVPixelFormat(p->format)
+                                                : AV_PIX_FMT_YUV420P;
         m_out.pixelFormat = Encoder::pictureFormat(m_videoCodec, source);
         planColour();
 
@@ -623,39 +772,46 @@ int JoinPipeline::openEncoders()
             (r = OutputFile::copyLight(in, m_videoStream)) < 0)
             return r;
         OutputFile::copyStreamTags(in, m_videoStream);
+        if (keepCodec)
+            m_output.keepSampleEntry(in, m_videoStream);
+        OutputFile::carryTimecode(ref.context(), in, m_videoStream, keptSinceFirstPicture(ref, m_clips[size_t(m_videoRef)].start));
     }
-    if (m_out.audio) {
-        InputFile &ref = *m_inputs[size_t(m_audioRef)];
-        const AVCodecParameters *p = ref.stream(ref.audioStreams().front())->codecpar;
-        const AVCodec *codec = m_audioCodec;
-        int r = m_audioEncoder.create(codec);
-        if (r < 0)
-            return r;
-        AVCodecContext *enc = m_audioEncoder.context();
-        m_audioEncoder.setAudioFormat(s.sampleRate > 0 ? s.sampleRate : p->sample_rate,
-                                      s.channels > 0 ? s.channels : p->ch_layout.nb_channels,
-                                      AVSampleFormat(p->format));
-        if (s.audioKbps > 0)
-            enc->bit_rate = int64_t(s.audioKbps) * 1000;
-        else if (isCopyOrUnset(s.audioCodec))
-            enc->bit_rate = richestAudioRate(m_inputs, codec->id);
-        if ((r = m_audioEncoder.open(m_format->flags & AVFMT_GLOBALHEADER)) < 0)
-            return r;
-        m_out.sampleRate = enc->sample_rate;
-        m_out.sampleFormat = enc->sample_fmt;
-        av_channel_layout_copy(&m_out.layout, &enc->ch_layout);
-        if (m_out.layout.order != AV_CHANNEL_ORDER_NATIVE) {
-            av_channel_layout_uninit(&m_out.layout);
-            av_channel_layout_default(&m_out.layout, enc->ch_layout.nb_channels);
-        }
-        if ((r = m_audioChunker.create(false, JoinGraphBuilder::audioSourceArgs(m_out), "")) < 0)
-            return r;
-        if (!(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && enc->frame_size > 0)
-            m_audioChunker.setFrameSize(enc->frame_size);
-        if ((r = m_output.addStream(enc, m_audioStream)) < 0)
-            return r;
-        OutputFile::copyStreamTags(ref.stream(ref.audioStreams().front()), m_audioStream);
+    return m_out.audio ? openAudioEncoder() : MEDIA_OK;
+}
+
+int JoinPipeline::openAudioEncoder()
+{
+    const JoinJob::Settings &s = m_job.settings();
+    InputFile &ref = *m_inputs[size_t(m_audioRef)];
+    const AVCodecParameters *p = ref.stream(ref.audioStreams().front())->codecpar;
+    const AVCodec *codec = m_audioCodec;
+    int r = m_audioEncoder.create(codec);
+    if (r < 0)
+        return r;
+    AVCodecContext *enc = m_audioEncoder.context();
+    m_audioEncoder.setAudioFormat(s.sampleRate > 0 ? s.sampleRate : p->sample_rate,
+                                  s.channels > 0 ? s.channels : p->ch_layout.nb_channels,
+                                  AVSampleFormat(p->format));
+    if (s.audioKbps > 0)
+        enc->bit_rate = int64_t(s.audioKbps) * 1000;
+    else if (isCopyOrUnset(s.audioCodec))
+        enc->bit_rate = richestAudioRate(m_inputs, codec->id);
+    if ((r = m_audioEncoder.open(m_format->flags & AVFMT_GLOBALHEADER)) < 0)
+        return r;
+    m_out.sampleRate = enc->sample_rate;
+    m_out.sampleFormat = enc->sample_fmt;
+    av_channel_layout_copy(&m_out.layout, &enc->ch_layout);
+    if (m_out.layout.order != AV_CHANNEL_ORDER_NATIVE) {
+        av_channel_layout_uninit(&m_out.layout);
+        av_channel_layout_default(&m_out.layout, enc->ch_layout.nb_channels);
     }
+    if ((r = m_audioChunker.create(false, JoinGraphBuilder::audioSourceArgs(m_out), "")) < 0)
+        return r;
+    if (!(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && enc->frame_size > 0)
+        m_audioChunker.setFrameSize(enc->frame_size);
+    if ((r = m_output.addStream(enc, m_audioStream)) < 0)
+        return r;
+    OutputFile::copyStreamTags(ref.stream(ref.audioStreams().front()), m_audioStream);
     return MEDIA_OK;
 }
 

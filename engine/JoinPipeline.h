@@ -9,6 +9,7 @@
 #include "engine/OutputFile.h"
 #include "engine/SmartCut.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,7 @@ private:
         int64_t firstPicture = AV_NOPTS_VALUE; // the presentation time of the clip's first picture
         int64_t undated = 0;                   // pictures so far that came without a decode time
         bool copied = false;                   // a picture (else a sound) of the range was written
+        bool holds = false; // the seams may start with the picture on screen at the origin, shown before it
     };
 
     // Stream copy.
@@ -59,6 +61,9 @@ private:
     int mergeVideoConfigurations(AVCodecParameters *out);
     // Whether the clip's pictures before its file's start (see InputFile::leadIn) can be copied.
     bool leadInCopies(size_t index, const AVOutputFormat *format);
+    // Whether sound plays in the clip's range a frame or more before the file's first picture: black
+    // pictures go under it, which a copy cannot give.
+    bool soundBeforePictures(size_t index) const;
     int copyClip(size_t index, int64_t &offset);
     // Moves a packet of the clip being copied (of its stream `index`) to its place on the output and
     // writes it.
@@ -66,9 +71,18 @@ private:
     // A video packet of a clip cut with seams (its input's timestamps).
     int writeSeamed(size_t index, AVPacket *packet);
 
+    // Sound encoded on its own beside the copied pictures: the clip's reader, fed by copyClip.
+    int openSound(size_t index, std::unique_ptr<JoinClipReader> &sound);
+    // Encodes the clip's sound up to where its pictures written so far reach, or, at the clip's end
+    // (`clipEnded`), to where they end (the last clip: or its sound).
+    int encodeSound(JoinClipReader &sound, bool clipEnded);
+    // Output microseconds to samples of the output's sound.
+    int64_t toSamples(int64_t us) const;
+
     // Re-encode.
     int plan(const AVOutputFormat *format, bool strict);
     int openEncoders();
+    int openAudioEncoder();
     // The output's colour description, and whether clips are converted to it.
     void planColour();
     void planTimeline();
@@ -116,10 +130,16 @@ private:
     FramePtr m_other;
     FramePtr m_filtered;
     PacketPtr m_packet;
-    std::vector<int64_t> m_lastDts;                // stream copy: per output stream
     std::vector<std::unique_ptr<SmartCut>> m_cuts; // stream copy: per clip, its seams (none: copied whole)
     Placement m_placement;                         // stream copy: of the clip being copied
     int64_t m_leadIn = 0;                          // stream copy: the first clip's pictures before its start
+    bool m_soundEncoded = false;                   // stream copy: the sound is encoded on its own
+    JoinJob::Clip m_soundClip;                     // its clip, from where its copied pictures start
+    int64_t m_soundStart = 0;                      // its first sample on the output
+    int64_t m_soundWritten = 0;                    // samples of sound handed to the encoder
+    bool m_soundIsLast = false;                    // its clip is the last
+    int64_t m_soundLength = 0;                     // the length its sound reaches at the clip's end
+    int64_t m_soundEnd = INT64_MIN;                // stream copy: where the sound written so far ends (us)
 };
 
 } // namespace engine

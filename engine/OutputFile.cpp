@@ -305,7 +305,43 @@ int OutputFile::addCopiedStream(const AVStream *input, AVStream *&stream)
     stream->codecpar->codec_tag = 0;
     stream->time_base = input->time_base;
     stream->avg_frame_rate = input->avg_frame_rate;
+    keepSampleEntry(input, stream);
+    if (const AVDictionaryEntry *alpha = av_dict_get(input->metadata, "alpha_mode", nullptr, 0))
+        av_dict_set(&stream->metadata, "alpha_mode", alpha->value, 0);
     return MEDIA_OK;
+}
+
+void OutputFile::keepSampleEntry(const AVStream *from, AVStream *to) const
+{
+    const AVCodecParameters *in = from->codecpar;
+    if (!movFamily(m_context->oformat) || in->codec_id != to->codecpar->codec_id)
+        return;
+    const uint32_t tag = in->codec_tag;
+    const bool h264 = tag == MKTAG('a', 'v', 'c', '1') || tag == MKTAG('a', 'v', 'c', '3');
+    const bool hevc = tag == MKTAG('h', 'v', 'c', '1') || tag == MKTAG('h', 'e', 'v', '1');
+    if ((in->codec_id == AV_CODEC_ID_H264 && h264) || (in->codec_id == AV_CODEC_ID_HEVC && hevc))
+        to->codecpar->codec_tag = tag;
+}
+
+void OutputFile::carryTimecode(const AVFormatContext *source, const AVStream *from, AVStream *to,
+                               int64_t since)
+{
+    const AVDictionaryEntry *given = av_dict_get(from->metadata, "timecode", nullptr, 0);
+    if (!given)
+        given = av_dict_get(source->metadata, "timecode", nullptr, 0);
+    if (!given)
+        return;
+    const AVRational rate = from->avg_frame_rate.num > 0 ? from->avg_frame_rate : from->r_frame_rate;
+    AVTimecode timecode;
+    if (since <= 0 || rate.num <= 0 || av_timecode_init_from_string(&timecode, rate, given->value, nullptr) < 0) {
+        av_dict_set(&to->metadata, "timecode", given->value, 0);
+        return;
+    }
+    // Times a rounding apart are the same picture.
+    const int64_t frames = av_rescale_q_rnd(std::max<int64_t>(since - 500, 0), AV_TIME_BASE_Q,
+                                            av_inv_q(rate), AV_ROUND_UP);
+    char text[AV_TIMECODE_STR_SIZE];
+    av_dict_set(&to->metadata, "timecode", av_timecode_make_string(&timecode, text, int(frames)), 0);
 }
 
 int OutputFile::addCover(const AVStream *picture)
@@ -354,7 +390,7 @@ void OutputFile::copyTags(const AVDictionary *tags)
 {
     // Written anew by the muxer, or true of the source file only.
     static const char *const own[] = {"major_brand", "minor_version", "compatible_brands", "encoder",
-                                      "duration",    "handler_name",  "vendor_id"};
+                                      "duration",    "handler_name",  "vendor_id",         "timecode"};
     bool quickTimeKeys = false;
     const AVDictionaryEntry *entry = nullptr;
     while ((entry = av_dict_get(tags, "", entry, AV_DICT_IGNORE_SUFFIX))) {
@@ -391,6 +427,24 @@ int OutputFile::copyLight(const AVStream *from, AVStream *to)
         std::memcpy(copy, data, size);
     }
     return MEDIA_OK;
+}
+
+int OutputFile::copyOrientation(const AVStream *from, AVStream *to)
+{
+    size_t size = 0;
+    const uint8_t *matrix = av_stream_get_side_data(from, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!matrix)
+        return MEDIA_OK;
+    uint8_t *copy = av_stream_new_side_data(to, AV_PKT_DATA_DISPLAYMATRIX, size);
+    if (!copy)
+        return MEDIA_ERR_NO_MEMORY;
+    std::memcpy(copy, matrix, size);
+    return MEDIA_OK;
+}
+
+bool OutputFile::carriesOrientation(const AVOutputFormat *format)
+{
+    return movFamily(format);
 }
 
 bool OutputFile::movFamily(const AVOutputFormat *format)
@@ -443,6 +497,36 @@ int64_t OutputFile::sizeWith(int64_t bytes) const
     return m_headerBytes + m_packetBytes + bytes + overheadPerPacket(bytes) + trailer;
 }
 
+void OutputFile::orderTimes(AVPacket *packet)
+{
+    const AVOutputFormat *format = m_context->oformat;
+    if ((format->flags & AVFMT_NOTIMESTAMPS) || packet->dts == AV_NOPTS_VALUE)
+        return;
+    if (m_lastDts.size() < m_context->nb_streams)
+        m_lastDts.resize(m_context->nb_streams, AV_NOPTS_VALUE);
+    int64_t &last = m_lastDts[size_t(packet->stream_index)];
+    if (packet->pts != AV_NOPTS_VALUE && packet->dts > packet->pts) {
+        // Neither can be trusted: the middle one of the two and the time that would come next.
+        const int64_t next = last != AV_NOPTS_VALUE ? last + 1 : packet->pts;
+        const int64_t middle = std::max(std::min(packet->pts, packet->dts),
+                                        std::min(std::max(packet->pts, packet->dts), next));
+        packet->pts = packet->dts = middle;
+    }
+    if (last != AV_NOPTS_VALUE) {
+        // Strictly later even where the muxer would take an equal time: a reader would otherwise get
+        // two packets of one time back.
+        const int64_t least = last + 1;
+        if (packet->dts < least) {
+            engineTrace("stream %d: decode time %lld after %lld moved on", packet->stream_index,
+                        (long long)packet->dts, (long long)last);
+            if (packet->pts != AV_NOPTS_VALUE && packet->pts >= packet->dts)
+                packet->pts = std::max(packet->pts, least);
+            packet->dts = least;
+        }
+    }
+    last = packet->dts;
+}
+
 int OutputFile::write(AVPacket *packet)
 {
     if (int r = checkStillThere(); r < 0) {
@@ -451,7 +535,13 @@ int OutputFile::write(AVPacket *packet)
     }
     int64_t bytes = packet->size;
     followFlacHeader(packet);
+    orderTimes(packet);
     int err = av_interleaved_write_frame(m_context.get(), packet);
+    // The muxer's own refusal of a packet says nothing of the disk; a failed write says so itself.
+    if (err == AVERROR(EINVAL)) {
+        mediaError(err, "writing a packet", MEDIA_ERR_GENERIC);
+        return MEDIA_ERR_GENERIC;
+    }
     if (err < 0)
         return mediaError(err, "writing a packet", MEDIA_ERR_OUTPUT);
     m_packetBytes += bytes + overheadPerPacket(bytes);

@@ -37,27 +37,47 @@ public:
 
     // Adds a stream that the opened `encoder` fills (its parameters, time base and frame rate).
     int addStream(const AVCodecContext *encoder, AVStream *&stream);
-    // Adds a stream that copies the packets of `input` (its parameters, time base and frame rate; the
-    // muxer picks its own codec tag).
+    // Adds a stream that copies the packets of `input` (its parameters, time base and frame rate), with
+    // what it carries beside them: its sample entry (see keepSampleEntry) and the flag of a VP8/VP9
+    // alpha channel, whose pictures ride in the packets' side data. Elsewhere the muxer picks its tag.
     int addCopiedStream(const AVStream *input, AVStream *&stream);
+    // Keeps `from`'s sample entry (hvc1 or hev1, avc1 or avc3) for `to` of the same codec in the mov
+    // family, whose muxer would otherwise write its own default (hev1 for HEVC, which some players
+    // refuse). Before writeHeader().
+    void keepSampleEntry(const AVStream *from, AVStream *to) const;
+    // Keeps the timecode of the source's video `from` (the stream's, else the file's) for `to`, moved on
+    // to the first picture at or after `since` (microseconds after `from`'s first picture), so that the
+    // output's first picture carries its own. The mov family writes it as a timecode track. Before
+    // writeHeader().
+    static void carryTimecode(const AVFormatContext *source, const AVStream *from, AVStream *to,
+                              int64_t since);
     // Keeps `picture`, a source's cover (an attached picture stream), where the container holds one: as
     // an attached picture in mp3, mp4 and m4a, as an image attachment in Matroska; elsewhere nothing is
     // added. Before writeHeader(), which writes it.
     int addCover(const AVStream *picture);
     // Keeps a source's container tags (recording date, place, title, artist, album...), less those that
-    // describe the source file itself (its brands, the program that wrote it). Before writeHeader().
+    // describe the source file itself (its brands, the program that wrote it) and its timecode, which
+    // goes with the video (carryTimecode). Before writeHeader().
     void copyTags(const AVDictionary *tags);
     // Keeps what a stream's tags say of its recording: its creation time and language.
     static void copyStreamTags(const AVStream *from, AVStream *to);
     // Keeps a stream's mastering-display and light-level data (HDR10), which the container carries.
     static int copyLight(const AVStream *from, AVStream *to);
+    // Keeps a copied picture's stored orientation (its display matrix), for a container that carries it.
+    static int copyOrientation(const AVStream *from, AVStream *to);
+    // Whether the container stores a picture's orientation (the QuickTime family's display matrix), so
+    // that a turned picture may be copied as it is stored.
+    static bool carriesOrientation(const AVOutputFormat *format);
     // Whether the container hides pictures placed before the start (an edit list), so that a copy may
     // start on a key frame before the first picture shown.
     static bool hidesLeadIn(const AVOutputFormat *format);
     // Whether the muxer is the QuickTime one (mp4, mov, 3gp and their kin), with its own options.
     static bool movFamily(const AVOutputFormat *format);
     int writeHeader();
-    // Writes one packet (its time stamps in the stream's time base), taking its data.
+    // Writes one packet (its time stamps in the stream's time base), taking its data. Decode times that
+    // do not increase (a demuxer that gives two packets one time, a seam that meets the copy) are moved
+    // on, as players read them; a packet the muxer still refuses fails with MEDIA_ERR_GENERIC, since
+    // the disk is not at fault.
     int write(AVPacket *packet);
     // The estimated size of the finished file if a packet of `bytes` were written now.
     int64_t sizeWith(int64_t bytes) const;
@@ -83,6 +103,9 @@ private:
     // Detaches and frees our AVIOContext; false when a write or the last flush failed.
     bool closeIo();
     int64_t overheadPerPacket(int64_t bytes) const;
+    // Puts the packet's decode time after the last one of its stream, and no later than its
+    // presentation time where the two disagree.
+    void orderTimes(AVPacket *packet);
     // FLAC: what the muxer's stream header says (the stream's description, then what the encoder's last
     // packet brought), and the samples written; finish() makes the header's count true.
     void followFlacHeader(const AVPacket *packet);
@@ -90,6 +113,7 @@ private:
 
     OutputFormatPtr m_context;
     PacketPtr m_cover; // written right after the header
+    std::vector<int64_t> m_lastDts; // per stream: the decode time last written
     std::vector<uint8_t> m_flacInfo;
     int64_t m_flacSamples = 0;
     std::string m_path;

@@ -29,6 +29,10 @@ struct OutputSettings
     int setAudioBitrate(int kbps);
     int setAudioEncodeContext(int channels, int sampleRate);
     int setOutputPath(const std::string &path);
+
+    // Whether a codec was picked for the sound alone (an audio profile): a container named for sound
+    // as often as for video then holds the sound only.
+    bool asksSoundOnly() const { return videoCodec.empty() && !audioCodec.empty() && audioCodec != "copy"; }
 };
 
 } // namespace engine

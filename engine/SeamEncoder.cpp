@@ -261,6 +261,7 @@ void SeamEncoder::encodeLoop()
         }
     }
     PacketPtr packet = makePacket();
+    int64_t origin = AV_NOPTS_VALUE; // the first picture's time, in the stream's time base
     while (true) {
         FramePtr frame;
         {
@@ -274,6 +275,15 @@ void SeamEncoder::encodeLoop()
         m_changed.notify_all(); // room in the queue
         Stopwatch watch;
         const bool end = !frame;
+        // Counted from the first picture, so that a stream whose times are not on the encoder's grid
+        // (a program stream's start) gets its own times back.
+        const AVRational own = m_encoder.context()->time_base;
+        const bool rescale = m_part.timeBase.num > 0 && av_cmp_q(m_part.timeBase, own) != 0;
+        if (frame && rescale) {
+            if (origin == AV_NOPTS_VALUE)
+                origin = frame->pts;
+            frame->pts = av_rescale_q(frame->pts - origin, m_part.timeBase, own);
+        }
         int r = packet ? m_encoder.send(frame.get()) : MEDIA_ERR_NO_MEMORY;
         frame.reset();
         std::deque<PacketPtr> out;
@@ -284,6 +294,12 @@ void SeamEncoder::encodeLoop()
             if (err < 0) {
                 r = mediaError(err, "encoding a seam");
                 break;
+            }
+            if (rescale) {
+                av_packet_rescale_ts(packet.get(), own, m_part.timeBase);
+                for (int64_t *ts : {&packet->pts, &packet->dts})
+                    if (*ts != AV_NOPTS_VALUE)
+                        *ts += origin;
             }
             PacketPtr shaped = reshape(packet.get());
             av_packet_unref(packet.get());
@@ -309,12 +325,13 @@ void SeamEncoder::encodeLoop()
 
 PacketPtr SeamEncoder::reshape(AVPacket *packet) const
 {
-    // libx264 writes start codes; the stream's packets carry lengths.
+    // libx264 writes start codes; the stream's packets carry lengths (none: start codes, as MPEG-2's).
     PacketPtr out = makePacket();
     if (!out)
         return nullptr;
     av_packet_move_ref(out.get(), packet);
-    return AvcConfiguration::toLengthPrefixed(out.get(), m_nalLength) ? std::move(out) : nullptr;
+    return m_nalLength == 0 || AvcConfiguration::toLengthPrefixed(out.get(), m_nalLength) ? std::move(out)
+                                                                                          : nullptr;
 }
 
 } // namespace engine

@@ -39,10 +39,14 @@ public:
         bool startsWithKey = false;
         // H.264: packets of pictures that are not kept and that nothing refers to are not decoded.
         bool passesDisposable = false;
+        // The pictures' and the packets' time base (the stream's), where the encoder counts in another
+        // (MPEG-2 counts in pictures); {0, 1}: the encoder's own.
+        AVRational timeBase{0, 1};
     };
 
     // Starts decoding: `decoder` (opened) decodes the packets pushed, and the pictures `part` keeps wait
-    // for the encoder (startEncoding). The encoder's packets get `nalLength`-byte lengths. `stop` (may
+    // for the encoder (startEncoding). The encoder's packets get `nalLength`-byte lengths (0: they are
+    // written as the encoder makes them). `stop` (may
     // be null) ends the work and the caller's waits.
     SeamEncoder(Decoder decoder, int nalLength, Part part, const std::atomic<bool> *stop = nullptr);
     ~SeamEncoder();

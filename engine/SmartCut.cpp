@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -130,6 +131,11 @@ bool SmartCut::fits(const AVOutputFormat *format)
     return false;
 }
 
+bool SmartCut::fits(const AVOutputFormat *format, AVCodecID codec)
+{
+    return MpegVideoSeams::handles(codec) || fits(format);
+}
+
 bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
 {
     const auto began = std::chrono::steady_clock::now();
@@ -162,7 +168,8 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
     // writes the first of them. (HEVC seams carry theirs in band.)
     const auto scanned = std::chrono::steady_clock::now();
     AvcConfiguration configuration;
-    if (!m_hevc) {
+    const bool avc = !m_hevc && !m_mpeg;
+    if (avc) {
         configuration.parse(m_input.stream(m_stream)->codecpar);
         std::vector<bool> used = configuration.usedIds();
         m_setId = 0;
@@ -172,13 +179,14 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
         if (m_setId == 0)
             return refuse("no free parameter-set ids");
     }
-    const char *noEncoder = m_hevc ? "libx265 does not open with the source's settings"
-                                   : "libx264 does not open with the source's settings";
+    const char *noEncoder = m_hevc   ? "libx265 does not open with the source's settings"
+                            : m_mpeg ? "the MPEG-2 encoder does not open with the source's settings"
+                                     : "libx264 does not open with the source's settings";
     if ((m_headNeeded || m_tail) && openEncoder(m_opened, m_sets) < 0)
         return refuse(noEncoder);
     if (m_deferred)
         m_opened = Encoder(); // begin() opens another: a job may plan many cuts before it runs them
-    if (!m_hevc) {
+    if (avc) {
         configuration.addFromAnnexB(m_sets.data(), m_sets.size());
         m_configuration = configuration;
     }
@@ -219,8 +227,10 @@ bool SmartCut::checkStream()
     const AVStream *stream = m_input.stream(m_stream);
     const AVCodecParameters *p = stream->codecpar;
     m_hevc = p->codec_id == AV_CODEC_ID_HEVC;
+    if (MpegVideoSeams::handles(p->codec_id))
+        return checkMpegStream();
     if (p->codec_id != AV_CODEC_ID_H264 && !m_hevc)
-        return refuse("only H.264 and HEVC are cut smartly");
+        return refuse("only H.264, HEVC and MPEG-2 are cut smartly");
     if (m_hevc && !checkHevcStream())
         return false;
     if (!m_hevc) {
@@ -268,8 +278,26 @@ bool SmartCut::checkHevcStream()
     return true;
 }
 
+bool SmartCut::checkMpegStream()
+{
+    const AVStream *stream = m_input.stream(m_stream);
+    m_mpeg = true;
+    m_nalLength = 0;
+    const AVRational rate = m_input.frameRate(m_stream);
+    if (rate.num <= 0)
+        return refuse("no frame rate");
+    if (const char *why = MpegVideoSeams::refusal(stream, rate))
+        return refuse(why);
+    m_frameTicks = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), stream->time_base));
+    // Until the scan measures it: the longest GOP a DVD holds.
+    m_gop = int(std::lround(av_q2d(rate) * 0.6));
+    return true;
+}
+
 bool SmartCut::holdsIdr(const AVPacket *packet) const
 {
+    if (m_mpeg)
+        return true; // every key frame is a start; its leading pictures go to the head
     const size_t size = size_t(packet->size);
     return m_hevc ? HevcConfiguration::holdsIdr(packet->data, size, m_nalLength)
                   : AvcConfiguration::holdsIdr(packet->data, size, m_nalLength);
@@ -327,6 +355,7 @@ bool SmartCut::readVideo(ScannedPacket &scanned, std::vector<PacketPtr> *keep)
     while (m_input.read(m_packet.get()) >= 0) {
         AVPacket *packet = m_packet.get();
         if (packet->stream_index == m_stream) {
+            fillTime(packet);
             scanned.pts = packet->pts;
             scanned.decodeTs = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
             scanned.key = isKey(packet);
@@ -354,11 +383,21 @@ bool SmartCut::scanStart()
     if (m_input.seek(m_cutStart) < 0)
         return refuse("the input does not seek");
     bool first = true;
+    int64_t landedKey = AV_NOPTS_VALUE;
     ScannedPacket scanned;
     // The head's packets, kept (up to a bound) to be decoded while the rest is planned.
     std::vector<PacketPtr> read;
     int64_t readBytes = 0;
     bool keep = !m_deferred;
+    // The last picture shown before the cut start: on screen there.
+    int64_t onScreen = AV_NOPTS_VALUE;
+    auto holdOnScreen = [&] {
+        const int64_t frame = av_rescale_q(m_frameTicks, m_input.stream(m_stream)->time_base, AV_TIME_BASE_Q);
+        // (Without a next picture the last one ended with the pictures' end.)
+        if (m_holdsOnScreen && onScreen != AV_NOPTS_VALUE && m_firstKept != AV_NOPTS_VALUE &&
+            fileTime(m_firstKept) > m_cutStart + frame)
+            m_firstKept = onScreen;
+    };
     for (int guard = 0; guard < kScanLimit && readVideo(scanned, keep ? &read : nullptr); ++guard) {
         auto [ts, decodeTs, key, idr, size] = scanned;
         if (keep && (readBytes += read.back()->size) > kPrefeedBytes) {
@@ -369,34 +408,60 @@ bool SmartCut::scanStart()
             return refuse("packets without timestamps");
         if (first && !key)
             return refuse("the seek does not land on a key frame");
+        if (key && !(fileTime(ts) >= m_cutStart - kHalf))
+            landedKey = ts; // the last key frame before the range
         first = false;
         if (pastEnd(decodeTs))
             break;
         bool afterStart = fileTime(ts) >= m_cutStart - kHalf;
+        if (!afterStart && (onScreen == AV_NOPTS_VALUE || ts > onScreen))
+            onScreen = ts;
         if (afterStart && !pastEnd(ts))
             m_firstKept = m_firstKept == AV_NOPTS_VALUE ? ts : std::min(m_firstKept, ts);
         if (key && afterStart) {
             if (pastEnd(ts))
                 break;
-            if (!idr)
+            if (!idr && !m_hevc)
                 return refuse("key frames that are not IDR pictures (open GOP)");
+            holdOnScreen();
             m_copyStart = ts;
             m_headDelay = decodeTs != ts ? std::max<int64_t>(0, ts - decodeTs) : 0;
-            m_headNeeded = m_firstKept < ts;
-            if (keep && m_headNeeded) {
+            // MPEG-2: the key frame is decoded one picture ahead of its display once its leading
+            // pictures are gone (see holdKey()), and the seams likewise.
+            if (m_mpeg)
+                m_headDelay = m_frameTicks;
+            if (m_mpeg && landedKey != AV_NOPTS_VALUE && landedKey < ts)
+                m_gop = int(std::max<int64_t>(1, (ts - landedKey + m_frameTicks / 2) / m_frameTicks));
+            // MPEG-2: the pictures after the key frame that show before it (an open GOP's B-pictures)
+            // refer to the GOP before: those in the range are encoded with the head.
+            ScannedPacket leading;
+            while (m_mpeg && readVideo(leading) && leading.pts != AV_NOPTS_VALUE && leading.pts < ts)
+                if (fileTime(leading.pts) >= m_cutStart - kHalf && !pastEnd(leading.pts))
+                    m_firstKept = std::min(m_firstKept, leading.pts);
+            if (keep) {
                 read.pop_back(); // the key frame the copy starts on
                 m_prefeed = std::move(read);
             }
-            // HEVC allows pictures after a key frame that show before it (leading pictures): the copy
-            // would show them twice, or lose them where it stops. Key frames are alike in a stream.
+            // Pictures coded after the key frame that show before it (an open GOP's leading pictures)
+            // may refer to pictures before it: they are not copied, and the head encodes those kept.
             ScannedPacket next;
-            if (m_hevc && readVideo(next) && next.pts != AV_NOPTS_VALUE && next.pts < ts)
-                return refuse("key frames with pictures shown before them (leading pictures)");
+            while (!m_mpeg && readVideo(next) && next.pts != AV_NOPTS_VALUE && next.pts < ts) {
+                if (!m_hevc)
+                    return refuse("key frames with pictures shown before them (leading pictures)");
+                if (fileTime(next.pts) >= m_cutStart - kHalf) {
+                    m_firstKept = std::min(m_firstKept, next.pts);
+                    m_leadingKept = true;
+                }
+            }
+            m_headNeeded = m_firstKept < ts;
+            if (!m_headNeeded)
+                m_prefeed.clear();
             return true;
         }
     }
     // No key frame inside the range: the matched encoder makes all of it, so that pieces cut from one
     // source still join by stream copy.
+    holdOnScreen();
     if (m_firstKept == AV_NOPTS_VALUE)
         return refuse("no picture in the range");
     m_headNeeded = true;
@@ -412,15 +477,21 @@ bool SmartCut::scanEnd()
     bool tailCopies = false;
     // The pictures of the packets from `inside` on, in decode order, up to where the scan stopped.
     std::vector<int64_t> order;
+    // Of those, how many come before the first key frame past the end (a copied run stops there).
+    size_t beforeEndKey = 0;
+    // Whether that key frame has leading pictures shown before the end (an open GOP).
+    bool endLeads = false;
     bool complete = false;
     int64_t target = m_cutEnd;
     for (int attempt = 0; attempt < 8 && inside.pts == AV_NOPTS_VALUE; ++attempt) {
         if (m_input.seek(target) < 0)
             return refuse("the input does not seek");
         int64_t landed = AV_NOPTS_VALUE;
+        int64_t endKey = AV_NOPTS_VALUE; // the first key frame past the end
         bool seenPastEnd = false;
         complete = false;
         tailCopies = false;
+        endLeads = false;
         ScannedPacket scanned;
         int guard = 0;
         for (; guard < kScanLimit; ++guard) {
@@ -433,22 +504,34 @@ bool SmartCut::scanEnd()
                 return refuse("packets without timestamps");
             if (landed == AV_NOPTS_VALUE)
                 landed = std::min(ts, decodeTs);
+            // Past the key frame after the end, only its leading pictures (coded right after it) may
+            // still show before the end.
+            if (endKey != AV_NOPTS_VALUE && ts > endKey) {
+                complete = true;
+                break;
+            }
+            if (key && endKey == AV_NOPTS_VALUE && fileTime(ts) >= m_cutEnd - kHalf) {
+                if (fileTime(ts) <= m_cutEnd + kSameTime)
+                    onEnd = {ts, idr};
+                endKey = ts;
+                beforeEndKey = order.size();
+                if (!m_hevc) {
+                    complete = true; // H.264: IDR pictures only, which have no leading pictures
+                    break;
+                }
+            }
+            endLeads |= endKey != AV_NOPTS_VALUE && ts < endKey && !pastEnd(ts);
             if (key && fileTime(ts) < m_cutEnd - kHalf && ts >= m_copyStart) {
                 inside = {ts, idr};
                 tailCopies = true;
                 seenPastEnd = false;
                 order.assign(1, ts);
-            } else if (inside.pts != AV_NOPTS_VALUE) {
+            } else if (inside.pts != AV_NOPTS_VALUE && !(inside.pts == m_copyStart && ts < inside.pts)) {
+                // (The leading pictures of the key frame the copy starts on are the head's.)
                 seenPastEnd |= pastEnd(ts);
                 tailCopies &= !(seenPastEnd && !pastEnd(ts));
                 if (!(key && pastEnd(ts)))
                     order.push_back(ts);
-            }
-            if (key && fileTime(ts) >= m_cutEnd - kHalf) {
-                if (fileTime(ts) <= m_cutEnd + kSameTime)
-                    onEnd = {ts, idr};
-                complete = true;
-                break;
             }
             // Every later packet decodes, so shows, after the end.
             if (fileTime(decodeTs) >= m_cutEnd + kSameTime) {
@@ -456,19 +539,22 @@ bool SmartCut::scanEnd()
                 break;
             }
         }
+        if (endKey == AV_NOPTS_VALUE)
+            beforeEndKey = order.size();
         tailCopies &= complete;
         if (landed == AV_NOPTS_VALUE || fileTime(landed) <= fileTime(m_copyStart))
             break;
         target = fileTime(landed) - kSameTime; // landed past the range's last key frame: look earlier
     }
-    if (onEnd.pts != AV_NOPTS_VALUE && onEnd.idr && onEnd.pts > m_copyStart) {
+    // (H.264 pictures are not scanned past the key frame: only an IDR picture has no leading pictures.)
+    if (onEnd.pts != AV_NOPTS_VALUE && (m_hevc ? !endLeads : onEnd.idr) && onEnd.pts > m_copyStart) {
         m_copyEnd = onEnd.pts;
         m_tail = false;
         return true;
     }
     if (inside.pts == AV_NOPTS_VALUE)
         return refuse("no key frame found before the cut end");
-    if (!inside.idr)
+    if (!inside.idr && !m_hevc)
         return refuse("key frames that are not IDR pictures (open GOP)");
     // A copied tail needs no encoder: the copy goes on up to the cut end.
     m_tail = !tailCopies;
@@ -476,11 +562,15 @@ bool SmartCut::scanEnd()
     m_tailFrom = inside.pts;
     m_tailCopied = 0;
     if (m_tail && complete)
-        copiedTailRun(order);
+        copiedTailRun(order, beforeEndKey);
+    // An open GOP's key frame has leading pictures right after it, shown before it: a copied run takes
+    // them with it; the tail's decoder, starting on the key frame, could not make them.
+    if (m_tail && !inside.idr && m_copyEnd != m_copyStart && m_tailCopied == 0)
+        return refuse("a tail that starts on a key frame that is not an IDR picture");
     return true;
 }
 
-void SmartCut::copiedTailRun(const std::vector<int64_t> &order)
+void SmartCut::copiedTailRun(const std::vector<int64_t> &order, size_t limit)
 {
     // The longest run of the tail's packets, from its key frame in decode order, that holds only
     // pictures kept and every picture shown before its last one: copied, it decodes and shows alone, and
@@ -490,7 +580,7 @@ void SmartCut::copiedTailRun(const std::vector<int64_t> &order)
     for (size_t i = order.size(); i-- > 0;)
         laterKept[i] = std::min(laterKept[i + 1], pastEnd(order[i]) ? INT64_MAX : order[i]);
     int64_t shownUpTo = INT64_MIN;
-    for (size_t i = 0; i < order.size() && !pastEnd(order[i]); ++i) {
+    for (size_t i = 0; i < limit && !pastEnd(order[i]); ++i) {
         shownUpTo = std::max(shownUpTo, order[i]);
         if (shownUpTo < laterKept[i + 1] && laterKept[i + 1] != INT64_MAX) {
             m_tailCopied = int(i + 1);
@@ -501,9 +591,11 @@ void SmartCut::copiedTailRun(const std::vector<int64_t> &order)
 
 int SmartCut::openEncoder(Encoder &encoder, std::vector<uint8_t> &sets)
 {
-    if (m_hevc) {
+    if (m_hevc || m_mpeg) {
         sets.clear();
-        return openHevcEncoder(encoder);
+        return m_hevc ? openHevcEncoder(encoder)
+                      : MpegVideoSeams::openEncoder(encoder, m_input.stream(m_stream), m_input.frameRate(m_stream),
+                                                    m_gop, m_bitRate, m_rateIsCap);
     }
     const AVStream *stream = m_input.stream(m_stream);
     const AVCodecParameters *p = stream->codecpar;
@@ -569,7 +661,10 @@ int SmartCut::openHevcEncoder(Encoder &encoder)
     AVDictionary *options = nullptr;
     av_dict_set(&options, "profile", x265Profile(p->profile, p->format), 0);
     av_dict_set(&options, "preset", "ultrafast", 0);
-    std::string params = "repeat-headers=1:info=0:aud=0:open-gop=0:scenecut=0:bframes=0:log-level=error";
+    // No look-ahead, as for H.264: a seam is a few seconds, and under the rate cap a look-ahead's plan
+    // starved the last pictures before a copied key frame.
+    std::string params =
+        "repeat-headers=1:info=0:aud=0:open-gop=0:scenecut=0:bframes=0:rc-lookahead=0:log-level=error";
     // The source's level and tier, so that the seams ask no more of a decoder than the source does.
     if (p->level > 0) {
         char level[16];
@@ -590,8 +685,8 @@ int SmartCut::openHevcEncoder(Encoder &encoder)
 
 int SmartCut::describe(AVCodecParameters *parameters) const
 {
-    // HEVC: the source's configuration as it is; the seams carry their sets in band.
-    return m_hevc ? MEDIA_OK : m_configuration.store(parameters);
+    // HEVC and MPEG-2: the source's configuration as it is; the seams carry their sets in band.
+    return m_hevc || m_mpeg ? MEDIA_OK : m_configuration.store(parameters);
 }
 
 int SmartCut::writeKeyAfterSeam(AVPacket *packet)
@@ -601,7 +696,15 @@ int SmartCut::writeKeyAfterSeam(AVPacket *packet)
     PacketPtr withSets = HevcConfiguration::withSets(packet, m_hevcConfiguration.parameterSets());
     if (!withSets)
         return MEDIA_ERR_NO_MEMORY;
+    // Its leading pictures are not copied (the head encodes those kept): nothing before it is needed.
+    HevcConfiguration::markBrokenLink(withSets->data, size_t(withSets->size), m_nalLength);
     return m_write(withSets.get());
+}
+
+int SmartCut::writeCopied(AVPacket *packet)
+{
+    // The copy's first key frame follows a seam even where the tail's copied run starts on it.
+    return isKey(packet) && packet->pts == m_copyStart ? writeKeyAfterSeam(packet) : m_write(packet);
 }
 
 bool SmartCut::pastEnd(int64_t ts) const
@@ -609,8 +712,21 @@ bool SmartCut::pastEnd(int64_t ts) const
     return m_cutEnd > 0 && fileTime(ts) >= m_cutEnd - kHalf;
 }
 
+void SmartCut::fillTime(AVPacket *packet)
+{
+    if (!m_mpeg)
+        return;
+    m_gopIndex = isKey(packet) ? 0 : m_gopIndex >= 0 ? m_gopIndex + 1 : -1;
+    const int reference = MpegVideoSeams::temporalReference(packet);
+    // Decode times run a picture ahead of the display: a picture shows as many places after its
+    // decode time as its display place in the GOP is after its decode place, and one more.
+    if (packet->pts == AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE && m_gopIndex >= 0 && reference >= 0)
+        packet->pts = packet->dts + (reference - m_gopIndex + 1) * m_frameTicks;
+}
+
 int SmartCut::handle(AVPacket *packet)
 {
+    fillTime(packet);
     int64_t ts = packet->pts;
     int64_t decodeTs = packet->dts != AV_NOPTS_VALUE ? packet->dts : ts;
     // Every picture before the end has been sent once a packet decodes after it.
@@ -628,12 +744,45 @@ int SmartCut::handle(AVPacket *packet)
     if (m_phase == Phase::Head) {
         if (!(isKey(packet) && ts == m_copyStart))
             return m_encoding ? feed(packet) : MEDIA_OK;
-        // The head's input ends here; its threads finish it while the next packet is read.
-        int r = m_encoding ? drainPart() : MEDIA_OK;
-        if (r < 0)
-            return r;
-        m_phase = Phase::Copy;
+        if (m_mpeg)
+            return holdKey(packet);
+        // The key frame the copy starts on waits for its leading pictures, coded after it: the head's
+        // decoder needs it for those it keeps, and the copy leaves them all out.
+        m_key = makePacket();
+        if (!m_key || av_packet_ref(m_key.get(), packet) < 0)
+            return MEDIA_ERR_NO_MEMORY;
+        m_phase = Phase::Leading;
+        return m_encoding && m_leadingKept ? feed(packet) : MEDIA_OK;
     }
+    if (m_phase == Phase::Copy && m_heldKey) {
+        if (ts < m_copyStart)
+            return m_encoding ? feed(packet) : MEDIA_OK; // shown before the key frame: the head's
+        if (int r = releaseKey(); r < 0)
+            return r;
+    }
+    if (m_phase == Phase::Leading) {
+        if (ts != AV_NOPTS_VALUE && ts < m_copyStart)
+            return m_encoding && m_leadingKept ? feed(packet) : MEDIA_OK;
+        if (int r = endLeading(); r < 0 || m_phase == Phase::Done)
+            return r;
+    }
+    return handleCopied(packet, lastSent);
+}
+
+int SmartCut::endLeading()
+{
+    // The head's input ends here; its threads finish it while the next packet is read.
+    int r = m_encoding ? drainPart() : MEDIA_OK;
+    if (r < 0)
+        return r;
+    m_phase = Phase::Copy;
+    PacketPtr key = std::move(m_key);
+    return handleCopied(key.get(), false);
+}
+
+int SmartCut::handleCopied(AVPacket *packet, bool lastSent)
+{
+    const int64_t ts = packet->pts;
     if (m_phase == Phase::Copy) {
         if (m_copyEnd == AV_NOPTS_VALUE && pastEnd(ts)) {
             m_phase = Phase::Done; // the copy ran up to the cut end: no kept packet follows
@@ -645,7 +794,7 @@ int SmartCut::handle(AVPacket *packet)
             int r = completePart();
             if (r < 0)
                 return r;
-            return isKey(packet) && ts == m_copyStart ? writeKeyAfterSeam(packet) : m_write(packet);
+            return writeCopied(packet);
         }
         if (int r = completePart(); r < 0)
             return r;
@@ -658,7 +807,9 @@ int SmartCut::handle(AVPacket *packet)
             return r;
         m_encoding = true;
         m_tailToCopy = m_tailCopied;
-        m_delay = packet->dts != AV_NOPTS_VALUE ? std::max<int64_t>(0, ts - packet->dts) : 0;
+        m_delay = m_mpeg                        ? m_frameTicks
+                  : packet->dts != AV_NOPTS_VALUE ? std::max<int64_t>(0, ts - packet->dts)
+                                                  : 0;
     }
     if (m_phase != Phase::Tail)
         return MEDIA_OK;
@@ -669,15 +820,46 @@ int SmartCut::handle(AVPacket *packet)
         if (int r = feed(packet); r < 0)
             return r;
         m_lastTailDts = packet->dts;
-        return m_write(packet);
+        return writeCopied(packet);
     }
     return lastSent ? finish() : feed(packet);
 }
 
+int SmartCut::holdKey(AVPacket *packet)
+{
+    // The key frame is a reference of the pictures that show before it: the head decodes it too.
+    if (m_encoding)
+        if (int r = feed(packet); r < 0)
+            return r;
+    m_heldKey = MpegVideoSeams::cleanStart(packet, m_input.stream(m_stream)->codecpar);
+    if (!m_heldKey)
+        return MEDIA_ERR_NO_MEMORY;
+    // Its leading pictures are not copied: it is decoded right before it shows, as in a closed GOP, so
+    // the head's pictures fit below it a picture apart.
+    if (m_heldKey->pts != AV_NOPTS_VALUE && m_heldKey->dts != AV_NOPTS_VALUE)
+        m_heldKey->dts = std::max(m_heldKey->dts, m_heldKey->pts - m_frameTicks);
+    m_phase = Phase::Copy;
+    return MEDIA_OK;
+}
+
+int SmartCut::releaseKey()
+{
+    int r = m_encoding ? drainPart() : MEDIA_OK;
+    if (r >= 0)
+        r = completePart();
+    PacketPtr key = std::move(m_heldKey);
+    return r < 0 ? r : m_write(key.get());
+}
+
 int SmartCut::finish()
 {
+    if (m_heldKey)
+        if (int r = releaseKey(); r < 0)
+            return r;
     int r = MEDIA_OK;
-    if ((m_phase == Phase::Head || m_phase == Phase::Tail) && m_encoding)
+    if (m_phase == Phase::Leading)
+        r = endLeading(); // the input ended among the leading pictures
+    if (r >= 0 && (m_phase == Phase::Head || m_phase == Phase::Tail) && m_encoding)
         r = drainPart();
     if (r >= 0)
         r = completePart();
@@ -698,7 +880,8 @@ int SmartCut::startPart(bool head)
         return ts >= from && (before != AV_NOPTS_VALUE ? ts < before : !pastEnd(ts));
     };
     part.startsWithKey = !head;
-    part.passesDisposable = !m_hevc;
+    part.passesDisposable = !m_hevc && !m_mpeg;
+    part.timeBase = m_input.stream(m_stream)->time_base;
     m_seams = std::make_unique<SeamEncoder>(std::move(decoder), m_nalLength, std::move(part), m_stop);
     return MEDIA_OK;
 }

@@ -18,6 +18,10 @@
 // HEVC seams carry their sets in band under the source's ids instead (see HevcConfiguration), and the
 // source's sets are put back in band on the first copied key frame after a seam.
 //
+// MPEG-2 seams are made by FFmpeg's own encoder matched to the stream (see MpegVideoSeams): the stream
+// carries its sequence headers in band, so its description stays the source's. The B-pictures that
+// follow the copy's first key frame but show before it are encoded with the head.
+//
 // plan() decides, before anything is written, whether the cut can be made so, and logs why not: the
 // caller then re-encodes the whole range as before. After plan() succeeded, the caller seeks to the
 // cut start and hands every packet of the video stream to handle(), in file order, then calls finish().
@@ -26,6 +30,7 @@
 #include "engine/FFmpeg.h"
 #include "engine/HevcConfiguration.h"
 #include "engine/InputFile.h"
+#include "engine/MpegVideoSeams.h"
 #include "engine/SeamEncoder.h"
 
 #include <atomic>
@@ -67,8 +72,15 @@ public:
     void setDeferred() { m_deferred = true; }
     // Starts a deferred cut. MEDIA_OK or below 0.
     int begin();
+    // Before plan(): where the next picture comes more than a frame after the cut start (a still of a
+    // variable-rate recording), the cut starts with the picture on screen there, which the head encodes;
+    // its timestamp stays its own (before the cut start), for the caller to place at the cut start.
+    void setHoldsPictureOnScreen() { m_holdsOnScreen = true; }
     // Whether `format` carries the merged parameter sets (mp4, mov, m4v, Matroska).
     static bool fits(const AVOutputFormat *format);
+    // Whether `format` carries seams of a `codec` stream: MPEG-2 brings its headers in band, so every
+    // container that takes the codec does.
+    static bool fits(const AVOutputFormat *format, AVCodecID codec);
 
     // Threads for the seams' decoder and encoder (chosen by plan()).
     struct Threads
@@ -91,7 +103,7 @@ public:
     int finish();
 
 private:
-    enum class Phase { Head, Copy, Tail, Done };
+    enum class Phase { Head, Leading, Copy, Tail, Done };
     struct KeyFrame
     {
         int64_t pts = AV_NOPTS_VALUE;
@@ -122,16 +134,30 @@ private:
     bool checkStream();
     bool scanStart();
     bool scanEnd();
-    // Sets m_tailCopied and m_tailFrom from the pictures of the tail's packets in decode order.
-    void copiedTailRun(const std::vector<int64_t> &order);
+    // Sets m_tailCopied and m_tailFrom from the pictures of the tail's packets in decode order, of which
+    // the first `limit` may be copied.
+    void copiedTailRun(const std::vector<int64_t> &order, size_t limit);
     // Opens a seam encoder; `sets` gets its parameter sets (start codes; HEVC: none, they are in band).
     int openEncoder(Encoder &encoder, std::vector<uint8_t> &sets);
     int openHevcEncoder(Encoder &encoder);
     bool checkHevcStream();
+    bool checkMpegStream();
     // Whether a packet holds an IDR picture.
     bool holdsIdr(const AVPacket *packet) const;
     // Writes a copied key frame that follows a seam: HEVC gets the source's parameter sets back first.
     int writeKeyAfterSeam(AVPacket *packet);
+    // MPEG-2: the copy's first key frame waits while the pictures after it that show before it go to the
+    // head; the first that shows after it ends the head, which is written before the key frame.
+    int holdKey(AVPacket *packet);
+    int releaseKey();
+    // MPEG-2: gives a packet without a presentation time the one its place in its GOP implies.
+    void fillTime(AVPacket *packet);
+    // Writes a copied packet (the copy's first key frame as writeKeyAfterSeam does).
+    int writeCopied(AVPacket *packet);
+    // Ends the leading pictures of the key frame the copy starts on, and goes on with that key frame.
+    int endLeading();
+    // Handles a packet from the key frame the copy starts on (Copy and Tail phases).
+    int handleCopied(AVPacket *packet, bool lastSent);
     // Starts the decoding of an encoded part (the head, or the tail).
     int startPart(bool head);
     // Starts its encoding, with the encoder plan() opened if it is still unused, else with another
@@ -159,11 +185,17 @@ private:
     AvcConfiguration m_configuration; // the source's parameter sets and the seams'
     bool m_hevc = false;
     HevcConfiguration m_hevcConfiguration;  // HEVC: the source's parameter sets
+    bool m_mpeg = false;                    // MPEG-2 video
+    int m_gop = 0;                          // MPEG-2: the source's pictures from one key frame to the next
+    PacketPtr m_heldKey;                    // MPEG-2: the copy's first key frame, made a clean start
+    int m_gopIndex = -1; // MPEG-2: the packet's place in decode order from the last key frame (-1: none)
     int64_t m_firstKept = AV_NOPTS_VALUE;   // timestamps of the input stream
     int64_t m_copyStart = AV_NOPTS_VALUE;   // the key frame the copy starts on (none: all is encoded)
     int64_t m_copyEnd = AV_NOPTS_VALUE;     // the key frame the copy stops before, or the tail's copied run
                                             // starts on (none: to the cut end)
     bool m_headNeeded = false;              // pictures before m_copyStart are kept
+    bool m_leadingKept = false;             // some of them are coded after it (an open GOP)
+    PacketPtr m_key;                        // m_copyStart's packet, held while its leading pictures pass
     bool m_tail = false;                    // pictures from m_tailFrom to the cut end are encoded
     int64_t m_tailFrom = AV_NOPTS_VALUE;    // the first picture the tail encodes
     int m_tailCopied = 0;                   // packets from m_copyEnd on copied before the tail's encoding
@@ -187,6 +219,7 @@ private:
     bool m_finishing = false;             // a part's input has ended; its packets are still to come
     bool m_encoding = false;
     bool m_deferred = false; // see setDeferred()
+    bool m_holdsOnScreen = false; // see setHoldsPictureOnScreen()
     PacketPtr m_packet;
 };
 

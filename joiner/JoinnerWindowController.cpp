@@ -380,10 +380,12 @@ void JoinnerWindowController::initBottomView()
     bottom->setCornerRadius(5);
     bottom->setBorderWidth(2);
     m_contentBackgroundView = bottom;
-    // Dark, not white: the captions stand on the white panel.
-    m_outputLabel = ToolWidgets::label(platform::makeRect(8, 10, 110, 18),
+    // Dark, not white: the captions stand on the white panel. The caption has the room left of the
+    // folder pop-up; a longer one wraps or shrinks there.
+    m_outputLabel = ToolWidgets::label(platform::makeRect(8, 4, 85 - kMargin - 8 - 2, 32),
                                        text("outputFolderLabelstringValue"), bottom, 13);
-    auto *folderHost = new platform::View(platform::makeRect(120, 4, 223, 32), bottom);
+    // The pop-up stands in the window's content view, over the panel.
+    auto *folderHost = new platform::View(platform::makeRect(85, 8, 223, 32), m_content);
     m_folderChooser = std::make_unique<OutputFolderChooser>(folderHost);
     m_openOutputFolderBtn = new PNQButton(platform::makeRect(350, 6, 28, 28), bottom);
     m_openOutputFolderBtn->setNormalImage(image(QStringLiteral("SubFun/btnBrowse_Down.png")));
@@ -595,10 +597,10 @@ void JoinnerWindowController::seekPreview(double seconds)
     showPreviewPosition();
 }
 
-// The position label shows where the preview is, whatever moved it.
+// The position label shows the picture on screen, whatever moved the preview.
 void JoinnerWindowController::showPreviewPosition()
 {
-    m_leftTimeLabel->setText(HelpClass::returnTimeToStr(float(m_preview.currentTime())));
+    m_leftTimeLabel->setText(HelpClass::returnTimeToStr(float(m_preview.shownTime())));
 }
 
 // The selected clip's range in the trim panel, on the bar (as fractions of the clip) and as a length.
@@ -902,12 +904,13 @@ void JoinnerWindowController::setdefaultFormat(const std::shared_ptr<SimpleData>
 
 void JoinnerWindowController::startJoinnerAction()
 {
+    // The list cannot empty while a join runs (its editing is off), so a running join is always cancelled.
+    if (fileList()->isEmpty())
+        return;
     if (convertstart()) {
         m_exportRun->cancel();
         return;
     }
-    if (fileList()->isEmpty())
-        return;
     pause();
 
     QStringList skipped;

@@ -86,8 +86,13 @@ public:
     // continues from `time`.
     // currentTime() reports the asked time at once; the picture follows from the player's thread.
     void seekTime(platform::CMTime time);
-    // The position (microseconds timescale): the playing clock while playing, else the last position
-    // sought or reached.
+    // A part of the file that playback jumps over, [start, end): while playing, no picture and no sound
+    // of it is shown or heard, whatever the load on the machine; reaching its start goes on from its end
+    // (a section that runs to the file's end ends playback there), and play() or a seek into it goes on
+    // from its end. Paused, a seek still shows it. `end` not after `start` removes it.
+    void setSkippedSection(platform::CMTime start, platform::CMTime end);
+    // The position (microseconds timescale): the playing clock while playing (never inside the skipped
+    // section), else the last position sought or reached.
     platform::CMTime currentTime() const;
     // The time of the picture on screen (microseconds timescale): a seek's picture, which may start a
     // little after the time sought, or the picture playback shows now. Waits a bounded while for a

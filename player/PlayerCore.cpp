@@ -91,6 +91,9 @@ void PlayerCore::play()
         requestSeekLocked(0);
     m_ended = false;
     m_playing = true;
+    // From inside the skipped section: on from its end (one that runs to the end ends playback at once).
+    if (skippedLocked(m_position) && m_skipEnd < m_duration)
+        requestSeekLocked(m_skipEnd);
     restartClockLocked(m_position);
     lock.unlock();
     m_output->setPaused(false);
@@ -103,6 +106,14 @@ void PlayerCore::pause()
     if (m_quit || !m_playing)
         return;
     m_position = clockLocked();
+    // Paused while the jump over the skipped section is due: the picture is the one after it, or the one
+    // before it when nothing follows it.
+    if (skippedLocked(m_position)) {
+        if (m_skipEnd < m_duration)
+            requestSeekLocked(m_skipEnd);
+        else
+            m_position = std::max<int64_t>(0, m_skipStart - kSeekSlackUs - 1);
+    }
     m_playing = false;
     // The pictures may run behind the clock (a busy machine): the worker shows the paused moment's frame,
     // so the picture matches the time the window shows and a capture takes.
@@ -133,7 +144,46 @@ void PlayerCore::seek(int64_t us)
     std::lock_guard lock(m_mutex);
     if (m_quit)
         return;
-    requestSeekLocked(std::clamp<int64_t>(us, 0, m_duration));
+    us = std::clamp<int64_t>(us, 0, m_duration);
+    if (m_playing && skippedLocked(us))
+        us = std::min(m_skipEnd, m_duration);
+    requestSeekLocked(us);
+}
+
+void PlayerCore::setSkippedSection(int64_t startUs, int64_t endUs)
+{
+    std::lock_guard lock(m_mutex);
+    m_skipStart = startUs;
+    m_skipEnd = std::max(startUs, endUs);
+    // Already inside it: the worker jumps at its next step.
+    m_wake.notify_all();
+}
+
+bool PlayerCore::skippedLocked(int64_t us) const
+{
+    // Timestamps are rounded: a picture starting within the slack of a bound counts as starting at it.
+    return m_skipEnd > m_skipStart && us >= m_skipStart - kSeekSlackUs && us < m_skipEnd - kSeekSlackUs;
+}
+
+bool PlayerCore::skipped(int64_t us) const
+{
+    std::lock_guard lock(m_mutex);
+    return skippedLocked(us);
+}
+
+bool PlayerCore::jumpOverSkippedLocked()
+{
+    if (!m_playing || m_seekRequest || m_skipEnd <= m_skipStart)
+        return false;
+    if (m_skipEnd >= m_duration) {
+        // Nothing is left behind it: playback ends where the section starts.
+        m_position = std::min(m_skipStart, m_duration);
+        restartClockLocked(m_position);
+        m_output->flush();
+        return true;
+    }
+    requestSeekLocked(m_skipEnd);
+    return true;
 }
 
 void PlayerCore::requestSeekLocked(int64_t us, bool keepPicture)
@@ -158,6 +208,16 @@ bool PlayerCore::isCurrent(const Picture &picture) const
 }
 
 int64_t PlayerCore::positionUs() const
+{
+    std::lock_guard lock(m_mutex);
+    int64_t us = clockLocked();
+    // The jump over the skipped section may not be made yet (a busy machine): the player stands at its end.
+    if (m_playing && skippedLocked(us))
+        us = m_skipEnd;
+    return std::clamp<int64_t>(us, 0, m_duration);
+}
+
+int64_t PlayerCore::clockUs() const
 {
     std::lock_guard lock(m_mutex);
     return std::clamp<int64_t>(clockLocked(), 0, m_duration);
@@ -324,6 +384,19 @@ void PlayerCore::run()
 
 void PlayerCore::step()
 {
+    if (m_realTime) {
+        // The clock reached the skipped section with no picture of it queued (a file without video, or
+        // a worker that came late).
+        std::unique_lock lock(m_mutex);
+        const int64_t now = clockLocked();
+        if (skippedLocked(now) && jumpOverSkippedLocked()) {
+            if (m_skipEnd >= m_duration) {
+                lock.unlock();
+                finishPlayback();
+            }
+            return;
+        }
+    }
     if (m_audioStream < 0)
         feedMusicAlone();
     // Keep a few frames and half a second of sound ready, reading no more than needed.
@@ -339,15 +412,32 @@ void PlayerCore::step()
     }
 
     if (!m_queue.empty()) {
+        // A picture of the skipped section is never shown: when it would be due, playback jumps.
+        const bool frontSkipped = skipped(m_queue.front().timeUs);
         if (m_realTime) {
-            int64_t now = positionUs();
-            if (now < m_queue.front().timeUs) {
-                waitForClock(m_queue.front().timeUs);
+            int64_t now = clockUs();
+            int64_t due = m_queue.front().timeUs;
+            if (frontSkipped) {
+                std::lock_guard lock(m_mutex);
+                due = m_skipStart - kSeekSlackUs;
+            }
+            if (now < due) {
+                waitForClock(due);
                 return;
             }
-            // Late: skip frames whose successor is due as well.
-            while (m_queue.size() > 1 && m_queue[1].timeUs <= now)
+            // Late: skip frames whose successor is due as well (never into the skipped section).
+            while (m_queue.size() > 1 && m_queue[1].timeUs <= now && !skipped(m_queue[1].timeUs))
                 m_queue.pop_front();
+        }
+        if (skipped(m_queue.front().timeUs)) {
+            std::unique_lock lock(m_mutex);
+            const bool toTheEnd = m_skipEnd >= m_duration;
+            if (jumpOverSkippedLocked() && toTheEnd) {
+                m_queue.clear();
+                lock.unlock();
+                finishPlayback();
+            }
+            return;
         }
         QueuedFrame next = std::move(m_queue.front());
         m_queue.pop_front();
@@ -621,13 +711,22 @@ bool PlayerCore::writeAudio(const AVFrame *frame)
     std::lock_guard lock(m_mutex);
     if (m_seekRequest || m_audioGraphGeneration != m_soundGeneration)
         return false;
+    int total = frame->nb_samples;
+    if (m_skipEnd > m_skipStart) {
+        // The skipped section is never heard: sound stops at its start until the jump is made.
+        const int64_t end = start + av_rescale(total, 1000000, rate);
+        if (start >= m_skipStart && start < m_skipEnd)
+            return true;
+        if (start < m_skipStart && end > m_skipStart)
+            total = int(std::max<int64_t>(1, av_rescale(m_skipStart - start, rate, 1000000)));
+    }
     const int64_t expected = clockLocked() + m_output->bufferedUs();
     const double volume = m_volume;
     // Samples that would play after their time are dropped, a gap before them is silence.
     int skip = 0;
     if (start < expected)
         skip = int(std::min<int64_t>(frame->nb_samples, av_rescale(expected - start, rate, 1000000)));
-    if (skip >= frame->nb_samples)
+    if (skip >= total)
         return true;
     if (start - expected > kSoundGapUs) {
         int64_t gap = std::min<int64_t>(av_rescale(start - expected, rate, 1000000), rate * 2);
@@ -635,7 +734,7 @@ bool PlayerCore::writeAudio(const AVFrame *frame)
         m_output->write(m_mix.data(), int(gap));
     }
     const auto *samples = reinterpret_cast<const float *>(frame->data[0]) + size_t(skip) * channels;
-    int count = frame->nb_samples - skip;
+    int count = total - skip;
     m_mix.assign(samples, samples + size_t(count) * channels);
     if (std::fabs(volume - 1.0) > 1e-9)
         for (float &s : m_mix)

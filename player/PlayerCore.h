@@ -68,8 +68,14 @@ public:
     // that late), the picture a cut from `us` starts with; playback continues from `us`. The sound
     // queued for the old place is dropped at once.
     void seek(int64_t us);
-    // The clock while playing, else the last position sought or reached (microseconds).
+    // The clock while playing, else the last position sought or reached (microseconds); while playing,
+    // never a time inside the skipped section (its end while the jump over it is made).
     int64_t positionUs() const;
+    // A part of the file that playback jumps over, [startUs, endUs): while playing no picture and no
+    // sound of it is handed on; reaching its start goes on from its end (or ends playback when it runs to
+    // the file's end), and a seek or play() into it goes on from its end. Paused, a seek still shows it.
+    // endUs <= startUs removes it.
+    void setSkippedSection(int64_t startUs, int64_t endUs);
     // Whether a picture still belongs where the player stands: one made before the last seek is not,
     // even when it reaches the main thread after it (it would show the old place for a moment).
     bool isCurrent(const Picture &picture) const;
@@ -108,6 +114,13 @@ private:
     // With m_mutex held: after a change of what the sound is made of.
     void soundChangedLocked();
     int64_t clockLocked() const;
+    // With m_mutex held: whether a picture or a moment at `us` lies in the skipped section.
+    bool skippedLocked(int64_t us) const;
+    // With m_mutex held, while playing: goes on from the skipped section's end; false when nothing is
+    // skipped or a seek is already asked for.
+    bool jumpOverSkippedLocked();
+    bool skipped(int64_t us) const;
+    int64_t clockUs() const;
     void restartClockLocked(int64_t us);
     void waitForClock(int64_t us);
 
@@ -164,6 +177,8 @@ private:
     int64_t m_position = 0;
     int64_t m_clockBase = 0;    // file time where the clock last started
     int64_t m_playedAtBase = 0; // the output's played time then
+    int64_t m_skipStart = 0;    // the skipped section; none while m_skipEnd <= m_skipStart
+    int64_t m_skipEnd = 0;
     engine::EditSettings m_edits;
     uint64_t m_pictureGeneration = 1;
     uint64_t m_soundGeneration = 1;

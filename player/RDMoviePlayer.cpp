@@ -152,6 +152,11 @@ void RDMoviePlayer::seekTime(platform::CMTime time)
     m_core->seek(toUs(time));
 }
 
+void RDMoviePlayer::setSkippedSection(platform::CMTime start, platform::CMTime end)
+{
+    m_core->setSkippedSection(toUs(start), toUs(end));
+}
+
 platform::CMTime RDMoviePlayer::currentTime() const
 {
     return fromUs(m_core->positionUs());

@@ -105,6 +105,7 @@ void ChainedExportJob::launch()
         end(outcome);
     } else if (m_failures > 0) {
         Outcome outcome{Outcome::Failed, m_lastFailure, {}, m_failures, m_lastCause};
+        outcome.reason = m_lastReason;
         listOutputs(outcome);
         end(outcome);
     } else {
@@ -139,7 +140,7 @@ bool ChainedExportJob::startStep(int index)
     if (setUp.code <= 0) {
         const int cause = causeOf(index, handle);
         close(index, handle);
-        stepFailed(index, setUp.code, cause, setUp.message, {}, setUp.endsChain);
+        stepFailed(index, setUp.code, cause, setUp.message, {}, setUp.endsChain, setUp.reason);
         return false;
     }
     if (m_cancelled || m_failure) { // the set-up's callbacks ended the run meanwhile
@@ -226,7 +227,7 @@ void ChainedExportJob::completed(MEDIA_HANDLE handle, int result)
 }
 
 void ChainedExportJob::stepFailed(int index, int code, int cause, const QString &message,
-                                  const QStringList &unreadable, bool endsChain)
+                                  const QStringList &unreadable, bool endsChain, const QString &reason)
 {
     m_failedCodes[index] = code;
     ++m_stepsEnded;
@@ -237,6 +238,7 @@ void ChainedExportJob::stepFailed(int index, int code, int cause, const QString 
     if (!mayFail) {
         m_failure =
             std::make_unique<Outcome>(Outcome{Outcome::Failed, code, message, m_failures, cause, unreadable});
+        m_failure->reason = reason;
         // The steps running beside it are stopped; the chain ends once they are back.
         stopAll();
         return;
@@ -244,6 +246,7 @@ void ChainedExportJob::stepFailed(int index, int code, int cause, const QString 
     ++m_failures;
     m_lastFailure = code;
     m_lastCause = cause;
+    m_lastReason = reason;
 }
 
 int ChainedExportJob::causeOf(int index, MEDIA_HANDLE handle) const

@@ -68,6 +68,8 @@ public:
         // Of a failed run of several outputs (see above): the files written, and what was not written.
         QStringList written{};
         QStringList notWritten{};
+        // A set-up's sentence of why, in the user's language, shown in place of the engine's cause.
+        QString reason{};
     };
 
     // What a configure step reports: code > 0 (MEDIA_OK) goes on; anything else fails the chain with it.
@@ -79,6 +81,7 @@ public:
         QString message;
         QString output{};       // the path the job writes, when the set-up chose it (named once written)
         bool endsChain = false; // a refusal that would refuse every later step too: the run fails
+        QString reason{};       // why it refused, in the user's language, shown under the code
 
         // The answer to the output path a set-up chose: a refused path would refuse the later ones too.
         static SetUp forOutputPath(int code, const QString &path) { return {code, {}, path, code <= 0}; }
@@ -168,7 +171,7 @@ private:
     // The step at `index` failed with `code` and `cause`: counted when it may fail (unless `endsChain`),
     // else the chain is failing.
     void stepFailed(int index, int code, int cause, const QString &message,
-                    const QStringList &unreadable = {}, bool endsChain = false);
+                    const QStringList &unreadable = {}, bool endsChain = false, const QString &reason = {});
     // The engine's cause of the failure of the job `handle` of step `index`.
     int causeOf(int index, MEDIA_HANDLE handle) const;
     // Fills the outcome's lists of what was written and what was not, for a run of several outputs.
@@ -187,6 +190,7 @@ private:
     int m_failures = 0;
     int m_lastFailure = MEDIA_OK;
     int m_lastCause = MEDIA_CAUSE_NONE;
+    QString m_lastReason;
     // By step index: the output its set-up reported, and the steps that succeeded.
     std::map<int, QString> m_outputs;
     std::set<int> m_succeeded;

@@ -153,13 +153,14 @@ void ClipListEditor::setHintShown(bool shown)
 
 ClipListEditor::Range ClipListEditor::fittedRange(float start, float stop, float duration)
 {
+    // A start the clip holds is where the user wants it: only the end gives way to a shorter clip.
+    if (start < duration)
+        return {EngineRecords::microseconds(start), EngineRecords::microseconds(std::min(duration, stop))};
+    // Nothing of the range is in the clip: a range of the same length at its end.
     const float length = stop - start;
     if (length > duration)
         return {0, EngineRecords::microseconds(duration)};
-    if (stop > duration && duration > length)
-        return {EngineRecords::microseconds(duration - length), EngineRecords::microseconds(duration)};
-    return {EngineRecords::microseconds(std::min(duration, start)),
-            EngineRecords::microseconds(std::min(duration, stop))};
+    return {EngineRecords::microseconds(duration - length), EngineRecords::microseconds(duration)};
 }
 
 void ClipListEditor::applyRangeToOthers(const SimpleData &source, float lower, float upper)

@@ -72,8 +72,9 @@ public:
     void setHintShown(bool shown);
 
     // Apply-to-all: the range that a clip of `duration` seconds gets from the range [start, stop] seconds
-    // of another. A range longer than the clip takes the whole clip; one running past the clip's end
-    // keeps its length and ends there; otherwise each end is held to the clip's length.
+    // of another. A range that starts within the clip keeps its start and ends at the clip's end at the
+    // latest. One that starts at or after the clip's end keeps its length and ends at the clip's end, or
+    // takes the whole clip when it is longer.
     struct Range
     {
         int64_t start = 0; // microseconds

@@ -85,6 +85,13 @@ QString ExportFailureText::outputLines(const QStringList &written, const QString
 
 QString ExportFailureText::text(const ChainedExportJob::Outcome &outcome)
 {
+    if (outcome.message.isEmpty() && !outcome.reason.isEmpty()) {
+        QStringList detail{outcome.reason};
+        if (!outcome.unreadable.isEmpty())
+            detail << nameList(outcome.unreadable);
+        return text(outcome.code, MEDIA_CAUSE_NONE, detail.join(QLatin1Char('\n')), outcome.written,
+                    outcome.notWritten);
+    }
     if (outcome.message.isEmpty())
         return text(outcome.code, outcome.cause, nameList(outcome.unreadable), outcome.written,
                     outcome.notWritten);

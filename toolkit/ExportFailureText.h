@@ -20,8 +20,9 @@ public:
     // The alert's text for a failure.
     static QString text(int code, int cause, const QString &detail = {}, const QStringList &written = {},
                         const QStringList &notWritten = {});
-    // The text of a failed run: its set-up's own message if it gave one, else its code, cause and the
-    // inputs it could not read; then what was written and what was not.
+    // The text of a failed run: its set-up's own message if it gave one, else its code, its cause (the
+    // set-up's reason when it gave one, else the engine's) and the inputs it could not read; then what was
+    // written and what was not.
     static QString text(const ChainedExportJob::Outcome &outcome);
     // `names` joined by ", ", the first kMostNamed of them and a count of the rest; each name is a
     // bidirectional isolate (U+2068 ... U+2069), so it reads whole in a right-to-left sentence too.

@@ -242,10 +242,7 @@ void OutputFormatChooser::restoreSavedChoice()
     }
     defaults().setValue(kListKey, QVariant::fromValue<qlonglong>(tab));
     defaults().setValue(kItemKey, QVariant::fromValue<qlonglong>(item));
-    // The strip opens on the page that holds the choice, so its marker is in sight (a page stored by an
-    // older version, or paged away from since, may be another).
-    defaults().setValue(pageKey(m_functionList[tab - 1]),
-                        QVariant::fromValue<qlonglong>((item - 1) / ProfilesPerPage));
+    // The strip opens on the page the user left: only the page arrows store a page.
     // A restored choice is applied like a click.
     m_needRefreshlocalSettingsData = true;
     actionFunctionItem(m_functionItems.value(tab - 1));
@@ -265,7 +262,10 @@ void OutputFormatChooser::chooseProfile(const QString &category, const QString &
         return;
     defaults().setValue(kListKey, QVariant::fromValue<qlonglong>(tab));
     defaults().setValue(kItemKey, QVariant::fromValue<qlonglong>(item));
-    defaults().setValue(pageKey(category), QVariant::fromValue<qlonglong>((item - 1) / ProfilesPerPage));
+    // The editor's strip shows the page that holds the new profile; the joiner's keeps the page the user
+    // left, as only its page arrows store a page.
+    if (!m_clearsOnEveryChoice)
+        defaults().setValue(pageKey(category), QVariant::fromValue<qlonglong>((item - 1) / ProfilesPerPage));
     m_needRefreshlocalSettingsData = true;
     actionFunctionItem(m_functionItems.value(tab - 1));
 }
@@ -275,11 +275,14 @@ void OutputFormatChooser::initFunctionItemView(int64_t k)
     if (m_functionList.isEmpty())
         return;
     m_functionItemTitle = m_functionList.value(std::clamp<int64_t>(k - 1, 0, m_functionList.size() - 1));
-    m_selectFunctionOfsetIndex = storedPage(m_functionItemTitle);
     m_selectItemIndex = defaults().integer(kItemKey);
     if (m_selectItemIndex == 0 && m_functionItemTitle == m_functionList.first())
         m_selectItemIndex = 1;
     m_functionItemChilds = m_library.getFunctionItemChildList(m_functionItemTitle);
+    // A stored page past the category's last one (profiles removed since) would show an empty strip:
+    // its last page shows instead.
+    m_selectFunctionOfsetIndex =
+        std::clamp<int64_t>(storedPage(m_functionItemTitle), 0, std::max<int64_t>(0, pageCount() - 1));
 
     // The old strip may be on the stack below us (a gear's click that ran a modal window).
     if (m_functionItemScrollview) {
@@ -344,15 +347,10 @@ void OutputFormatChooser::actionFunctionItemScrollChild(PNQButton *button)
     const bool keepOriginalCategory =
         m_functionItemChilds.contains(QLatin1String(ProfileLibrary::KeepOriginal));
     if (keepOriginalCategory) {
-        // The editor's category starts again on its first page; the joiner's keeps the page that holds
-        // the choice, so that coming back to the category shows it.
-        if (!m_clearsOnEveryChoice) {
+        // The editor's category starts again on its first page; the joiner's choice stores no page (only
+        // its page arrows do), so a tab shown again opens on the page the user left.
+        if (!m_clearsOnEveryChoice)
             defaults().setValue(pageKey(m_functionItemTitle), QVariant::fromValue<qlonglong>(0));
-        } else {
-            m_selectFunctionOfsetIndex = (tag - 1) / ProfilesPerPage;
-            defaults().setValue(pageKey(m_functionItemTitle),
-                                QVariant::fromValue<qlonglong>(m_selectFunctionOfsetIndex));
-        }
         defaults().setValue(kItemKey, 0);
     }
     // Before the profile is read: a value the profile leaves out must not survive from the last one.

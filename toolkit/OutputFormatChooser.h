@@ -56,23 +56,25 @@ public:
     // it. A tab shows its category at its stored page; the marker and the profile come back only when it
     // is the category of the last chosen profile (then the profile is applied again).
     void actionFunctionItem(RDCustomButton *tab);
-    // The other way of opening (the joiner's): shows the category of the last chosen profile and chooses
-    // that profile again, applying it, on the page that holds it; with nothing saved (or a saved place that
-    // no longer exists) the first profile of the first category is chosen and applied.
+    // The other way of opening (the joiner's): shows the category of the last chosen profile, on the page
+    // the user left, and chooses that profile again, applying it; with nothing saved (or a saved place
+    // that no longer exists) the first profile of the first category is chosen and applied.
     void restoreSavedChoice();
     // Chooses profile `name` of `category` as a click on it would (marks it, names it in the header and
-    // applies it), showing its category and the page that holds it. The tabs are read again first, so a
+    // applies it), showing its category: the editor's at the page that holds it, the joiner's
+    // (clearsOnEveryChoice) at the page the user left. The tabs are read again first, so a
     // category that has just come into being (the first custom profile) gets its tab. Nothing happens when
     // the profile is not found.
     void chooseProfile(const QString &category, const QString &name);
-    // Rebuilds the strip for the category of 1-based tab index `k` (0 is taken as 1) and restores the
-    // choice when that category holds the last chosen profile.
+    // Rebuilds the strip for the category of 1-based tab index `k` (0 is taken as 1) at its stored page
+    // (its last page when the stored one is past it) and restores the choice when that category holds the
+    // last chosen profile.
     void initFunctionItemView(int64_t k);
     // Chooses profile button `button` (a button of the current strip): marks it, stores the positions,
     // shows the gear on it and the header title, and (except for the first selection after building)
     // reports its file through applyProfileBlock. clearOutputSettingsBlock runs first in a category that
-    // holds "Keep Original" (whose stored page then becomes 0, or with clearsOnEveryChoice the one that
-    // holds the choice), or on every choice when clearsOnEveryChoice is set.
+    // holds "Keep Original" (whose stored page then becomes 0, except with clearsOnEveryChoice, where a
+    // choice stores no page), or on every choice when clearsOnEveryChoice is set.
     void actionFunctionItemScrollChild(PNQButton *button);
     // Whether every choice empties the output settings before its profile is read (the joiner's way), not
     // only a choice in a category that holds "Keep Original". Off unless set.

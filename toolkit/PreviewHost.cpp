@@ -21,8 +21,15 @@ bool PreviewHost::open(const QString &path, platform::View *host, std::function<
     if (!player)
         return false;
     m_player = std::move(player);
+    m_pictureSeconds = -1;
     m_player->seekTime(platform::CMTimeMake(1, 30));
     m_player->setPlayerDidEndBlock(std::move(didEnd));
+    // close() takes the block back, so it never outlives this host.
+    m_player->setPictureShownBlock([this](platform::CMTime time) {
+        m_pictureSeconds = platform::CMTimeGetSeconds(time);
+        if (m_shown)
+            m_shown();
+    });
     m_view = m_player->view();
     m_view->setParent(host);
     m_player->setFrame(host->bounds());
@@ -42,9 +49,12 @@ void PreviewHost::close()
 {
     // The tick must not outlive the player it reads.
     stopTick();
-    if (m_player)
+    if (m_player) {
+        m_player->setPictureShownBlock({});
         m_player->stop();
+    }
     m_player.reset();
+    m_pictureSeconds = -1;
     m_view = nullptr;
 }
 
@@ -78,10 +88,18 @@ double PreviewHost::pictureTime() const
     return m_player ? platform::CMTimeGetSeconds(m_player->pictureTime()) : 0;
 }
 
+double PreviewHost::shownTime() const
+{
+    if (!m_player)
+        return 0;
+    return m_pictureSeconds >= 0 ? m_pictureSeconds : currentTime();
+}
+
 void PreviewHost::seek(double seconds)
 {
     if (!m_player)
         return;
+    m_pictureSeconds = -1;
     m_player->seekTime(platform::CMTimeMakeWithSeconds(seconds, 1000000000));
     if (m_sought)
         m_sought();

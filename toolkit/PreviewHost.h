@@ -51,6 +51,12 @@ public:
     // Seeks the player, then tells `sought` (when set), so a window's time labels follow every seek.
     void seek(double seconds);
     void setSeekObserver(std::function<void()> sought) { m_sought = std::move(sought); }
+    // The time a readout shows: that of the last picture drawn since the last seek (a seek's picture may
+    // start a little after the time sought), else currentTime(). Never waits.
+    double shownTime() const;
+    // Called on the main thread each time a picture of a player opened here is drawn, so a readout can
+    // move to the picture on screen once it is there.
+    void setPictureObserver(std::function<void()> shown) { m_shown = std::move(shown); }
     // currentTime() / duration() held to 0..1; 0 when the duration is 0.
     double fraction() const;
 
@@ -63,4 +69,6 @@ private:
     QPointer<QWidget> m_view;
     std::shared_ptr<platform::Timer> m_timer;
     std::function<void()> m_sought;
+    std::function<void()> m_shown;
+    double m_pictureSeconds = -1; // the picture drawn since the last seek; -1 while none is
 };

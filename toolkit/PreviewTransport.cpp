@@ -23,6 +23,9 @@ void PreviewTransport::setControls(const Controls &controls)
     m_logsTicks = controls.logsTicks;
     m_tickBeforePlay = controls.tickBeforePlay;
     m_pauseWaitMicroseconds = controls.pauseWaitMicroseconds;
+    // The position label moves to the picture on screen once it is drawn.
+    if (m_left)
+        m_preview.setPictureObserver([this] { showPosition(); });
 }
 
 void PreviewTransport::play()
@@ -78,7 +81,7 @@ void PreviewTransport::tick()
 void PreviewTransport::showPosition()
 {
     if (m_left)
-        m_left->setText(HelpClass::returnTimeToStr(float(m_preview.currentTime())));
+        m_left->setText(HelpClass::returnTimeToStr(float(m_preview.shownTime())));
     if (m_right)
         m_right->setText(HelpClass::returnTimeToStr(float(m_preview.duration())));
 }

@@ -49,7 +49,8 @@ public:
     // One tick: the bar's mark at the playhead, the labels at the playhead and the duration; at the end
     // of the file the tick stops.
     void tick();
-    // The two labels at the playhead and the duration (after a seek, say: PreviewHost::setSeekObserver).
+    // The two labels at the picture on screen (PreviewHost::shownTime) and the duration; also each time a
+    // picture is drawn (after a seek, say: PreviewHost::setSeekObserver).
     void showPosition();
 
     bool isMuted() const { return m_muted; }

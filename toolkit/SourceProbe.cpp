@@ -65,18 +65,6 @@ QImage SourceProbe::imageFromBgra(const uchar *bgra, int width, int height)
     return QImage(bgra, width, height, width * 4, QImage::Format_ARGB32_Premultiplied).copy();
 }
 
-QList<std::shared_ptr<AudioStreamInfo>> SourceProbe::getAudioStreamInfomation(const QString &path)
-{
-    const EngineApi::Probe &api = EngineApi::current().probe;
-    const QByteArray utf8 = path.toUtf8();
-    MEDIA_HANDLE handle = api.mediaOpen(utf8.constData());
-    if (!handle)
-        return {};
-    QList<std::shared_ptr<AudioStreamInfo>> list = audioStreamsOf(handle);
-    api.mediaClose(handle);
-    return list;
-}
-
 QList<std::shared_ptr<AudioStreamInfo>> SourceProbe::audioStreamsOf(MEDIA_HANDLE handle)
 {
     const EngineApi::Probe &api = EngineApi::current().probe;
@@ -159,6 +147,23 @@ bool describeByJob(const EngineApi::Probe &api, MEDIA_HANDLE job, const QByteArr
 
 } // namespace
 
+QList<std::shared_ptr<AudioStreamInfo>> SourceProbe::getAudioStreamInfomation(const QString &path)
+{
+    const EngineApi::Probe &api = EngineApi::current().probe;
+    MEDIA_HANDLE job = api.convertCreate();
+    if (!job)
+        return {};
+    QList<std::shared_ptr<AudioStreamInfo>> list;
+    std::vector<AUDIO_STREAM_INFO> records;
+    if (api.convertSetInputMedia(job, path.toUtf8().constData()) >= 1 &&
+        readStreams(api.convertGetAudioStreamInfo, job, records)) {
+        for (const AUDIO_STREAM_INFO &a : records)
+            list.append(EngineRecords::audioStreamInfo(a));
+    }
+    api.convertClose(job);
+    return list;
+}
+
 std::shared_ptr<SimpleData> SourceProbe::probe(const QString &path, const std::optional<Titles> &titles,
                                                Route route)
 {
@@ -190,7 +195,7 @@ std::shared_ptr<SimpleData> SourceProbe::probe(const QString &path, const std::o
             api.mediaClose(media);
             return nullptr;
         }
-        d.audioStreams = audioStreamsOf(media); // the file is probed once
+        d.audioStreams = getAudioStreamInfomation(path);
         d.duration = api.mediaGetDuration(media);
     }
     if (route == Route::ConversionJob && d.video.exist != 0) {

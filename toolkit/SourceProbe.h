@@ -41,8 +41,8 @@ public:
     static QStringList allowedFileTypes();
 
     // Which engine calls read the file (EngineApi::Probe); the record is the same either way.
-    // ProbeHandle (the editor): MediaOpen, MediaGetInfo, the audio streams, MediaGetDuration, MediaSnapshot,
-    // MediaClose. ConversionJob (the joiner and the cutters): apiMediaConvertCreate, SetInputMedia,
+    // ProbeHandle (the editor): MediaOpen, MediaGetInfo, the audio streams (getAudioStreamInfomation),
+    // MediaGetDuration, MediaSnapshot, MediaClose. ConversionJob (the joiner and the cutters): apiMediaConvertCreate, SetInputMedia,
     // GetDuration, the audio streams' count then records, the video streams' likewise, then for a file
     // with pictures MediaOpen, MediaSnapshot, MediaClose, and apiMediaConvertClose last. Of several video
     // streams the one the engine converts describes the file (MediaGetInfo names it, only then).
@@ -69,7 +69,9 @@ public:
     // estimate (0), the codec and the extension are set.
     static void fillTarget(SimpleData &data, const Titles &titles);
 
-    // One entry per audio stream, in the engine's order; empty when there is none or the engine fails.
+    // One entry per audio stream, in the engine's order, read through a conversion job of its own
+    // (apiMediaConvertCreate, SetInputMedia, the audio streams' count then records, apiMediaConvertClose);
+    // empty when there is none or the engine fails.
     static QList<std::shared_ptr<AudioStreamInfo>> getAudioStreamInfomation(const QString &path);
     // The same for a file the engine has opened for probing.
     static QList<std::shared_ptr<AudioStreamInfo>> audioStreamsOf(MEDIA_HANDLE handle);

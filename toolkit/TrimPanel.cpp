@@ -45,11 +45,11 @@ TimeFieldGroup TrimPanel::makeGroup(platform::View *panel, double x, double y,
         if (row) {
             field->setFieldFont(font);
             field->setAlignment(Qt::AlignCenter);
-            // A clear field: the background image shows through, and so does a caption beneath its rim.
-            QPalette clear = field->lineEdit()->palette();
-            clear.setColor(QPalette::Base, Qt::transparent);
-            field->lineEdit()->setPalette(clear);
         }
+        // A clear field: the background image shows through, and so does a caption beneath its rim.
+        QPalette clear = field->lineEdit()->palette();
+        clear.setColor(QPalette::Base, Qt::transparent);
+        field->lineEdit()->setPalette(clear);
         field->setTextColor(Qt::black);
         field->setBordered(false);
         field->setDelegate(fieldDelegate);
@@ -85,12 +85,13 @@ void TrimPanel::buildGroupRow(platform::View *panel, platform::TextFieldDelegate
     const QFont font = platform::FontAlias::systemFont(11);
     for (int i = 0; i < 2; ++i) {
         const QString title = LanguageService::localizedStringForKey(captions[i]);
-        // As wide as its text, so its colour marks the caption only. It may lie over the background's
-        // rim (kRim points), never under the first field's digits: a longer caption moves the start group
-        // right and the stop group's caption and stepper left.
-        constexpr double kRim = 6;
-        const double width = std::ceil(QFontMetricsF(font).horizontalAdvance(title)) + 4;
-        const double room = std::max(0.0, width - 30 - kRim);
+        // As wide as its text and the label's 2-point margins, so its colour marks the caption only. Its
+        // text (its colon too) stands before the field's frame; only the empty right margin may lie over
+        // the background's rim. A longer caption moves the start group right and the stop group's caption
+        // and stepper left.
+        constexpr double kMargin = 2;
+        const double width = std::ceil(QFontMetricsF(font).horizontalAdvance(title)) + 2 * kMargin;
+        const double room = std::max(0.0, width - 30 - kMargin);
         const double x = i == 0 ? 35 + room : W - 155;
         TimeFieldGroup group = makeGroup(panel, x, (H - 26) / 2, fieldDelegate, mouseDelegate, i == 0, true);
         const double captionX = x - 30 - room;
@@ -332,13 +333,23 @@ void TrimPanel::primeStepper(platform::TextField *field)
     if (!start && !m_stopGroup.contains(field))
         return;
     m_edittingField = field;
-    platform::Stepper *stepper = start ? m_startStepper : m_stopStepper;
-    if (!stepper)
-        return;
-    stepper->setMinValue(0);
-    stepper->setMaxValue((start ? m_startGroup : m_stopGroup).isHundredths(field) ? m_hundredthsMax
-                                                                                  : m_wholeMax);
-    stepper->setIntValue(field->intValue());
+    // Both steppers act on the field clicked last, so both start from its value: a press on the other
+    // group's stepper moves it by one step, never to a value that stepper held from an earlier click.
+    const int max = (start ? m_startGroup : m_stopGroup).isHundredths(field) ? m_hundredthsMax : m_wholeMax;
+    for (platform::Stepper *stepper : {m_startStepper.data(), m_stopStepper.data()}) {
+        if (!stepper)
+            continue;
+        stepper->setMinValue(0);
+        stepper->setMaxValue(max);
+    }
+    setStepperValues(field->intValue());
+}
+
+void TrimPanel::setStepperValues(int value)
+{
+    for (platform::Stepper *stepper : {m_startStepper.data(), m_stopStepper.data()})
+        if (stepper)
+            stepper->setIntValue(value);
 }
 
 void TrimPanel::startStepperTouched(platform::Stepper *stepper)
@@ -358,6 +369,9 @@ void TrimPanel::stepperTouched(platform::Stepper *stepper, bool start)
     // remembered field may be in either group: both are read back, so nothing lags a step behind.
     if (m_stopGroup.microseconds() > m_startGroup.microseconds() && m_edittingField && s)
         m_edittingField->setStringValue(QString::asprintf("%02ld", long(s->intValue())));
+    // The other stepper counts on from here too.
+    if (s)
+        setStepperValues(s->intValue());
     takeFields(s);
 }
 
@@ -368,8 +382,8 @@ bool TrimPanel::typingEnded(platform::TextField *field)
         return false;
     const int typed = m_edittingField ? m_edittingField->intValue() : 0;
     platform::Stepper *stepper = start ? m_startStepper : m_stopStepper;
-    if (stepper && m_edittingField)
-        stepper->setIntValue(typed);
+    if (m_edittingField)
+        setStepperValues(typed);
     if (m_stopGroup.microseconds() > m_startGroup.microseconds() && m_edittingField)
         m_edittingField->setStringValue(QString::asprintf("%02ld", long(typed)));
     takeFields(stepper);
@@ -394,7 +408,7 @@ void TrimPanel::takeFields(platform::Stepper *stepper)
         const TimeFieldGroup &group = start ? m_startGroup : m_stopGroup;
         group.show(D);
         if (stepper && group.contains(m_edittingField))
-            stepper->setIntValue(m_edittingField->intValue());
+            setStepperValues(m_edittingField->intValue());
     }
     if (m_bar) {
         m_bar->setUpperValue(float(m_range.stop / end));

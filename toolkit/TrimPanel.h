@@ -53,8 +53,8 @@ public:
     // backgrounds at x 35 and W - 155, each with its caption 30 points before it (16 high, as wide as its
     // text, on `captionBackground` when one is given) and its stepper (right of the start group, left of
     // the stop group's caption); every text 11 points and black, the fields centred. A caption too long
-    // for its place is shown whole: the start group moves right, the stop group's caption and stepper
-    // left. Fields start disabled.
+    // for its place is shown whole and ends before its field's frame: the start group moves right, the
+    // stop group's caption and stepper left. Fields start disabled.
     void buildGroupRow(platform::View *panel, platform::TextFieldDelegate *fieldDelegate,
                        RDTextFieldDelegate *mouseDelegate, const QColor &captionBackground = QColor());
     void setPreview(PreviewHost *preview) { m_preview = preview; }
@@ -87,9 +87,12 @@ public:
     // The end of an edit of a trim field, checked by TimeFieldRules; a refused edit calls `refuse` with
     // its alert key and returns false. Returns true for fields that are not the panel's.
     bool fieldShouldEndEditing(platform::TextField *field, const std::function<void(const char *)> &refuse);
-    // A click on a trim field: the field the steppers act on, and its stepper primed with the field's value
-    // and the maximum of its kind (59 for hours, minutes and seconds and 99 for hundredths unless set).
+    // A click on a trim field: the field the steppers act on, and both steppers primed with the field's
+    // value and the maximum of its kind (59 for hours, minutes and seconds and 99 for hundredths unless
+    // set), so either one moves that field by one step.
     void primeStepper(platform::TextField *field);
+    // Both steppers at `value` (the field clicked last now reads it).
+    void setStepperValues(int value);
     // The steppers' maxima set by a field click: the cutters let a stepper reach 60 and 100.
     void setStepperMaxima(int whole, int hundredths)
     {
@@ -99,7 +102,7 @@ public:
     // After a step, a typed time or an accepted edit, the range is both groups' time held within the clip
     // (a time past the clip's end is its end, and the fields then show it) and the bar's handles show it.
     // The steppers: the remembered field, in either group, takes the stepper's value when the stop is
-    // after the start.
+    // after the start; the other stepper then holds the same value.
     void startStepperTouched(platform::Stepper *stepper);
     void stopStepperTouched(platform::Stepper *stepper);
     // The end of typing in a trim field, taken as a step to the typed value: the stepper of the field's

@@ -284,11 +284,13 @@ bool CropTool::controlTextShouldEndEditing(platform::TextField *field)
         const double H = size.height;
         if (W <= 0 || H <= 0)
             return true;
-        // Text without a number would read as 0, and a size under 2 pixels would leave a sliver of the
-        // picture: both are refused, and the crop stays as it is.
+        // A width or height without a number would read as 0, and one under 2 pixels would leave a sliver
+        // of the picture: both are refused, the crop stays as it is and the fields show it again (so
+        // leaving the field does not bring the alert back). An empty or wordy margin is a margin of 0.
         static const QRegularExpression number(QStringLiteral("^\\s*[+-]?\\.?\\d"));
         const bool isSize = crop.kind == Crop::Width || crop.kind == Crop::Height;
-        if (!number.match(field->stringValue()).hasMatch() || (isSize && field->doubleValue() < 2)) {
+        if (isSize && (!number.match(field->stringValue()).hasMatch() || field->doubleValue() < 2)) {
+            showFields();
             m_host.showToolAlert(LanguageService::localizedStringForKey("CropFieldValueMessage"));
             return false;
         }

@@ -53,6 +53,13 @@ public:
     // Runs `work` one event-loop turn later on the main thread, never after the window has closed (the
     // tools' buttons queue their work so).
     virtual void queueOnMain(std::function<void()> work) = 0;
+    // Switches the music controls through the window's enableMusicEdit, which switches the preview bar's
+    // mute button with them; false when the host has no such switch (the tool then switches its own).
+    virtual bool switchMusicEdit(bool enable)
+    {
+        (void)enable;
+        return false;
+    }
     // Shows `message` in the window's alert (a refused entry); the entry keeps its old value.
     virtual void showToolAlert(const QString &message) = 0;
 };

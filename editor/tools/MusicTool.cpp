@@ -417,6 +417,12 @@ void MusicTool::enableEdit(bool enable)
         m_pruneRangSlider->setDisable(!tracks);
 }
 
+void MusicTool::switchEdit(bool enable)
+{
+    if (!m_host.switchMusicEdit(enable))
+        enableEdit(enable);
+}
+
 double MusicTool::videoSeconds() const
 {
     const auto &player = m_host.rdPlayer();
@@ -542,7 +548,7 @@ void MusicTool::refreshMusicListView()
         if (track->selected())
             m_musicSelecteds << track;
     }
-    enableEdit(true);
+    switchEdit(!m_musicList.isEmpty());
     // With rows, the current one has reported its selection above and shows its track; with none, the
     // fields and sliders show the empty list.
     if (m_musicList.isEmpty())
@@ -820,8 +826,8 @@ void MusicTool::seekItemPlayer(RDCutProgressView *bar, float fraction)
     const double M = musicSeconds();
     if (bar != m_pruneRangSlider || M <= 0)
         return;
-    // Held within the music: a seek past its end would leave the item player with nothing to show.
-    m_rdmusicPlayer->seekTime(cmTime(float(std::clamp(double(fraction), 0.0, 1.0) * M)));
+    // The player holds a seek within the music itself.
+    m_rdmusicPlayer->seekTime(cmTime(float(fraction * M)));
 }
 
 void MusicTool::actionMouseDownForCutProgressViewBlock(RDCutProgressView *bar, float progress)
@@ -981,7 +987,7 @@ void MusicTool::initmusicPlayer(const QString &path)
     if (m_pruneRangSlider)
         m_pruneRangSlider->setProgress(0);
     // A new item player: the track's controls are usable, and so is "remove original music".
-    enableEdit(true);
+    switchEdit(true);
     if (m_removeOriginalmusicBtn)
         m_removeOriginalmusicBtn->setEnabled(true);
     if (!m_rdmusicPlayer)

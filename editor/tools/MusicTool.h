@@ -136,6 +136,13 @@ public:
     QList<std::shared_ptr<MusicInfo>> musicList() const { return m_musicList; }
     QList<std::shared_ptr<MusicInfo>> musicSelecteds() const { return m_musicSelecteds; }
     int selectedMusicIndex() const { return m_selectedMusicIndex; }
+    // The time fields, the option boxes, the volume and both sliders show the track at `index`. Only the
+    // selected track is shown (the item player follows it): another index shows the selected one.
+    void refreshMusicTimeField(int index)
+    {
+        (void)index;
+        showTrack();
+    }
     QList<EffectTableCellView *> rows() const;
     MusicRangeSlider *rangeSlider() const { return m_musicRangSlider; }
     RDCutProgressView *pruneBar() const { return m_pruneRangSlider; }
@@ -225,6 +232,8 @@ public:
     void primeStepper(platform::TextField *field);
 
 private:
+    // The list rebuild and a new item player switch the controls through the host (its mute button too).
+    void switchEdit(bool enable);
     MusicInfo *current() const;
     double videoSeconds() const;
     void refreshMusicListView();

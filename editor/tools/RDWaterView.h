@@ -120,6 +120,8 @@ public:
     void setCropType(int type);
     void setclipEDGE(const platform::Rect &rect);
     void ChangeclipEDGE(float x1, float x2, float y1, float y2);
+    // Does nothing.
+    void ss() {}
 
     // One drag step in the video-aspect mode to the overlay point `p` (already clamped to the overlay):
     // a corner's height follows the pointer from the opposite side, its width the video's aspect, both

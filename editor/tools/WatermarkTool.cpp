@@ -766,9 +766,10 @@ void WatermarkTool::showKindGroup(bool text)
 void WatermarkTool::enableWaterChildView(bool enable)
 {
     m_enabled = enable;
+    // Adding and deleting rows only needs a preview, also during an export: it works from its own copy of
+    // the list.
     const bool player = m_host.rdPlayer() != nullptr;
-    ToolPanel::setEnabled({m_textmarkBtn.data(), m_imagemarkBtn.data(), m_deletedmarkBtn.data()},
-                          enable && player);
+    ToolPanel::setEnabled({m_textmarkBtn.data(), m_imagemarkBtn.data(), m_deletedmarkBtn.data()}, player);
     const WaterParam *item = editedItem();
     const bool e = enable && item;
     QList<QWidget *> timeControls;

@@ -119,7 +119,9 @@ protected:
                                   m_launcher->toolButton(ViewController::Tool(i)));
         controls.emplace_back(QStringLiteral("about"), m_launcher->aboutButton());
         controls.emplace_back(QStringLiteral("homepage"), m_launcher->homepageButton());
-        controls.emplace_back(QStringLiteral("language list"), m_delegate->langeuagePopBtn());
+        if (m_launcher->langeuagePopBtn())
+            controls.emplace_back(QStringLiteral("launcher's language pop-up"),
+                                  m_launcher->langeuagePopBtn());
         return controls;
     }
 
@@ -182,6 +184,9 @@ TEST_F(LauncherTest, HoverShowsToolTextAndLeavingShowsIdleTextOneTurnLater)
 
 TEST_F(LauncherTest, CropOpensEditorWithToolBitFourAndDisablesLauncherUntilItCloses)
 {
+    // A language pop-up of the launcher's own layout is switched with the launcher's controls.
+    platform::PopUpButton ownLanguages(platform::makeRect(0, 0, 80, 24), false, m_launcher);
+    m_launcher->setLangeuagePopBtn(&ownLanguages);
     click(m_launcher->cropButton());
     TestEnvironment::processEvents();
 
@@ -192,6 +197,9 @@ TEST_F(LauncherTest, CropOpensEditorWithToolBitFourAndDisablesLauncherUntilItClo
     EXPECT_EQ(tool->windowController()->property("toolItemType").toLongLong(), 4);
     for (const auto &[name, control] : launcherControls())
         EXPECT_FALSE(control->isEnabled()) << name.toStdString();
+    EXPECT_FALSE(ownLanguages.isEnabled());
+    // The title bar's language list is the application's: it stays usable.
+    EXPECT_TRUE(m_delegate->langeuagePopBtn()->isEnabled());
 
     // Disabled buttons ignore clicks: no second tool window.
     click(m_launcher->toolButton(ViewController::Joinner));
@@ -201,6 +209,8 @@ TEST_F(LauncherTest, CropOpensEditorWithToolBitFourAndDisablesLauncherUntilItClo
     tool->close();
     for (const auto &[name, control] : launcherControls())
         EXPECT_TRUE(control->isEnabled()) << name.toStdString();
+    EXPECT_TRUE(ownLanguages.isEnabled());
+    m_launcher->setLangeuagePopBtn(nullptr);
 }
 
 struct ToolCase

@@ -7,6 +7,7 @@
 #include "model/SimpleData.h"
 #include "platform/Log.h"
 #include "tests/support/ProbeDecoder.h"
+#include "tests/support/ProbeTool.h"
 #include "tests/support/RecordingEngine.h"
 #include "tests/support/SharedFixtures.h"
 #include "tests/support/TestEnvironment.h"
@@ -144,7 +145,8 @@ TEST_F(BatchCutterStepTest, RefusalsFailTheFileWithTheirCode)
 TEST(BatchCutterExportRun, RemovedRangeOfAFileWhoseSoundStartsFirstTakesOnlyThePicturesShownThere)
 {
     // 4 s of picture after 0.52 s of sound (Matroska): picture i shows at 0.52 + i / 25 s on the file's
-    // timeline, so removing 1.0 s .. 2.0 s takes pictures 12..36 and repeats none.
+    // timeline, so removing 1.0 s .. 2.0 s takes pictures 12..36 and repeats none; the sound before the
+    // first picture keeps black pictures under it (13 of them).
     fixture::Spec spec;
     spec.duration = 4.0;
     spec.audioOffset = -0.52;
@@ -157,10 +159,12 @@ TEST(BatchCutterExportRun, RemovedRangeOfAFileWhoseSoundStartsFirstTakesOnlyTheP
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return outcome.has_value(); }, 120000));
     ASSERT_EQ(outcome->status, ChainedExportJob::Outcome::Succeeded);
     const std::vector<int> frames = fixture::decodeAllFrameIndices(c->exportPath().toStdString());
-    ASSERT_EQ(frames.size(), 75u);
-    EXPECT_EQ(frames.front(), 0);
-    EXPECT_EQ(frames[11], 11);
-    EXPECT_EQ(frames[12], 37);
+    ASSERT_EQ(frames.size(), 88u);
+    EXPECT_EQ(frames.front(), -1);
+    EXPECT_EQ(frames[12], -1);
+    EXPECT_EQ(frames[13], 0);
+    EXPECT_EQ(frames[24], 11);
+    EXPECT_EQ(frames[25], 37);
     EXPECT_EQ(frames.back(), 99);
 }
 
@@ -189,6 +193,40 @@ TEST(BatchCutterExportRun, RemovalFromHevcWhosePictureStartsLateLeavesExactlyWha
         ASSERT_EQ(outcome->status, ChainedExportJob::Outcome::Succeeded);
         EXPECT_EQ(fixture::decodeAllFrameIndices(c->exportPath().toStdString()), expected) << "run " << run;
     }
+}
+
+TEST(BatchCutterExportRun, KeptRangeKeepsEverySoundTrackAndTheSubtitles)
+{
+    fixture::Spec spec;
+    spec.duration = 4.0;
+    spec.audio = {fixture::AudioTrack{}, fixture::AudioTrack{}};
+    spec.audio[0].language = "eng";
+    spec.audio[1].codec = "libopus";
+    spec.audio[1].toneHz = 660;
+    spec.audio[1].language = "ger";
+    spec.audio[1].title = "Kommentar";
+    spec.subtitles = {fixture::SubtitleTrack{"subrip", "", "fre"}};
+    const auto c = clip(QString::fromStdString(fixture::sharedFixture("two-sound-tracks-4s.mkv", spec)), 4.0f,
+                        1300000, 3500000, false);
+    std::optional<ChainedExportJob::Outcome> outcome;
+    ChainedExportJob job({BatchCutterExport::step(c, QString::fromStdString(fixture::freshFolder()))});
+    job.start([&](const ChainedExportJob::Outcome &o) { outcome = o; });
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return outcome.has_value(); }, 120000));
+    ASSERT_EQ(outcome->status, ChainedExportJob::Outcome::Succeeded);
+    const std::string out = c->exportPath().toStdString();
+    const fixture::ProbeResult probe = fixture::probe(out);
+    ASSERT_TRUE(probe.ok) << probe.error;
+    const auto audio = probe.ofType("audio");
+    ASSERT_EQ(audio.size(), 2u);
+    EXPECT_EQ(audio[0].language, "eng");
+    EXPECT_EQ(audio[1].codecName, "opus");
+    EXPECT_EQ(audio[1].language, "ger");
+    EXPECT_EQ(audio[1].title, "Kommentar");
+    for (int track = 0; track < 2; ++track)
+        EXPECT_NEAR(fixture::countAudioSamples(out, track) / 48000.0, 2.2, 0.05) << "track " << track;
+    ASSERT_EQ(probe.count("subtitle"), 1);
+    EXPECT_EQ(probe.ofType("subtitle")[0].language, "fre");
+    EXPECT_EQ(fixture::decodeAllFrameIndices(out).size(), 55u);
 }
 
 } // namespace

@@ -47,6 +47,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
@@ -172,24 +173,27 @@ protected:
     const QString sources = QString::fromStdString(fixture::freshFolder());
 };
 
-TEST(BatchCutterRange, ApplyToAllFitsTheBarsRangeToEachFile)
+TEST(BatchCutterRange, ApplyToAllHoldsTheBarsRangeWithinEachFile)
 {
-    // The selected range is 10 s .. 40 s (30 s long).
     struct Case
     {
+        float start, stop; // the selected range, seconds
         float duration;
-        int64_t start, stop;
+        int64_t expectStart, expectStop;
     };
     const std::vector<Case> cases = {
-        {20, 0, 20000000},        // longer than the file: the whole file
-        {35, 5000000, 35000000},  // runs past the end: keeps its length, ends at the end
-        {60, 10000000, 40000000}, // fits: as it is
-        {30, 10000000, 30000000}, // exactly as long as the range: cut at the end
+        {10, 40, 20, 10000000, 20000000},     // longer than the file: the start kept, the end at the end
+        {10, 40, 35, 10000000, 35000000},     // runs past the end: the same
+        {10, 40, 60, 10000000, 40000000},     // fits: as it is
+        {10, 40, 30, 10000000, 30000000},     // ends exactly at the end
+        {10.5f, 600, 60, 10500000, 60000000}, // a 1-minute file among 10-minute ones
+        {10, 40, 8, 0, 8000000},              // starts past the end, longer than the file: all of it
+        {50, 55, 30, 25000000, 30000000},     // starts past the end: its length at the end
     };
     for (const Case &c : cases) {
-        const auto r = ClipListEditor::fittedRange(10, 40, c.duration);
-        EXPECT_EQ(r.start, c.start) << c.duration;
-        EXPECT_EQ(r.stop, c.stop) << c.duration;
+        const auto r = ClipListEditor::fittedRange(c.start, c.stop, c.duration);
+        EXPECT_EQ(r.start, c.expectStart) << c.start << " " << c.duration;
+        EXPECT_EQ(r.stop, c.expectStop) << c.start << " " << c.duration;
     }
 }
 
@@ -453,30 +457,43 @@ TEST_F(BatchCutterWindowTest, AfterAnAddTheNextStepEditsTheSelectedFileAlone)
 
 // The steppers act on the field clicked last, whichever group: after each step the fields, the file's
 // range, the bar's handles, the length and the list's row agree at once.
-TEST_F(BatchCutterWindowTest, AStepOfTheOtherGroupsStepperIsInTheFileTheBarAndTheLengthAtOnce)
+// As a user steps: a click on a field, then one press on the other group's arrow moves that field by
+// one step, and the file, the bar and the length follow at once.
+TEST_F(BatchCutterWindowTest, OnePressOnTheOtherGroupsArrowMovesTheFieldClickedLastByOneStep)
 {
     add({clipIn(sources, "a.mp4")}); // 4 s
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return cutter->preview().player() != nullptr; }));
     const SimpleData &clip = *cutter->fileList()->at(0);
     TrimPanel &trim = cutter->trim();
-    const auto field = [](const TimeFieldGroup &group, int i) {
-        return static_cast<RDTextField *>(group.fields()[i]);
+    platform::TextField *startSeconds = trim.startGroup().fields()[2];
+    platform::TextField *stopSeconds = trim.stopGroup().fields()[2];
+    ASSERT_EQ(stopSeconds->stringValue(), QStringLiteral("04"));
+    const auto click = [](QWidget *widget, QPoint at) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+        TestEnvironment::processEvents();
+        TestEnvironment::processEvents();
+    };
+    const auto press = [&](platform::Stepper *stepper, bool up) {
+        click(stepper, QPoint(stepper->width() / 2, up ? 3 : stepper->height() - 3));
     };
     const double D = cutter->preview().duration();
-    // The stop seconds primes the stop stepper at 4; then the start seconds is the field both act on.
-    cutter->actionMouseDownForTextFieldBlock(field(trim.stopGroup(), 2));
-    ASSERT_EQ(trim.stopStepper()->intValue(), 4);
-    cutter->actionMouseDownForTextFieldBlock(field(trim.startGroup(), 2));
-    for (const int start : {3, 2}) {
-        SCOPED_TRACE(start);
-        trim.stopStepper()->stepDown();
-        EXPECT_EQ(field(trim.startGroup(), 2)->stringValue(), QString::asprintf("%02d", start));
-        EXPECT_EQ(clip.cutTimeRange_start(), start * 1000000);
-        EXPECT_NEAR(cutter->cutProgressView()->lowerValue(), start / D, 1e-4);
-        const QString length = HelpClass::returnTimeToStr(float(D - start));
-        EXPECT_EQ(cutter->cutDurationValueLabel()->text(), length);
-        EXPECT_EQ(cutter->fileListTableView()->cells().at(0)->cuttedTimeLabel()->text(), length);
-    }
+
+    click(stopSeconds->lineEdit(), stopSeconds->lineEdit()->rect().center());
+    press(trim.startStepper(), false);
+    EXPECT_EQ(stopSeconds->stringValue(), QStringLiteral("03"));
+    EXPECT_EQ(startSeconds->stringValue(), QStringLiteral("00"));
+    EXPECT_EQ(clip.cutTimeRange_stop(), 3000000);
+
+    click(startSeconds->lineEdit(), startSeconds->lineEdit()->rect().center());
+    press(trim.stopStepper(), true);
+    EXPECT_EQ(startSeconds->stringValue(), QStringLiteral("01"));
+    EXPECT_EQ(stopSeconds->stringValue(), QStringLiteral("03"));
+    EXPECT_EQ(clip.cutTimeRange_start(), 1000000);
+    EXPECT_EQ(clip.cutTimeRange_stop(), 3000000);
+    EXPECT_NEAR(cutter->cutProgressView()->lowerValue(), 1 / D, 1e-4);
+    const QString length = HelpClass::returnTimeToStr(2.0f);
+    EXPECT_EQ(cutter->cutDurationValueLabel()->text(), length);
+    EXPECT_EQ(cutter->fileListTableView()->cells().at(0)->cuttedTimeLabel()->text(), length);
 }
 
 // A typed time past the file's end is the file's end: the fields, the range, the bar, the length and
@@ -728,6 +745,30 @@ TEST_F(BatchCutterWindowTest, AFileWhoseJoinFailsIsNamedWithItsCauseAtTheEndAndT
     EXPECT_EQ(cutter->startJoinnerBtn()->contentTitle(), text("StartExportTitle"));
 }
 
+// A file whose whole length is removed leaves nothing to write: the alert at the end says so under its
+// code, as it says the engine's causes, and the other files are written.
+TEST_F(BatchCutterWindowTest, RemovingAWholeFileIsNamedWithItsReasonAndTheOthersAreExported)
+{
+    const QString out = QString::fromStdString(fixture::freshFolder());
+    chooseOutputFolder(out);
+    add({clipIn(sources, "first.mp4"), clipIn(sources, "whole.mp4")});
+    ASSERT_EQ(cutter->fileList()->size(), 2);
+    const int64_t end = cutter->fileList()->at(1)->cutTimeRange_stop();
+    setRanges({{0, 2000000, false}, {0, end, true}});
+
+    TestEnvironment::scriptedPanels().answerAlert(0);
+    clickStart();
+    waitForTheEnd();
+
+    ASSERT_EQ(newAlerts().size(), 1);
+    EXPECT_EQ(newAlerts()[0].informativeText,
+              "error:-6\n" + text("DeleteWholeClipString") + "\n" +
+                  platform::qformat(text("outputsSummaryString"), 1, 2) + "\n" +
+                  platform::qformat(text("outputsWrittenString"), names({"first.mp4"})) + "\n" +
+                  platform::qformat(text("outputsNotWrittenString"), names({"whole.mp4"})));
+    EXPECT_EQ(filesIn(out), QStringList{"first.mp4"});
+}
+
 TEST_F(BatchCutterWindowTest, AFailedConversionEndsTheBatchWithItsErrorWhileAFailedJoinGoesOn)
 {
     RecordingEngine::Installed engine;
@@ -811,6 +852,26 @@ TEST_F(BatchCutterWindowTest, TheTimeLabelShowsThePreviewsPositionAfterEverySeek
     // Reset goes back to the file's start.
     cutter->resetCutterItemAction();
     EXPECT_EQ(cutter->leftTimeLabel()->text(), HelpClass::returnTimeToStr(0));
+}
+
+// After a click on the bar the time label says the time of the picture on screen, which "[" stores (the
+// clip has two pictures a second: a click between them shows the next one).
+TEST_F(BatchCutterWindowTest, AfterABarClickTheTimeLabelShowsThePictureThatTheStartButtonTakes)
+{
+    add({QString::fromStdString(fixture::longTinyClip())});
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return cutter->preview().player() != nullptr; }));
+    const double D = cutter->preview().duration();
+    cutter->actionMouseUpForCutProgressViewBlock(cutter->cutProgressView(), float(20.2 / D));
+    const double shown = cutter->preview().pictureTime();
+    ASSERT_GT(std::abs(shown - 20.2), 0.1) << "a picture apart from the asked time";
+    const QString readout = HelpClass::returnTimeToStr(float(shown));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return cutter->leftTimeLabel()->text() == readout; }))
+        << cutter->leftTimeLabel()->text().toStdString() << " for " << readout.toStdString();
+    QTest::mouseClick(cutter->startCutTimeBtn(), Qt::LeftButton);
+    TestEnvironment::processEvents();
+    TestEnvironment::processEvents();
+    EXPECT_NEAR(cutter->fileList()->at(0)->cutTimeRange_start() / 1e6, shown, 1e-3);
+    EXPECT_EQ(cutter->leftTimeLabel()->text(), readout);
 }
 
 TEST_F(BatchCutterWindowTest, TheSortPullDownShowsWithTheListAndOrdersItsFiles)

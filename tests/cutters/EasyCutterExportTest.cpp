@@ -7,6 +7,7 @@
 #include "toolkit/ExportFailureText.h"
 
 #include "platform/Format.h"
+#include "platform/Log.h"
 #include "services/LanguageService.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -108,12 +110,19 @@ TEST(EasyCutterExport, MergedRunJoinsEveryCutWithTheVolumeFactorIntoAFreeDateNam
     QFile taken(out + "/2026-01-31_14-05-09.mkv");
     ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
     taken.close();
+    platform::LogCapture log;
     auto job = EasyCutterExport::merged("/m/s.mkv", {{1, 2}, {3.5f, 0}}, out, 0.98, when, nullptr);
     EXPECT_EQ(run(*job).status, ChainedExportJob::Outcome::Succeeded);
-    EXPECT_EQ(RecordingEngine::only({"joinOutput", "joinClip", "joinVolume"}),
-              (Lines{"joinOutput " + out.toStdString() + "/2026-01-31_14-05-09(2).mkv",
-                     "joinClip /m/s.mkv 1000000 2000000", "joinVolume 1 0.98", "joinClip /m/s.mkv 3500000 0",
-                     "joinVolume 2 0.98"}));
+    // Every call up to the start, in order: the output, then each cut with its volume, and nothing else
+    // (no audio bit rate: the file keeps the source's streams).
+    Lines calls = RecordingEngine::recorded();
+    calls.erase(std::find(calls.begin(), calls.end(), "joinStart") + 1, calls.end());
+    EXPECT_EQ(calls, (Lines{"joinCreate", "joinOutput " + out.toStdString() + "/2026-01-31_14-05-09(2).mkv",
+                            "joinClip /m/s.mkv 1000000 2000000", "joinVolume 1 0.98",
+                            "joinClip /m/s.mkv 3500000 0", "joinVolume 2 0.98", "joinStart"}));
+    // The per-cut run's trace line and the joiner's are not the merge's.
+    EXPECT_FALSE(log.containsText("outputFileurl"));
+    EXPECT_FALSE(log.containsText("开始时间"));
 }
 
 TEST(EasyCutterExport, ASetUpFailureClosesTheJobAndReportsItsCode)

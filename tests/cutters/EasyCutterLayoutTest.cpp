@@ -34,11 +34,23 @@ QRect inWindow(QWidget *w)
 
 } // namespace
 
-TEST_F(EasyCutterWindowTest, ASeekByTheRangeBarShowsItsTime)
+// The readout says the time of the picture on screen, which "[" takes: a seek between two pictures (the
+// clip has two a second) shows the next one.
+TEST_F(EasyCutterWindowTest, ASeekByTheRangeBarShowsThePicturesTime)
 {
     openWith(easycuttest::longClip());
     cutter->actionSeekToTimeForCutProgressViewBlock(cutter->cutprogressView(), 10.0f / cutter->duration());
-    EXPECT_EQ(cutter->currentTimeLabel()->text(), HelpClass::returnTimeToStr(10.0f));
+    EXPECT_TRUE(TestEnvironment::waitUntil(
+        [&] { return cutter->currentTimeLabel()->text() == HelpClass::returnTimeToStr(10.0f); }));
+    cutter->actionSeekToTimeForCutProgressViewBlock(cutter->cutprogressView(), 20.2f / cutter->duration());
+    const double shown = cutter->preview().pictureTime();
+    ASSERT_GT(std::abs(shown - 20.2), 0.1) << "a picture apart from the asked time";
+    const QString readout = HelpClass::returnTimeToStr(float(shown));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return cutter->currentTimeLabel()->text() == readout; }))
+        << cutter->currentTimeLabel()->text().toStdString() << " for " << readout.toStdString();
+    cutter->setStartAtPlayheadAction();
+    TestEnvironment::processEvents();
+    EXPECT_NEAR(cutter->cutprogressView()->lowerValue() * cutter->duration(), shown, 0.01);
 }
 
 TEST_F(EasyCutterWindowTest, TheCutColumnAndTheMergeBoxSitInsideTheirRoom)

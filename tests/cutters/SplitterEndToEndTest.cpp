@@ -533,3 +533,73 @@ TEST_F(SplitterEndToEndTest, ByHandThePointGoesWhereThePreviewStandsAndStartWith
     EXPECT_NEAR(probedDuration(file(base + "-split1.mp4")), at, 0.05);
     EXPECT_NEAR(probedDuration(file(base + "-split2.mp4")), 12.0 - at, 0.05);
 }
+
+namespace {
+
+// 12 s of H.264 with AAC "eng", Opus "ger" titled "Kommentar" and French subtitles, in Matroska.
+QString twoSoundTracksClip()
+{
+    fixture::Spec spec;
+    spec.duration = 12;
+    spec.audio = {fixture::AudioTrack{}, fixture::AudioTrack{}};
+    spec.audio[0].language = "eng";
+    spec.audio[1].codec = "libopus";
+    spec.audio[1].toneHz = 660;
+    spec.audio[1].language = "ger";
+    spec.audio[1].title = "Kommentar";
+    spec.subtitles = {fixture::SubtitleTrack{"subrip", "", "fre"}};
+    return QString::fromStdString(fixture::sharedFixture("two-sound-tracks-12s.mkv", spec));
+}
+
+// Every written piece holds both sound tracks (languages and title kept) and the subtitles, and each
+// track's sound, summed over the pieces, is the source's: nothing lost, nothing twice.
+void expectBothSoundTracksInEveryPiece(const QStringList &paths)
+{
+    ASSERT_GE(paths.size(), 3);
+    double sound[2] = {0, 0};
+    for (const QString &name : paths) {
+        SCOPED_TRACE(name.toStdString());
+        const std::string path = name.toStdString();
+        const fixture::ProbeResult probe = fixture::probe(path);
+        ASSERT_TRUE(probe.ok) << probe.error;
+        const auto audio = probe.ofType("audio");
+        ASSERT_EQ(audio.size(), 2u);
+        EXPECT_EQ(audio[0].codecName, "aac");
+        EXPECT_EQ(audio[0].language, "eng");
+        EXPECT_EQ(audio[1].codecName, "opus");
+        EXPECT_EQ(audio[1].language, "ger");
+        EXPECT_EQ(audio[1].title, "Kommentar");
+        ASSERT_EQ(probe.count("subtitle"), 1);
+        EXPECT_EQ(probe.ofType("subtitle")[0].language, "fre");
+        const double pictures = fixture::countVideoFrames(path) / 25.0;
+        for (int track = 0; track < 2; ++track) {
+            const double seconds = fixture::countAudioSamples(path, track) / 48000.0;
+            EXPECT_NEAR(seconds, pictures, 0.1) << "track " << track;
+            sound[track] += seconds;
+        }
+    }
+    EXPECT_NEAR(sound[0], 12.0, 0.1);
+    EXPECT_NEAR(sound[1], 12.0, 0.1);
+}
+
+} // namespace
+
+TEST_F(SplitterEndToEndTest, EveryPieceByTimeKeepsBothSoundTracksAndTheSubtitles)
+{
+    openWith(twoSoundTracksClip());
+    click(splitter->splitBtn());
+    runToFinish();
+    QStringList paths;
+    for (const QString &name : pieces())
+        paths << file(name);
+    expectBothSoundTracksInEveryPiece(paths);
+}
+
+TEST_F(SplitterEndToEndTest, EveryPieceBySizeKeepsBothSoundTracksAndTheSubtitles)
+{
+    splitBySize(twoSoundTracksClip(), 3);
+    QStringList paths;
+    for (const QString &name : pieces())
+        paths << file(name);
+    expectBothSoundTracksInEveryPiece(paths);
+}

@@ -166,6 +166,9 @@ TEST_F(EditToolsWindowTest, WatermarkContentControlsFollowTheEditStateThroughAnE
     editor->startExportAction();
     ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("start") == 1; }));
     EXPECT_EQ(states(), (QList<bool>{false, false, false, false, false})) << "off while the export runs";
+    WatermarkTool &tool = editor->watermarkTool();
+    for (PNQButton *b : {tool.textmarkBtn(), tool.imagemarkBtn(), tool.deletedmarkBtn()})
+        EXPECT_TRUE(b->isEnabled()) << "rows can be added and deleted: the export works from its own copy";
     editor->startExportAction(); // cancels
     ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !editor->convertstart(); }));
     EXPECT_EQ(states(), (QList<bool>{true, true, true, true, true})) << "back after it";

@@ -134,9 +134,9 @@ TEST_F(EditorControlsAgreeTest, TransparencyStepperSliderFieldAndRecordAgree)
 TEST_F(EditorControlsAgreeTest, StopLeavesEveryTabShowingThePreviewsTime)
 {
     openWith(smallClip(), EditVideoWindowController::ToolMusic);
-    seek(1.5);
+    seek(1.52); // a picture's moment (25 a second): paused, the readout says the picture's time
     editor->changePlayerSlider(); // the tick of a playing preview
-    ASSERT_EQ(editor->currentTimeLabel()->stringValue(), "00:00:01.50");
+    ASSERT_EQ(editor->currentTimeLabel()->stringValue(), "00:00:01.52");
     editor->stopBtnAction();
     ASSERT_NEAR(playerSeconds(), 0, 1e-6);
     editor->effectAction();

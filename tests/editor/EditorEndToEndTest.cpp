@@ -959,9 +959,12 @@ TEST_F(EditorEndToEndTest, EveryEditControlIsOffWhileAnExportRunsAndBackAfter)
     for (auto open : {&EditVideoWindowController::addmusicAction, &EditVideoWindowController::watermarkAction,
                       &EditVideoWindowController::cropAction})
         (editor.data()->*open)(nullptr);
-    // The trim fields, their steppers, the mode pop-up and the crop overlay are not the edit state's:
-    // they stay usable, and the export works from what it took at its start.
-    QList<QWidget *> ownRules = {editor->startStepper(), editor->stopStepper(), editor->preferenceBtn()};
+    // The trim fields, their steppers, the mode pop-up, the crop overlay and the watermark rows' add and
+    // delete buttons are not the edit state's: they stay usable, and the export works from what it took
+    // at its start.
+    WatermarkTool &water = editor->watermarkTool();
+    QList<QWidget *> ownRules = {editor->startStepper(),  editor->stopStepper(),  editor->preferenceBtn(),
+                                 water.textmarkBtn(),     water.imagemarkBtn(),   water.deletedmarkBtn()};
     for (platform::TextField *f : editor->startTimeFields().fields() + editor->stopTimeFields().fields())
         ownRules << f;
     auto ownRule = [&](QWidget *w) {

@@ -4,6 +4,8 @@
 #include "editor/ClipExportJob.h"
 #include "editor/tools/MusicRangeSlider.h"
 #include "editor/tools/MusicTool.h"
+#include "editor/tools/RDUICliper.h"
+#include "editor/tools/WatermarkTool.h"
 #include "model/FileData.h"
 #include "model/SimpleData.h"
 #include "model/SubtitleParam.h"
@@ -11,6 +13,7 @@
 #include "platform/UserDefaults.h"
 #include "tests/controls/ControlTestSupport.h"
 #include "tests/editor/LoadedEditor.h"
+#include "tests/editor/tools/OverlayTestSupport.h"
 #include "tests/support/RecordingEngine.h"
 #include "toolkit/EditorOutputSettings.h"
 
@@ -145,6 +148,83 @@ TEST_F(EditorExportIntegrityTest, MusicChangedDuringADeleteSectionExportReachesN
     ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("start") == 2; }));
     EXPECT_EQ(RecordingEngine::only({"music"}), (std::vector<std::string>{first[0], first[0]}))
         << "the part behind the section gets the music of the start";
+
+    editor->startExportAction(); // cancels
+    ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !editor->convertstart(); }));
+}
+
+// The crop overlay stays usable during an export and each drag step writes the clip's record; the part
+// behind the section is set up later and must get the crop the part before got.
+TEST_F(EditorExportIntegrityTest, ACropDraggedDuringADeleteSectionExportReachesNeitherPart)
+{
+    RecordingEngine::Installed engine;
+    openWith(smallClip(), EditVideoWindowController::ToolCrop); // 2 s
+    RDUICliper *overlay = editor->cliper();
+    ASSERT_TRUE(overlay && overlay->isVisible());
+    const auto dragCorner = [overlay](double by) {
+        const platform::Rect shown = overlay->getclipRectFrame();
+        const platform::Point corner{shown.minX() + 2, shown.minY() + 2};
+        overlaytest::drag(*overlay, corner, platform::Point{corner.x + by, corner.y + by});
+    };
+    dragCorner(20);
+    typeInto(editor->startTimeFields().fields()[3], QStringLiteral("50"));
+    typeInto(editor->stopTimeFields().fields()[2], QStringLiteral("01"));
+    editor->cutProgressView()->setIsFanxuan(true);
+
+    RecordingEngine::holdStart = true;
+    editor->startExportAction();
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("start") == 1; }));
+    const std::vector<std::string> first = RecordingEngine::only({"crop"});
+    ASSERT_EQ(first.size(), 1u);
+
+    ASSERT_TRUE(overlay->isVisible() && overlay->isEnabled()) << "the overlay is live during an export";
+    const RECT before = editor->fileData()->convertCropSize();
+    dragCorner(25);
+    ASSERT_NE(editor->fileData()->convertCropSize().left, before.left) << "the drag reached the record";
+
+    RecordingEngine::release(RecordingEngine::job(0), MEDIA_OK);
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("start") == 2; }));
+    EXPECT_EQ(RecordingEngine::only({"crop"}), (std::vector<std::string>{first[0], first[0]}))
+        << "both parts get the crop of the start";
+
+    editor->startExportAction(); // cancels
+    ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !editor->convertstart(); }));
+}
+
+// The watermark records are live too (the overlay moves them, the row's box ticks them): the part behind
+// the section gets the watermarks of the start.
+TEST_F(EditorExportIntegrityTest, WatermarksChangedDuringADeleteSectionExportReachNeitherPart)
+{
+    RecordingEngine::Installed engine;
+    openWith(smallClip(), EditVideoWindowController::ToolWatermark); // 2 s
+    WatermarkTool &watermarks = editor->watermarkTool();
+    watermarks.addTextAction();
+    ASSERT_EQ(watermarks.waterMarkList().size(), 1);
+    WaterParam &item = *watermarks.waterMarkList().first();
+    item.setWaterText(QStringLiteral("Mark"));
+    item.setWaterImage(QImage());
+    item.setSelected(true);
+    typeInto(editor->startTimeFields().fields()[3], QStringLiteral("50"));
+    typeInto(editor->stopTimeFields().fields()[2], QStringLiteral("01"));
+    editor->cutProgressView()->setIsFanxuan(true);
+
+    RecordingEngine::holdStart = true;
+    editor->startExportAction();
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("start") == 1; }));
+    const std::vector<std::string> first = RecordingEngine::only({"text", "image"});
+    ASSERT_EQ(first.size(), 1u);
+
+    // Moved, timed, re-worded and unticked while the first part runs.
+    item.setWaterPercentClipRect(platform::Rect{{0.5, 0.5}, {0.3, 0.2}});
+    item.setStartTime(1.5f);
+    item.setWaterText(QStringLiteral("Other"));
+    item.setSelected(false);
+
+    RecordingEngine::release(RecordingEngine::job(0), MEDIA_OK);
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("start") == 2; }));
+    EXPECT_EQ(RecordingEngine::only({"text", "image"}), (std::vector<std::string>{first[0], first[0]}))
+        << "the part behind the section gets the watermark of the start";
+    EXPECT_EQ(item.waterText(), QStringLiteral("Other")) << "the window's own record keeps its edit";
 
     editor->startExportAction(); // cancels
     ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !editor->convertstart(); }));

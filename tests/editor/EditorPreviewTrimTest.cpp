@@ -14,6 +14,8 @@
 #include <QFontMetricsF>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <chrono>
 #include <tuple>
 
 namespace {
@@ -30,11 +32,12 @@ TEST_F(EditorPreviewTrimTest, TimeLabelsShowPositionAndLengthWithHundredths)
     EXPECT_DOUBLE_EQ(platform::CMTimeGetSeconds(editor->rdPlayer()->duration()), 125.5);
     EXPECT_EQ(texts(editor->stopTimeFields()), (QStringList{QStringLiteral("00"), QStringLiteral("02"),
                                                             QStringLiteral("05"), QStringLiteral("50")}));
-    seek(62.25);
+    // A picture starts at 62.5 s (2 a second): paused, the readouts say the picture's moment.
+    seek(62.5);
     editor->changePlayerSlider();
-    EXPECT_EQ(editor->currentTimeLabel()->stringValue(), QStringLiteral("00:01:02.25"));
+    EXPECT_EQ(editor->currentTimeLabel()->stringValue(), QStringLiteral("00:01:02.50"));
     EXPECT_EQ(editor->totalTimeLabel()->stringValue(), QStringLiteral("00:02:05.50"));
-    EXPECT_EQ(editor->mCurrentTimeLabel()->stringValue(), QStringLiteral("00:01:02.25"));
+    EXPECT_EQ(editor->mCurrentTimeLabel()->stringValue(), QStringLiteral("00:01:02.50"));
     // Whole, not scrolled past their first digits: a line edit keeps 2 pixels inside each side.
     for (platform::TextField *label : {editor->currentTimeLabel(), editor->totalTimeLabel()}) {
         QLineEdit *edit = label->lineEdit();
@@ -42,7 +45,7 @@ TEST_F(EditorPreviewTrimTest, TimeLabelsShowPositionAndLengthWithHundredths)
                   edit->contentsRect().width() - 4)
             << edit->text().toStdString();
     }
-    EXPECT_FLOAT_EQ(editor->cutProgressView()->progress(), float(62.25 / 125.5));
+    EXPECT_FLOAT_EQ(editor->cutProgressView()->progress(), float(62.5 / 125.5));
 }
 
 TEST_F(EditorPreviewTrimTest, EndOfPlayReturnsToTheTrimStart)
@@ -233,7 +236,9 @@ TEST_F(EditorPreviewTrimTest, TheReadoutAndTheBarsShowTheMomentOfThePicture)
     editor->pause();
     QTest::mouseClick(editor->toolButton(EditVideoWindowController::ToolCrop), Qt::LeftButton);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return editor->progressSlider()->isVisible(); }));
-    const double now = playerSeconds();
+    // The moment of the picture on screen, which "[" takes; the paused clock may stand a little past it.
+    const double now = platform::CMTimeGetSeconds(editor->rdPlayer()->pictureTime());
+    TestEnvironment::processEvents();
     EXPECT_NEAR(editor->progressSlider()->progress() * duration, now, 0.01) << "the crop tab's handle";
     EXPECT_EQ(editor->currentTimeLabel()->stringValue(), readout(now));
 
@@ -320,6 +325,45 @@ TEST_F(EditorPreviewTrimTest, InDeleteModeThePreviewNeverPlaysTheDeletedSection)
         30000));
     EXPECT_TRUE(inside.isEmpty()) << "played at " << inside.value(0) << " s";
     EXPECT_GT(latest, 2.5) << "and went on after the section";
+}
+
+// On a busy machine the main thread runs late: no tick, no timer, no hand-off for a while. The player
+// jumps over the deleted section all the same: no picture of it is handed on and its clock never reads
+// inside it.
+TEST_F(EditorPreviewTrimTest, InDeleteModeABusyMainThreadNeverSeesTheDeletedSection)
+{
+    fixture::Spec spec;
+    spec.duration = 3;
+    openWith(QString::fromStdString(fixture::sharedFixture("three.mp4", spec)));
+    typeInto(editor->stopTimeFields().fields()[2], QStringLiteral("02"));
+    typeInto(editor->startTimeFields().fields()[2], QStringLiteral("01"));
+    // The pictures of the playing preview (the end of play goes back to the trim start, paused).
+    QList<double> pictures;
+    editor->rdPlayer()->setPictureShownBlock([&pictures, this](platform::CMTime t) {
+        if (editor->isPlaying())
+            pictures << platform::CMTimeGetSeconds(t);
+    });
+
+    editor->actionPreferencesBtn(1); // delete: plays from the start
+    ASSERT_TRUE(editor->isPlaying());
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return playerSeconds() > 0.5; }, 20000));
+    // The main thread is held from before the section until the player is well past it.
+    QList<double> inside;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    double t = playerSeconds();
+    while (t < 2.3 && editor->rdPlayer()->playerStatus() == 1 && std::chrono::steady_clock::now() < deadline) {
+        if (t >= 1.0 && t < 2.0)
+            inside << t;
+        t = playerSeconds();
+    }
+    EXPECT_GE(t, 2.0) << "it went on after the section";
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !editor->isPlaying(); }, 30000));
+    EXPECT_TRUE(inside.isEmpty()) << "the clock read " << inside.value(0) << " s";
+    const auto shown = std::find_if(pictures.begin(), pictures.end(),
+                                    [](double p) { return p >= 1.0 && p < 1.999; });
+    EXPECT_EQ(shown, pictures.end()) << "a picture at " << *shown << " s was handed on";
+    EXPECT_TRUE(std::any_of(pictures.begin(), pictures.end(), [](double p) { return p >= 2.0; }))
+        << "the pictures after the section were";
 }
 
 } // namespace

@@ -64,12 +64,14 @@ TEST_F(TimeFieldValidationTest, TrimTimesAreCheckedAgainstEachOther)
             ASSERT_EQ(TestEnvironment::scriptedPanels().alerts().size(), alerts + 1);
             EXPECT_EQ(TestEnvironment::scriptedPanels().alerts().last().informativeText,
                       LanguageService::localizedStringForKey(c.alertKey));
-            EXPECT_EQ(field->stringValue(), QString::fromLatin1(c.typed)) << "the typed text stays";
             EXPECT_DOUBLE_EQ(c.isStart ? editor->cutTimeRange_start() : editor->cutTimeRange_stop(), before);
+            EXPECT_NEAR((c.isStart ? start : stop).seconds() * 1000000.0, before, 1.0)
+                << "the time in force is back in the fields";
             TestEnvironment::processEvents();
             EXPECT_TRUE(field->lineEdit()->hasFocus()) << "the field keeps the focus";
-            // Back to an accepted value.
-            field->setStringValue(c.isStart ? QStringLiteral("00") : QStringLiteral("01"));
+            // Leaving the field again passes: the alert comes once.
+            EXPECT_TRUE(field->validateEditing());
+            EXPECT_EQ(TestEnvironment::scriptedPanels().alerts().size(), alerts + 1);
         } else {
             EXPECT_EQ(TestEnvironment::scriptedPanels().alerts().size(), alerts);
             const double seconds = (c.isStart ? start : stop).seconds();

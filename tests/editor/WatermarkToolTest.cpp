@@ -405,6 +405,75 @@ TEST_F(WatermarkToolTest, CropKeepAspectLeavesTheWatermarks)
               item.waterPercentClipRect().width() * editor->watermarkView()->frame().width());
 }
 
+// The overlay draws the edited watermark, with its frame: what it shows, how big, and whether any of it
+// is painted (the frame is white, a picture red, a text in its colour).
+struct OverlayLook
+{
+    bool visible = false;
+    platform::Rect rect;
+    int painted = 0;
+};
+
+OverlayLook lookAt(RDWaterView *overlay)
+{
+    OverlayLook look;
+    look.visible = overlay->isVisible();
+    look.rect = overlay->getclipRectFrame();
+    const QImage image = overlay->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                ++look.painted;
+    return look;
+}
+
+// As a user does it, by the panel's buttons: after a delete (the last row, or every row of several) the
+// next watermark added is drawn with its frame, whatever its kind.
+TEST_F(WatermarkToolTest, TheEditedWatermarkIsDrawnAfterADeleteAndAnAdd)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolWatermark);
+    RDWaterView *overlay = editor->watermarkView();
+    ASSERT_TRUE(overlay);
+    const auto addPicture = [&] {
+        TestEnvironment::scriptedPanels().answerOpenPanel({picturePath()});
+        clickButton(tool().imagemarkBtn());
+    };
+    const auto expectDrawn = [&](const char *what) {
+        SCOPED_TRACE(what);
+        const OverlayLook look = lookAt(overlay);
+        EXPECT_TRUE(look.visible);
+        EXPECT_GT(look.rect.width(), 10);
+        EXPECT_GT(look.rect.height(), 10);
+        EXPECT_GT(look.painted, 2 * (look.rect.width() + look.rect.height())) << "the frame and what it holds";
+    };
+
+    addPicture();
+    ASSERT_EQ(tool().waterMarkList().size(), 1);
+    expectDrawn("a first picture");
+    clickButton(tool().deletedmarkBtn());
+    ASSERT_TRUE(tool().waterMarkList().isEmpty());
+    clickButton(tool().textmarkBtn());
+    expectDrawn("a text after the picture's delete");
+    clickButton(tool().deletedmarkBtn());
+    addPicture();
+    expectDrawn("a picture after the text's delete");
+    EXPECT_FALSE(overlay->waterMark().isNull());
+
+    // Five text rows, all deleted, then a picture.
+    clickButton(tool().deletedmarkBtn());
+    for (int i = 0; i < 5; ++i)
+        clickButton(tool().textmarkBtn());
+    ASSERT_EQ(tool().waterMarkList().size(), 5);
+    for (int i = 0; i < 5; ++i)
+        clickButton(tool().deletedmarkBtn());
+    ASSERT_TRUE(tool().waterMarkList().isEmpty());
+    addPicture();
+    expectDrawn("a picture after five texts were deleted");
+    seek(1.0);
+    TestEnvironment::processEvents();
+    expectDrawn("after a seek");
+}
+
 TEST_F(WatermarkToolTest, ADeletedWatermarkLeavesThePreviewAtOnce)
 {
     openWith(smallClip(), EditVideoWindowController::ToolWatermark);

@@ -320,17 +320,20 @@ TEST(EarlySound, RemovingARangeCutsBothStreamsOnTheFilesTimeline)
     const std::string source = sharedFixture("early-sound-4s.mkv", spec);
     const std::string out = freshFolder() + "/removed.mkv";
     ASSERT_EQ(removeRange(source, 1000000, 2000000, out), MEDIA_OK);
-    // The pictures shown from 1.0 s to 2.0 s are gone (12..36), and only they: none is repeated.
-    std::vector<int> expected = framesFromTo(0, 11);
+    // The pictures shown from 1.0 s to 2.0 s are gone (12..36), and only they: none is repeated. The
+    // sound before the first picture has black pictures under it (13 slots).
+    std::vector<int> expected(13, -1);
+    for (int i : framesFromTo(0, 11))
+        expected.push_back(i);
     for (int i : framesFromTo(37, 99))
         expected.push_back(i);
     EXPECT_EQ(fixture::decodeAllFrameIndices(out), expected);
-    // 1 s of sound before the range and 2 s after it, still 0.52 s ahead of the picture.
+    // 1 s of sound before the range and 2 s after it, the pictures (black first) with it.
     const fixture::ProbeResult probe = fixture::probe(out);
     ASSERT_TRUE(probe.ok) << probe.error;
     const fixture::ProbeStream video = probe.ofType("video").at(0);
     const fixture::ProbeStream audio = probe.ofType("audio").at(0);
-    EXPECT_NEAR(video.startTime - audio.startTime, 0.52, 0.05);
+    EXPECT_NEAR(video.startTime - audio.startTime, 0.0, 0.05);
     EXPECT_GT(fixture::audioRms(out, audio.startTime + 0.1, audio.startTime + 2.9), 0.1);
     EXPECT_NEAR(audio.duration, 3.0, 0.1) << "no silence made up after the sound";
 
@@ -351,6 +354,75 @@ TEST(EarlySound, RemovingARangeCutsBothStreamsOnTheFilesTimeline)
         const fixture::ProbeResult halfProbe = fixture::probe(half);
         ASSERT_TRUE(halfProbe.ok) << halfProbe.error;
         EXPECT_NEAR(halfProbe.ofType("audio").at(0).duration, 2.0, 0.1);
+    }
+}
+
+TEST(EarlySound, RemovalsKeepTheSoundBeforeTheFirstPictureOverBlackPictures)
+{
+    // Sound from 0 s with a click every second, pictures from 2 s (picture i at 2 + i / 25 s), as a
+    // recorder that starts its sound first writes them.
+    fixture::Spec spec;
+    spec.duration = 8.0;
+    spec.startTime = 2.0;
+    spec.audioOffset = -2.0;
+    spec.bFrames = 2;
+    spec.audio.front().duration = 10.0;
+    spec.audio.front().clickEvery = 1.0;
+    const std::string source = sharedFixture("sound-2s-before-pictures.mp4", spec);
+    struct Removal
+    {
+        double from, to;
+    };
+    // The first leaves 1 s of sound only before the range, the second 2 s of it and 0.5 s of pictures.
+    for (const Removal &removal : {Removal{1.0, 4.0}, Removal{2.5, 4.0}}) {
+        for (const char *codec : {"copy", ""}) {
+            SCOPED_TRACE(std::to_string(removal.from) + " s, codec \"" + codec + "\"");
+            const std::string out = freshFolder() + "/removed.mp4";
+            ASSERT_EQ(join({Clip{source, 0, uint64_t(removal.from * 1e6)}, Clip{source, uint64_t(removal.to * 1e6), 0}},
+                           out,
+                           [&](MEDIA_HANDLE h) {
+                               int r = apiMediaJoinSetVideoCodec(h, codec);
+                               return r > 0 ? apiMediaJoinSetAudioCodec(h, codec) : r;
+                           }),
+                      MEDIA_OK);
+            const double removed = removal.to - removal.from;
+            const fixture::ProbeResult probe = fixture::probe(out);
+            ASSERT_TRUE(probe.ok) << probe.error;
+            EXPECT_NEAR(probe.duration, 10.0 - removed, 0.05);
+            // Black pictures under the sound before the first picture, from the output's start.
+            const std::vector<int> pictures = fixture::decodeAllFrameIndices(out);
+            const std::vector<double> times = fixture::decodeFrameTimes(out);
+            ASSERT_EQ(pictures.size(), times.size());
+            ASSERT_FALSE(times.empty());
+            EXPECT_NEAR(times.front(), 0.0, 0.001);
+            const double firstPicture = std::min(2.0, removal.from);
+            for (double at : {0.1, firstPicture - 0.1}) {
+                const auto picture = fixture::decodeFrameAt(out, at);
+                ASSERT_TRUE(picture) << at;
+                EXPECT_EQ(fixture::readFrameIndex(*picture), -1) << at;
+                const fixture::MeanColor mean = picture->mean(0, 0, picture->width, picture->height);
+                EXPECT_LT(mean.r + mean.g + mean.b, 3 * 20.0) << "black at " << at;
+            }
+            // Then every picture on its own time less what was removed.
+            for (size_t i = 0; i < pictures.size(); ++i) {
+                if (times[i] < firstPicture - 0.001)
+                    continue;
+                ASSERT_GE(pictures[i], 0) << "at " << times[i];
+                const double source = 2.0 + pictures[i] / 25.0;
+                // (A re-encode lays the pictures on its rate's slots: half a slot off where a range is not whole slots.)
+                EXPECT_NEAR(times[i], source < removal.from ? source : source - removed, 0.5 / 25 + 0.002)
+                    << pictures[i];
+            }
+            // A click every second, the ones before the first picture included, each where it was.
+            std::vector<double> clicks;
+            for (int second = 0; second < 10; ++second)
+                if (second < removal.from || second >= removal.to)
+                    clicks.push_back(second < removal.from ? second : second - removed);
+            const std::vector<double> heard = fixture::clickTimes(out);
+            ASSERT_EQ(heard.size(), clicks.size()) << testing::PrintToString(heard);
+            for (size_t i = 0; i < clicks.size(); ++i)
+                EXPECT_NEAR(heard[i], clicks[i], 0.04) << "click " << i;
+        }
     }
 }
 

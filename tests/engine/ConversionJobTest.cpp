@@ -222,8 +222,10 @@ TEST(ConversionJob, CutFromTheStartWithoutCodecCopiesTheStream)
     }
 }
 
-TEST(ConversionJob, RotatedSourceComesOutUprightWithoutRotationFlag)
+TEST(ConversionJob, RotatedSourceReencodedComesOutUprightWithoutRotationFlag)
 {
+    // A job that re-encodes the picture makes it upright; one that copies keeps it as stored (see
+    // CopiedAsStoredTest).
     fixture::Spec spec;
     spec.width = 320;
     spec.height = 180;
@@ -231,7 +233,8 @@ TEST(ConversionJob, RotatedSourceComesOutUprightWithoutRotationFlag)
     spec.displayRotation = 90;
     const std::string source = sharedFixture("rotated90-small.mp4", spec);
     const std::string out = freshFolder() + "/upright.mp4";
-    ASSERT_EQ(convert(source, out, [](MEDIA_HANDLE) { return int(MEDIA_OK); }), MEDIA_OK);
+    ASSERT_EQ(convert(source, out, [](MEDIA_HANDLE h) { return apiMediaConvertSetVcodec(h, "h264"); }),
+              MEDIA_OK);
 
     const fixture::ProbeResult probe = fixture::probe(out);
     ASSERT_TRUE(probe.ok) << probe.error;

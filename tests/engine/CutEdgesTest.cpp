@@ -1,5 +1,6 @@
 // Cuts where the file is not tidy: a slideshow's pictures seconds apart, whose sound a cut keeps from
-// its start, and a Matroska file with a damaged cluster before the range.
+// its start, Matroska files with a damaged cluster before the range, and a DVD's program stream whose
+// demuxer gives two sound packets one time.
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/ProbeDecoder.h"
 #include "tests/support/ProbeTool.h"
@@ -97,5 +98,97 @@ TEST(DamagedCluster, ACutAfterItHoldsTheIntactRange)
             EXPECT_NEAR(probe.duration, length, 0.1);
             EXPECT_GT(fixture::audioRms(out, 0.2, length - 0.1), 0.1);
         }
+    }
+}
+
+TEST(DamagedCluster, LargeDamageIsSkippedInACutAsInAWholeExport)
+{
+    // 14 s in clusters of a second, one key frame, and 20 KB of noise from 6 s: the demuxer finds its
+    // way back at a later cluster and the pictures after it refer to ones lost in the gap. A cut after
+    // the damage holds what a whole export holds over its range, picture for picture.
+    fixture::Spec spec;
+    spec.width = 320;
+    spec.height = 180;
+    spec.duration = 14.0;
+    spec.gopSize = 250;
+    spec.x264Preset = "veryfast";
+    spec.noiseFromFrame = 0;
+    spec.muxerOptions = {{"cluster_time_limit", "1000"}};
+    const std::string whole = sharedFixture("one-key-frame-14s.mkv", spec);
+    const std::string source = freshFolder() + "/damaged.mkv";
+    ASSERT_TRUE(fixture::damageCopy(whole, source, 6.0, 20000));
+    const std::string wholeExport = freshFolder() + "/whole.mkv";
+    ASSERT_EQ(convert(source, wholeExport, [](MEDIA_HANDLE h) { return apiMediaConvertSetVcodec(h, "h264"); }),
+              MEDIA_OK);
+    const std::vector<int> wholeFrames = fixture::decodeAllFrameIndices(wholeExport);
+    const std::vector<double> wholeTimes = fixture::decodeFrameTimes(wholeExport);
+    ASSERT_EQ(wholeFrames.size(), wholeTimes.size());
+    std::vector<int> inRange;
+    for (size_t i = 0; i < wholeFrames.size(); ++i)
+        if (wholeTimes[i] >= 8.0 - 0.01 && wholeTimes[i] < 11.0 - 0.01)
+            inRange.push_back(wholeFrames[i]);
+    ASSERT_EQ(inRange.size(), 75u);
+    for (const char *codec : {"", "h264"}) {
+        SCOPED_TRACE(*codec ? "re-encoded" : "no codec");
+        const std::string out = freshFolder() + "/cut.mkv";
+        MEDIA_HANDLE h = apiMediaConvertCreate();
+        ASSERT_EQ(apiMediaConvertSetInputMedia(h, source.c_str()), MEDIA_OK);
+        ASSERT_EQ(withCodec(h, codec, 8000000, 11000000), MEDIA_OK);
+        ASSERT_EQ(apiMediaConvertSetOutputPath(h, out.c_str()), MEDIA_OK);
+        const int result = apiMediaConvertStart(h);
+        const int cause = apiMediaConvertGetErrorCause(h);
+        apiMediaConvertClose(h);
+        ASSERT_EQ(result, MEDIA_OK) << "cause " << cause;
+        EXPECT_EQ(fixture::decodeAllFrameIndices(out), inRange);
+        const fixture::ProbeResult probe = fixture::probe(out);
+        ASSERT_TRUE(probe.ok) << probe.error;
+        EXPECT_NEAR(probe.duration, 3.0, 0.1);
+        EXPECT_GT(fixture::audioRms(out, 0.2, 2.9), 0.1);
+    }
+}
+
+// A DVD's MPEG-2 and AC-3 in a program stream (GOPs of 15 with B-frames, as DVDs hold them), whose
+// demuxer gives some AC-3 packets the time of the one before.
+std::string dvdClip()
+{
+    fixture::Spec spec;
+    spec.duration = 12.0;
+    spec.videoCodec = "mpeg2video";
+    spec.gopSize = 15;
+    spec.bFrames = 2;
+    spec.videoBitrate = 1500000;
+    spec.audio[0].codec = "ac3";
+    spec.audio[0].bitRate = 448000;
+    return sharedFixture("dvd.vob", spec);
+}
+
+TEST(ProgramStream, ADvdCutKeepsItsPicturesAndSoundInOrder)
+{
+    const std::string source = dvdClip();
+    const std::vector<double> sound = fixture::packetDecodeTimes(source, "audio");
+    int repeated = 0;
+    for (size_t i = 1; i < sound.size(); ++i)
+        repeated += sound[i] == sound[i - 1];
+    ASSERT_GT(repeated, 0) << "the fixture no longer shows the quirk";
+    for (const char *extension : {"vob", "mpg", "mp4"}) {
+        SCOPED_TRACE(extension);
+        const std::string out = freshFolder() + "/cut." + extension;
+        MEDIA_HANDLE h = apiMediaConvertCreate();
+        ASSERT_EQ(apiMediaConvertSetInputMedia(h, source.c_str()), MEDIA_OK);
+        ASSERT_EQ(apiMediaConvertSetCutTime(h, 2300000, 8500000), MEDIA_OK);
+        ASSERT_EQ(apiMediaConvertSetOutputPath(h, out.c_str()), MEDIA_OK);
+        const int result = apiMediaConvertStart(h);
+        const int cause = apiMediaConvertGetErrorCause(h);
+        apiMediaConvertClose(h);
+        ASSERT_EQ(result, MEDIA_OK) << "cause " << cause;
+        const fixture::ProbeResult probe = fixture::probe(out);
+        ASSERT_TRUE(probe.ok) << probe.error;
+        ASSERT_EQ(probe.count("video"), 1);
+        ASSERT_EQ(probe.count("audio"), 1);
+        EXPECT_EQ(probe.ofType("audio")[0].codecName, "ac3");
+        EXPECT_NEAR(probe.ofType("audio")[0].duration, 6.2, 0.2);
+        // 2.3 s is picture 57.5: the first picture that starts in the range is 58.
+        EXPECT_EQ(fixture::decodeAllFrameIndices(out), run(58, 212));
+        EXPECT_GT(fixture::audioRms(out, 0.2, 6.0), 0.1);
     }
 }

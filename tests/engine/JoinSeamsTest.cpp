@@ -133,18 +133,17 @@ TEST(JoinSeams, RangesOffKeyFramesCopyAllButTheSeamsAndMatchTheReencodingJoin)
     }
 }
 
-TEST(JoinSeams, HevcCutsCopyAllButTheSeamsAndWhatCannotBeMatchedIsReencodedWhole)
+TEST(JoinSeams, HevcCutsCopyAllButTheSeamsOfClosedAndOpenGops)
 {
     struct Case
     {
         Source source;
-        bool openGop;
-        const char *reason; // why the cut is re-encoded whole; nullptr: it is not
+        bool openGop; // key frames after the first are clean random access pictures with leading pictures
     };
     const Case cases[] = {
-        {{"libx265", 0, "mp4"}, false, nullptr},
-        {{"libx265", 2, "mkv"}, false, nullptr},
-        {{"libx265", 2, "mp4"}, true, "open GOP"},
+        {{"libx265", 0, "mp4"}, false},
+        {{"libx265", 2, "mkv"}, false},
+        {{"libx265", 2, "mp4"}, true},
     };
     const int first = 63, end = 262; // 2.52 s to 10.48 s, both between key frames
     for (const Case &c : cases) {
@@ -182,15 +181,90 @@ TEST(JoinSeams, HevcCutsCopyAllButTheSeamsAndWhatCannotBeMatchedIsReencodedWhole
         ASSERT_TRUE(probe.ok) << probe.error;
         ASSERT_EQ(probe.count("video"), 1);
         EXPECT_EQ(probe.ofType("video")[0].codecName, "hevc");
-        if (c.reason) {
-            EXPECT_NE(log.find("no smart cut"), std::string::npos) << log;
-            EXPECT_NE(log.find(c.reason), std::string::npos) << log;
-            EXPECT_EQ(copiedPackets(source, out), 0u);
+        EXPECT_EQ(log.find("no smart cut"), std::string::npos) << log;
+        // The GOPs from 4 s to 10 s are the source's packets (of an open GOP's, all but the first key
+        // frame, made a clean start, and its leading pictures, which the head encodes).
+        EXPECT_GE(copiedPackets(source, out), size_t(10 * kFps - 4 * kFps - (c.openGop ? 1 + c.source.bFrames : 0)));
+    }
+}
+
+TEST(JoinSeams, HevcWithTheFieldsLongGopsKeepsEveryCopiedPictureTheSourcesInOrder)
+{
+    // x265 as the field runs it: key frames 250 pictures apart, B-frames in a pyramid. A range holding
+    // one key frame copies from it on, between a head and a tail that are encoded. Every picture is the
+    // stamped one at its place, and every picture from the key frame on up to the few the tail encodes
+    // is the source's picture exactly.
+    constexpr int kLongGop = 250, kFrames = 13 * kFps;
+    struct Case
+    {
+        int bFrames;
+        bool openGop;
+        std::vector<std::pair<int, int>> ranges; // frames; one range is a cut, more a join
+    };
+    const Case cases[] = {
+        {3, false, {{203, 291}}},
+        {4, false, {{203, 293}}},
+        {4, false, {{13, 60}, {203, 293}}},
+        {4, false, {{0, 120}, {230, 302}}},
+        // The key frame's leading pictures are shown before it: in the head, at the cut end (the tail
+        // encodes them), at a join's edge on the key frame itself.
+        {4, true, {{203, 293}}},
+        {4, true, {{248, 262}}},
+        {4, true, {{0, 248}, {240, 300}}},
+        {4, true, {{13, 60}, {250, 300}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("b" + std::to_string(c.bFrames) + (c.openGop ? " open GOP, " : ", ") +
+                     std::to_string(c.ranges.size()) + " ranges");
+        fixture::Spec spec;
+        spec.width = 160;
+        spec.height = 90;
+        spec.duration = double(kFrames) / kFps;
+        spec.gopSize = kLongGop;
+        spec.videoCodec = "libx265";
+        spec.bFrames = c.bFrames;
+        // A changing picture, so that the seams' rate, held to the source's, leaves each picture its own.
+        spec.noiseFromFrame = 0;
+        spec.openGop = c.openGop;
+        const std::string source = sharedFixture(
+            "hevc-gop250-b" + std::to_string(c.bFrames) + (c.openGop ? "-open.mp4" : ".mp4"), spec);
+        const std::string out = freshFolder() + "/piece.mp4";
+        std::string log;
+        if (c.ranges.size() == 1) {
+            const auto [first, end] = c.ranges.front();
+            ASSERT_EQ(convert(source, out,
+                              [&](MEDIA_HANDLE h) {
+                                  return apiMediaConvertSetCutTime(h, frameTime(first), frameTime(end));
+                              }),
+                      MEDIA_OK);
         } else {
-            EXPECT_EQ(log.find("no smart cut"), std::string::npos) << log;
-            // The GOPs from 4 s to 10 s are the source's packets.
-            EXPECT_GE(copiedPackets(source, out), size_t(10 * kFps - 4 * kFps));
+            ASSERT_EQ(joinRanges(source, c.ranges, out, "copy", log), MEDIA_OK) << log;
+            EXPECT_NE(log.find("with encoded seams"), std::string::npos) << log;
         }
+        std::vector<int> expected;
+        for (auto [first, end] : c.ranges)
+            for (int i = first; i < end; ++i)
+                expected.push_back(i);
+        EXPECT_EQ(fixture::decodeAllFrameIndices(out), expected);
+        EXPECT_EQ(fixture::decodeErrors(out), "");
+
+        const std::vector<std::string> ours = fixture::pictureHashes(out), theirs = fixture::pictureHashes(source);
+        ASSERT_EQ(ours.size(), expected.size());
+        ASSERT_EQ(theirs.size(), size_t(kFrames));
+        size_t copied = 0;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const int frame = expected[i];
+            const auto range = std::find_if(c.ranges.begin(), c.ranges.end(), [&](const auto &r) {
+                return frame >= r.first && frame < r.second;
+            });
+            // Copied: from the key frame on, in a range that holds it; the tail encodes at most the
+            // pictures of one group of B-frames.
+            if (frame < kLongGop || range->first > kLongGop || frame >= range->second - (c.bFrames + 1))
+                continue;
+            EXPECT_EQ(ours[i], theirs[size_t(frame)]) << "picture " << frame;
+            ++copied;
+        }
+        EXPECT_GT(copied, 5u);
     }
 }
 
@@ -241,5 +315,94 @@ TEST(JoinSeams, EncodedSeamsAndWholeReencodesTakeTheSourcesBitRate)
         // (A piece opens with a key picture the source spreads over a whole GOP: somewhat above its
         // rate; several times it before.)
         EXPECT_LT(fixture::packetBitRate(out, "video"), 1.75 * sourceRate);
+    }
+}
+
+TEST(JoinSeams, VariableRateRemovalKeepsEveryPictureOnItsOwnTimeAndTheSoundInStep)
+{
+    // A screen recording: 25 pictures a second with a still between 3 s and 5 s (picture 75 shows
+    // all of it), key frames every 50 pictures, B-frames, and a click every second in the sound.
+    fixture::Spec spec;
+    spec.width = 320;
+    spec.height = 180;
+    spec.duration = 8.0;
+    spec.gopSize = kGop;
+    spec.bFrames = 2;
+    spec.slowFromFrame = 75;
+    spec.slowFactor = 2 * kFps;
+    spec.slowForFrames = 1;
+    spec.audio.front().clickEvery = 1.0;
+    const std::string source = sharedFixture("screen-recording-still-320-b2.mp4", spec);
+    auto sourceTime = [](int picture) { return picture <= 75 ? picture / 25.0 : 5.0 + (picture - 76) / 25.0; };
+
+    // Two ranges removed, the second ending inside the still: the picture on screen there (75) is held
+    // until the next one comes, so everything after the seams keeps its time less what was removed.
+    struct Kept
+    {
+        double from, to;
+    };
+    const Kept kept[] = {{0.0, 1.5}, {2.2, 3.3}, {4.5, 8.0}};
+    std::vector<std::pair<int, double>> expected; // picture, output time
+    std::vector<double> clicks;
+    double removed = 0, end = 0;
+    for (const Kept &k : kept) {
+        removed += k.from - end;
+        end = k.to;
+        for (int i = 0; i <= 150; ++i) {
+            const double t = sourceTime(i), next = sourceTime(i + 1);
+            if (t >= k.from - 0.0005 && t < k.to - 0.0005)
+                expected.push_back({i, t - removed});
+            else if (t < k.from && next > k.from + 0.0005 && next - k.from > 1.0 / kFps)
+                expected.push_back({i, k.from - removed}); // held from the range's start
+        }
+        for (int second = 0; second < 8; ++second)
+            if (second >= k.from && second < k.to)
+                clicks.push_back(second - removed);
+    }
+    std::sort(expected.begin(), expected.end(),
+              [](const auto &a, const auto &b) { return a.second < b.second; });
+
+    struct Case
+    {
+        const char *codec;
+        const char *extension;
+    };
+    for (const Case &c : {Case{"copy", "mp4"}, Case{"", "mp4"}, Case{"copy", "mkv"}}) {
+        SCOPED_TRACE(std::string("codec \"") + c.codec + "\" into " + c.extension);
+        const std::string out = freshFolder() + "/removed." + c.extension;
+        std::vector<Clip> clips;
+        for (const Kept &k : kept)
+            clips.push_back({source, uint64_t(std::llround(k.from * 1e6)), k.to < 8.0 ? uint64_t(k.to * 1e6) : 0});
+        const bool traced = engine::traceShown();
+        engine::setTraceShown(true);
+        testing::internal::CaptureStderr();
+        const int r = join(clips, out, [&](MEDIA_HANDLE h) {
+            int result = apiMediaJoinSetVideoCodec(h, c.codec);
+            return result > 0 ? apiMediaJoinSetAudioCodec(h, c.codec) : result;
+        });
+        const std::string log = testing::internal::GetCapturedStderr();
+        engine::setTraceShown(traced);
+        ASSERT_EQ(r, MEDIA_OK) << log;
+        EXPECT_NE(log.find("with encoded seams"), std::string::npos) << log;
+
+        const std::vector<int> pictures = fixture::decodeAllFrameIndices(out);
+        const std::vector<double> times = fixture::decodeFrameTimes(out);
+        ASSERT_EQ(pictures.size(), expected.size());
+        ASSERT_EQ(times.size(), expected.size());
+        // (The copied sound's encoder delay may start the output's timeline a little before the pictures.)
+        const double start = times.front();
+        EXPECT_LT(start, 0.025);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(pictures[i], expected[i].first) << "picture " << i;
+            EXPECT_NEAR(times[i] - start, expected[i].second, 0.002) << "picture " << i << " (" << pictures[i] << ")";
+        }
+        // Every click is heard where its picture shows, within one picture, as a player plays the sound.
+        const std::vector<double> heard = fixture::clickTimes(out);
+        ASSERT_EQ(heard.size(), clicks.size()) << testing::PrintToString(heard);
+        for (size_t i = 0; i < clicks.size(); ++i)
+            EXPECT_NEAR(heard[i] - start, clicks[i], 1.0 / kFps) << "click " << i;
+        const fixture::ProbeResult probe = fixture::probe(out);
+        ASSERT_TRUE(probe.ok) << probe.error;
+        EXPECT_NEAR(probe.duration, 8.0 - removed, 0.05);
     }
 }

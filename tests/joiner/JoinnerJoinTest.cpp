@@ -426,17 +426,16 @@ TEST_F(JoinnerJoinTest, AStepOfTheOtherGroupsStepperIsInTheClipTheBarTheLengthAn
     ASSERT_TRUE(clip);
     const TrimPanel &trim = joiner->trimPanel();
     const double D = joiner->preview().duration();
-    const auto stepDown = [&](platform::Stepper *stepper) {
-        QTest::mouseClick(stepper, Qt::LeftButton, {}, QPoint(stepper->width() / 2, stepper->height() - 3));
+    const auto stepUp = [&](platform::Stepper *stepper) {
+        QTest::mouseClick(stepper, Qt::LeftButton, {}, QPoint(stepper->width() / 2, 3));
         TestEnvironment::processEvents();
     };
-    // The stop seconds primes the stop stepper at 3; then the start seconds is the field both act on.
+    // The stop seconds was clicked before; the start seconds is the field both act on now.
     click(trim.stopGroup().fields()[2]->lineEdit());
-    ASSERT_EQ(trim.stopStepper()->intValue(), 3);
     click(trim.startGroup().fields()[2]->lineEdit());
-    for (const int start : {2, 1}) {
+    for (const int start : {1, 2}) {
         SCOPED_TRACE(start);
-        stepDown(trim.stopStepper());
+        stepUp(trim.stopStepper());
         EXPECT_EQ(trim.startGroup().fields()[2]->stringValue(), QString::asprintf("%02d", start));
         EXPECT_EQ(clip->cutTimeRange_start(), start * 1000000);
         EXPECT_NEAR(joiner->cutProgressView()->lowerValue(), start / D, 1e-3);
@@ -450,10 +449,10 @@ TEST_F(JoinnerJoinTest, AStepOfTheOtherGroupsStepperIsInTheClipTheBarTheLengthAn
     ASSERT_EQ(dialogTexts, QStringList{QStringLiteral("Joinnerfinishedstring")});
     const fixture::ProbeResult probe = fixture::probe(joiner->lastOutputPath().toStdString());
     ASSERT_TRUE(probe.ok) << probe.error;
-    EXPECT_NEAR(probe.duration, D - 1, 0.1);
+    EXPECT_NEAR(probe.duration, D - 2, 0.1);
     const std::vector<int> stamps = fixture::decodeAllFrameIndices(joiner->lastOutputPath().toStdString());
     ASSERT_FALSE(stamps.empty());
-    EXPECT_EQ(stamps.front(), 25) << "from 1 s, as the start field reads";
+    EXPECT_EQ(stamps.front(), 50) << "from 2 s, as the start field reads";
 }
 
 // A 29.97 fps clip's own format: the join is written at its exact rate (30000/1001) with every one of

@@ -190,7 +190,7 @@ TEST_F(JoinnerWindowTest, ApplyToAllFitsTheSelectedRangeToEveryClip)
     struct Expected
     {
         double start, stop;
-    } expected[] = {{0, 5}, {1, 7}, {2, 8}};
+    } expected[] = {{2, 5}, {2, 7}, {2, 8}}; // the start kept, the end held within each clip
     for (int i = 1; i < 4; ++i) {
         SCOPED_TRACE(i);
         const auto &clip = joiner->fileList()->at(i);
@@ -388,6 +388,39 @@ TEST_F(JoinnerWindowTest, SteppingTheHundredthsKeepsExactHundredthsInTheClipAndT
     EXPECT_EQ(start.fields()[2]->stringValue(), QStringLiteral("01"));
 }
 
+// As a user steps: a click on a field, then one press on the other group's arrow moves that field by
+// one step, in either direction (never to a value the pressed stepper held from an earlier click).
+TEST_F(JoinnerWindowTest, OnePressOnTheOtherGroupsArrowMovesTheFieldClickedLastByOneStep)
+{
+    open();
+    add({clipOf(160, 90, 8)});
+    const auto clip = joiner->selectedClip();
+    ASSERT_TRUE(clip && joiner->rdPlayer());
+    const TrimPanel &trim = joiner->trimPanel();
+    platform::TextField *startSeconds = trim.startGroup().fields()[2];
+    platform::TextField *stopSeconds = trim.stopGroup().fields()[2];
+    ASSERT_EQ(stopSeconds->stringValue(), QStringLiteral("08"));
+    const auto press = [&](platform::Stepper *stepper, bool up) {
+        QTest::mouseClick(stepper, Qt::LeftButton, {},
+                          QPoint(stepper->width() / 2, up ? 3 : stepper->height() - 3));
+        TestEnvironment::processEvents();
+    };
+
+    click(stopSeconds->lineEdit());
+    press(trim.startStepper(), false);
+    EXPECT_EQ(stopSeconds->stringValue(), QStringLiteral("07"));
+    EXPECT_EQ(startSeconds->stringValue(), QStringLiteral("00"));
+    EXPECT_EQ(clip->cutTimeRange_stop(), 7000000);
+
+    click(startSeconds->lineEdit());
+    press(trim.stopStepper(), true);
+    EXPECT_EQ(startSeconds->stringValue(), QStringLiteral("01"));
+    EXPECT_EQ(stopSeconds->stringValue(), QStringLiteral("07"));
+    EXPECT_EQ(clip->cutTimeRange_start(), 1000000);
+    EXPECT_EQ(clip->cutTimeRange_stop(), 7000000);
+    EXPECT_EQ(joiner->cutDurationValueLabel()->text(), HelpClass::returnTimeToStr(6.0f));
+}
+
 TEST_F(JoinnerWindowTest, RemoveAfterATrimEditShowsTheClipThatIsNowSelected)
 {
     open();
@@ -478,6 +511,26 @@ TEST_F(JoinnerWindowTest, ATypedStartIsWhereTheNextStepGoesOnFrom)
         return fixture::readFrameIndex(shown);
     };
     EXPECT_TRUE(TestEnvironment::waitUntil([&] { return shownFrame() == 7 * 2; }, 10000)) << shownFrame();
+}
+
+// After a click on the bar the position label says the time of the picture on screen, which "[" stores
+// (the clip has two pictures a second: a click between them shows the next one).
+TEST_F(JoinnerWindowTest, AfterABarClickThePositionLabelShowsThePictureThatTheStartButtonTakes)
+{
+    open();
+    add({QString::fromStdString(fixture::longTinyClip())});
+    const auto clip = joiner->selectedClip();
+    ASSERT_TRUE(clip && joiner->rdPlayer());
+    const double D = joiner->preview().duration();
+    joiner->actionMouseUpForCutProgressViewBlock(joiner->cutProgressView(), float(20.2 / D));
+    const double shown = joiner->preview().pictureTime();
+    ASSERT_GT(std::abs(shown - 20.2), 0.1) << "a picture apart from the asked time";
+    const QString readout = HelpClass::returnTimeToStr(float(shown));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return joiner->leftTimeLabel()->text() == readout; }))
+        << joiner->leftTimeLabel()->text().toStdString() << " for " << readout.toStdString();
+    click(joiner->startCutTimeBtn());
+    EXPECT_NEAR(clip->cutTimeRange_start() / 1e6, shown, 1e-3);
+    EXPECT_EQ(joiner->leftTimeLabel()->text(), readout);
 }
 
 // A typed time past the clip is the clip's end: the fields, the clip's range, the bar, the length and the
@@ -579,7 +632,7 @@ TEST_F(JoinnerWindowTest, TheBracketButtonsReadTheWayTheySetInArabic)
     EXPECT_FALSE(strokeAtLeft(joiner->stopCutTimeBtn())) << "\"]\" reads \"]\"";
 }
 
-TEST_F(JoinnerWindowTest, TheStripShowsThePageOfTheChosenProfileAfterATabSwitch)
+TEST_F(JoinnerWindowTest, TheStripOpensOnThePageTheUserLeftAfterATabSwitchAndInTheNextWindow)
 {
     open();
     OutputFormatChooser *chooser = joiner->formatChooser();
@@ -608,6 +661,20 @@ TEST_F(JoinnerWindowTest, TheStripShowsThePageOfTheChosenProfileAfterATabSwitch)
     EXPECT_GE(marker.minX(), chooser->stripScrollX());
     EXPECT_LE(marker.maxX(), chooser->stripScrollX() + OutputFormatChooser::StripWidth);
     EXPECT_TRUE(chooser->left_move_item_Btn()->isEnabled());
+
+    // Only the arrows store a page: paged back after the choice, the tab opens on the page the user left,
+    // and so does the next window.
+    click(chooser->left_move_item_Btn());
+    clickTab(audio);
+    clickTab(video);
+    EXPECT_EQ(chooser->stripScrollX(), 0);
+    EXPECT_TRUE(chooser->gearButtons().at(item)->isVisible()) << "the choice stays";
+    joiner->close();
+    TestEnvironment::processDeferredDeletes();
+    open();
+    chooser = joiner->formatChooser();
+    EXPECT_EQ(chooser->functionItemTitle(), QStringLiteral("Video"));
+    EXPECT_EQ(chooser->stripScrollX(), 0);
 }
 
 TEST_F(JoinnerWindowTest, PlayPauseStopAndCapturesInEachFormat)

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace playertest;
@@ -356,4 +357,53 @@ TEST_F(PlayerTest, PlaysAFileWithoutVideo)
     EXPECT_FALSE(p->Snapshot(&w, &h, buffer));
     p.reset();
     EXPECT_NEAR(rms(*record), 0.212, 0.03);
+}
+
+// A skipped section is never played: the pictures handed on jump from before it to after it, play()
+// from inside it goes on from its end, and one that runs to the file's end ends playback where it
+// starts.
+TEST_F(PlayerTest, ASkippedSectionIsNeverPlayed)
+{
+    const struct
+    {
+        const char *what;
+        double from, start, end; // seconds
+        bool before;             // pictures shortly before the section are shown
+        double after;            // the first picture after it (-1: none, playback ends)
+    } cases[] = {
+        {"a section in the middle", 0.5, 1.0, 2.0, true, 2.0},
+        {"play from inside it", 1.5, 1.0, 2.0, false, 2.0},
+        {"a section to the end", 2.5, 3.0, 4.0, true, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = openPlayer(clip4s());
+        ASSERT_TRUE(p);
+        std::vector<double> shown;
+        bool ended = false;
+        p->setPictureShownBlock([&](platform::CMTime t) { shown.push_back(seconds(t)); });
+        p->setPlayerDidEndBlock([&] { ended = true; });
+        p->seekTime(CMTimeMakeWithSeconds(c.from, 1000000));
+        ASSERT_TRUE(p->waitUntilDrawn(5000));
+        TestEnvironment::processEvents();
+        shown.clear();
+        p->setSkippedSection(CMTimeMakeWithSeconds(c.start, 1000000), CMTimeMakeWithSeconds(c.end, 1000000));
+        p->play();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return ended || seconds(p->currentTime()) > c.end + 0.3; },
+                                               20000));
+        p->pause();
+        TestEnvironment::processEvents();
+        for (const double t : shown)
+            EXPECT_FALSE(t >= c.start - 0.001 && t < c.end - 0.001) << "a picture at " << t << " s";
+        if (c.before)
+            EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                                    [&](double t) { return t >= c.start - 0.3 && t < c.start; }))
+                << "up to the section";
+        if (c.after >= 0)
+            EXPECT_NE(std::find_if(shown.begin(), shown.end(), [&](double t) { return std::abs(t - c.after) < 0.001; }),
+                      shown.end())
+                << "on from its end";
+        else
+            EXPECT_TRUE(ended) << "playback ends where the section starts";
+    }
 }

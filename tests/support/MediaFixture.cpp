@@ -89,6 +89,8 @@ void setVideoQuality(AVCodecContext *enc, const Spec &spec, AVDictionary **opts)
         av_dict_set(opts, "deadline", "realtime", 0);
         av_dict_set(opts, "cpu-used", "8", 0);
         av_dict_set(opts, "row-mt", "1", 0);
+        if (enc->pix_fmt == AV_PIX_FMT_YUVA420P) // libvpx codes alpha only without hidden references
+            av_dict_set(opts, "auto-alt-ref", "0", 0);
     }
     if (spec.videoBitrate > 0) {
         enc->bit_rate = spec.videoBitrate;
@@ -107,14 +109,20 @@ void setVideoQuality(AVCodecContext *enc, const Spec &spec, AVDictionary **opts)
     }
 }
 
-void writeSamples(AVFrame *frame, int64_t first, double toneHz, double amplitude)
+// Clicks: the sound of the first 20 ms of each `clickEvery` seconds (0: all of it).
+constexpr double kClickSeconds = 0.02;
+
+void writeSamples(AVFrame *frame, int64_t first, double toneHz, double amplitude, double clickEvery = 0)
 {
     const AVSampleFormat format = static_cast<AVSampleFormat>(frame->format);
     const bool planar = av_sample_fmt_is_planar(format);
     const AVSampleFormat packed = av_get_packed_sample_fmt(format);
     const int channels = frame->ch_layout.nb_channels;
     for (int i = 0; i < frame->nb_samples; ++i) {
-        const double v = amplitude * std::sin(2 * M_PI * toneHz * double(first + i) / frame->sample_rate);
+        const double t = double(first + i) / frame->sample_rate;
+        const bool sounds = clickEvery <= 0 || std::fmod(t, clickEvery) < kClickSeconds;
+        const double v =
+            sounds ? amplitude * std::sin(2 * M_PI * toneHz * double(first + i) / frame->sample_rate) : 0.0;
         for (int c = 0; c < channels; ++c) {
             const int slot = planar ? i : i * channels + c;
             uint8_t *base = frame->data[planar ? c : 0];
@@ -147,6 +155,7 @@ struct Track
     std::optional<int64_t> shift; // priming undone: added to packet times, in the encoder's time base
     double toneHz = 0;
     double amplitude = 0;
+    double clickEvery = 0;
     // Video: the picture drawn, the frame it is converted into and the converter.
     Image picture;
     FramePtr frame;
@@ -205,6 +214,9 @@ public:
             if (!addAudio(track))
                 return false;
         }
+        for (const SubtitleTrack &track : m_spec.subtitles)
+            if (!addSubtitle(track))
+                return false;
         if (m_spec.cover && !addCover())
             return false;
         if (!(m_format->oformat->flags & AVFMT_NOFILE)) {
@@ -228,9 +240,13 @@ public:
         if (m_cover && (err = av_interleaved_write_frame(m_format, m_cover.get())) < 0)
             return fail("cannot write the cover: " + avError(err));
         while (Track *track = nextTrack()) {
+            if (!writeCuesUpTo(av_q2d(track->enc->time_base) * double(track->next)))
+                return false;
             if (!(track->enc->codec_type == AVMEDIA_TYPE_VIDEO ? encodeVideoFrame(*track) : encodeAudioFrame(*track)))
                 return false;
         }
+        if (!writeCuesUpTo(m_spec.duration))
+            return false;
         for (Track *track : allTracks()) {
             if (!encode(*track, nullptr))
                 return false;
@@ -308,6 +324,10 @@ private:
         stream->disposition = ordinal == s.defaultVideo ? AV_DISPOSITION_DEFAULT : 0;
         for (const auto &[key, value] : s.videoTags)
             av_dict_set(&stream->metadata, key.c_str(), value.c_str(), 0);
+        if (s.videoCodecTag.size() == 4) {
+            const std::string &t = s.videoCodecTag;
+            stream->codecpar->codec_tag = MKTAG(t[0], t[1], t[2], t[3]);
+        }
         track->total = std::max<int64_t>(1, std::llround(s.duration * s.fpsNum / s.fpsDen));
         if (s.displayRotation % 360 != 0) {
             auto *matrix = reinterpret_cast<int32_t *>(
@@ -400,7 +420,7 @@ private:
         enc->sample_rate = t.sampleRate;
         av_channel_layout_default(&enc->ch_layout, t.channels);
         enc->time_base = {1, t.sampleRate};
-        enc->bit_rate = std::min(64000 * t.channels, 320000);
+        enc->bit_rate = t.bitRate > 0 ? t.bitRate : std::min(64000 * t.channels, 320000);
         if (!openEncoder(*track, codec, nullptr))
             return false;
         if (!t.title.empty()) {
@@ -417,7 +437,54 @@ private:
         track->total = std::max<int64_t>(1, std::llround(seconds * t.sampleRate));
         track->toneHz = t.toneHz;
         track->amplitude = t.amplitude;
+        track->clickEvery = t.clickEvery;
         m_audio.push_back(std::move(track));
+        return true;
+    }
+
+    bool addSubtitle(const SubtitleTrack &t)
+    {
+        const AVCodecDescriptor *d = avcodec_descriptor_get_by_name(t.codec.c_str());
+        if (!d || d->type != AVMEDIA_TYPE_SUBTITLE)
+            return fail("no subtitle codec named " + t.codec);
+        AVStream *stream = avformat_new_stream(m_format, nullptr);
+        if (!stream)
+            return fail("cannot add a subtitle stream");
+        stream->codecpar->codec_type = AVMEDIA_TYPE_SUBTITLE;
+        stream->codecpar->codec_id = d->id;
+        stream->time_base = {1, 1000};
+        if (!t.title.empty()) {
+            av_dict_set(&stream->metadata, "title", t.title.c_str(), 0);
+            if (isMovFamily(m_format->oformat))
+                av_dict_set(&stream->metadata, "handler_name", t.title.c_str(), 0);
+        }
+        if (!t.language.empty())
+            av_dict_set(&stream->metadata, "language", t.language.c_str(), 0);
+        m_subtitles.push_back(stream);
+        return true;
+    }
+
+    // Writes every cue that starts before `seconds` (the text as the codec's packets hold it).
+    bool writeCuesUpTo(double seconds)
+    {
+        for (; m_nextCue < m_spec.duration && m_nextCue <= seconds; ++m_nextCue) {
+            for (AVStream *stream : m_subtitles) {
+                const std::string text = "cue " + std::to_string(m_nextCue);
+                std::string data = text;
+                if (stream->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT) // a 16-bit length first
+                    data = std::string(1, char(text.size() >> 8)) + char(text.size() & 0xff) + text;
+                PacketPtr packet(av_packet_alloc());
+                if (!packet || av_new_packet(packet.get(), int(data.size())) < 0)
+                    return fail("out of memory");
+                std::memcpy(packet->data, data.data(), data.size());
+                packet->pts = packet->dts = av_rescale_q(m_nextCue * 1000, {1, 1000}, stream->time_base);
+                packet->duration = av_rescale_q(800, {1, 1000}, stream->time_base);
+                packet->flags |= AV_PKT_FLAG_KEY;
+                packet->stream_index = stream->index;
+                if (int err = av_interleaved_write_frame(m_format, packet.get()); err < 0)
+                    return fail("cannot write a cue: " + avError(err));
+            }
+        }
         return true;
     }
 
@@ -521,6 +588,10 @@ private:
         const uint8_t *src[1] = {picture.rgb.data()};
         const int srcStride[1] = {3 * picture.width};
         sws_scale(track.scaler.get(), src, srcStride, 0, picture.height, frame->data, frame->linesize);
+        if (m_spec.alphaStripe && frame->format == AV_PIX_FMT_YUVA420P)
+            for (int y = 0; y < frame->height; ++y)
+                for (int x = 0; x < frame->width; ++x)
+                    frame->data[3][y * frame->linesize[3] + x] = x < frame->width / 4 ? 0 : 255;
         frame->pts = track.next;
         track.next += stepAfter(track.next);
         frame->pict_type = AV_PICTURE_TYPE_NONE;
@@ -540,7 +611,7 @@ private:
         frame->nb_samples = static_cast<int>(std::min<int64_t>(track.frameSize, track.total - track.next));
         if (av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout) < 0 || av_frame_get_buffer(frame.get(), 0) < 0)
             return fail("out of memory");
-        writeSamples(frame.get(), track.next, track.toneHz, track.amplitude);
+        writeSamples(frame.get(), track.next, track.toneHz, track.amplitude, track.clickEvery);
         frame->pts = track.next;
         track.next += frame->nb_samples;
         return encode(track, frame.get());
@@ -592,6 +663,8 @@ private:
     std::vector<std::unique_ptr<Track>> m_videos;
     std::vector<std::unique_ptr<Track>> m_audio;
     PacketPtr m_cover;
+    std::vector<AVStream *> m_subtitles;
+    int m_nextCue = 0;
     std::string m_error;
 };
 

@@ -27,6 +27,18 @@ struct AudioTrack
     std::string language;   // stream metadata "language", ISO 639-2 (left out when empty)
     std::string codec = "aac"; // an encoder or codec name: aac, mp3, libmp3lame, pcm_s16le, libopus...
     double duration = 0;       // seconds of sound; 0 = the fixture's duration (more: sound past the picture)
+    int bitRate = 0;           // bit/s; 0 = 64 kbit/s a channel, at most 320 kbit/s
+    // Seconds from one click to the next: the tone then sounds only for the first 20 ms of each period
+    // (a click a second marks the time in the sound), silence between; 0 = the tone throughout.
+    double clickEvery = 0;
+};
+
+// A subtitle track: cue i reads "cue i" from i s to i + 0.8 s, for the fixture's duration.
+struct SubtitleTrack
+{
+    std::string codec = "subrip"; // subrip (Matroska) or mov_text (mp4, mov)
+    std::string title;
+    std::string language;
 };
 
 struct Spec
@@ -97,6 +109,12 @@ struct Spec
     // libx264's preset: "ultrafast" codes each picture from the one before; "veryfast" uses B-frames in
     // a pyramid and several references, as cameras and other tools write.
     std::string x264Preset = "ultrafast";
+    // The video's sample entry in the mov family ("hvc1", "avc1"...); empty = the muxer's own.
+    std::string videoCodecTag;
+    // With a pixel format that has alpha (yuva420p): the left quarter of every picture is transparent
+    // and the rest opaque.
+    bool alphaStripe = false;
+    std::vector<SubtitleTrack> subtitles;
 };
 
 // Writes `path`; the container follows the extension (mp4, mkv, mov, avi, webm, m4a, mp3, wav...), and

@@ -391,6 +391,33 @@ double audioRms(const std::string &path, double from, double to, int audioStream
     return ok ? level.rms() : -1.0;
 }
 
+std::vector<double> clickTimes(const std::string &path, int ordinal)
+{
+    std::vector<double> clicks;
+    Input in;
+    if (!in.open(path, AVMEDIA_TYPE_AUDIO, ordinal))
+        return clicks;
+    bool started = false;
+    double played = 0, lastLoud = -1e9;
+    in.decode([&](AVFrame *frame, double t) {
+        if (!started)
+            played = t, started = true;
+        const int channels = frame->ch_layout.nb_channels;
+        for (int i = 0; i < frame->nb_samples; ++i, played += 1.0 / frame->sample_rate) {
+            double loudest = 0;
+            for (int c = 0; c < channels; ++c)
+                loudest = std::max(loudest, std::abs(sampleValue(frame, i, c, channels)));
+            if (loudest < 0.1)
+                continue;
+            if (played - lastLoud > 0.2)
+                clicks.push_back(played);
+            lastLoud = played;
+        }
+        return true;
+    });
+    return clicks;
+}
+
 std::vector<double> audioRmsWindows(const std::string &path, double windowSeconds, int audioStreamOrdinal)
 {
     std::vector<Level> windows;
@@ -416,9 +443,10 @@ std::vector<double> audioRmsWindows(const std::string &path, double windowSecond
 std::vector<std::string> packetHashes(const std::string &path, const std::string &type, int ordinal)
 {
     std::vector<std::string> hashes;
-    const AVMediaType mediaType = type == "video"   ? AVMEDIA_TYPE_VIDEO
-                                  : type == "audio" ? AVMEDIA_TYPE_AUDIO
-                                                    : AVMEDIA_TYPE_UNKNOWN;
+    const AVMediaType mediaType = type == "video"      ? AVMEDIA_TYPE_VIDEO
+                                  : type == "audio"    ? AVMEDIA_TYPE_AUDIO
+                                  : type == "subtitle" ? AVMEDIA_TYPE_SUBTITLE
+                                                       : AVMEDIA_TYPE_UNKNOWN;
     Input in;
     if (mediaType == AVMEDIA_TYPE_UNKNOWN || !in.open(path, mediaType, ordinal, false))
         return hashes;
@@ -438,6 +466,25 @@ std::vector<std::string> packetHashes(const std::string &path, const std::string
         av_packet_unref(packet.get());
     }
     return hashes;
+}
+
+std::vector<double> packetDecodeTimes(const std::string &path, const std::string &type, int ordinal)
+{
+    std::vector<double> times;
+    const AVMediaType mediaType = type == "video"   ? AVMEDIA_TYPE_VIDEO
+                                  : type == "audio" ? AVMEDIA_TYPE_AUDIO
+                                                    : AVMEDIA_TYPE_UNKNOWN;
+    Input in;
+    if (mediaType == AVMEDIA_TYPE_UNKNOWN || !in.open(path, mediaType, ordinal, false))
+        return times;
+    engine::PacketPtr packet(av_packet_alloc());
+    while (av_read_frame(in.format(), packet.get()) >= 0) {
+        if (packet->stream_index == in.stream()->index)
+            times.push_back(packet->dts == AV_NOPTS_VALUE ? std::nan("")
+                                                          : double(packet->dts) * av_q2d(in.stream()->time_base));
+        av_packet_unref(packet.get());
+    }
+    return times;
 }
 
 double combing(const Image &image, Rect area)

@@ -53,13 +53,23 @@ double audioRms(const std::string &path, double from, double to, int audioStream
 // shorter); empty when the file or the stream cannot be read.
 std::vector<double> audioRmsWindows(const std::string &path, double windowSeconds, int audioStreamOrdinal = 0);
 
+// Where the clicks of the `ordinal`-th audio stream start (see AudioTrack::clickEvery), in seconds as a
+// player plays the sound: from the first sample's time on, sample after sample, so sound that overlaps or
+// leaves gaps between packets shows where it is heard. A click starts where a sample rises above a tenth
+// of full scale after at least 0.2 s below it. Empty when the file or the stream cannot be read.
+std::vector<double> clickTimes(const std::string &path, int ordinal = 0);
+
 // How much the rows of `image` zigzag inside `area` (clipped to the picture): the mean of each pixel's
 // distance in luma from the mean of the pixels above and below it. Woven fields of a moving picture comb
 // and score high; a whole picture scores near 0 away from its horizontal edges.
 double combing(const Image &image, Rect area);
 
-// Hex MD5 of every packet's data of the `ordinal`-th stream of `type` ("video" or "audio"), in file
+// Hex MD5 of every packet's data of the `ordinal`-th stream of `type` ("video", "audio" or "subtitle"), in file
 // order: a stream copy keeps them all, a re-encode does not. Empty when there is no such stream.
 std::vector<std::string> packetHashes(const std::string &path, const std::string &type, int ordinal = 0);
+
+// The decode time in seconds of every packet of the `ordinal`-th stream of `type`, in file order, as the
+// demuxer gives it (NaN where it gives none).
+std::vector<double> packetDecodeTimes(const std::string &path, const std::string &type, int ordinal = 0);
 
 } // namespace fixture

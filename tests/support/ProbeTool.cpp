@@ -60,6 +60,7 @@ ProbeStream readStream(const QJsonObject &s)
     stream.index = s.value(QLatin1String("index")).toInt();
     stream.type = s.value(QLatin1String("codec_type")).toString().toStdString();
     stream.codecName = s.value(QLatin1String("codec_name")).toString().toStdString();
+    stream.codecTag = s.value(QLatin1String("codec_tag_string")).toString().toStdString();
     stream.width = s.value(QLatin1String("width")).toInt();
     stream.height = s.value(QLatin1String("height")).toInt();
     stream.rFrameRate = number(s.value(QLatin1String("r_frame_rate")));
@@ -208,6 +209,27 @@ std::string decodeErrors(const std::string &path)
              QString::fromStdString(path), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
             output, errors);
     return errors;
+}
+
+std::vector<std::string> pictureHashes(const std::string &path)
+{
+    QByteArray output;
+    std::string log;
+    if (!runTool(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                  QString::fromStdString(path), QStringLiteral("-map"), QStringLiteral("0:v:0"),
+                  QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-f"),
+                  QStringLiteral("framemd5"), QStringLiteral("-")},
+                 output, log))
+        return {};
+    // "0,  0,  0,  1,  86400, 6f1c..." after '#' comment lines.
+    std::vector<std::string> hashes;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        hashes.push_back(line.mid(line.lastIndexOf(',') + 1).trimmed().toStdString());
+    }
+    return hashes;
 }
 
 } // namespace fixture

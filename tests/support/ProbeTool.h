@@ -15,6 +15,7 @@ struct ProbeStream
     int index = 0;
     std::string type; // "video", "audio", "subtitle", "data", "attachment"
     std::string codecName;
+    std::string codecTag; // "hvc1", "avc1", "tmcd"... as ffprobe spells it
     int width = 0;
     int height = 0;
     double rFrameRate = 0;
@@ -72,5 +73,9 @@ double psnr(const std::string &path, double fromSeconds, const std::string &refe
 // What `ffmpeg -v error` says while decoding every stream of `path` to nothing: empty for a file that
 // decodes cleanly.
 std::string decodeErrors(const std::string &path);
+
+// The MD5 of every decoded picture of `path`'s first video stream, in display order, as ffmpeg's framemd5
+// writes them: two files show the same picture where the hashes match. Empty when ffmpeg fails.
+std::vector<std::string> pictureHashes(const std::string &path);
 
 } // namespace fixture

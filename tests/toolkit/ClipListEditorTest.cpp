@@ -154,8 +154,8 @@ TEST_F(ClipListEditorTest, ApplyRangeToOthersFitsEachClipAndCopiesTheMode)
         std::shared_ptr<SimpleData> item;
         int64_t start, stop;
     };
-    for (const Expect &e : {Expect{longer, 10000000, 40000000}, Expect{shorter, 5000000, 35000000},
-                            Expect{tiny, 0, 20000000}, Expect{undescribed, 0, 0}}) {
+    for (const Expect &e : {Expect{longer, 10000000, 40000000}, Expect{shorter, 10000000, 35000000},
+                            Expect{tiny, 10000000, 20000000}, Expect{undescribed, 0, 0}}) {
         // Float seconds: a microsecond either way is the same range.
         EXPECT_NEAR(double(e.item->cutTimeRange_start()), double(e.start), 8) << e.item->path().toStdString();
         EXPECT_NEAR(double(e.item->cutTimeRange_stop()), double(e.stop), 8) << e.item->path().toStdString();

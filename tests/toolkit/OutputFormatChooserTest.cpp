@@ -211,17 +211,19 @@ TEST_F(OutputFormatChooserTest, SeventeenProfilesMakeThreePages)
     EXPECT_EQ(chooser->functionItemDocumentView()->frame().width(), 3 * 100 * 90);
 }
 
-TEST_F(OutputFormatChooserTest, AStoredPagePastTheLastIsShownEmptyAndTheLeftArrowLeadsBackPageByPage)
+// A stored page past the last (profiles removed since) would show an empty strip: the last page shows.
+TEST_F(OutputFormatChooserTest, AStoredPagePastTheLastShowsTheLastPageAndTheLeftArrowLeadsBackPageByPage)
 {
     open();
     clickTab(2);
     defaults().setValue(QStringLiteral("Many_selectFunctionOfsetIndex"), 4); // "Many" has 3 pages
     clickTab(1);
-    EXPECT_EQ(chooser->selectFunctionOfsetIndex(), 4);
-    EXPECT_EQ(chooser->stripScrollX(), 3200) << "the stored page, empty";
+    EXPECT_EQ(chooser->selectFunctionOfsetIndex(), 2);
+    EXPECT_EQ(chooser->stripScrollX(), 1600) << "the last page, with its profile";
+    EXPECT_EQ(defaults().integer(QStringLiteral("Many_selectFunctionOfsetIndex")), 2);
     EXPECT_FALSE(chooser->right_move_item_Btn()->isEnabled());
     EXPECT_TRUE(chooser->left_move_item_Btn()->isEnabled());
-    for (const int64_t page : {3, 2, 1, 0}) {
+    for (const int64_t page : {1, 0}) {
         chooser->action_left_move_item_Btn(chooser->left_move_item_Btn());
         EXPECT_EQ(chooser->selectFunctionOfsetIndex(), page);
         EXPECT_EQ(chooser->right_move_item_Btn()->isEnabled(), page + 1 < 3) << page;
@@ -268,7 +270,8 @@ TEST_F(OutputFormatChooserTest, AProfileOfAKeepOriginalCategoryClearsFirstAndRes
 }
 
 // A choice on the second page of a category that holds "Keep Original": the editor's category starts
-// again on its first page, the joiner's keeps the page that holds the choice.
+// again on its first page; the joiner's choice stores no page, so its category keeps the page its arrows
+// left.
 TEST_F(OutputFormatChooserTest, AKeepOriginalCategorysStoredPageAfterAChoiceOnItsSecondPage)
 {
     QTemporaryDir dir;
@@ -290,6 +293,12 @@ TEST_F(OutputFormatChooserTest, AKeepOriginalCategorysStoredPageAfterAChoiceOnIt
         chooser->actionFunctionItemScrollChild(chooser->itemButtons().at(9));
         EXPECT_EQ(defaults().integer(QStringLiteral("Big_selectFunctionOfsetIndex")), page);
         EXPECT_EQ(defaults().integer(QStringLiteral("selectItemIndex")), 10);
+        if (joiner) {
+            // Back on the first page, a choice of the second page's profile leaves the stored page alone.
+            chooser->action_left_move_item_Btn(nullptr);
+            chooser->actionFunctionItemScrollChild(chooser->itemButtons().at(9));
+            EXPECT_EQ(defaults().integer(QStringLiteral("Big_selectFunctionOfsetIndex")), 0);
+        }
     }
     defaults().remove(QStringLiteral("Big_selectFunctionOfsetIndex"));
 }
@@ -487,22 +496,25 @@ TEST_F(OutputFormatChooserTest, TheCollapsedLayoutHidesTheStripTabsAndArrows)
 
 } // namespace
 
-TEST_F(OutputFormatChooserTest, ReopeningShowsThePageThatHoldsTheSavedChoice)
+// The joiner's opening chooses the saved profile again on the page the user left: only the arrows store
+// a page.
+TEST_F(OutputFormatChooserTest, ReopeningChoosesTheSavedProfileOnThePageTheUserLeft)
 {
-    // A choice on page 1 whose stored page reads 0 (as a "Keep Original" category leaves it).
+    // A choice on page 1, paged back to page 0 before the window closed.
     defaults().setValue(QStringLiteral("selectFunListItemIndex"), 1);
     defaults().setValue(QStringLiteral("selectItemIndex"), 12);
     defaults().setValue(QStringLiteral("Many_selectFunctionOfsetIndex"), 0);
     window = std::make_unique<platform::View>(platform::makeRect(0, 0, 1000, 700));
     chooser = new OutputFormatChooser(tree.library(), 1000, window.get());
+    chooser->setClearsOnEveryChoice(true);
+    chooser->applyProfileBlock = [this](const QString &path) { events << QStringLiteral("apply ") + path; };
     window->show();
 
     chooser->restoreSavedChoice();
 
-    EXPECT_EQ(chooser->stripScrollX(), 800);
-    const platform::Rect marker = chooser->itemSelectView()->frame();
-    EXPECT_TRUE(chooser->itemSelectView()->isVisible());
-    EXPECT_GE(marker.minX(), chooser->stripScrollX());
-    EXPECT_LE(marker.maxX(), chooser->stripScrollX() + OutputFormatChooser::StripWidth);
-    EXPECT_TRUE(chooser->left_move_item_Btn()->isEnabled());
+    EXPECT_EQ(chooser->stripScrollX(), 0);
+    EXPECT_EQ(defaults().integer(QStringLiteral("Many_selectFunctionOfsetIndex")), 0);
+    EXPECT_FALSE(chooser->left_move_item_Btn()->isEnabled());
+    EXPECT_EQ(chooser->itemSelectView()->frame(), chooser->itemButtons().at(11)->frame());
+    EXPECT_EQ(events, QStringList{QStringLiteral("apply ") + tree.path(QStringLiteral("Many/p12.pf"))});
 }

@@ -267,6 +267,21 @@ TEST(SourceProbeCalls, TheConversionJobReadsTheFileAndAProbeHandleDrawsTheThumbn
     EXPECT_EQ(RecordedProbeCalls::calls, video);
 }
 
+// The editor's road: the probe handle describes the file, and its audio-stream list comes from a
+// conversion job of its own, closed before the description goes on.
+TEST(SourceProbeCalls, TheProbeHandleReadsTheAudioStreamsThroughAConversionJob)
+{
+    RecordedProbeCalls::Installed recording;
+    const auto record = SourceProbe::probe(videoClip(), std::nullopt, SourceProbe::Route::ProbeHandle);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->audioStreamInfos().size(), 1);
+    EXPECT_EQ(RecordedProbeCalls::calls,
+              (std::vector<std::string>{"MediaOpen", "MediaGetInfo", "apiMediaConvertCreate",
+                                        "apiMediaConvertSetInputMedia", "apiMediaConvertGetAudioStreamInfo count",
+                                        "apiMediaConvertGetAudioStreamInfo records", "apiMediaConvertClose",
+                                        "MediaGetDuration", "MediaSnapshot", "MediaClose"}));
+}
+
 TEST(SourceProbeCalls, BothRoadsGiveTheSameRecord)
 {
     fixture::Spec turned;

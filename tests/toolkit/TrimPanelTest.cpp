@@ -164,8 +164,17 @@ TEST(TrimPanelRow, LaysOutTheTwoGroupsInOneRowAtElevenPoints)
     const TimeFieldGroup *groups[2] = {&trim.startGroup(), &trim.stopGroup()};
     for (int g = 0; g < 2; ++g) {
         SCOPED_TRACE(g);
+        const QString caption = LanguageService::localizedStringForKey(captionKeys[g]);
+        TextLabel *label = nullptr;
+        for (TextLabel *l : panel.findChildren<TextLabel *>(Qt::FindDirectChildrenOnly))
+            if (l->text() == caption)
+                label = l;
+        ASSERT_TRUE(label);
+        // A caption wider than its 30 points (and the rim its empty margin may lie over) moves the start
+        // group right, the stop group's caption left.
+        const double shift = std::max(0.0, label->frame().size.width - 32);
         const platform::Rect back = backs[g]->frame();
-        EXPECT_EQ(back.minX(), backX[g]);
+        EXPECT_EQ(back.minX(), backX[g] + (g == 0 ? shift : 0));
         EXPECT_EQ(back.minY(), (H - 26) / 2);
         EXPECT_EQ(back.size.width, 151);
         for (platform::TextField *field : groups[g]->fields()) {
@@ -175,13 +184,7 @@ TEST(TrimPanelRow, LaysOutTheTwoGroupsInOneRowAtElevenPoints)
             EXPECT_EQ(field->lineEdit()->font(), eleven);
             EXPECT_EQ(field->lineEdit()->palette().color(QPalette::Text), QColor(Qt::black));
         }
-        const QString caption = LanguageService::localizedStringForKey(captionKeys[g]);
-        TextLabel *label = nullptr;
-        for (TextLabel *l : panel.findChildren<TextLabel *>(Qt::FindDirectChildrenOnly))
-            if (l->text() == caption)
-                label = l;
-        ASSERT_TRUE(label);
-        EXPECT_EQ(label->frame().minX(), backX[g] - 30);
+        EXPECT_EQ(label->frame().minX(), backX[g] - 30 - (g == 0 ? 0 : shift));
         EXPECT_EQ(label->frame().minY(), (H - 16) / 2);
         EXPECT_LE(label->frame().size.width, 40);
         EXPECT_EQ(label->textFont(), eleven);
@@ -201,7 +204,7 @@ TEST(TrimPanelRow, LaysOutTheTwoGroupsInOneRowAtElevenPoints)
     EXPECT_EQ(colons, 6);
 }
 
-// Every caption is whole in every language: as wide as its text, clear of its group's digits, and clear of
+// Every caption is whole in every language: as wide as its text, clear of its group's field, and clear of
 // the stop group's stepper, with both groups inside the row and apart.
 TEST(TrimPanelRow, EveryCaptionIsWholeInEveryLanguage)
 {
@@ -233,8 +236,9 @@ TEST(TrimPanelRow, EveryCaptionIsWholeInEveryLanguage)
             ASSERT_TRUE(label) << g;
             const platform::TextField *first = groups[g]->fields()[0];
             EXPECT_GE(label->frame().size.width, QFontMetricsF(eleven).horizontalAdvance(caption)) << g;
-            // The first field's two digits, centred, begin 8 points into its 30.
-            EXPECT_LE(label->frame().maxX(), first->frame().minX() + 8) << g;
+            // The caption's text, its colon included, stands before the field's frame (the label keeps
+            // 2 points of margin at its sides).
+            EXPECT_LE(label->frame().maxX() - 2, first->frame().minX()) << g;
             EXPECT_GE(label->frame().minX(), 0) << g;
             if (g == 1) {
                 EXPECT_LE(trim.stopStepper()->frame().maxX(), label->frame().minX());

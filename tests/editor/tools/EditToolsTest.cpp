@@ -232,23 +232,29 @@ TEST(CropTool, TypedValuesMoveTheOverlayAndReachTheMarginsAsADragDoes)
         << "one margin rule";
 }
 
-// Text without a number would read as 0, and a size under 2 pixels would crop to a sliver: refused with
-// a message, the crop as it was. A position of 0 is a number and is taken.
-TEST(CropTool, TypedTextWithoutANumberOrASizeUnderTwoPixelsIsRefused)
+// A width or height without a number would read as 0, and one under 2 pixels would crop to a sliver:
+// refused with a message, the crop as it was, and the fields show it again, so leaving the field passes
+// (the alert comes once). An empty or wordy left or top is a margin of 0.
+TEST(CropTool, ASizeWithoutANumberOrUnderTwoPixelsIsRefusedAndShowsTheCropInForce)
 {
     CropBench bench({1920, 1080}, {960, 540});
     bench.crop.actionMovedForRDUICliperBlock(&bench.overlay, platform::makeRect(100, 50, 401, 301));
     const QString message = LanguageService::localizedStringForKey("CropFieldValueMessage");
     ASSERT_FALSE(message.isEmpty());
+    const auto fields = [&] {
+        return QStringList{bench.field(bench.crop.cropWidthField()), bench.field(bench.crop.cropHeightField()),
+                           bench.field(bench.crop.cropLeftField()), bench.field(bench.crop.cropTopField())};
+    };
+    const QStringList inForce = fields();
+    ASSERT_EQ(inForce, (QStringList{"802", "602", "200", "378"}));
     const struct
     {
         platform::TextField *field;
         const char *text;
     } refused[] = {{bench.crop.cropWidthField(), "abc"},
                    {bench.crop.cropWidthField(), "0"},
-                   {bench.crop.cropHeightField(), "1.5"},
-                   {bench.crop.cropLeftField(), "x12"},
-                   {bench.crop.cropTopField(), ""}};
+                   {bench.crop.cropWidthField(), ""},
+                   {bench.crop.cropHeightField(), "1.5"}};
     for (const auto &r : refused) {
         SCOPED_TRACE(r.text);
         r.field->setStringValue(QString::fromUtf8(r.text));
@@ -258,10 +264,26 @@ TEST(CropTool, TypedTextWithoutANumberOrASizeUnderTwoPixelsIsRefused)
         EXPECT_EQ(bench.host.alerts.last(), message);
         EXPECT_EQ(bench.crop.editVideoClipRect(), platform::makeRect(200, 100, 802, 602));
         expectMargins(bench.crop.convertCropSize(), 200, 378, 918, 100);
+        EXPECT_EQ(fields(), inForce) << "the value in force is back in its field";
+        EXPECT_TRUE(bench.crop.controlTextShouldEndEditing(r.field)) << "leaving it again passes";
+        EXPECT_EQ(bench.host.alerts.size(), alerts + 1) << "the alert comes once";
     }
-    bench.crop.cropLeftField()->setStringValue(QStringLiteral("0"));
-    EXPECT_TRUE(bench.crop.controlTextShouldEndEditing(bench.crop.cropLeftField()));
-    expectMargins(bench.crop.convertCropSize(), 0, 378, 1118, 100);
+    const struct
+    {
+        platform::TextField *field;
+        const char *text;
+        int left, top; // the margins then
+    } zero[] = {{bench.crop.cropLeftField(), "x12", 0, 378}, {bench.crop.cropTopField(), "", 0, 0}};
+    for (const auto &z : zero) {
+        SCOPED_TRACE(z.text);
+        z.field->setStringValue(QString::fromUtf8(z.text));
+        const int alerts = int(bench.host.alerts.size());
+        EXPECT_TRUE(bench.crop.controlTextShouldEndEditing(z.field));
+        EXPECT_EQ(bench.host.alerts.size(), alerts) << "a margin of 0";
+        EXPECT_EQ(bench.crop.convertCropSize().left, z.left);
+        EXPECT_EQ(bench.crop.convertCropSize().top, z.top);
+        EXPECT_EQ(bench.field(z.field), "00");
+    }
     bench.crop.cropWidthField()->setStringValue(QStringLiteral("2"));
     EXPECT_TRUE(bench.crop.controlTextShouldEndEditing(bench.crop.cropWidthField()));
     EXPECT_EQ(bench.crop.editVideoClipRect().width(), 2);

@@ -183,6 +183,50 @@ TEST_F(MusicWindowTest, LoadTickSelectAndDelete)
 // The current row outlives a new clip's empty list: the next load selects it, or the last row when the
 // list is shorter. Selecting a row cuts a used part longer than the span.
 // The open panel offers opus and webm beside the usual audio types, and such files become tracks.
+// The preview bar's mute button is a music control: play and stop with no track leave it off, and the
+// first track loaded turns it on with the others, as the last one deleted turns it off.
+TEST_F(MusicWindowTest, TheMuteButtonFollowsTheTracksAfterPlayAndStop)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolMusic);
+    PNQButton *mute = editor->volumeBtn();
+    ASSERT_TRUE(mute);
+    clickButton(editor->playPauseBtn());
+    ASSERT_TRUE(editor->isPlaying());
+    clickButton(editor->stopBtn());
+    ASSERT_FALSE(editor->isPlaying());
+    EXPECT_FALSE(mute->isEnabled()) << "no track yet";
+
+    TestEnvironment::scriptedPanels().answerOpenPanel({audioFile("song.m4a", 5)});
+    tool().loadMusicAction();
+    ASSERT_EQ(tool().musicList().size(), 1);
+    EXPECT_TRUE(mute->isEnabled()) << "a track loaded";
+    EXPECT_TRUE(tool().deletedMusicBtn()->isEnabled());
+
+    clickButton(tool().deletedMusicBtn());
+    ASSERT_TRUE(tool().musicList().isEmpty());
+    EXPECT_FALSE(mute->isEnabled()) << "the last track deleted";
+    EXPECT_FALSE(tool().deletedMusicBtn()->isEnabled());
+}
+
+// The export works from its own copies of the tracks: the music tab opened while it runs has its
+// controls on when the list holds a track.
+TEST_F(MusicWindowTest, TheMusicTabOpenedDuringAnExportHasItsControlsWithATrack)
+{
+    RecordingEngine::Installed engine;
+    QString song;
+    openTenSecondsWithASong(song);
+    editor->effectAction();
+    RecordingEngine::holdStart = true;
+    editor->startExportAction();
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return RecordingEngine::count("start") == 1; }));
+    EXPECT_FALSE(tool().deletedMusicBtn()->isEnabled()) << "off as the export starts";
+    editor->addmusicAction(nullptr);
+    EXPECT_TRUE(tool().deletedMusicBtn()->isEnabled());
+    EXPECT_TRUE(tool().repeatMusicBtn()->isEnabled());
+    editor->startExportAction(); // cancels
+    ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !editor->convertstart(); }));
+}
+
 TEST_F(MusicWindowTest, OpusAndWebmSoundBecomeTracks)
 {
     openWith(smallClip(), EditVideoWindowController::ToolMusic);

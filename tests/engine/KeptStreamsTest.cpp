@@ -1,0 +1,277 @@
+// What a cut or a removal keeps of the source's streams with no format asked: the pictures of an Ogg
+// video, every sound and subtitle track, VP8 alpha, the mov family's sample entry and the timecode
+// track. Each output is probed with ffprobe and decoded.
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/ProbeDecoder.h"
+#include "tests/support/ProbeTool.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <memory>
+#include <utility>
+
+using namespace enginetest;
+
+namespace {
+
+constexpr int64_t kSecond = 1000000;
+
+// A 4 s fixture of 25 fps pictures (key frames a second apart): cut 1.3 s .. 3.5 s takes pictures
+// 33..87; removing 1.32 s .. 2.52 s leaves 0..32 and 63..99.
+std::vector<int> cutPictures()
+{
+    return run(33, 87);
+}
+std::vector<int> removalPictures()
+{
+    return concat(run(0, 32), run(63, 99));
+}
+
+int cut(const std::string &source, const std::string &out, const std::function<int(MEDIA_HANDLE)> &more = {})
+{
+    return convert(source, out, [&](MEDIA_HANDLE h) {
+        const int r = apiMediaConvertSetCutTime(h, 13 * kSecond / 10, 35 * kSecond / 10);
+        return r > 0 && more ? more(h) : r;
+    });
+}
+
+int removal(const std::string &source, const std::string &out)
+{
+    return join({{source, 0, uint64_t(132 * kSecond / 100)}, {source, uint64_t(252 * kSecond / 100), 0}}, out);
+}
+
+// The alpha of the first picture at each point, as libvpx decodes it; empty when it decodes no alpha.
+std::vector<int> alphaAt(const std::string &path, const std::vector<std::pair<int, int>> &points)
+{
+    AVFormatContext *raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+        return {};
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext *)> format(
+        raw, [](AVFormatContext *f) { avformat_close_input(&f); });
+    if (avformat_find_stream_info(raw, nullptr) < 0)
+        return {};
+    const int index = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0)
+        return {};
+    const AVCodecParameters *p = raw->streams[index]->codecpar;
+    const AVCodec *codec = avcodec_find_decoder_by_name(p->codec_id == AV_CODEC_ID_VP8 ? "libvpx" : "libvpx-vp9");
+    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext *)> decoder(
+        avcodec_alloc_context3(codec), [](AVCodecContext *c) { avcodec_free_context(&c); });
+    if (!codec || avcodec_parameters_to_context(decoder.get(), p) < 0 || avcodec_open2(decoder.get(), codec, nullptr) < 0)
+        return {};
+    std::unique_ptr<AVPacket, void (*)(AVPacket *)> packet(av_packet_alloc(), [](AVPacket *k) { av_packet_free(&k); });
+    std::unique_ptr<AVFrame, void (*)(AVFrame *)> frame(av_frame_alloc(), [](AVFrame *f) { av_frame_free(&f); });
+    while (av_read_frame(raw, packet.get()) >= 0) {
+        const bool ours = packet->stream_index == index;
+        if (ours)
+            avcodec_send_packet(decoder.get(), packet.get());
+        av_packet_unref(packet.get());
+        if (!ours || avcodec_receive_frame(decoder.get(), frame.get()) < 0)
+            continue;
+        if (frame->format != AV_PIX_FMT_YUVA420P)
+            return {};
+        std::vector<int> values;
+        for (const auto &[x, y] : points)
+            values.push_back(frame->data[3][y * frame->linesize[3] + x]);
+        return values;
+    }
+    return {};
+}
+
+// Whether the first picture's left quarter is transparent and the rest opaque (lossy alpha is near).
+bool stripeIsTransparent(const std::string &path)
+{
+    const std::vector<int> alpha = alphaAt(path, {{4, 45}, {120, 45}});
+    return alpha.size() == 2 && alpha[0] < 16 && alpha[1] > 240;
+}
+
+} // namespace
+
+TEST(OggVideo, CutsAndRemovalsKeepThePicturesAndASoundProfileTheSoundOnly)
+{
+    fixture::Spec spec;
+    spec.duration = 4.0;
+    spec.videoCodec = "libtheora";
+    spec.audio[0].codec = "libvorbis";
+    const std::string source = sharedFixture("theora-vorbis-4s.ogg", spec);
+    ASSERT_EQ(fixture::probe(source).count("video"), 1);
+
+    const std::string folder = freshFolder();
+    ASSERT_EQ(cut(source, folder + "/cut.ogg"), MEDIA_OK);
+    ASSERT_EQ(removal(source, folder + "/removal.ogg"), MEDIA_OK);
+    for (const auto &[name, pictures] :
+         {std::pair{"cut.ogg", cutPictures()}, std::pair{"removal.ogg", removalPictures()}}) {
+        SCOPED_TRACE(name);
+        const fixture::ProbeResult probe = fixture::probe(folder + "/" + name);
+        ASSERT_TRUE(probe.ok) << probe.error;
+        ASSERT_EQ(probe.count("video"), 1);
+        EXPECT_EQ(probe.ofType("video")[0].codecName, "theora");
+        EXPECT_EQ(probe.count("audio"), 1);
+        EXPECT_EQ(fixture::decodeAllFrameIndices(folder + "/" + name), pictures);
+    }
+
+    // An audio profile picks the sound's codec: the file holds the sound alone, as asked.
+    ASSERT_EQ(cut(source, folder + "/sound.ogg", [](MEDIA_HANDLE h) { return apiMediaConvertSetAcodec(h, "libvorbis"); }),
+              MEDIA_OK);
+    const fixture::ProbeResult sound = fixture::probe(folder + "/sound.ogg");
+    EXPECT_EQ(sound.count("video"), 0);
+    EXPECT_EQ(sound.count("audio"), 1);
+}
+
+TEST(EveryTrack, ACutWithNoTrackChosenKeepsEverySoundAndSubtitleTrack)
+{
+    fixture::Spec spec;
+    spec.duration = 4.0;
+    spec.audio = {fixture::AudioTrack{}, fixture::AudioTrack{}};
+    spec.audio[0].language = "eng";
+    spec.audio[1].codec = "libopus";
+    spec.audio[1].toneHz = 660;
+    spec.audio[1].language = "ger";
+    spec.audio[1].title = "Kommentar";
+    spec.subtitles = {fixture::SubtitleTrack{"subrip", "Untertitel", "fre"}};
+    const std::string source = sharedFixture("two-sound-tracks-4s.mkv", spec);
+    const std::string folder = freshFolder();
+
+    struct Case
+    {
+        const char *name;
+        int audioIndex; // -1 = none chosen
+        std::vector<std::string> sound;
+        int subtitles;
+    } cases[] = {
+        {"no track chosen", -1, {"aac", "opus"}, 1},
+        {"the commentary chosen", 2, {"opus"}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = folder + "/" + std::to_string(c.audioIndex + 1) + ".mkv";
+        ASSERT_EQ(cut(source, out,
+                      [&](MEDIA_HANDLE h) {
+                          return c.audioIndex >= 0 ? apiMediaConvertSetAudioIndex(h, c.audioIndex) : int(MEDIA_OK);
+                      }),
+                  MEDIA_OK);
+        const fixture::ProbeResult probe = fixture::probe(out);
+        ASSERT_TRUE(probe.ok) << probe.error;
+        const auto sound = probe.ofType("audio");
+        ASSERT_EQ(sound.size(), c.sound.size());
+        for (size_t i = 0; i < sound.size(); ++i) {
+            EXPECT_EQ(sound[i].codecName, c.sound[i]);
+            // Each track holds the whole range, with its own tone.
+            EXPECT_NEAR(fixture::countAudioSamples(out, int(i)) / 48000.0, 2.2, 0.05);
+            EXPECT_GT(fixture::audioRms(out, 0.5, 2.0, int(i)), 0.15);
+        }
+        if (c.audioIndex < 0) {
+            EXPECT_EQ(sound[0].language, "eng");
+            EXPECT_EQ(sound[1].language, "ger");
+            EXPECT_EQ(sound[1].title, "Kommentar");
+        }
+        const auto subtitles = probe.ofType("subtitle");
+        ASSERT_EQ(int(subtitles.size()), c.subtitles);
+        if (c.subtitles) {
+            EXPECT_EQ(subtitles[0].language, "fre");
+            EXPECT_EQ(subtitles[0].title, "Untertitel");
+            // The cue on screen at the cut start (1.0 .. 1.8 s), and those of 2 s and 3 s.
+            EXPECT_EQ(fixture::packetHashes(out, "subtitle").size(), 3u);
+        }
+        EXPECT_EQ(fixture::decodeAllFrameIndices(out), cutPictures());
+    }
+}
+
+namespace {
+
+enum Carried { Alpha, SampleEntry, Timecode };
+
+// Cuts (re-encoded and copied where the kind allows) and a removal of a 4 s fixture of the kind, each
+// output probed for what it carries and decoded picture by picture.
+void expectCarriedThrough(Carried kind)
+{
+    fixture::Spec spec;
+    spec.duration = 4.0;
+    std::string name;
+    switch (kind) {
+    case Alpha:
+        spec.videoCodec = "libvpx";
+        spec.pixelFormat = "yuva420p";
+        spec.alphaStripe = true;
+        spec.audio.clear(); // an overlay clip
+        name = "vp8-alpha-4s.webm";
+        break;
+    case SampleEntry:
+        spec.videoCodec = "libx265";
+        spec.videoCodecTag = "hvc1";
+        name = "hevc-hvc1-4s.mp4";
+        break;
+    case Timecode:
+        spec.videoTags = {{"timecode", "01:00:00:00"}};
+        name = "timecode-4s.mov";
+        break;
+    }
+    const std::string source = sharedFixture(name, spec);
+    if (kind == Alpha)
+        ASSERT_TRUE(stripeIsTransparent(source));
+    if (kind == SampleEntry)
+        ASSERT_EQ(fixture::probe(source).ofType("video")[0].codecTag, "hvc1");
+
+    struct Case
+    {
+        const char *name;
+        bool removal;
+        int64_t start, end; // a cut's range
+        std::string timecode;
+    } cases[] = {
+        {"cut", false, 13 * kSecond / 10, 35 * kSecond / 10, "01:00:01:08"},
+        {"cut on key frames", false, kSecond, 3 * kSecond, "01:00:01:00"},
+        {"removal", true, 0, 0, "01:00:00:00"},
+    };
+    const std::string folder = freshFolder();
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = folder + "/" + std::to_string(++n) + name.substr(name.rfind('.'));
+        ASSERT_EQ(c.removal ? removal(source, out)
+                            : convert(source, out, [&](MEDIA_HANDLE h) { return apiMediaConvertSetCutTime(h, c.start, c.end); }),
+                  MEDIA_OK);
+        const fixture::ProbeResult probe = fixture::probe(out);
+        ASSERT_TRUE(probe.ok) << probe.error;
+        ASSERT_EQ(probe.count("video"), 1);
+        const fixture::ProbeStream video = probe.ofType("video")[0];
+        const int first = int((c.start * 25 + kSecond - 1) / kSecond);
+        const int last = int((c.end * 25 + kSecond - 1) / kSecond) - 1;
+        EXPECT_EQ(fixture::decodeAllFrameIndices(out), c.removal ? removalPictures() : run(first, last));
+        switch (kind) {
+        case Alpha:
+            EXPECT_TRUE(video.tags.count("ALPHA_MODE") || video.tags.count("alpha_mode")) << "the alpha flag";
+            EXPECT_TRUE(stripeIsTransparent(out));
+            break;
+        case SampleEntry: EXPECT_EQ(video.codecTag, "hvc1"); break;
+        case Timecode: {
+            const auto data = probe.ofType("data");
+            ASSERT_EQ(data.size(), 1u);
+            EXPECT_EQ(data[0].codecTag, "tmcd");
+            EXPECT_EQ(data[0].tags.count("timecode") ? data[0].tags.at("timecode") : std::string(), c.timecode);
+        }
+        }
+    }
+}
+
+} // namespace
+
+TEST(CarriedThrough, VpxAlphaSurvivesCutsAndRemovals)
+{
+    expectCarriedThrough(Alpha);
+}
+
+TEST(CarriedThrough, TheSampleEntrySurvivesCutsAndRemovals)
+{
+    expectCarriedThrough(SampleEntry);
+}
+
+TEST(CarriedThrough, TheTimecodeTrackStartsAtTheFirstPictureKept)
+{
+    expectCarriedThrough(Timecode);
+}
