@@ -827,7 +827,8 @@ bool makeGarbageFile(const std::string &path, int64_t bytes)
 std::string describe(const Spec &spec)
 {
     // A field added to Spec must be written here too, or two different fixtures would share a cache entry.
-    static_assert(sizeof(Spec) == 464 && sizeof(AudioTrack) == 128, "describe() must write every field of Spec");
+    static_assert(sizeof(Spec) == 528 && sizeof(AudioTrack) == 144 && sizeof(SubtitleTrack) == 96,
+                  "describe() must write every field of Spec");
     std::ostringstream out;
     out.precision(17);
     auto pairs = [&out](const auto &list) {
@@ -839,7 +840,7 @@ std::string describe(const Spec &spec)
         << spec.videoCodec << ';' << spec.hasVideo << ';';
     for (const AudioTrack &a : spec.audio)
         out << '{' << a.sampleRate << ',' << a.channels << ',' << a.toneHz << ',' << a.amplitude << ',' << a.title
-            << ',' << a.language << ',' << a.codec << ',' << a.duration << '}';
+            << ',' << a.language << ',' << a.codec << ',' << a.duration << ',' << a.bitRate << ',' << a.clickEvery << '}';
     out << ';' << spec.displayRotation << ';' << spec.gopSize << ';' << spec.bFrames << ';' << spec.openGop << ';'
         << spec.interlaced << ';' << spec.fieldMotion << ';' << spec.slowFromFrame << ';' << spec.slowFactor << ';'
         << spec.slowForFrames << ';' << spec.videoBitrate << ';';
@@ -853,7 +854,9 @@ std::string describe(const Spec &spec)
     pairs(spec.moreVideoSizes);
     out << spec.defaultVideo << ';' << spec.audioOffset << ';';
     pairs(spec.muxerOptions);
-    out << spec.cover << ';' << spec.x264Preset;
+    out << spec.cover << ';' << spec.x264Preset << ';' << spec.videoCodecTag << ';' << spec.alphaStripe << ';';
+    for (const SubtitleTrack &t : spec.subtitles)
+        out << '{' << t.codec << ',' << t.title << ',' << t.language << '}';
     return out.str();
 }
 
