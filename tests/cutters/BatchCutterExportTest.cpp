@@ -197,16 +197,7 @@ TEST(BatchCutterExportRun, RemovalFromHevcWhosePictureStartsLateLeavesExactlyWha
 
 TEST(BatchCutterExportRun, KeptRangeKeepsEverySoundTrackAndTheSubtitles)
 {
-    fixture::Spec spec;
-    spec.duration = 4.0;
-    spec.audio = {fixture::AudioTrack{}, fixture::AudioTrack{}};
-    spec.audio[0].language = "eng";
-    spec.audio[1].codec = "libopus";
-    spec.audio[1].toneHz = 660;
-    spec.audio[1].language = "ger";
-    spec.audio[1].title = "Kommentar";
-    spec.subtitles = {fixture::SubtitleTrack{"subrip", "", "fre"}};
-    const auto c = clip(QString::fromStdString(fixture::sharedFixture("two-sound-tracks-4s.mkv", spec)), 4.0f,
+    const auto c = clip(QString::fromStdString(fixture::twoSoundTracksClip(4)), 4.0f,
                         1300000, 3500000, false);
     std::optional<ChainedExportJob::Outcome> outcome;
     ChainedExportJob job({BatchCutterExport::step(c, QString::fromStdString(fixture::freshFolder()))});

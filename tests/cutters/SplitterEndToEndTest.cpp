@@ -536,19 +536,9 @@ TEST_F(SplitterEndToEndTest, ByHandThePointGoesWhereThePreviewStandsAndStartWith
 
 namespace {
 
-// 12 s of H.264 with AAC "eng", Opus "ger" titled "Kommentar" and French subtitles, in Matroska.
 QString twoSoundTracksClip()
 {
-    fixture::Spec spec;
-    spec.duration = 12;
-    spec.audio = {fixture::AudioTrack{}, fixture::AudioTrack{}};
-    spec.audio[0].language = "eng";
-    spec.audio[1].codec = "libopus";
-    spec.audio[1].toneHz = 660;
-    spec.audio[1].language = "ger";
-    spec.audio[1].title = "Kommentar";
-    spec.subtitles = {fixture::SubtitleTrack{"subrip", "", "fre"}};
-    return QString::fromStdString(fixture::sharedFixture("two-sound-tracks-12s.mkv", spec));
+    return QString::fromStdString(fixture::twoSoundTracksClip(12));
 }
 
 // Every written piece holds both sound tracks (languages and title kept) and the subtitles, and each

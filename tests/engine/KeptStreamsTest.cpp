@@ -125,16 +125,7 @@ TEST(OggVideo, CutsAndRemovalsKeepThePicturesAndASoundProfileTheSoundOnly)
 
 TEST(EveryTrack, ACutWithNoTrackChosenKeepsEverySoundAndSubtitleTrack)
 {
-    fixture::Spec spec;
-    spec.duration = 4.0;
-    spec.audio = {fixture::AudioTrack{}, fixture::AudioTrack{}};
-    spec.audio[0].language = "eng";
-    spec.audio[1].codec = "libopus";
-    spec.audio[1].toneHz = 660;
-    spec.audio[1].language = "ger";
-    spec.audio[1].title = "Kommentar";
-    spec.subtitles = {fixture::SubtitleTrack{"subrip", "Untertitel", "fre"}};
-    const std::string source = sharedFixture("two-sound-tracks-4s.mkv", spec);
+    const std::string source = fixture::twoSoundTracksClip(4);
     const std::string folder = freshFolder();
 
     struct Case

@@ -85,6 +85,20 @@ std::string sharedFixture(const std::string &name, const Spec &spec)
     return path;
 }
 
+std::string twoSoundTracksClip(int seconds)
+{
+    Spec spec;
+    spec.duration = seconds;
+    spec.audio = {AudioTrack{}, AudioTrack{}};
+    spec.audio[0].language = "eng";
+    spec.audio[1].codec = "libopus";
+    spec.audio[1].toneHz = 660;
+    spec.audio[1].language = "ger";
+    spec.audio[1].title = "Kommentar";
+    spec.subtitles = {SubtitleTrack{"subrip", "Untertitel", "fre"}};
+    return sharedFixture("two-sound-tracks-" + std::to_string(seconds) + "s.mkv", spec);
+}
+
 std::string freshFolder()
 {
     static int counter = 0;

@@ -26,6 +26,9 @@ std::string clockJumpClip();
 // 4 s of VP9 and Opus in a WebM written as a stream, as a browser or a screen recorder writes it: no
 // length and no index ("live.webm").
 std::string liveWebm();
+// `seconds` of H.264 with AAC "eng", Opus "ger" titled "Kommentar" and French subtitles titled "Untertitel",
+// in Matroska ("two-sound-tracks-<seconds>s.mkv"): a file whose every track a cut should keep.
+std::string twoSoundTracksClip(int seconds);
 // A new empty folder named after the running test, removed with the program's temporary folder.
 std::string freshFolder();
 
