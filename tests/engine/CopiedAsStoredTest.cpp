@@ -165,7 +165,7 @@ TEST(CopiedAsStored, TurnedPicturesAreCopiedWithTheirRotationAndTheirSeamsEncode
             // Stored as the source is, turned by its flag; the re-encoding job's upright, with none.
             const fixture::ProbeResult a = fixture::probe(ours), b = fixture::probe(upright);
             ASSERT_TRUE(a.ok && b.ok) << a.error << b.error;
-            const fixture::ProbeStream &video = a.ofType("video").at(0);
+            const fixture::ProbeStream video = a.ofType("video").at(0);
             EXPECT_EQ(video.rotation, 90);
             EXPECT_EQ(video.width, 320);
             EXPECT_EQ(video.height, 180);
@@ -252,7 +252,7 @@ TEST(CopiedAsStored, SoundThatMustBeReencodedIsReencodedAloneBesideTheCopiedPict
             const fixture::ProbeResult probe = fixture::probe(ours);
             ASSERT_TRUE(probe.ok) << probe.error;
             ASSERT_EQ(probe.count("audio"), 1);
-            const fixture::ProbeStream &sound = probe.ofType("audio").at(0);
+            const fixture::ProbeStream sound = probe.ofType("audio").at(0);
             EXPECT_EQ(sound.codecName, c.written);
             EXPECT_NEAR(sound.startTime, 0.0, 0.001);
             const double seconds = double(expected.size()) / kFps;
