@@ -20,6 +20,23 @@ int nalType(uint8_t firstHeaderByte)
     return (firstHeaderByte >> 1) & 0x3f;
 }
 
+// Hands the first header byte of each length-prefixed NAL unit of a packet to `each` until it returns
+// false; stops at a length that runs past the packet.
+template <class Byte, class Each>
+void forEachNal(Byte *data, size_t size, int nalLengthSize, Each each)
+{
+    size_t at = 0;
+    while (at + size_t(nalLengthSize) < size) {
+        size_t length = 0;
+        for (int i = 0; i < nalLengthSize; ++i)
+            length = (length << 8) | data[at + size_t(i)];
+        at += size_t(nalLengthSize);
+        if (length == 0 || at + length > size || !each(data + at))
+            return;
+        at += length;
+    }
+}
+
 } // namespace
 
 bool HevcConfiguration::parse(const AVCodecParameters *parameters)
@@ -65,37 +82,26 @@ bool HevcConfiguration::parse(const AVCodecParameters *parameters)
 
 bool HevcConfiguration::holdsIdr(const uint8_t *data, size_t size, int nalLengthSize)
 {
-    size_t at = 0;
-    while (at + size_t(nalLengthSize) < size) {
-        size_t length = 0;
-        for (int i = 0; i < nalLengthSize; ++i)
-            length = (length << 8) | data[at + size_t(i)];
-        at += size_t(nalLengthSize);
-        if (length == 0 || at + length > size)
-            return false;
-        const int type = nalType(data[at]);
-        if (type < 32) // the first slice decides
-            return type == kNalIdrWithLeading || type == kNalIdrNoLeading;
-        at += length;
-    }
-    return false;
+    bool idr = false;
+    forEachNal(data, size, nalLengthSize, [&idr](const uint8_t *nal) {
+        const int type = nalType(*nal);
+        if (type >= 32)
+            return true;
+        // The first slice decides.
+        idr = type == kNalIdrWithLeading || type == kNalIdrNoLeading;
+        return false;
+    });
+    return idr;
 }
 
 void HevcConfiguration::markBrokenLink(uint8_t *data, size_t size, int nalLengthSize)
 {
-    size_t at = 0;
-    while (at + size_t(nalLengthSize) < size) {
-        size_t length = 0;
-        for (int i = 0; i < nalLengthSize; ++i)
-            length = (length << 8) | data[at + size_t(i)];
-        at += size_t(nalLengthSize);
-        if (length == 0 || at + length > size)
-            return;
+    forEachNal(data, size, nalLengthSize, [](uint8_t *nal) {
         // Every slice of the picture: the type is the six bits after the forbidden zero bit.
-        if (nalType(data[at]) == kNalCleanRandomAccess)
-            data[at] = uint8_t((data[at] & 0x81) | (kNalBrokenLinkNoLeading << 1));
-        at += length;
-    }
+        if (nalType(*nal) == kNalCleanRandomAccess)
+            *nal = uint8_t((*nal & 0x81) | (kNalBrokenLinkNoLeading << 1));
+        return true;
+    });
 }
 
 PacketPtr HevcConfiguration::withSets(const AVPacket *packet, const std::vector<uint8_t> &sets)
