@@ -229,6 +229,8 @@ TEST_F(EditorPanelsEndToEndTest, PreviewSubtitleIsAsTallAsTheExportedOne)
     const auto snapshot = [this] {
         seek(1.0);
         editor->rdPlayer()->Refresh();
+        // The first cue drawn waits for the font scan, which a loaded machine makes slow.
+        EXPECT_TRUE(editor->rdPlayer()->waitUntilDrawn(kExportWaitMs)) << "the preview draws";
         int w = 1280, h = 720;
         std::vector<uint8_t> bgra(size_t(w) * h * 4);
         fixture::Image image;
