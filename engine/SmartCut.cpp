@@ -24,6 +24,12 @@ constexpr int64_t kHalf = kSameTime / 2;
 constexpr int kScanLimit = 100000;
 // The seams are short: a high quality keeps them from standing out against the source around them.
 constexpr const char *kSeamQuality = "16";
+// The coarsest quantiser a seam picture gets, whatever its rate control asks (8-bit scale). A seam of
+// a few pictures starts with a key picture, which may spend all the rate a near-still source allows:
+// held to that rate, the pictures after it came out as nothing (26 bytes showing the picture before).
+// A seam at about its source's rate never comes near it (a flat 160 x 90 picture: 20-30; a busy 1080p
+// picture at 8 Mbit/s: 28-32), so it costs bits only where the rate control would starve a picture.
+constexpr int kSeamCoarsestQuantiser = 36;
 // Bits per pixel of a picture under which a stream is cheap to decode (see seamThreads).
 constexpr double kCheapBitsPerPixel = 0.02;
 // Most frame threads for a seam's encoder.
@@ -625,12 +631,20 @@ int SmartCut::openEncoder(Encoder &encoder, std::vector<uint8_t> &sets)
     // and 144 MB with the next preset (its seam 12 % smaller).
     av_dict_set(&options, "preset", "ultrafast", 0);
     // A seam is a few seconds: frame threads, and no look-ahead to fill first, so each picture is
-    // under way as soon as it comes. The sets carry an id of their own and are repeated in band
-    // (repeat-headers), for decoders that read only the first configuration's sets.
+    // under way as soon as it comes. Rate control still weighs each picture at quarter size before it is
+    // coded; that goes on a thread of its own, a picture ahead of the frame threads, instead of holding
+    // up the thread that feeds them (frame threads only: libx264 does it inline with one). The sets carry
+    // an id of their own and are repeated in band (repeat-headers), for decoders that read only the first
+    // configuration's sets.
+    const AVPixFmtDescriptor *format = av_pix_fmt_desc_get(AVPixelFormat(p->format));
+    const int extraBits = format ? std::max(0, format->comp[0].depth - 8) : 0;
     std::string params =
         "sps-id=" + std::to_string(m_setId) +
-        ":repeat-headers=1:scenecut=0:rc-lookahead=0:sync-lookahead=0:mbtree=0:log=-1:threads=" +
-        std::to_string(m_threads.encoder);
+        ":repeat-headers=1:scenecut=0:rc-lookahead=0:mbtree=0:log=-1" +
+        ":sync-lookahead=" + (m_bitRate > 0 ? "1" : "0") + ":threads=" + std::to_string(m_threads.encoder);
+    // libx264 counts quantisers 6 further per bit above 8.
+    if (m_bitRate > 0)
+        params += ":qpmax=" + std::to_string(kSeamCoarsestQuantiser + 6 * extraBits);
     av_dict_set(&options, "x264-params", params.c_str(), 0);
     r = encoder.open(true, options);
     av_dict_free(&options);
@@ -663,8 +677,8 @@ int SmartCut::openHevcEncoder(Encoder &encoder)
     av_dict_set(&options, "preset", "ultrafast", 0);
     // No look-ahead, as for H.264: a seam is a few seconds, and under the rate cap a look-ahead's plan
     // starved the last pictures before a copied key frame.
-    std::string params =
-        "repeat-headers=1:info=0:aud=0:open-gop=0:scenecut=0:bframes=0:rc-lookahead=0:log-level=error";
+    std::string params = "repeat-headers=1:info=0:aud=0:open-gop=0:scenecut=0:bframes=0:rc-lookahead=0:"
+                         "cutree=0:log-level=error";
     // The source's level and tier, so that the seams ask no more of a decoder than the source does.
     if (p->level > 0) {
         char level[16];
@@ -676,6 +690,9 @@ int SmartCut::openHevcEncoder(Encoder &encoder)
               ":pools=" + std::to_string(m_threads.encoder + 1);
     if (holdRate(c))
         params += std::string(":crf=") + kSeamQuality;
+    // libx265 counts quantisers on the 8-bit scale at every depth.
+    if (m_bitRate > 0)
+        params += ":qpmax=" + std::to_string(kSeamCoarsestQuantiser);
     av_dict_set(&options, "x265-params", params.c_str(), 0);
     // The parameter sets go in band, in front of the seam's first picture (see HevcConfiguration).
     r = encoder.open(false, options);

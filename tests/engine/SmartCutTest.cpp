@@ -260,6 +260,59 @@ TEST(SmartCut, PiecesOfOneSourceJoinByStreamCopy)
     EXPECT_EQ(fixture::decodeErrors(out), "");
 }
 
+TEST(SmartCut, EveryPictureOfAShortSeamOnANearStillSourceIsItsOwn)
+{
+    // A flat picture whose only change is its stamp, with x264's and x265's GOP of 250 and B-frames:
+    // the source's rate is a trickle, and a tail of a few pictures starts with a key picture that may
+    // spend all of it. Each picture after that key picture is still coded, not a near-empty one
+    // showing the picture before it.
+    constexpr int kLongGop = 250;
+    constexpr int kFirst = 40;
+    for (const char *codec : {"libx264", "libx265"}) {
+        fixture::Spec spec; // 160 x 90
+        spec.videoCodec = codec;
+        spec.duration = 12.0;
+        spec.gopSize = kLongGop;
+        spec.bFrames = 3;
+        const std::string source = sharedFixture(std::string("stillgop-") + codec + ".mp4", spec);
+        // With no size limit the seams keep their quality under the source's rate; with one (far above
+        // the piece's size) they are held to that rate.
+        for (int64_t limit : {int64_t(0), int64_t(10) << 20})
+        for (int end : {kLongGop + 2, kLongGop + 3, kLongGop + 4, kLongGop + 6}) {
+            SCOPED_TRACE(std::string(codec) + " to frame " + std::to_string(end) + (limit ? ", size limit" : ""));
+            const std::string out = freshFolder() + "/cut.mp4";
+            std::string log;
+            const bool traced = engine::traceShown();
+            engine::setTraceShown(true);
+            testing::internal::CaptureStderr();
+            const int result = convert(source, out, [&](MEDIA_HANDLE h) {
+                const int r = apiMediaConvertSetCutTime(h, int64_t(kFirst) * 1000000 / kFps,
+                                                        int64_t(end) * 1000000 / kFps);
+                return r > 0 && limit > 0 ? apiMediaConvertSetLimitFileSize(h, limit) : r;
+            });
+            log = testing::internal::GetCapturedStderr();
+            engine::setTraceShown(traced);
+            ASSERT_EQ(result, MEDIA_OK) << log;
+            ASSERT_EQ(log.find("no smart cut"), std::string::npos) << log;
+            std::vector<int> expected;
+            for (int i = kFirst; i < end; ++i)
+                expected.push_back(i);
+            EXPECT_EQ(fixture::decodeAllFrameIndices(out), expected);
+            // The head's first pictures and everything from the last key frame on.
+            std::vector<int> checked = {kFirst, kFirst + 1, kFirst + 2};
+            for (int i = kLongGop; i < end; ++i)
+                checked.push_back(i);
+            for (int frame : checked) {
+                SCOPED_TRACE(frame);
+                std::optional<fixture::Image> original = fixture::decodeFrameAt(source, frame * kFrame);
+                std::optional<fixture::Image> copy = fixture::decodeFrameAt(out, (frame - kFirst) * kFrame);
+                ASSERT_TRUE(original && copy);
+                EXPECT_GE(psnr(*original, *copy), 35.0);
+            }
+        }
+    }
+}
+
 TEST(SmartCut, AStopWhileASeamIsEncodedEndsTheJobPromptlyAndLeavesNoFile)
 {
     // A 1080p head of 117 pictures: the seam's decoder and encoder threads are at work when the stop
