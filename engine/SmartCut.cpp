@@ -27,8 +27,9 @@ constexpr const char *kSeamQuality = "16";
 // The coarsest quantiser a seam picture gets, whatever its rate control asks (8-bit scale). A seam of
 // a few pictures starts with a key picture, which may spend all the rate a near-still source allows:
 // held to that rate, the pictures after it came out as nothing (26 bytes showing the picture before).
-// A seam at about its source's rate never comes near it (a flat 160 x 90 picture: 20-30; a busy 1080p
-// picture at 8 Mbit/s: 28-32), so it costs bits only where the rate control would starve a picture.
+// Measured, a 1080p seam of a noisy picture under an 8 Mbit/s cap codes at 13-23, and a flat 160 x 90
+// one held to 14 kbit/s at about 25, its key picture at this bound: it costs bits only where the rate
+// control would starve a picture.
 constexpr int kSeamCoarsestQuantiser = 36;
 // Bits per pixel of a picture under which a stream is cheap to decode (see seamThreads).
 constexpr double kCheapBitsPerPixel = 0.02;
@@ -614,10 +615,10 @@ int SmartCut::openEncoder(Encoder &encoder, std::vector<uint8_t> &sets)
     c->level = p->level;
     AVDictionary *options = nullptr;
     av_dict_set(&options, "profile", x264Profile(p->profile), 0);
-    // A constant quantiser in place of the engine's constant rate factor: rate control would keep a
-    // quarter-size copy of each picture and weigh it before the frame threads start on it (at 1080p with
-    // three threads, 12 MB more at the peak, and the seam alike in size and quality).
-    // (Rate control needs the constant rate factor.)
+    // With no rate to keep, a constant quantiser in place of the engine's constant rate factor: rate
+    // control would keep a quarter-size copy of each picture and weigh it before the frame threads start
+    // on it (at 1080p with three threads, 12 MB more at the peak, and the seam alike in size and
+    // quality). A rate cap needs the constant rate factor.
     if (holdRate(c) && m_bitRate > 0) {
         av_dict_set(&options, "crf", kSeamQuality, 0);
     } else if (m_bitRate <= 0) {

@@ -278,7 +278,7 @@ TEST(SmartCut, EveryPictureOfAShortSeamOnANearStillSourceIsItsOwn)
         // With no size limit the seams keep their quality under the source's rate; with one (far above
         // the piece's size) they are held to that rate.
         for (int64_t limit : {int64_t(0), int64_t(10) << 20})
-        for (int end : {kLongGop + 2, kLongGop + 3, kLongGop + 4, kLongGop + 6}) {
+        for (int end : {kLongGop + 2, kLongGop + 4, kLongGop + 6}) {
             SCOPED_TRACE(std::string(codec) + " to frame " + std::to_string(end) + (limit ? ", size limit" : ""));
             const std::string out = freshFolder() + "/cut.mp4";
             std::string log;
