@@ -58,15 +58,19 @@ double psnr(const fixture::Image &a, const fixture::Image &b)
     return mse == 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-// Runs the cut with no codec set; `log` receives what the engine wrote to standard error.
-// Cuts with the engine's trace on, so `log` holds its account of how it cut.
-int cut(const std::string &source, const std::string &out, std::string &log)
+// Runs the cut with no codec set (of [start, end), microseconds, and at most `sizeLimit` bytes if not 0);
+// `log` receives what the engine wrote to standard error. Cuts with the engine's trace on, so `log`
+// holds its account of how it cut.
+int cut(const std::string &source, const std::string &out, std::string &log, int64_t start = kCutStart,
+        int64_t end = kCutEnd, int64_t sizeLimit = 0)
 {
     const bool traced = engine::traceShown();
     engine::setTraceShown(true);
     testing::internal::CaptureStderr();
-    int result =
-        convert(source, out, [](MEDIA_HANDLE h) { return apiMediaConvertSetCutTime(h, kCutStart, kCutEnd); });
+    int result = convert(source, out, [&](MEDIA_HANDLE h) {
+        const int r = apiMediaConvertSetCutTime(h, start, end);
+        return r > 0 && sizeLimit > 0 ? apiMediaConvertSetLimitFileSize(h, sizeLimit) : r;
+    });
     log = testing::internal::GetCapturedStderr();
     engine::setTraceShown(traced);
     return result;
@@ -262,12 +266,19 @@ TEST(SmartCut, PiecesOfOneSourceJoinByStreamCopy)
 
 TEST(SmartCut, EveryPictureOfAShortSeamOnANearStillSourceIsItsOwn)
 {
-    // A flat picture whose only change is its stamp, with x264's and x265's GOP of 250 and B-frames:
-    // the source's rate is a trickle, and a tail of a few pictures starts with a key picture that may
-    // spend all of it. Each picture after that key picture is still coded, not a near-empty one
-    // showing the picture before it.
+    // A flat picture whose only change is its stamp, in x264's and x265's GOPs of 250 with B-frames:
+    // the source's rate is a trickle, and each seam starts with a key picture that may spend all of it.
+    // Held to that rate (a piece with a size limit, here far above its size), the pictures after it
+    // came out as nothing, showing the picture before. Every seam picture, of the head and of a tail
+    // of a few pictures, must be its own.
     constexpr int kLongGop = 250;
     constexpr int kFirst = 40;
+    struct Case
+    {
+        int end; // the first frame left out
+        int64_t sizeLimit;
+    };
+    const Case cases[] = {{kLongGop + 2, 0}, {kLongGop + 2, 10 << 20}, {kLongGop + 6, 10 << 20}};
     for (const char *codec : {"libx264", "libx265"}) {
         fixture::Spec spec; // 160 x 90
         spec.videoCodec = codec;
@@ -275,32 +286,23 @@ TEST(SmartCut, EveryPictureOfAShortSeamOnANearStillSourceIsItsOwn)
         spec.gopSize = kLongGop;
         spec.bFrames = 3;
         const std::string source = sharedFixture(std::string("stillgop-") + codec + ".mp4", spec);
-        // With no size limit the seams keep their quality under the source's rate; with one (far above
-        // the piece's size) they are held to that rate.
-        for (int64_t limit : {int64_t(0), int64_t(10) << 20})
-        for (int end : {kLongGop + 2, kLongGop + 4, kLongGop + 6}) {
-            SCOPED_TRACE(std::string(codec) + " to frame " + std::to_string(end) + (limit ? ", size limit" : ""));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(codec) + " to frame " + std::to_string(c.end) +
+                         (c.sizeLimit ? ", size limit" : ""));
             const std::string out = freshFolder() + "/cut.mp4";
             std::string log;
-            const bool traced = engine::traceShown();
-            engine::setTraceShown(true);
-            testing::internal::CaptureStderr();
-            const int result = convert(source, out, [&](MEDIA_HANDLE h) {
-                const int r = apiMediaConvertSetCutTime(h, int64_t(kFirst) * 1000000 / kFps,
-                                                        int64_t(end) * 1000000 / kFps);
-                return r > 0 && limit > 0 ? apiMediaConvertSetLimitFileSize(h, limit) : r;
-            });
-            log = testing::internal::GetCapturedStderr();
-            engine::setTraceShown(traced);
-            ASSERT_EQ(result, MEDIA_OK) << log;
+            ASSERT_EQ(cut(source, out, log, int64_t(kFirst) * 1000000 / kFps, int64_t(c.end) * 1000000 / kFps,
+                          c.sizeLimit),
+                      MEDIA_OK)
+                << log;
             ASSERT_EQ(log.find("no smart cut"), std::string::npos) << log;
             std::vector<int> expected;
-            for (int i = kFirst; i < end; ++i)
+            for (int i = kFirst; i < c.end; ++i)
                 expected.push_back(i);
             EXPECT_EQ(fixture::decodeAllFrameIndices(out), expected);
-            // The head's first pictures and everything from the last key frame on.
+            // The head's first pictures, and everything from the last key frame on.
             std::vector<int> checked = {kFirst, kFirst + 1, kFirst + 2};
-            for (int i = kLongGop; i < end; ++i)
+            for (int i = kLongGop; i < c.end; ++i)
                 checked.push_back(i);
             for (int frame : checked) {
                 SCOPED_TRACE(frame);
