@@ -288,26 +288,11 @@ int runCopyYardstick(const std::string &name, int runs, const std::string &self,
         } else {
             ours = {chains, "--ours-split", source, out};
             const double total = double(duration(source)) / 1e6;
-            std::string times;
-            for (int i = 1; i < kSplitPieces; ++i)
-                times += (i > 1 ? "," : "") + std::to_string(total * i / kSplitPieces);
-            theirs = {"ffmpeg",
-                      "-nostdin",
-                      "-v",
-                      "error",
-                      "-i",
-                      source,
-                      "-map",
-                      "0",
-                      "-c",
-                      "copy",
-                      "-f",
-                      "segment",
-                      "-segment_times",
-                      times,
-                      "-reset_timestamps",
-                      "1",
-                      out + "/ffmpeg-split%d.mp4"};
+            std::vector<Range> pieces;
+            for (int i = 0; i < kSplitPieces; ++i)
+                pieces.push_back({total * i / kSplitPieces, total * (i + 1) / kSplitPieces});
+            theirs = {"sh", "-c", floorScript(source, pieces, 10.0, total, "libx264", out)};
+            floor = "ffmpeg copy + seams";
         }
     } else if (name == "batch-copy") {
         const std::vector<std::string> sources = batchSources(cache);

@@ -5,7 +5,8 @@
 // and peak memory.
 //
 //   cut-copy     5 minutes out of a 10-minute 1080p H.264 file with key frames 10 s apart, mid-GOP
-//   split-copy   that file split into 7 equal pieces (points mid-GOP), against the segment muxer
+//   split-copy   that file split into 7 equal pieces (points mid-GOP), against its floor as the joins
+//                below: the pieces copied plus the key-frame intervals that hold their inner edges encoded
 //                (the fixture's flat picture with its stamp: asked for 8 Mbit/s, it comes to about
 //                80 kbit/s, so the copy is 16 MB and the seams' decoding and encoding weigh most)
 //   batch-copy   ten 30 s 720p files (key frames 2 s apart) each cut 5.32-20.32 s
