@@ -28,6 +28,7 @@
 #include "engine/ConversionPipeline.h"
 
 #include "engine/ContainerTable.h"
+#include "engine/SideTracks.h"
 #include "engine/ConversionJob.h"
 #include "engine/EngineLog.h"
 #include "engine/FilterGraphBuilder.h"
@@ -472,40 +473,13 @@ void ConversionPipeline::planSideTracks(const AVOutputFormat *format)
 {
     m_side.clear();
     const ConversionJob::Settings &s = m_job.settings();
-    const bool soundChosen = s.audioIndex >= 0 || !s.mainAudio || s.audioKbps > 0 || s.channels > 0 ||
-                             s.sampleRate > 0 || !(s.audioCodec.empty() || s.audioCodec == "copy");
-    if (soundChosen)
+    if (s.audioIndex >= 0 || !s.mainAudio || s.asksSoundFormat())
         return;
-    const AVFormatContext *in = m_input.context();
-    const std::vector<int> &sound = m_input.audioStreams();
-    for (unsigned i = 0; i < in->nb_streams; ++i) {
-        const AVStream *stream = in->streams[i];
-        const AVCodecParameters *p = stream->codecpar;
-        if (int(i) == m_video.input || int(i) == m_audio.input || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            continue;
-        bool takes = false;
-        switch (p->codec_type) {
-        case AVMEDIA_TYPE_AUDIO:
-            takes = std::find(sound.begin(), sound.end(), int(i)) != sound.end() &&
-                    ContainerTable::holdsAudio(format) && ContainerTable::accepts(format, p->codec_id);
-            break;
-        case AVMEDIA_TYPE_SUBTITLE:
-            takes = ContainerTable::accepts(format, p->codec_id);
-            break;
-        case AVMEDIA_TYPE_DATA: // a timecode track (no codec) is written anew from the video's timecode
-            takes = p->codec_id != AV_CODEC_ID_NONE && avformat_query_codec(format, p->codec_id, FF_COMPLIANCE_NORMAL) == 1;
-            break;
-        default:
-            continue;
-        }
-        if (!takes) {
-            engineTrace("%s cannot hold stream %u (%s): it is left out", format->name, i, avcodec_get_name(p->codec_id));
-            continue;
-        }
+    for (int input : SideTracks::choose(m_input, format, m_video.input, m_audio.input)) {
         auto track = std::make_unique<Track>();
-        track->input = int(i);
+        track->input = input;
         track->used = track->copy = true;
-        track->cue = p->codec_type == AVMEDIA_TYPE_SUBTITLE;
+        track->cue = m_input.stream(input)->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
         m_side.push_back(std::move(track));
     }
 }
@@ -602,6 +576,7 @@ int ConversionPipeline::openVideo()
     int r = m_video.decoder.open(in, 0, alpha);
     if (r < 0)
         return r;
+    m_video.decoder.repairRepeatedTimes();
     AVCodecContext *dec = m_video.decoder.context();
     VideoSource source = FilterGraphBuilder::videoSource(m_input, m_video.input, dec);
     // Frames enter the graph on file time (see filterVideo), so the edits' times need no shift.
@@ -872,18 +847,7 @@ bool ConversionPipeline::keepCue(const Track &track, AVPacket *packet, int64_t t
 {
     // A cue on screen at the cut start shows from the output's start; one that outlasts the end stops
     // there.
-    const AVRational tb = m_input.stream(track.input)->time_base;
-    int64_t end = t + packetLength(track, packet);
-    if ((m_cutEnd > 0 && t >= m_cutEnd) || end <= m_offset)
-        return false;
-    if (m_cutEnd > 0)
-        end = std::min(end, m_cutEnd);
-    const int64_t from = std::max(t, m_offset);
-    if (from != t || packet->duration > 0) {
-        packet->pts = packet->dts = m_input.fromFileTime(track.input, from);
-        packet->duration = std::max<int64_t>(av_rescale_q(end - from, AV_TIME_BASE_Q, tb), 1);
-    }
-    return true;
+    return SideTracks::trimCue(m_input, track.input, packet, t, packetLength(track, packet), m_offset, m_cutEnd);
 }
 
 int ConversionPipeline::writeCopied(Track &track, AVPacket *packet)

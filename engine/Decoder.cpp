@@ -1,6 +1,7 @@
 #include "engine/Decoder.h"
 
 #include "engine/EngineLog.h"
+#include "engine/InputFile.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -39,10 +40,33 @@ int Decoder::open(const AVStream *stream, int threads, bool keepAlpha)
     err = avcodec_open2(m_context.get(), codec, nullptr);
     if (err < 0)
         return mediaError(err, "opening the decoder", MEDIA_ERR_INPUT);
+    const AVRational rate = InputFile::frameRateOf(stream);
+    m_step = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && rate.num > 0 && rate.den > 0
+                 ? av_rescale_q(1, av_inv_q(rate), stream->time_base)
+                 : 0;
+    m_lastTime = AV_NOPTS_VALUE;
     return MEDIA_OK;
 }
 
 int Decoder::send(const AVPacket *packet)
+{
+    if (!m_holdsOne || m_context->codec_type != AVMEDIA_TYPE_VIDEO)
+        return sendNow(packet);
+    PacketPtr next;
+    if (packet && !(next = PacketPtr(av_packet_clone(packet))))
+        return mediaError(AVERROR(ENOMEM), "decoding", MEDIA_ERR_INPUT);
+    int r = MEDIA_OK;
+    if (m_held) {
+        // Two packets with the same times: the first was given those of the second.
+        if (next && m_held->pts != AV_NOPTS_VALUE && m_held->pts == next->pts && m_held->dts == next->dts)
+            m_held->pts = m_held->dts = AV_NOPTS_VALUE;
+        r = sendNow(m_held.get());
+    }
+    m_held = std::move(next);
+    return r < 0 || packet ? r : sendNow(nullptr);
+}
+
+int Decoder::sendNow(const AVPacket *packet)
 {
     int err = avcodec_send_packet(m_context.get(), packet);
     if (err == AVERROR(ENOMEM))
@@ -62,7 +86,27 @@ int Decoder::receive(AVFrame *frame)
         mediaError(err, "decoding a frame (skipped)", MEDIA_ERR_INPUT);
         return AVERROR(EAGAIN);
     }
+    if (err < 0 || m_context->codec_type != AVMEDIA_TYPE_VIDEO)
+        return err;
+    // Pictures come out in the order they are shown: one without a time follows the one before.
+    if (frame->best_effort_timestamp == AV_NOPTS_VALUE && frame->pts == AV_NOPTS_VALUE &&
+        m_lastTime != AV_NOPTS_VALUE) {
+        const int64_t step = frame->pkt_duration > 0 ? frame->pkt_duration : m_step;
+        if (step > 0)
+            frame->best_effort_timestamp = frame->pts = m_lastTime + step;
+    }
+    const int64_t time = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    if (time != AV_NOPTS_VALUE)
+        m_lastTime = time;
     return err;
+}
+
+void Decoder::flush()
+{
+    if (m_context)
+        avcodec_flush_buffers(m_context.get());
+    m_lastTime = AV_NOPTS_VALUE;
+    m_held.reset();
 }
 
 } // namespace engine

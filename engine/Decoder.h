@@ -21,11 +21,26 @@ public:
     // Sends one packet (nullptr = end of stream, to drain). A packet the decoder rejects as corrupt is
     // skipped with a log line, as players do; only memory errors fail.
     int send(const AVPacket *packet);
-    // 0 with a frame, AVERROR(EAGAIN) when it needs more input, AVERROR_EOF once drained.
+    // After open(), for a whole range decoded in order and drained at its end: a program stream's
+    // demuxer may give a picture the times of the one after it (both then carry the same ones); such a
+    // picture is decoded without them (see receive). To see the next packet, one is held back until the
+    // next send.
+    void repairRepeatedTimes() { m_holdsOne = true; }
+    // 0 with a frame, AVERROR(EAGAIN) when it needs more input, AVERROR_EOF once drained. A picture
+    // whose packet came without timestamps (a program stream puts them on only some of its packets) is
+    // given the time one frame after the picture before it, so it is never lost for want of one.
     int receive(AVFrame *frame);
+    // Forgets the frames and times so far, after a seek.
+    void flush();
 
 private:
+    int sendNow(const AVPacket *packet);
+
     CodecContextPtr m_context;
+    int64_t m_step = 0;                    // one picture in the stream's time base; 0 when unknown
+    int64_t m_lastTime = AV_NOPTS_VALUE;   // of the picture before
+    bool m_holdsOne = false;               // see repairRepeatedTimes()
+    PacketPtr m_held;
 };
 
 } // namespace engine

@@ -354,9 +354,15 @@ int64_t InputFile::usedStreamsEnd() const
     return end;
 }
 
-AVRational InputFile::frameRate(int streamIndex) const
+AVRational InputFile::frameRateOf(const AVStream *stream)
 {
-    return usableFrameRate(av_guess_frame_rate(m_context.get(), stream(streamIndex), nullptr));
+    AVStream *s = const_cast<AVStream *>(stream); // FFmpeg's guess only reads it
+    AVRational rate = av_guess_frame_rate(nullptr, s, nullptr);
+    const AVRational average = s->avg_frame_rate;
+    // A rate below the average cannot hold every picture: the timed ones were a fraction of them.
+    if (average.num > 0 && average.den > 0 && rate.num > 0 && av_q2d(rate) < av_q2d(average) * 0.9)
+        rate = average;
+    return usableFrameRate(rate);
 }
 
 int InputFile::rotation(int streamIndex) const

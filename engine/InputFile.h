@@ -51,7 +51,11 @@ public:
     // Matroska recording), or its timestamps jump, the end is measured from the file's last packets.
     int64_t duration() const;
     // The stream's frame rate as FFmpeg guesses it; {0, 1} when unknown or implausible (above 240).
-    AVRational frameRate(int streamIndex) const;
+    AVRational frameRate(int streamIndex) const { return frameRateOf(stream(streamIndex)); }
+    // The same for any stream. Where timestamps are on only some of the pictures (a program stream
+    // packs several in one packet and times the first), FFmpeg's guess from them is a fraction of the
+    // rate; the pictures counted over the stream's length then give it.
+    static AVRational frameRateOf(const AVStream *stream);
     // Clockwise rotation (0, 90, 180, 270) that makes the stream's picture upright.
     int rotation(int streamIndex) const;
     // A timestamp of the stream (its time base) on the file's timeline, in microseconds.

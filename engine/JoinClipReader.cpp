@@ -50,6 +50,7 @@ int JoinClipReader::openVideo()
     int r = m_videoDecoder.open(in, 0, m_format.pixelFormat == AV_PIX_FMT_YUVA420P);
     if (r < 0)
         return r;
+    m_videoDecoder.repairRepeatedTimes();
     VideoSource source = FilterGraphBuilder::videoSource(*m_input, index, m_videoDecoder.context());
     const ColourDescription colour =
         ColourDescription::of(in->codecpar).resolved(source.height, source.format);
@@ -103,6 +104,8 @@ int JoinClipReader::pump()
         r = decode(m_videoDecoder, m_packet.get(), true);
     else if (m_packet->stream_index == m_audioStream && !m_audioInputDone)
         r = decode(m_audioDecoder, m_packet.get(), false);
+    else if (m_otherPackets && m_packet->stream_index != m_videoStream && m_packet->stream_index != m_audioStream)
+        r = m_otherPackets(m_packet.get());
     av_packet_unref(m_packet.get());
     return r;
 }

@@ -16,6 +16,7 @@
 #include "engine/JoinJob.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace engine {
@@ -39,6 +40,9 @@ public:
     // a join that copies the pictures and encodes the sound on its own; only the sound is then handed
     // out, and readAudio() gives AVERROR(EAGAIN) while it waits for packets.
     void setFed() { m_fed = true; }
+    // Before open(): packets of the file's other streams (neither the picture nor the sound it decodes)
+    // go to `sink` as they are read; a result below 0 stops the reading.
+    void setOtherPackets(std::function<int(AVPacket *)> sink) { m_otherPackets = std::move(sink); }
     // Fed: decodes a packet of the clip's sound stream (nullptr: the file's packets ended).
     int feedAudio(const AVPacket *packet);
     // Whether the sound stream's input has ended (its range was decoded, or the file ended).
@@ -82,6 +86,7 @@ private:
     JoinFormat m_format;
     const std::atomic<bool> *m_stop = nullptr;
     bool m_fed = false;     // see setFed()
+    std::function<int(AVPacket *)> m_otherPackets;
     int m_videoStream = -1; // -1 = not decoded (absent or not wanted)
     int m_audioStream = -1;
     Decoder m_videoDecoder;

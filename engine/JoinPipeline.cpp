@@ -29,6 +29,7 @@
 #include "engine/EngineLog.h"
 #include "engine/HevcConfiguration.h"
 #include "engine/JoinTransitionGraph.h"
+#include "engine/SideTracks.h"
 
 #include <algorithm>
 #include <climits>
@@ -191,7 +192,7 @@ int JoinPipeline::run()
     if ((r = m_output.open(s.outputPath, m_format, &m_job.stopFlag())) < 0)
         return r;
     m_output.copyTags(m_inputs.front()->context()->metadata);
-    if ((r = openEncoders()) < 0 || (r = m_output.writeHeader()) < 0)
+    if ((r = openEncoders()) < 0 || (r = openSideTracks(m_format)) < 0 || (r = m_output.writeHeader()) < 0)
         return r;
     planTimeline();
     if ((r = runEncode()) < 0 || (r = flush()) < 0)
@@ -203,6 +204,111 @@ int JoinPipeline::run()
         return MEDIA_ERR_GENERIC;
     }
     return m_output.finish();
+}
+
+// ---- Side tracks -----------------------------------------------------------------------------------
+
+int JoinPipeline::openSideTracks(const AVOutputFormat *format)
+{
+    m_sides.clear();
+    m_sideInputs.clear();
+    if (!m_audioStream || m_job.settings().asksSoundFormat())
+        return MEDIA_OK;
+    for (size_t i = 0; i < m_inputs.size(); ++i) {
+        InputFile &in = *m_inputs[i];
+        const int sound = in.audioStreams().empty() ? -1 : in.audioStreams().front();
+        std::vector<int> tracks;
+        for (int index : SideTracks::choose(in, format, in.videoStream(), sound)) {
+            const AVMediaType type = in.stream(index)->codecpar->codec_type;
+            if (type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_SUBTITLE)
+                tracks.push_back(index);
+            else if (i == 0)
+                engineTrace("a join keeps no data track: stream %d is left out", index);
+        }
+        m_sideInputs.push_back(std::move(tracks));
+    }
+    // One output stream takes the track of every clip: they must be alike.
+    const InputFile &first = *m_inputs.front();
+    for (size_t i = 1; i < m_inputs.size(); ++i) {
+        bool alike = m_sideInputs[i].size() == m_sideInputs[0].size();
+        for (size_t k = 0; alike && k < m_sideInputs[i].size(); ++k) {
+            const AVCodecParameters *a = first.stream(m_sideInputs[0][k])->codecpar;
+            const AVCodecParameters *b = m_inputs[i]->stream(m_sideInputs[i][k])->codecpar;
+            alike = a->codec_type == b->codec_type &&
+                    (a->codec_type == AVMEDIA_TYPE_AUDIO ? sameAudio(a, b)
+                                                         : a->codec_id == b->codec_id && sameExtradata(a, b));
+        }
+        if (!alike) {
+            engineTrace("clip %zu has other sound or subtitle tracks than the first: only the main sound "
+                        "is joined",
+                        i + 1);
+            m_sideInputs.clear();
+            return MEDIA_OK;
+        }
+    }
+    for (int index : m_sideInputs.front()) {
+        const AVStream *in = first.stream(index);
+        SideTrack side;
+        side.cue = in->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
+        if (int r = m_output.addCopiedStream(in, side.output); r < 0)
+            return r;
+        av_dict_copy(&side.output->metadata, in->metadata, 0);
+        m_sides.push_back(side);
+    }
+    if (!m_sides.empty())
+        engineTrace("%zu further sound or subtitle tracks joined along", m_sides.size());
+    return MEDIA_OK;
+}
+
+int JoinPipeline::writeSide(size_t index, AVPacket *packet, int64_t offset)
+{
+    if (index >= m_sideInputs.size())
+        return MEDIA_OK;
+    const std::vector<int> &inputs = m_sideInputs[index];
+    const auto found = std::find(inputs.begin(), inputs.end(), packet->stream_index);
+    const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (found == inputs.end() || ts == AV_NOPTS_VALUE)
+        return MEDIA_OK;
+    SideTrack &side = m_sides[size_t(found - inputs.begin())];
+    const JoinJob::Clip &clip = m_clips[index];
+    InputFile &in = *m_inputs[index];
+    const int stream = packet->stream_index;
+    const AVRational base = in.stream(stream)->time_base;
+    int64_t t = in.toFileTime(stream, ts);
+    const int64_t length = packet->duration > 0 ? av_rescale_q(packet->duration, base, AV_TIME_BASE_Q) : 0;
+    if (side.cue) {
+        if (!SideTracks::trimCue(in, stream, packet, t, length, clip.start, clip.end))
+            return MEDIA_OK;
+        t = in.toFileTime(stream, packet->pts);
+    } else {
+        // As the main sound when it is copied: from the packet that plays at the range start to the
+        // last that starts before its end, leaving to the clip before what would mostly play over its
+        // own last sound.
+        if ((clip.start > 0 && t + length <= clip.start + kSameTime) || (clip.end > 0 && t >= clip.end) ||
+            (side.end != INT64_MIN && t - clip.start + offset + length / 2 < side.end))
+            return MEDIA_OK;
+    }
+    side.end = std::max(side.end, t - clip.start + offset + length);
+    const int64_t shift = in.fromFileTime(stream, clip.start);
+    if (packet->pts != AV_NOPTS_VALUE)
+        packet->pts -= shift;
+    if (packet->dts != AV_NOPTS_VALUE)
+        packet->dts -= shift;
+    av_packet_rescale_ts(packet, base, side.output->time_base);
+    const int64_t outOffset = av_rescale_q(offset, AV_TIME_BASE_Q, side.output->time_base);
+    if (packet->pts != AV_NOPTS_VALUE)
+        packet->pts += outOffset;
+    if (packet->dts != AV_NOPTS_VALUE)
+        packet->dts += outOffset;
+    packet->stream_index = side.output->index;
+    packet->pos = -1;
+    return m_output.write(packet);
+}
+
+int64_t JoinPipeline::segmentStartTime(size_t index) const
+{
+    const AVRational unitRate = m_out.video ? m_out.frameRate : AVRational{m_out.sampleRate, 1};
+    return av_rescale(m_segments[index].start, int64_t(unitRate.den) * 1000000, unitRate.num);
 }
 
 // ---- Stream copy -----------------------------------------------------------------------------------
@@ -398,7 +504,7 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
             return r;
         OutputFile::copyStreamTags(in, m_audioStream);
     }
-    if ((r = m_output.writeHeader()) < 0)
+    if ((r = openSideTracks(format)) < 0 || (r = m_output.writeHeader()) < 0)
         return r;
     m_plannedDuration = 0;
     for (size_t i = 0; i < m_clips.size(); ++i)
@@ -499,6 +605,13 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
         const int index = packet->stream_index;
         const bool isVideo = index == video && !videoDone;
         const bool isAudio = index == audio && !audioDone;
+        if (!isVideo && !isAudio && index != soundStream) {
+            r = writeSide(clipIndex, packet, offset);
+            av_packet_unref(packet);
+            if (r < 0)
+                return r;
+            continue;
+        }
         if (index == soundStream) {
             r = sound->feedAudio(packet);
             av_packet_unref(packet);
@@ -907,6 +1020,9 @@ int JoinPipeline::openReader(size_t index, std::unique_ptr<JoinClipReader> &read
     const size_t lastVideo = m_clips.size() - 1, lastAudio = lastClipWithSound();
     if (index > lastAudio && !blendedIn)
         samples = 0;
+    if (!m_sides.empty())
+        reader->setOtherPackets(
+            [this, index](AVPacket *packet) { return writeSide(index, packet, segmentStartTime(index)); });
     JoinClipReader::Edges edges;
     edges.pictureMayStartLate = !blendedIn;
     edges.pictureMayEndEarly = index >= lastVideo && !blendsOut;

@@ -50,6 +50,24 @@ private:
         bool holds = false; // the seams may start with the picture on screen at the origin, shown before it
     };
 
+    // A further sound or subtitle track of every clip (see SideTracks), copied beside the join's own
+    // streams in a copied and a re-encoded join alike.
+    struct SideTrack
+    {
+        AVStream *output = nullptr;
+        bool cue = false;        // a subtitle track
+        int64_t end = INT64_MIN; // output microseconds where what was written of it ends
+    };
+
+    // Adds the side tracks where the main sound is written and every clip has the same ones (as many,
+    // of the same codecs and formats); otherwise only the main sound is joined, and the trace says why.
+    int openSideTracks(const AVOutputFormat *format);
+    // Writes a packet of clip `index`'s side track, the clip placed from its range start at `offset`
+    // (output microseconds). Packets of other streams are left alone. MEDIA_OK or below 0.
+    int writeSide(size_t index, AVPacket *packet, int64_t offset);
+    // Where clip `index` starts on the re-encoded output, microseconds.
+    int64_t segmentStartTime(size_t index) const;
+
     // Stream copy.
     bool canCopy(const AVOutputFormat *format);
     // Plans the seams of a clip whose range does not start and end on key frames: its video is copied
@@ -130,6 +148,8 @@ private:
     FramePtr m_other;
     FramePtr m_filtered;
     PacketPtr m_packet;
+    std::vector<SideTrack> m_sides;
+    std::vector<std::vector<int>> m_sideInputs; // per clip, the input stream of each side track
     std::vector<std::unique_ptr<SmartCut>> m_cuts; // stream copy: per clip, its seams (none: copied whole)
     Placement m_placement;                         // stream copy: of the clip being copied
     int64_t m_leadIn = 0;                          // stream copy: the first clip's pictures before its start

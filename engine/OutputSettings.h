@@ -30,6 +30,12 @@ struct OutputSettings
     int setAudioEncodeContext(int channels, int sampleRate);
     int setOutputPath(const std::string &path);
 
+    // Whether a sound format was asked for (a codec, bit rate, channels or rate): only the main sound
+    // is then written, in that format.
+    bool asksSoundFormat() const
+    {
+        return audioKbps > 0 || channels > 0 || sampleRate > 0 || !(audioCodec.empty() || audioCodec == "copy");
+    }
     // Whether a codec was picked for the sound alone (an audio profile): a container named for sound
     // as often as for video then holds the sound only.
     bool asksSoundOnly() const { return videoCodec.empty() && !audioCodec.empty() && audioCodec != "copy"; }

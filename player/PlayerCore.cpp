@@ -486,10 +486,8 @@ void PlayerCore::doSeek(int64_t us, bool keepPicture)
     m_queue.clear();
     m_demuxEnded = false;
     m_input->seek(us);
-    if (m_videoDecoder.context())
-        avcodec_flush_buffers(m_videoDecoder.context());
-    if (m_audioDecoder.context())
-        avcodec_flush_buffers(m_audioDecoder.context());
+    m_videoDecoder.flush();
+    m_audioDecoder.flush();
     m_videoGraph = engine::FilterGraph();
     m_audioGraph = engine::FilterGraph();
     m_audioGraphGeneration = 0; // rebuilt from the new position

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace enginetest;
 
 namespace {
@@ -191,4 +194,33 @@ TEST(ProgramStream, ADvdCutKeepsItsPicturesAndSoundInOrder)
         EXPECT_EQ(fixture::decodeAllFrameIndices(out), run(58, 212));
         EXPECT_GT(fixture::audioRms(out, 0.2, 6.0), 0.1);
     }
+}
+
+TEST(ProgramStream, H264WhosePacketsLackTimestampsKeepsEveryPictureWhenReencoded)
+{
+    // Small pictures: a program stream packs several in one packet and times only the first, so most
+    // pictures come without a timestamp.
+    fixture::Spec spec;
+    spec.duration = 4.0;
+    spec.gopSize = 50;
+    spec.bFrames = 2;
+    spec.audio[0].codec = "mp2";
+    const std::string source = sharedFixture("h264-program-stream.mpg", spec);
+    const std::vector<double> times = fixture::packetDecodeTimes(source, "video");
+    ASSERT_EQ(times.size(), 100u);
+    ASSERT_GT(std::count_if(times.begin(), times.end(), [](double t) { return std::isnan(t); }), 10)
+        << "the fixture no longer shows the quirk";
+
+    const std::string folder = freshFolder();
+    ASSERT_EQ(convert(source, folder + "/whole.mp4", [](MEDIA_HANDLE h) { return withCodec(h, "libx264", 0, 0); }),
+              MEDIA_OK);
+    EXPECT_EQ(fixture::decodeAllFrameIndices(folder + "/whole.mp4"), run(0, 99));
+    ASSERT_EQ(convert(source, folder + "/cut.mp4",
+                      [](MEDIA_HANDLE h) { return withCodec(h, "libx264", 1000000, 3000000); }),
+              MEDIA_OK);
+    EXPECT_EQ(fixture::decodeAllFrameIndices(folder + "/cut.mp4"), run(25, 74));
+    ASSERT_EQ(join({{source, 0, 1000000}, {source, 2000000, 0}}, folder + "/removal.mp4",
+                   [](MEDIA_HANDLE h) { return apiMediaJoinSetVideoCodec(h, "libx264"); }),
+              MEDIA_OK);
+    EXPECT_EQ(fixture::decodeAllFrameIndices(folder + "/removal.mp4"), concat(run(0, 24), run(50, 99)));
 }

@@ -173,6 +173,87 @@ TEST(EveryTrack, ACutWithNoTrackChosenKeepsEverySoundAndSubtitleTrack)
     }
 }
 
+TEST(EveryTrack, JoinsKeepEverySoundAndSubtitleTrackInStep)
+{
+    const std::string source = fixture::twoSoundTracksClip(4);
+    fixture::Spec plain;
+    plain.duration = 4.0;
+    const std::string oneTrack = sharedFixture("one-sound-track-4s.mkv", plain);
+    const std::string folder = freshFolder();
+    const auto asks = [](const char *video, const char *audio) {
+        return [=](MEDIA_HANDLE h) {
+            int r = *video ? apiMediaJoinSetVideoCodec(h, video) : int(MEDIA_OK);
+            return r > 0 && *audio ? apiMediaJoinSetAudioCodec(h, audio) : r;
+        };
+    };
+    const std::vector<Clip> removal = {{source, 0, 1320000}, {source, 2520000, 0}};
+    const std::vector<Clip> merge = {{source, 0, 0}, {source, 0, 0}};
+    const std::vector<int> twice = concat(run(0, 99), run(0, 99));
+    struct Case
+    {
+        const char *name;
+        std::vector<Clip> clips;
+        const char *video, *audio; // codecs asked ("": none)
+        size_t tracks;             // sound tracks kept
+        std::vector<double> cues;  // subtitle cues' start times
+        std::vector<int> pictures;
+    } cases[] = {
+        {"removal copied", removal, "", "", 2, {0.0, 1.0, 1.32, 1.8}, removalPictures()},
+        {"removal re-encoded", removal, "mpeg4", "", 2, {0.0, 1.0, 1.32, 1.8}, removalPictures()},
+        {"merge copied", merge, "", "", 2, {0, 1, 2, 3, 4, 5, 6, 7}, twice},
+        {"merge re-encoded", merge, "mpeg4", "", 2, {0, 1, 2, 3, 4, 5, 6, 7}, twice},
+        // A sound format asked for is the main sound's alone.
+        {"merge with a sound codec asked", merge, "", "aac", 1, {}, twice},
+        // Clips whose tracks differ share the main sound only.
+        {"merge of unlike clips", {{source, 0, 0}, {oneTrack, 0, 0}}, "", "", 1, {}, twice},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = folder + "/" + std::to_string(n++) + ".mkv";
+        ASSERT_EQ(join(c.clips, out, asks(c.video, c.audio)), MEDIA_OK);
+        const fixture::ProbeResult probe = fixture::probe(out);
+        ASSERT_TRUE(probe.ok) << probe.error;
+        const auto sound = probe.ofType("audio");
+        ASSERT_EQ(sound.size(), c.tracks);
+        EXPECT_EQ(sound[0].language, "eng");
+        const std::vector<int> pictures = fixture::decodeAllFrameIndices(out);
+        EXPECT_EQ(pictures, c.pictures);
+        const double length = double(c.pictures.size()) / 25;
+        for (size_t i = 0; i < sound.size(); ++i) {
+            SCOPED_TRACE("track " + std::to_string(i));
+            // Each track runs with the pictures from the first to the last, its tone unbroken.
+            const std::vector<double> times = fixture::packetDecodeTimes(out, "audio", int(i));
+            ASSERT_FALSE(times.empty());
+            EXPECT_NEAR(times.front(), 0.0, 0.03);
+            // (The last clip keeps the little sound its file has past its last picture.)
+            const double seconds = fixture::countAudioSamples(out, int(i)) / 48000.0;
+            EXPECT_GT(seconds, length - 0.05);
+            EXPECT_LT(seconds, length + 0.1);
+            for (double at = 0.1; at + 0.2 < length; at += 0.4)
+                EXPECT_GT(fixture::audioRms(out, at, at + 0.2, int(i)), 0.15) << at << " s";
+        }
+        if (c.tracks == 2) {
+            EXPECT_EQ(sound[1].codecName, "opus");
+            EXPECT_EQ(sound[1].language, "ger");
+            EXPECT_EQ(sound[1].title, "Kommentar");
+        }
+        const auto subtitles = probe.ofType("subtitle");
+        ASSERT_EQ(subtitles.size(), c.cues.empty() ? 0u : 1u);
+        if (subtitles.empty())
+            continue;
+        EXPECT_EQ(subtitles[0].language, "fre");
+        // Each clip's cues where its pictures are: a cue cut by a seam starts there. (The muxer may move
+        // every stream on by the pictures' reordering delay, and the fixture's pictures start 7 ms after
+        // its opus sound: within a quarter of a picture.)
+        const std::vector<double> cues = fixture::packetDecodeTimes(out, "subtitle");
+        ASSERT_EQ(cues.size(), c.cues.size());
+        EXPECT_NEAR(cues[0], 0.0, 0.03);
+        for (size_t i = 1; i < cues.size(); ++i)
+            EXPECT_NEAR(cues[i] - cues[0], c.cues[i], 0.01) << "cue " << i;
+    }
+}
+
 namespace {
 
 enum Carried { Alpha, SampleEntry, Timecode };

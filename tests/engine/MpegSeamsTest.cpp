@@ -98,12 +98,8 @@ TEST(MpegSeams, CutsAndRemovalsCopyAllButTheSeams)
 
             const std::vector<int> frames = fixture::decodeAllFrameIndices(out);
             EXPECT_EQ(frames, job.frames);
-            // Picture by picture as the whole range re-encoded (whose join of a program stream's last
-            // GOP ends a picture short of it: compared where both hold pictures).
-            const std::vector<int> reencoded = fixture::decodeAllFrameIndices(whole);
-            ASSERT_GE(reencoded.size() + 1, frames.size());
-            for (size_t i = 0; i < std::min(frames.size(), reencoded.size()); ++i)
-                ASSERT_EQ(frames[i], reencoded[i]) << "picture " << i;
+            // Picture by picture as the whole range re-encoded.
+            EXPECT_EQ(fixture::decodeAllFrameIndices(whole), frames);
             EXPECT_EQ(fixture::decodeErrors(out), "");
             // Only the pictures up to the first key frame after a seam, and the few after the last one
             // before it, are not the source's.

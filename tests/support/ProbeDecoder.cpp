@@ -471,9 +471,10 @@ std::vector<std::string> packetHashes(const std::string &path, const std::string
 std::vector<double> packetDecodeTimes(const std::string &path, const std::string &type, int ordinal)
 {
     std::vector<double> times;
-    const AVMediaType mediaType = type == "video"   ? AVMEDIA_TYPE_VIDEO
-                                  : type == "audio" ? AVMEDIA_TYPE_AUDIO
-                                                    : AVMEDIA_TYPE_UNKNOWN;
+    const AVMediaType mediaType = type == "video"      ? AVMEDIA_TYPE_VIDEO
+                                  : type == "audio"    ? AVMEDIA_TYPE_AUDIO
+                                  : type == "subtitle" ? AVMEDIA_TYPE_SUBTITLE
+                                                       : AVMEDIA_TYPE_UNKNOWN;
     Input in;
     if (mediaType == AVMEDIA_TYPE_UNKNOWN || !in.open(path, mediaType, ordinal, false))
         return times;

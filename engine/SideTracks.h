@@ -1,0 +1,29 @@
+#pragma once
+// The tracks that go along with a job's picture and main sound when the user chose no sound track and
+// asked for no sound format: every other sound, subtitle and data track that the output container
+// takes, copied with its language and title. A cut and a join pick them, and trim a subtitle cue to
+// their range, through here alike.
+#include "engine/FFmpeg.h"
+#include "engine/InputFile.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+class SideTracks
+{
+public:
+    // The streams of `in` that go along into `format`, in file order: all but `video` and `sound` (the
+    // streams the job writes itself, -1 for none) and cover pictures. Those the container cannot hold
+    // are left out with a trace line.
+    static std::vector<int> choose(const InputFile &in, const AVOutputFormat *format, int video, int sound);
+
+    // Whether a packet of subtitle stream `index` at file time `t`, shown for `length` microseconds,
+    // shows within [from, to) (`to` 0: to the end). When it does, its times are put within the range: a
+    // cue on screen at `from` shows from there, one that outlasts `to` stops there.
+    static bool trimCue(const InputFile &in, int index, AVPacket *packet, int64_t t, int64_t length,
+                        int64_t from, int64_t to);
+};
+
+} // namespace engine
