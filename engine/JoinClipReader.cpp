@@ -145,6 +145,10 @@ int JoinClipReader::filterVideo(AVFrame *frame)
     AVRational rate = m_format.frameRate;
     const AVRational timeBase = m_input->stream(m_videoStream)->time_base;
     const int64_t rangeEnd = av_rescale(m_frames, int64_t(1000000) * rate.den, rate.num);
+    // A range that is not a whole number of pictures long may take a slot more than the pictures that
+    // start in it: a picture from its end on was cut away, and the picture before stays on screen.
+    if (m_videoPushed && m_clip->end > 0 && local >= m_clip->end - m_clip->start - kOnSlot)
+        return endVideo();
     if (!m_videoPushed && local >= rangeEnd) {
         // The range lies before the file's first picture: what it holds is sound, under black.
         m_picturesStartAfter = true;

@@ -406,3 +406,20 @@ TEST(JoinSeams, VariableRateRemovalKeepsEveryPictureOnItsOwnTimeAndTheSoundInSte
         EXPECT_NEAR(probe.duration, 8.0 - removed, 0.05);
     }
 }
+
+TEST(JoinSeams, AReencodedRangeThatIsNotWholePicturesLongShowsNoPictureCutAway)
+{
+    // Picture i at 0.021 + i / 25 s, as a Matroska file's pictures often start: 0 .. 2.02 s holds
+    // pictures 0..49 (50 at 2.021 s is cut away) and takes 50.5 frames of the output, whose last frame
+    // holds 49 on screen until 75, the first picture of 3.02 s .. the end.
+    fixture::Spec spec;
+    spec.duration = 4.0;
+    spec.startTime = 0.021;
+    spec.audioOffset = -0.021;
+    const std::string source = sharedFixture("late-pictures-4s.mkv", spec);
+    const std::string out = freshFolder() + "/removal.mkv";
+    ASSERT_EQ(join({{source, 0, 2020000}, {source, 3020000, 0}}, out,
+                   [](MEDIA_HANDLE h) { return apiMediaJoinSetVideoCodec(h, "mpeg4"); }),
+              MEDIA_OK);
+    EXPECT_EQ(fixture::decodeAllFrameIndices(out), concat(concat(run(0, 49), {49}), run(75, 99)));
+}
