@@ -724,6 +724,7 @@ void SplitWindowController::initPlayer()
 {
     if (!m_fileData || m_fileData->path().isEmpty())
         return;
+    m_preview.setPictureObserver([this] { showShownTime(); });
     m_preview.open(m_fileData->path(), m_playerView, [this] {
         m_playBtn->setSelected(false);
         m_isPlaying = false;
@@ -783,7 +784,14 @@ void SplitWindowController::showPreviewPosition()
     m_playerSlider->setProgress(p);
     // A split point goes where the begin marker stands: it follows the position wherever it moves.
     m_playerSlider->setBeginProgress(p);
-    m_playerCurrentTimeLabel->setText(HelpClass::returnTimeToStr(float(m_preview.currentTime())));
+    // The readout follows every move at once, and the picture's own time once that is drawn.
+    showShownTime();
+}
+
+void SplitWindowController::showShownTime()
+{
+    if (m_playerCurrentTimeLabel)
+        m_playerCurrentTimeLabel->setText(HelpClass::returnTimeToStr(float(m_preview.shownTime())));
 }
 
 void SplitWindowController::seekToFraction(double fraction)

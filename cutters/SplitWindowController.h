@@ -178,6 +178,8 @@ private:
     void changePlaySlider();
     // The timeline's slider, its begin marker and the time label show the preview's position.
     void showPreviewPosition();
+    // The position readout at the picture on screen (PreviewHost::shownTime).
+    void showShownTime();
     // The split time label: the selected point's time, empty without one.
     void showSplitTime();
     void seekToFraction(double fraction);

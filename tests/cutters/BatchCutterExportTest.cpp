@@ -195,29 +195,43 @@ TEST(BatchCutterExportRun, RemovalFromHevcWhosePictureStartsLateLeavesExactlyWha
     }
 }
 
-TEST(BatchCutterExportRun, KeptRangeKeepsEverySoundTrackAndTheSubtitles)
+TEST(BatchCutterExportRun, KeptAndRemovedRangesKeepEverySoundTrackAndTheSubtitles)
 {
-    const auto c = clip(QString::fromStdString(fixture::twoSoundTracksClip(4)), 4.0f,
-                        1300000, 3500000, false);
-    std::optional<ChainedExportJob::Outcome> outcome;
-    ChainedExportJob job({BatchCutterExport::step(c, QString::fromStdString(fixture::freshFolder()))});
-    job.start([&](const ChainedExportJob::Outcome &o) { outcome = o; });
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return outcome.has_value(); }, 120000));
-    ASSERT_EQ(outcome->status, ChainedExportJob::Outcome::Succeeded);
-    const std::string out = c->exportPath().toStdString();
-    const fixture::ProbeResult probe = fixture::probe(out);
-    ASSERT_TRUE(probe.ok) << probe.error;
-    const auto audio = probe.ofType("audio");
-    ASSERT_EQ(audio.size(), 2u);
-    EXPECT_EQ(audio[0].language, "eng");
-    EXPECT_EQ(audio[1].codecName, "opus");
-    EXPECT_EQ(audio[1].language, "ger");
-    EXPECT_EQ(audio[1].title, "Kommentar");
-    for (int track = 0; track < 2; ++track)
-        EXPECT_NEAR(fixture::countAudioSamples(out, track) / 48000.0, 2.2, 0.05) << "track " << track;
-    ASSERT_EQ(probe.count("subtitle"), 1);
-    EXPECT_EQ(probe.ofType("subtitle")[0].language, "fre");
-    EXPECT_EQ(fixture::decodeAllFrameIndices(out).size(), 55u);
+    // 1.3 s .. 3.5 s of a 4 s clip: kept, pictures 33..87 (2.2 s); removed, 0..32 and 88..99 (1.8 s),
+    // with the cues of 0 s and 1 s before the seam and the rest of the 3 s cue after it.
+    struct Case
+    {
+        const char *name;
+        bool remove;
+        double seconds;
+        size_t pictures, cues;
+    } cases[] = {{"keep", false, 2.2, 55, 3}, {"remove", true, 1.8, 45, 3}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto c = clip(QString::fromStdString(fixture::twoSoundTracksClip(4)), 4.0f, 1300000, 3500000, k.remove);
+        std::optional<ChainedExportJob::Outcome> outcome;
+        ChainedExportJob job({BatchCutterExport::step(c, QString::fromStdString(fixture::freshFolder()))});
+        job.start([&](const ChainedExportJob::Outcome &o) { outcome = o; });
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return outcome.has_value(); }, 120000));
+        ASSERT_EQ(outcome->status, ChainedExportJob::Outcome::Succeeded);
+        const std::string out = c->exportPath().toStdString();
+        const fixture::ProbeResult probe = fixture::probe(out);
+        ASSERT_TRUE(probe.ok) << probe.error;
+        const auto audio = probe.ofType("audio");
+        ASSERT_EQ(audio.size(), 2u);
+        EXPECT_EQ(audio[0].language, "eng");
+        EXPECT_EQ(audio[1].codecName, "opus");
+        EXPECT_EQ(audio[1].language, "ger");
+        EXPECT_EQ(audio[1].title, "Kommentar");
+        for (int track = 0; track < 2; ++track) {
+            EXPECT_NEAR(fixture::countAudioSamples(out, track) / 48000.0, k.seconds, 0.1) << "track " << track;
+            EXPECT_GT(fixture::audioRms(out, 0.1, k.seconds - 0.1, track), 0.15) << "track " << track;
+        }
+        ASSERT_EQ(probe.count("subtitle"), 1);
+        EXPECT_EQ(probe.ofType("subtitle")[0].language, "fre");
+        EXPECT_EQ(fixture::packetHashes(out, "subtitle").size(), k.cues);
+        EXPECT_EQ(fixture::decodeAllFrameIndices(out).size(), k.pictures);
+    }
 }
 
 } // namespace

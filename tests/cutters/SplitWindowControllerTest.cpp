@@ -4,7 +4,10 @@
 
 #include "controls/PNQButton.h"
 #include "controls/PNQView.h"
+#include "controls/NSProgressView.h"
 #include "controls/TextLabel.h"
+#include "cutters/SplitProgressView.h"
+#include "model/HelpClass.h"
 #include "media/RDMoviePlayer.h"
 #include "model/SimpleData.h"
 #include "platform/Stepper.h"
@@ -13,6 +16,8 @@
 #include "tests/support/MediaFixture.h"
 
 #include <QLineEdit>
+
+#include <cmath>
 
 namespace {
 
@@ -296,4 +301,22 @@ TEST_F(SplitterWindowTest, TheSourcesFactsAreCaptionedBesideTheirValuesOnTheRigh
     EXPECT_EQ(splitter->resoucefilesizeValueLabel()->text(),
               QString::asprintf("%.2f MB", double(splitter->fileData()->sourceData()->fileSize())));
     EXPECT_EQ(splitter->resouceTotaltimeValueLabel()->text(), QStringLiteral("00:00:12.00"));
+}
+
+// The readout says the time of the picture on screen: a click on the timeline between two pictures (the
+// clip has two a second) shows the next one's time, not the time clicked.
+TEST_F(SplitterWindowTest, AClickOnTheTimelineShowsThePicturesTime)
+{
+    openWith(QString::fromStdString(fixture::longTinyClip()));
+    RDProgressSlider *slider = splitter->playerSlider()->slider();
+    const double thumb = slider->tickMarkView()->frame().width();
+    const double x = thumb / 2 + (slider->width() - thumb) * 20.2 / splitter->preview().duration();
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(int(std::lround(x)), slider->height() / 2));
+    TestEnvironment::processEvents();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+        return std::abs(splitter->preview().pictureTime() - splitter->preview().currentTime()) > 0.1;
+    })) << "a picture apart from the time clicked";
+    const QString readout = HelpClass::returnTimeToStr(float(splitter->preview().pictureTime()));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return splitter->playerCurrentTimeLabel()->text() == readout; }))
+        << splitter->playerCurrentTimeLabel()->text().toStdString() << " for " << readout.toStdString();
 }
