@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <numeric>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace engine {
 
@@ -38,18 +41,246 @@ bool isInterlaced(AVFieldOrder order)
     return order == AV_FIELD_TT || order == AV_FIELD_BB || order == AV_FIELD_TB || order == AV_FIELD_BT;
 }
 
+// MPEG-4 start codes: video object layers take 0x20-0x2f, then the ones below.
+constexpr uint8_t kObjectLayerFirst = 0x20;
+constexpr uint8_t kObjectLayerLast = 0x2f;
+constexpr uint8_t kGroupOfVops = 0xb3;
+constexpr uint8_t kUserData = 0xb2;
+constexpr uint8_t kVop = 0xb6;
+// In the byte two after a group-of-VOPs start code's: its closed_gov flag (after an 18-bit time code).
+constexpr uint8_t kClosedGov = 0x20;
+// Xvid builds up to this one wrote streams FFmpeg's decoder reads with rounding of their own.
+constexpr int kLastQuirkyXvid = 32;
+
+// The offset of the first MPEG-4 start code 00 00 01 xx, with `first` <= xx <= `last`, before the
+// first VOP, or -1.
+int findBeforeVop(const uint8_t *data, int size, uint8_t first, uint8_t last)
+{
+    for (int i = 0; i + 3 < size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
+            continue;
+        if (data[i + 3] >= first && data[i + 3] <= last)
+            return i;
+        if (data[i + 3] == kVop)
+            return -1;
+    }
+    return -1;
+}
+
+// Reads bits from the most significant on; past the end it gives zeros and says so.
+class BitReader
+{
+public:
+    BitReader(const uint8_t *data, int size) : m_data(data), m_size(size) {}
+    unsigned read(int bits)
+    {
+        unsigned v = 0;
+        for (int i = 0; i < bits; ++i, ++m_at)
+            v = v << 1 | (m_at / 8 < m_size ? (m_data[m_at / 8] >> (7 - m_at % 8)) & 1 : 0);
+        return v;
+    }
+    bool overrun() const { return m_at > m_size * 8; }
+
+private:
+    const uint8_t *m_data;
+    int m_size;
+    int m_at = 0;
+};
+
+// The bit offset, from the start code of the video object layer header at `at`, of its low_delay flag;
+// -1 where the header has none (no vol_control_parameters).
+int lowDelayBit(const uint8_t *data, int size, int at)
+{
+    BitReader b(data + at + 4, size - at - 4);
+    int bit = 32 + 1 + 8 + 1;
+    b.read(1 + 8);
+    if (b.read(1)) {
+        b.read(7);
+        bit += 7;
+    }
+    bit += 4;
+    if (b.read(4) == 15) {
+        b.read(16);
+        bit += 16;
+    }
+    if (!b.read(1) || b.overrun())
+        return -1;
+    return bit + 1 + 2;
+}
+
+// What a video object layer header says that the seams must code alike, or why they cannot.
+struct ObjectLayer
+{
+    const char *unusable = nullptr;
+    int lowDelay = -1; // whether pictures show as soon as they are decoded (no B-frames)
+    int resolution = 0; // vop_time_increment_resolution: ticks of a second
+    bool interlaced = false;
+    bool quarterPel = false;
+    bool mpegQuantiser = false;
+};
+
+ObjectLayer readObjectLayer(const uint8_t *data, int size)
+{
+    ObjectLayer layer;
+    const int at = findBeforeVop(data, size, kObjectLayerFirst, kObjectLayerLast);
+    if (at < 0) {
+        layer.unusable = "no video object layer header in the stream's description";
+        return layer;
+    }
+    if (const int bit = lowDelayBit(data, size, at); bit >= 0 && bit / 8 < size)
+        layer.lowDelay = (data[at + bit / 8] >> (7 - bit % 8)) & 1;
+    else
+        layer.unusable = "no B-frame delay in its video object layer header";
+    BitReader b(data + at + 4, size - at - 4);
+    b.read(1 + 8); // random_accessible_vol, video_object_type_indication
+    int version = 1;
+    if (b.read(1)) {
+        version = int(b.read(4));
+        b.read(3);
+    }
+    if (b.read(4) == 15) // extended pixel aspect ratio
+        b.read(16);
+    if (b.read(1)) { // vol_control_parameters
+        if (b.read(2) != 1)
+            layer.unusable = "a chroma format other than 4:2:0";
+        b.read(1); // low_delay
+        if (b.read(1))
+            b.read(79); // VBV parameters
+    }
+    const unsigned shape = b.read(2);
+    b.read(1);
+    layer.resolution = int(b.read(16));
+    b.read(1);
+    if (b.read(1)) { // fixed_vop_rate
+        int bits = 1;
+        while (layer.resolution > (1 << bits))
+            ++bits;
+        b.read(bits);
+    }
+    if (shape != 0) {
+        layer.unusable = "a shaped video object";
+        return layer;
+    }
+    b.read(1 + 13 + 1 + 13 + 1); // width and height between markers
+    layer.interlaced = b.read(1);
+    b.read(1); // obmc_disable
+    if (b.read(version == 1 ? 1 : 2) != 0)
+        layer.unusable = "sprites or global motion compensation, which FFmpeg's encoder does not write";
+    if (b.read(1))
+        layer.unusable = "a sample depth other than 8 bits";
+    layer.mpegQuantiser = b.read(1);
+    if (layer.mpegQuantiser && (b.read(1) || b.read(1)))
+        layer.unusable = layer.unusable ? layer.unusable : "quantiser matrices of its own";
+    if (layer.unusable)
+        return layer;
+    if (version != 1)
+        layer.quarterPel = b.read(1);
+    if (!b.read(1))
+        layer.unusable = "complexity estimation headers";
+    b.read(1); // resync_marker_disable: the seams have no resync markers, which reads either way
+    if (b.read(1))
+        layer.unusable = "partitioned data";
+    if (!layer.unusable && version != 1 && (b.read(1) || b.read(1)))
+        layer.unusable = "NEWPRED or reduced-resolution pictures";
+    if (!layer.unusable && b.read(1))
+        layer.unusable = "a scalable stream";
+    if (!layer.unusable && (b.overrun() || layer.resolution <= 0))
+        layer.unusable = "an unreadable video object layer header";
+    return layer;
+}
+
+// Why FFmpeg's decoder would read the seams of a stream whose header is `data` otherwise than they are
+// coded (the makers' marks in its user data, by which it picks its quirks), or nullptr.
+const char *decoderQuirk(const uint8_t *data, int size, uint32_t tag)
+{
+    if (tag == MKTAG('X', 'V', 'I', 'X') || tag == MKTAG('U', 'M', 'P', '4'))
+        return "a stream FFmpeg's decoder reads with its maker's quirks";
+    bool divx = false, packed = false, xvid = false, lavc = false;
+    for (int i = 0; i + 4 < size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || data[i + 3] != kUserData)
+            continue;
+        int end = i + 4;
+        while (end < size && data[end] != 0)
+            ++end;
+        const std::string text(reinterpret_cast<const char *>(data + i + 4), size_t(end - i - 4));
+        if (text.rfind("DivX", 0) == 0) {
+            divx = true;
+            packed |= text.back() == 'p';
+        } else if (text.rfind("XviD", 0) == 0) {
+            xvid = true;
+            if (std::atoi(text.c_str() + 4) <= kLastQuirkyXvid)
+                return "an early Xvid stream, which FFmpeg's decoder reads with rounding of its own";
+        }
+        lavc |= text.rfind("Lavc", 0) == 0;
+    }
+    if (packed)
+        return "packed B-frames (DivX style)";
+    // FFmpeg's decoder takes an unmarked "DIVX" stream for DivX 4, and reads DivX with DivX's rounding.
+    if ((divx && !xvid) || (!divx && !xvid && !lavc && (tag == MKTAG('D', 'I', 'V', 'X') || tag == MKTAG('d', 'i', 'v', 'x'))))
+        return "a DivX stream, which FFmpeg's decoder reads with DivX's own rounding";
+    return nullptr;
+}
+
+// The seams' time base: a frame in ticks of the source's time resolution, or {0, 1} where the encoder
+// cannot keep that resolution (it states its time base's denominator, reduced).
+AVRational objectLayerTimeBase(int resolution, AVRational rate)
+{
+    const int64_t ticks = int64_t(resolution) * rate.den;
+    if (rate.num <= 0 || ticks % rate.num != 0)
+        return {0, 1};
+    const int frame = int(ticks / rate.num);
+    return std::gcd(frame, resolution) == 1 ? AVRational{frame, resolution} : AVRational{0, 1};
+}
+
+// Rate control in the source's own limits: its peak rate and its decoder's buffer, else a high constant
+// quality where no rate is asked.
+void setRate(AVCodecContext *c, const AVStream *stream, int64_t bitRate, bool rateIsCap)
+{
+    size_t size = 0;
+    const auto *buffer =
+        reinterpret_cast<const AVCPBProperties *>(av_stream_get_side_data(stream, AV_PKT_DATA_CPB_PROPERTIES, &size));
+    const bool knownBuffer = buffer && size >= sizeof(AVCPBProperties) && buffer->buffer_size > 0;
+    if (bitRate > 0) {
+        // Under a cap, the seam may spend up to twice the average where the peak allows it, as the
+        // source's own encoder did on the pictures it found hard.
+        const int64_t peak = knownBuffer ? buffer->max_bitrate : 0;
+        c->bit_rate = rateIsCap && peak > bitRate ? std::min(peak * 3 / 4, 2 * bitRate) : bitRate;
+        if (peak > c->bit_rate) {
+            c->rc_max_rate = buffer->max_bitrate;
+            c->rc_buffer_size = int(std::min<int64_t>(buffer->buffer_size, INT32_MAX));
+        }
+    } else {
+        c->flags |= AV_CODEC_FLAG_QSCALE;
+        c->global_quality = FF_QP2LAMBDA * kSeamQuantiser;
+    }
+}
+
 } // namespace
 
 bool MpegVideoSeams::handles(AVCodecID codec)
 {
-    return codec == AV_CODEC_ID_MPEG2VIDEO;
+    return codec == AV_CODEC_ID_MPEG2VIDEO || codec == AV_CODEC_ID_MPEG4;
 }
 
 const char *MpegVideoSeams::refusal(const AVStream *stream, AVRational rate)
 {
     const AVCodecParameters *p = stream->codecpar;
     if (!handles(p->codec_id))
-        return "not MPEG-2 video";
+        return "not MPEG-2 or MPEG-4 video";
+    if (p->codec_id == AV_CODEC_ID_MPEG4) {
+        if (!Encoder::find("mpeg4"))
+            return "no MPEG-4 encoder";
+        if (p->format != AV_PIX_FMT_YUV420P)
+            return "a pixel format the MPEG-4 encoder does not write";
+        const ObjectLayer layer = readObjectLayer(p->extradata, p->extradata ? p->extradata_size : 0);
+        if (layer.unusable)
+            return layer.unusable;
+        if (const char *quirk = decoderQuirk(p->extradata, p->extradata_size, p->codec_tag))
+            return quirk;
+        if (objectLayerTimeBase(layer.resolution, rate).num == 0)
+            return "a time resolution the MPEG-4 encoder cannot keep at the stream's frame rate";
+        return nullptr;
+    }
     const AVCodec *encoder = Encoder::find("mpeg2video");
     if (!encoder)
         return "no MPEG-2 encoder";
@@ -69,7 +300,8 @@ int MpegVideoSeams::openEncoder(Encoder &encoder, const AVStream *stream, AVRati
                                 int64_t bitRate, bool rateIsCap)
 {
     const AVCodecParameters *p = stream->codecpar;
-    int r = encoder.create(Encoder::find("mpeg2video"));
+    const bool mpeg4 = p->codec_id == AV_CODEC_ID_MPEG4;
+    int r = encoder.create(Encoder::find(mpeg4 ? "mpeg4" : "mpeg2video"));
     if (r < 0)
         return r;
     AVCodecContext *c = encoder.context();
@@ -82,8 +314,13 @@ int MpegVideoSeams::openEncoder(Encoder &encoder, const AVStream *stream, AVRati
     c->color_trc = p->color_trc;
     c->colorspace = p->color_space;
     c->chroma_sample_location = p->chroma_location;
-    // The encoder counts in pictures: the sequence header states the rate from its time base.
-    c->time_base = av_inv_q(rate);
+    // The encoder counts in pictures: the sequence header states the rate from its time base. MPEG-4
+    // states the time base's denominator as the object layer's resolution, which the source's pictures
+    // are read with: a frame in the source's own ticks.
+    const ObjectLayer layer = mpeg4 ? readObjectLayer(p->extradata, p->extradata_size) : ObjectLayer{};
+    c->time_base = mpeg4 ? objectLayerTimeBase(layer.resolution, rate) : av_inv_q(rate);
+    if (c->time_base.num == 0)
+        return MEDIA_ERR_ENCODER;
     c->framerate = rate;
     if (p->profile != FF_PROFILE_UNKNOWN)
         c->profile = p->profile;
@@ -93,42 +330,41 @@ int MpegVideoSeams::openEncoder(Encoder &encoder, const AVStream *stream, AVRati
     c->max_b_frames = 0;
     c->gop_size = std::max(1, gop);
     c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
-    if (isInterlaced(p->field_order)) {
+    const bool interlaced = mpeg4 ? layer.interlaced : isInterlaced(p->field_order);
+    if (interlaced) {
         c->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
         c->field_order = p->field_order;
     }
-    size_t size = 0;
-    const auto *buffer =
-        reinterpret_cast<const AVCPBProperties *>(av_stream_get_side_data(stream, AV_PKT_DATA_CPB_PROPERTIES, &size));
-    const bool knownBuffer = buffer && size >= sizeof(AVCPBProperties) && buffer->buffer_size > 0;
-    if (bitRate > 0) {
-        // Rate control in the source's own limits: its peak rate and its decoder's buffer.
-        // Under a cap, the seam may spend up to twice the average where the peak allows it, as the
-        // source's own encoder did on the pictures it found hard.
-        const int64_t peak = knownBuffer ? buffer->max_bitrate : 0;
-        c->bit_rate = rateIsCap && peak > bitRate ? std::min(peak * 3 / 4, 2 * bitRate) : bitRate;
-        if (peak > c->bit_rate) {
-            c->rc_max_rate = buffer->max_bitrate;
-            c->rc_buffer_size = int(std::min<int64_t>(buffer->buffer_size, INT32_MAX));
-        }
-    } else {
-        c->flags |= AV_CODEC_FLAG_QSCALE;
-        c->global_quality = FF_QP2LAMBDA * kSeamQuantiser;
-    }
-    // A seam is one closed GOP: no key picture of its own choosing inside it.
     AVDictionary *options = nullptr;
+    if (mpeg4) {
+        // Coded as the source's object layer says, so that its header reads the seams' pictures too;
+        // no maker's mark in the seams' header, which would change how a decoder reads the source's.
+        c->flags |= AV_CODEC_FLAG_BITEXACT;
+        if (layer.quarterPel)
+            c->flags |= AV_CODEC_FLAG_QPEL;
+        av_dict_set(&options, "mpeg_quant", layer.mpegQuantiser ? "1" : "0", 0);
+        // Slice threads would add resync markers the source's header may say it has none of.
+        av_dict_set(&options, "threads", "1", 0);
+    }
+    setRate(c, stream, bitRate, rateIsCap);
+    // A seam is one closed GOP: no key picture of its own choosing inside it.
     av_dict_set(&options, "sc_threshold", "1000000000", 0);
-    engineTrace("MPEG-2 seams: %dx%d, GOP %d, %s, %lld bit/s (peak %lld, buffer %d)", c->width, c->height,
-                c->gop_size, (c->flags & AV_CODEC_FLAG_INTERLACED_DCT) ? "interlaced" : "progressive",
-                (long long)c->bit_rate, (long long)c->rc_max_rate, c->rc_buffer_size);
+    engineTrace("%s seams: %dx%d, GOP %d, %s, time base %d/%d, %lld bit/s (peak %lld, buffer %d)",
+                mpeg4 ? "MPEG-4" : "MPEG-2", c->width, c->height, c->gop_size,
+                (c->flags & AV_CODEC_FLAG_INTERLACED_DCT) ? "interlaced" : "progressive", c->time_base.num,
+                c->time_base.den, (long long)c->bit_rate, (long long)c->rc_max_rate, c->rc_buffer_size);
     r = encoder.open(false, options);
     av_dict_free(&options);
+    if (r >= 0 && mpeg4 && c->time_base.den != layer.resolution)
+        return MEDIA_ERR_ENCODER; // it would state another resolution
     return r < 0 ? r : MEDIA_OK;
 }
 
 PacketPtr MpegVideoSeams::cleanStart(const AVPacket *packet, const AVCodecParameters *source)
 {
-    const bool hasHeader = findBeforePicture(packet->data, packet->size, kSequenceHeader) >= 0;
+    const bool mpeg4 = source->codec_id == AV_CODEC_ID_MPEG4;
+    const bool hasHeader = mpeg4 ? findBeforeVop(packet->data, packet->size, kObjectLayerFirst, kObjectLayerLast) >= 0
+                                 : findBeforePicture(packet->data, packet->size, kSequenceHeader) >= 0;
     const int extra = hasHeader ? 0 : source->extradata_size;
     PacketPtr out = makePacket();
     if (!out || av_new_packet(out.get(), packet->size + extra) < 0 || av_packet_copy_props(out.get(), packet) < 0)
@@ -136,10 +372,31 @@ PacketPtr MpegVideoSeams::cleanStart(const AVPacket *packet, const AVCodecParame
     if (extra > 0)
         std::memcpy(out->data, source->extradata, size_t(extra));
     std::memcpy(out->data + extra, packet->data, size_t(packet->size));
+    if (mpeg4) {
+        const int group = findBeforeVop(out->data, out->size, kGroupOfVops, kGroupOfVops);
+        if (group >= 0 && group + 6 < out->size)
+            out->data[group + 6] |= kClosedGov;
+        return out;
+    }
     const int group = findBeforePicture(out->data, out->size, kGroupStart);
     if (group >= 0 && group + 7 < out->size)
         out->data[group + 7] |= kClosedGop;
     return out;
+}
+
+int MpegVideoSeams::matchObjectLayer(AVPacket *packet, const AVCodecParameters *source)
+{
+    const int at = findBeforeVop(packet->data, packet->size, kObjectLayerFirst, kObjectLayerLast);
+    const int bit = at >= 0 ? lowDelayBit(packet->data, packet->size, at) : -1;
+    const ObjectLayer layer = readObjectLayer(source->extradata, source->extradata_size);
+    if (bit < 0 || at + bit / 8 >= packet->size || layer.lowDelay < 0)
+        return MEDIA_OK; // no header here
+    if (av_packet_make_writable(packet) < 0)
+        return MEDIA_ERR_NO_MEMORY;
+    uint8_t &byte = packet->data[at + bit / 8];
+    const uint8_t mask = uint8_t(0x80 >> (bit % 8));
+    byte = layer.lowDelay ? byte | mask : byte & ~mask;
+    return MEDIA_OK;
 }
 
 int MpegVideoSeams::temporalReference(const AVPacket *packet)

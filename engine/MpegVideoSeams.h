@@ -1,13 +1,23 @@
 #pragma once
-// What a smart cut of MPEG-2 video (DVDs, broadcast recordings) needs beside the H.264 and HEVC paths:
-// whether FFmpeg's own encoder can make seams the source's decoder plays through, the encoder matched to
-// the stream (size, aspect, rate, chroma, interlacing and field order, profile and level, the length of
-// its GOPs, its rate and buffer), and copied key frames made clean starts.
+// What a smart cut of MPEG-2 video (DVDs, broadcast recordings) and of MPEG-4 Part 2 video (older AVI
+// files) needs beside the H.264 and HEVC paths: whether FFmpeg's own encoder can make seams the source's
+// decoder plays through, the encoder matched to the stream (size, aspect, rate, chroma, interlacing and
+// field order, profile and level, the length of its GOPs, its rate and buffer; MPEG-4: the time
+// resolution, quarter-pel motion and quantiser type of its video object layer), and copied key frames
+// made clean starts.
 //
-// An MPEG-2 stream carries its sequence header in band, so a seam brings its own and any container that
-// takes MPEG-2 carries the result. Each seam is one closed GOP with no B-pictures (its decode times then
-// fit below the copied key frame's); a copied key frame of an open GOP loses the B-pictures after it
-// that show before it (they refer to the GOP before, which is not copied: the head encodes them).
+// Both codecs carry their headers in band, so a seam brings its own (an MPEG-4 seam: its object layer,
+// which codes its pictures as the source's does, so that a decoder reading only the stream's
+// description reads them too) and any container that takes the codec carries the result. The source's
+// header is put back in front of the first copied key frame. Each seam is one closed GOP with no
+// B-pictures (its decode times then fit below the copied key frame's); a copied key frame of an open GOP
+// loses the B-pictures after it that show before it (they refer to the GOP before, which is not copied:
+// the head encodes them).
+//
+// MPEG-4 is refused where the seams would not decode as the source's decoder is told to read it: sprites
+// and global motion compensation (which the encoder does not write), shapes, partitioned data, a DivX
+// stream (FFmpeg's decoder reads DivX with its own rounding), and packed B-frames (DivX-style AVI: a
+// B-frame stored in its reference's packet, its own left empty).
 #include "engine/Encoder.h"
 #include "engine/FFmpeg.h"
 
@@ -21,16 +31,21 @@ public:
     // Whether the stream is of a codec this class makes seams for.
     static bool handles(AVCodecID codec);
     // nullptr when the encoder can match `stream` (frame rate `rate`), else why not, for the trace.
+    // MPEG-4 is read from the object layer header in the stream's description.
     static const char *refusal(const AVStream *stream, AVRational rate);
     // Opens `encoder` matched to `stream`: GOPs of at most `gop` pictures, at about `bitRate` bit/s where
     // it is above 0 (held under it where `rateIsCap`, at a high constant quality otherwise).
     static int openEncoder(Encoder &encoder, const AVStream *stream, AVRational rate, int gop, int64_t bitRate,
                            bool rateIsCap);
     // A copy of the key frame `packet` that a decoder can start on after a seam: the source's sequence
-    // header in front where the picture has none, and its GOP marked closed (its leading B-pictures are
+    // (MPEG-4: object layer) header in front where the picture has none, and its GOP marked closed (its leading B-pictures are
     // not copied). nullptr when out of memory.
     static PacketPtr cleanStart(const AVPacket *packet, const AVCodecParameters *source);
-    // The temporal reference of the packet's picture (its place in display order within its GOP), or
+    // MPEG-4: gives the object layer header a seam's key `packet` carries the source's B-frame delay:
+    // a decoder shows a seam's pictures a picture late as it does the source's, so none is shown twice
+    // or lost where the delay would change. MEDIA_OK or below 0.
+    static int matchObjectLayer(AVPacket *packet, const AVCodecParameters *source);
+    // The temporal reference of the packet's (MPEG-2) picture (its place in display order within its GOP), or
     // -1 when it holds no picture header. A program stream gives no presentation time to a picture
     // that starts in the same pack as the one before: its place in the GOP gives it.
     static int temporalReference(const AVPacket *packet);

@@ -187,7 +187,7 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
             return refuse("no free parameter-set ids");
     }
     const char *noEncoder = m_hevc   ? "libx265 does not open with the source's settings"
-                            : m_mpeg ? "the MPEG-2 encoder does not open with the source's settings"
+                            : m_mpeg ? "FFmpeg's encoder does not open with the source's settings"
                                      : "libx264 does not open with the source's settings";
     if ((m_headNeeded || m_tail) && openEncoder(m_opened, m_sets) < 0)
         return refuse(noEncoder);
@@ -210,6 +210,7 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - scanned).count(),
                 m_threads.decoder);
 
+    forgetUntimed(); // the caller seeks again
     m_phase = Phase::Head;
     m_encoding = m_headNeeded;
     m_delay = m_headDelay;
@@ -237,7 +238,7 @@ bool SmartCut::checkStream()
     if (MpegVideoSeams::handles(p->codec_id))
         return checkMpegStream();
     if (p->codec_id != AV_CODEC_ID_H264 && !m_hevc)
-        return refuse("only H.264, HEVC and MPEG-2 are cut smartly");
+        return refuse("only H.264, HEVC, MPEG-2 and MPEG-4 Part 2 are cut smartly");
     if (m_hevc && !checkHevcStream())
         return false;
     if (!m_hevc) {
@@ -296,8 +297,9 @@ bool SmartCut::checkMpegStream()
     if (const char *why = MpegVideoSeams::refusal(stream, rate))
         return refuse(why);
     m_frameTicks = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), stream->time_base));
-    // Until the scan measures it: the longest GOP a DVD holds.
-    m_gop = int(std::lround(av_q2d(rate) * 0.6));
+    // Until the scan measures it: the longest GOP a DVD holds, or an Xvid encoder's (ten seconds).
+    m_mpeg4 = stream->codecpar->codec_id == AV_CODEC_ID_MPEG4;
+    m_gop = int(std::lround(av_q2d(rate) * (m_mpeg4 ? 10 : 0.6)));
     return true;
 }
 
@@ -357,10 +359,58 @@ int64_t SmartCut::capBuffer() const
     return std::max(m_bitRate, 2 * m_keyBits);
 }
 
+int SmartCut::timeUntimed(const AVPacket *packet)
+{
+    if (!m_mpeg4 || (packet && m_untimed.empty() && packet->pts != AV_NOPTS_VALUE))
+        return 0; // on time: it passes
+    // A picture coded before the B-pictures that show before it shows when the next such picture
+    // is decoded (at the input's end: after the B-pictures decoded after it).
+    const bool timed = !packet || packet->pts == AV_NOPTS_VALUE;
+    if (!m_untimed.empty() && timed) {
+        const int64_t last = m_untimed.back()->dts;
+        m_untimed.front()->pts = packet                   ? packet->dts
+                                 : last != AV_NOPTS_VALUE ? last + m_frameTicks
+                                                          : AV_NOPTS_VALUE;
+        for (PacketPtr &waiting : m_untimed)
+            m_timed.push_back(std::move(waiting));
+        m_untimed.clear();
+    }
+    if (!packet)
+        return 0;
+    m_untimed.push_back(makePacket());
+    if (!m_untimed.back() || av_packet_ref(m_untimed.back().get(), packet) < 0)
+        return MEDIA_ERR_NO_MEMORY;
+    return 1;
+}
+
+void SmartCut::forgetUntimed()
+{
+    m_untimed.clear();
+    m_timed.clear();
+}
+
 bool SmartCut::readVideo(ScannedPacket &scanned, std::vector<PacketPtr> *keep)
 {
-    while (m_input.read(m_packet.get()) >= 0) {
+    while (true) {
         AVPacket *packet = m_packet.get();
+        if (!m_timed.empty()) {
+            // A packet whose time came with a later one.
+            av_packet_move_ref(packet, m_timed.front().get());
+            m_timed.pop_front();
+        } else if (m_input.read(packet) < 0) {
+            if (m_untimed.empty())
+                return false;
+            timeUntimed(nullptr);
+            continue;
+        } else if (packet->stream_index == m_stream) {
+            const int waits = timeUntimed(packet);
+            if (waits != 0) {
+                av_packet_unref(packet);
+                if (waits < 0)
+                    return false;
+                continue;
+            }
+        }
         if (packet->stream_index == m_stream) {
             fillTime(packet);
             scanned.pts = packet->pts;
@@ -382,11 +432,11 @@ bool SmartCut::readVideo(ScannedPacket &scanned, std::vector<PacketPtr> *keep)
         if (video)
             return true;
     }
-    return false;
 }
 
 bool SmartCut::scanStart()
 {
+    forgetUntimed();
     if (m_input.seek(m_cutStart) < 0)
         return refuse("the input does not seek");
     bool first = true;
@@ -433,13 +483,13 @@ bool SmartCut::scanStart()
             holdOnScreen();
             m_copyStart = ts;
             m_headDelay = decodeTs != ts ? std::max<int64_t>(0, ts - decodeTs) : 0;
-            // MPEG-2: the key frame is decoded one picture ahead of its display once its leading
+            // MPEG-2, MPEG-4: the key frame is decoded one picture ahead of its display once its leading
             // pictures are gone (see holdKey()), and the seams likewise.
             if (m_mpeg)
                 m_headDelay = m_frameTicks;
             if (m_mpeg && landedKey != AV_NOPTS_VALUE && landedKey < ts)
                 m_gop = int(std::max<int64_t>(1, (ts - landedKey + m_frameTicks / 2) / m_frameTicks));
-            // MPEG-2: the pictures after the key frame that show before it (an open GOP's B-pictures)
+            // MPEG-2, MPEG-4: the pictures after the key frame that show before it (an open GOP's B-pictures)
             // refer to the GOP before: those in the range are encoded with the head.
             ScannedPacket leading;
             while (m_mpeg && readVideo(leading) && leading.pts != AV_NOPTS_VALUE && leading.pts < ts)
@@ -491,6 +541,7 @@ bool SmartCut::scanEnd()
     bool complete = false;
     int64_t target = m_cutEnd;
     for (int attempt = 0; attempt < 8 && inside.pts == AV_NOPTS_VALUE; ++attempt) {
+        forgetUntimed();
         if (m_input.seek(target) < 0)
             return refuse("the input does not seek");
         int64_t landed = AV_NOPTS_VALUE;
@@ -522,7 +573,7 @@ bool SmartCut::scanEnd()
                     onEnd = {ts, idr};
                 endKey = ts;
                 beforeEndKey = order.size();
-                if (!m_hevc) {
+                if (!m_hevc && !m_mpeg) {
                     complete = true; // H.264: IDR pictures only, which have no leading pictures
                     break;
                 }
@@ -551,10 +602,12 @@ bool SmartCut::scanEnd()
         tailCopies &= complete;
         if (landed == AV_NOPTS_VALUE || fileTime(landed) <= fileTime(m_copyStart))
             break;
-        target = fileTime(landed) - kSameTime; // landed past the range's last key frame: look earlier
+        // Landed past the range's last key frame: look earlier, beyond the seek's own tolerance.
+        target = fileTime(landed) - 2 * kSameTime;
     }
     // (H.264 pictures are not scanned past the key frame: only an IDR picture has no leading pictures.)
-    if (onEnd.pts != AV_NOPTS_VALUE && (m_hevc ? !endLeads : onEnd.idr) && onEnd.pts > m_copyStart) {
+    // (An MPEG key frame's B-pictures coded after it may show before it, as HEVC's leading pictures.)
+    if (onEnd.pts != AV_NOPTS_VALUE && (m_hevc || m_mpeg ? !endLeads : onEnd.idr) && onEnd.pts > m_copyStart) {
         m_copyEnd = onEnd.pts;
         m_tail = false;
         return true;
@@ -703,7 +756,7 @@ int SmartCut::openHevcEncoder(Encoder &encoder)
 
 int SmartCut::describe(AVCodecParameters *parameters) const
 {
-    // HEVC and MPEG-2: the source's configuration as it is; the seams carry their sets in band.
+    // HEVC, MPEG-2 and MPEG-4: the source's configuration as it is; the seams carry their sets in band.
     return m_hevc || m_mpeg ? MEDIA_OK : m_configuration.store(parameters);
 }
 
@@ -732,7 +785,7 @@ bool SmartCut::pastEnd(int64_t ts) const
 
 void SmartCut::fillTime(AVPacket *packet)
 {
-    if (!m_mpeg)
+    if (!m_mpeg || m_mpeg4)
         return;
     m_gopIndex = isKey(packet) ? 0 : m_gopIndex >= 0 ? m_gopIndex + 1 : -1;
     const int reference = MpegVideoSeams::temporalReference(packet);
@@ -744,13 +797,35 @@ void SmartCut::fillTime(AVPacket *packet)
 
 int SmartCut::handle(AVPacket *packet)
 {
+    const int waits = timeUntimed(packet);
+    if (waits < 0)
+        return waits;
+    if (waits == 0 && m_timed.empty())
+        return handleTimed(packet);
+    return handleWaited(waits == 0 ? packet : nullptr);
+}
+
+int SmartCut::handleWaited(AVPacket *packet)
+{
+    // The packets timed by this one (or by the input's end), then this one if it did not wait.
+    while (!m_timed.empty() && m_phase != Phase::Done) {
+        PacketPtr waited = std::move(m_timed.front());
+        m_timed.pop_front();
+        if (int r = handleTimed(waited.get()); r < 0)
+            return r;
+    }
+    return packet && m_phase != Phase::Done ? handleTimed(packet) : MEDIA_OK;
+}
+
+int SmartCut::handleTimed(AVPacket *packet)
+{
     fillTime(packet);
     int64_t ts = packet->pts;
     int64_t decodeTs = packet->dts != AV_NOPTS_VALUE ? packet->dts : ts;
     // Every picture before the end has been sent once a packet decodes after it.
     bool lastSent = decodeTs != AV_NOPTS_VALUE && pastEnd(decodeTs);
     if (m_phase == Phase::Head && m_copyStart == AV_NOPTS_VALUE)
-        return lastSent ? finish() : feed(packet);
+        return lastSent ? finishParts() : feed(packet);
     if (m_phase == Phase::Head && m_prefedAt < m_prefed.size()) {
         // Handed to the head's decoder while planning: the seek lands where the plan's did.
         if (ts != m_prefed[m_prefedAt++]) {
@@ -840,7 +915,7 @@ int SmartCut::handleCopied(AVPacket *packet, bool lastSent)
         m_lastTailDts = packet->dts;
         return writeCopied(packet);
     }
-    return lastSent ? finish() : feed(packet);
+    return lastSent ? finishParts() : feed(packet);
 }
 
 int SmartCut::holdKey(AVPacket *packet)
@@ -865,11 +940,21 @@ int SmartCut::releaseKey()
     int r = m_encoding ? drainPart() : MEDIA_OK;
     if (r >= 0)
         r = completePart();
+    // The key frame may be where the tail starts, too.
     PacketPtr key = std::move(m_heldKey);
-    return r < 0 ? r : m_write(key.get());
+    return r < 0 ? r : handleCopied(key.get(), false);
 }
 
 int SmartCut::finish()
+{
+    // Packets that waited for a time get it from the input's end.
+    timeUntimed(nullptr);
+    if (int r = handleWaited(nullptr); r < 0 || m_phase == Phase::Done)
+        return r;
+    return finishParts();
+}
+
+int SmartCut::finishParts()
 {
     if (m_heldKey)
         if (int r = releaseKey(); r < 0)
@@ -967,6 +1052,9 @@ int SmartCut::writeSeam(AVPacket *packet)
     }
     if (packet->duration <= 0)
         packet->duration = m_frameTicks;
+    if (m_mpeg4)
+        if (int r = MpegVideoSeams::matchObjectLayer(packet, m_input.stream(m_stream)->codecpar); r < 0)
+            return r;
     return m_write(packet);
 }
 

@@ -18,9 +18,11 @@
 // HEVC seams carry their sets in band under the source's ids instead (see HevcConfiguration), and the
 // source's sets are put back in band on the first copied key frame after a seam.
 //
-// MPEG-2 seams are made by FFmpeg's own encoder matched to the stream (see MpegVideoSeams): the stream
-// carries its sequence headers in band, so its description stays the source's. The B-pictures that
-// follow the copy's first key frame but show before it are encoded with the head.
+// MPEG-2 and MPEG-4 Part 2 seams are made by FFmpeg's own encoders matched to the stream (see
+// MpegVideoSeams): the stream carries its headers in band, so its description stays the source's. The
+// B-pictures that follow the copy's first key frame but show before it are encoded with the head. An
+// MPEG-4 picture stored in AVI without a presentation time (one coded before B-pictures that show
+// before it) waits for the next such picture, whose decode time is its presentation time.
 //
 // plan() decides, before anything is written, whether the cut can be made so, and logs why not: the
 // caller then re-encodes the whole range as before. After plan() succeeded, the caller seeks to the
@@ -34,6 +36,7 @@
 #include "engine/SeamEncoder.h"
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -78,7 +81,7 @@ public:
     void setHoldsPictureOnScreen() { m_holdsOnScreen = true; }
     // Whether `format` carries the merged parameter sets (mp4, mov, m4v, Matroska).
     static bool fits(const AVOutputFormat *format);
-    // Whether `format` carries seams of a `codec` stream: MPEG-2 brings its headers in band, so every
+    // Whether `format` carries seams of a `codec` stream: MPEG-2 and MPEG-4 bring their headers in band, so every
     // container that takes the codec does.
     static bool fits(const AVOutputFormat *format, AVCodecID codec);
 
@@ -142,11 +145,21 @@ private:
     int openHevcEncoder(Encoder &encoder);
     bool checkHevcStream();
     bool checkMpegStream();
+    // MPEG-4: takes a video packet in decode order (nullptr: the input's end). 0 where it passes on,
+    // 1 where it waits for its time (or for one before it to get its), below 0 on an error; the packets
+    // whose times are known then wait in m_timed.
+    int timeUntimed(const AVPacket *packet);
+    void forgetUntimed();
+    // Handles the packets m_timed holds, then `packet` (may be null).
+    int handleWaited(AVPacket *packet);
+    int handleTimed(AVPacket *packet);
+    // finish() once the packets waiting for a time are handled.
+    int finishParts();
     // Whether a packet holds an IDR picture.
     bool holdsIdr(const AVPacket *packet) const;
     // Writes a copied key frame that follows a seam: HEVC gets the source's parameter sets back first.
     int writeKeyAfterSeam(AVPacket *packet);
-    // MPEG-2: the copy's first key frame waits while the pictures after it that show before it go to the
+    // MPEG-2, MPEG-4: the copy's first key frame waits while the pictures after it that show before it go to the
     // head; the first that shows after it ends the head, which is written before the key frame.
     int holdKey(AVPacket *packet);
     int releaseKey();
@@ -185,9 +198,12 @@ private:
     AvcConfiguration m_configuration; // the source's parameter sets and the seams'
     bool m_hevc = false;
     HevcConfiguration m_hevcConfiguration;  // HEVC: the source's parameter sets
-    bool m_mpeg = false;                    // MPEG-2 video
-    int m_gop = 0;                          // MPEG-2: the source's pictures from one key frame to the next
-    PacketPtr m_heldKey;                    // MPEG-2: the copy's first key frame, made a clean start
+    bool m_mpeg = false;                    // MPEG-2 or MPEG-4 Part 2 video
+    bool m_mpeg4 = false;                   // MPEG-4 Part 2
+    std::deque<PacketPtr> m_untimed;        // MPEG-4: packets waiting for a presentation time
+    std::deque<PacketPtr> m_timed;          // MPEG-4: packets given theirs, to be handled
+    int m_gop = 0;                          // MPEG-2, MPEG-4: the source's pictures from one key frame to the next
+    PacketPtr m_heldKey;                    // MPEG-2, MPEG-4: the copy's first key frame, made a clean start
     int m_gopIndex = -1; // MPEG-2: the packet's place in decode order from the last key frame (-1: none)
     int64_t m_firstKept = AV_NOPTS_VALUE;   // timestamps of the input stream
     int64_t m_copyStart = AV_NOPTS_VALUE;   // the key frame the copy starts on (none: all is encoded)

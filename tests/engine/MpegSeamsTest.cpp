@@ -1,6 +1,7 @@
 // MPEG-2 as DVDs and broadcasts carry it (GOPs of 15, B-pictures in open GOPs, progressive or
-// interlaced): cuts and removals copy the source's packets and encode only the seams, with pictures,
-// field order and sound the same as when the whole range is re-encoded.
+// interlaced) and MPEG-4 Part 2 as older AVIs do (GOPs of 250, B-frames): cuts and removals copy the
+// source's packets and encode only the seams, with pictures, field order and sound the same as when the
+// whole range is re-encoded.
 #include "engine/EngineLog.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/ProbeDecoder.h"
@@ -114,4 +115,115 @@ TEST(MpegSeams, CutsAndRemovalsCopyAllButTheSeams)
             EXPECT_GT(fixture::audioRms(out, 0.2, length - 0.2), 0.1);
         }
     }
+}
+
+namespace {
+
+// An older AVI as the field has them: MPEG-4 Part 2 tagged Xvid, B-frames, GOPs of 250, MP3 sound.
+// `encoder` "libxvid" packs each B-frame into its reference's packet, as DivX-style AVIs do.
+std::string xvidSource(const std::string &encoder = "mpeg4")
+{
+    fixture::Spec spec;
+    spec.width = 320;
+    spec.height = 180;
+    spec.duration = 24.0;
+    spec.videoCodec = encoder;
+    spec.videoCodecTag = "XVID";
+    spec.gopSize = 250;
+    spec.bFrames = 2;
+    spec.audio[0].codec = "mp3";
+    return sharedFixture(encoder == "mpeg4" ? "xvid.avi" : "xvid-packed.avi", spec);
+}
+
+} // namespace
+
+TEST(MpegSeams, Mpeg4CutsAndRemovalsCopyAllButTheSeams)
+{
+    // Key frames at pictures 0, 252 and 501 (each after the two B-pictures that show before it), picture
+    // n shown at (n + 1) / 25 s (AVI delays all by the B-frames' one). The cut 2.3-21.0 s keeps pictures
+    // 57-523; the removal of 4.1-14.3 s keeps 0-101 and 357-599.
+    struct Job
+    {
+        const char *name;
+        const char *extension;
+        bool removal;
+        int64_t from, to; // the cut, microseconds
+        std::vector<int> frames;
+        size_t encoded; // at most this many pictures are not the source's
+    };
+    const Job jobs[] = {
+        {"cut into avi", "avi", false, 2300000, 21000000, run(57, 523), 200 + 30},
+        {"cut into mkv", "mkv", false, 2300000, 21000000, run(57, 523), 200 + 30},
+        {"cut into mp4", "mp4", false, 2300000, 21000000, run(57, 523), 200 + 30},
+        // Ends on a key frame whose B-pictures coded after it show before the end, and after one.
+        {"cut ending on a key frame", "avi", false, 2300000, 20080000, run(57, 500), 200 + 5},
+        {"cut ending after a key frame", "mkv", false, 2300000, 20120000, run(57, 501), 200 + 5},
+        {"removal into avi", "avi", true, 4100000, 14300000, concat(run(0, 101), run(357, 599)), 150 + 30},
+    };
+    const std::string source = xvidSource();
+    const std::vector<std::string> sourcePictures = fixture::pictureHashes(source);
+    ASSERT_EQ(sourcePictures.size(), 600u);
+    for (const Job &job : jobs) {
+        SCOPED_TRACE(job.name);
+        auto runJob = [&](const std::string &out, const char *codec) {
+            if (job.removal)
+                return join({Clip{source, 0, job.from}, Clip{source, job.to, 0}}, out, [&](MEDIA_HANDLE h) {
+                    return *codec ? apiMediaJoinSetVideoCodec(h, codec) : int(MEDIA_OK);
+                });
+            return convert(source, out, [&](MEDIA_HANDLE h) {
+                if (*codec && apiMediaConvertSetVcodec(h, codec) != MEDIA_OK)
+                    return int(MEDIA_ERR_ARGUMENT);
+                return apiMediaConvertSetCutTime(h, job.from, job.to);
+            });
+        };
+        const std::string folder = freshFolder();
+        const std::string out = folder + "/seams." + job.extension;
+        const std::string whole = folder + "/whole." + job.extension;
+        std::string log;
+        ASSERT_EQ(traced([&] { return runJob(out, ""); }, log), MEDIA_OK) << log;
+        EXPECT_EQ(log.find("re-encoded"), std::string::npos) << log;
+        ASSERT_EQ(runJob(whole, "mpeg4"), MEDIA_OK);
+
+        const std::vector<int> frames = fixture::decodeAllFrameIndices(out);
+        EXPECT_EQ(frames, job.frames);
+        // (A join encoded whole starts an AVI whose pictures start a frame late with a blank picture, and
+        // its second clip a picture late: compared for the cuts only.)
+        if (!job.removal)
+            EXPECT_EQ(fixture::decodeAllFrameIndices(whole), frames);
+        EXPECT_EQ(fixture::decodeErrors(out), "");
+        // The copied pictures decode to the source's own, bit for bit.
+        const std::vector<std::string> pictures = fixture::pictureHashes(out);
+        ASSERT_EQ(pictures.size(), frames.size());
+        size_t same = 0;
+        for (size_t i = 0; i < frames.size(); ++i)
+            same += frames[i] >= 0 && size_t(frames[i]) < sourcePictures.size() &&
+                    pictures[i] == sourcePictures[size_t(frames[i])];
+        EXPECT_GE(same, frames.size() - job.encoded);
+        EXPECT_GE(copiedPackets(source, out), frames.size() - job.encoded);
+        const fixture::ProbeResult probe = fixture::probe(out);
+        ASSERT_TRUE(probe.ok) << probe.error;
+        EXPECT_EQ(probe.ofType("video").at(0).codecName, "mpeg4");
+        ASSERT_EQ(probe.count("audio"), 1);
+        // (AVI states no duration of its sound: its samples are counted.)
+        const double length = double(frames.size()) / 25;
+        const int rate = probe.ofType("audio").at(0).sampleRate;
+        ASSERT_GT(rate, 0);
+        EXPECT_NEAR(double(fixture::countAudioSamples(out)) / rate, length, 0.15);
+        EXPECT_GT(fixture::audioRms(out, 0.2, length - 0.2), 0.1);
+    }
+}
+
+TEST(MpegSeams, PackedMpeg4IsReencodedWithItsReason)
+{
+    // libxvid packs its B-frames: the cut says why it is not smart, and is still right.
+    const std::string source = xvidSource("libxvid");
+    const std::string out = freshFolder() + "/cut.avi";
+    std::string log;
+    ASSERT_EQ(traced([&] { return convert(source, out, [](MEDIA_HANDLE h) {
+                  return apiMediaConvertSetCutTime(h, 2300000, 12000000);
+              }); }, log),
+              MEDIA_OK);
+    EXPECT_NE(log.find("no smart cut (packed B-frames"), std::string::npos) << log;
+    EXPECT_GT(fixture::countVideoFrames(out), 200);
+    EXPECT_EQ(fixture::decodeErrors(out), "");
 }
