@@ -147,6 +147,28 @@ std::string dvdSource(const std::string &cache)
     return path;
 }
 
+// 5 minutes of an older AVI: MPEG-4 Part 2 720 x 400 at 25 fps tagged XVID, two B-frames between
+// references, key frames 250 pictures apart, MP3 sound.
+std::string xvidSource(const std::string &cache)
+{
+    const std::string path = cache + "/mpeg4-xvid-720x400-300s.avi";
+    if (std::filesystem::exists(path))
+        return path;
+    printf("making %s (once)\n", path.c_str());
+    fflush(stdout);
+    const std::string part = path + ".making.avi";
+    if (!runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=720x400:rate=25",
+                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "300", "-c:v", "mpeg4",
+                     "-vtag", "XVID", "-bf", "2", "-g", "250", "-b:v", "1500k", "-c:a", "libmp3lame", "-b:a",
+                     "128k", "-ac", "2", part})
+             .ok) {
+        fprintf(stderr, "cannot make %s\n", path.c_str());
+        return std::string();
+    }
+    std::filesystem::rename(part, path);
+    return path;
+}
+
 // A minute of a phone's portrait recording: 1080p30 HEVC Main 10 in mov with the `hvc1` sample entry, a
 // key frame every second, stored on its side with a 90-degree rotation flag.
 std::string phoneSource(const std::string &cache)
@@ -266,7 +288,7 @@ std::vector<std::string> copyYardstickCases()
 {
     return {"cut-copy",         "split-copy",         "batch-copy",           "removal-copy",
             "merge-copy",       "hevc-cut-copy",      "vob-removal-copy",     "phone-removal-copy",
-            "hevc-open-removal-copy", "hevc-open-cut-copy"};
+            "hevc-open-removal-copy", "hevc-open-cut-copy", "avi-removal-copy"};
 }
 
 int runCopyYardstick(const std::string &name, int runs, const std::string &self, const std::string &cache,
@@ -327,6 +349,15 @@ int runCopyYardstick(const std::string &name, int runs, const std::string &self,
             return 1;
         ours = {self, "--ours-cut", source, out + "/ours.mp4", "61.32", "121.32"};
         theirs = {"sh", "-c", floorScript(source, {{61.32, 121.32}}, 4.0, 1e9, "libx265", out)};
+        floor = "ffmpeg copy + seams";
+    } else if (name == "avi-removal-copy") {
+        const std::string source = xvidSource(cache);
+        if (source.empty())
+            return 1;
+        const double total = double(duration(source)) / 1e6;
+        const std::vector<Range> ranges = {{0, 120.5}, {133.7, total}};
+        ours = {self, "--ours-join-ranges", out + "/ours.avi", source, "0", "120.50", "133.70", "0"};
+        theirs = {"sh", "-c", floorScript(source, ranges, 10.0, total, "mpeg4", out, "avi")};
         floor = "ffmpeg copy + seams";
     } else if (name == "vob-removal-copy") {
         const std::string source = dvdSource(cache);

@@ -25,6 +25,9 @@
 //                  1 s apart) stored with a 90-degree rotation flag, no codec set: copied as stored
 //   hevc-open-removal-copy, hevc-open-cut-copy   13 s removed from, and a 60 s mid-GOP cut of, a
 //                  10-minute 1080p HEVC file from x265's defaults (open GOPs, key frames 10 s apart)
+//   avi-removal-copy  13.2 s removed from a 5-minute older AVI (MPEG-4 Part 2 720 x 400 tagged XVID,
+//                  B-frames, key frames 10 s apart, MP3), joined with codec "copy" into an .avi; its seams
+//                  are encoded by FFmpeg's MPEG-4 encoder
 //
 // Ours of the split and the batch is the `cutter_chains` program beside this one: it runs the chains the
 // splitter and the batch cutter run, so the figures include their pieces run side by side.
