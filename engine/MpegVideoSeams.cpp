@@ -275,6 +275,9 @@ const char *MpegVideoSeams::refusal(const AVStream *stream, AVRational rate)
         const ObjectLayer layer = readObjectLayer(p->extradata, p->extradata ? p->extradata_size : 0);
         if (layer.unusable)
             return layer.unusable;
+        // Copied interlaced pictures after such seams were measured to decode otherwise than the source's.
+        if (layer.interlaced)
+            return "interlaced MPEG-4";
         if (const char *quirk = decoderQuirk(p->extradata, p->extradata_size, p->codec_tag))
             return quirk;
         if (objectLayerTimeBase(layer.resolution, rate).num == 0)

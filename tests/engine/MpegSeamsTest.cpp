@@ -121,18 +121,23 @@ namespace {
 
 // An older AVI as the field has them: MPEG-4 Part 2 tagged Xvid, B-frames, GOPs of 250, MP3 sound.
 // `encoder` "libxvid" packs each B-frame into its reference's packet, as DivX-style AVIs do.
-std::string xvidSource(const std::string &encoder = "mpeg4")
+// `container` "mp4" keeps the object layer header in the stream's description only, none in band.
+std::string xvidSource(const std::string &encoder = "mpeg4", const std::string &container = "avi",
+                       bool interlaced = false)
 {
     fixture::Spec spec;
+    spec.interlaced = interlaced;
+    spec.fieldMotion = interlaced;
     spec.width = 320;
     spec.height = 180;
     spec.duration = 24.0;
     spec.videoCodec = encoder;
-    spec.videoCodecTag = "XVID";
+    spec.videoCodecTag = container == "avi" ? "XVID" : "";
     spec.gopSize = 250;
     spec.bFrames = 2;
     spec.audio[0].codec = "mp3";
-    return sharedFixture(encoder == "mpeg4" ? "xvid.avi" : "xvid-packed.avi", spec);
+    const std::string name = std::string(encoder == "mpeg4" ? "xvid" : "xvid-packed") + (interlaced ? "-interlaced" : "");
+    return sharedFixture(name + "." + container, spec);
 }
 
 } // namespace
@@ -141,10 +146,12 @@ TEST(MpegSeams, Mpeg4CutsAndRemovalsCopyAllButTheSeams)
 {
     // Key frames at pictures 0, 252 and 501 (each after the two B-pictures that show before it), picture
     // n shown at (n + 1) / 25 s (AVI delays all by the B-frames' one). The cut 2.3-21.0 s keeps pictures
-    // 57-523; the removal of 4.1-14.3 s keeps 0-101 and 357-599.
+    // 57-523; the removal of 4.1-14.3 s keeps 0-101 and 357-599. The mp4 source shows picture n at n / 25 s.
+    const std::string avi = xvidSource(), mp4 = xvidSource("mpeg4", "mp4");
     struct Job
     {
         const char *name;
+        const std::string &source;
         const char *extension;
         bool removal;
         int64_t from, to; // the cut, microseconds
@@ -152,19 +159,21 @@ TEST(MpegSeams, Mpeg4CutsAndRemovalsCopyAllButTheSeams)
         size_t encoded; // at most this many pictures are not the source's
     };
     const Job jobs[] = {
-        {"cut into avi", "avi", false, 2300000, 21000000, run(57, 523), 200 + 30},
-        {"cut into mkv", "mkv", false, 2300000, 21000000, run(57, 523), 200 + 30},
-        {"cut into mp4", "mp4", false, 2300000, 21000000, run(57, 523), 200 + 30},
+        {"cut into avi", avi, "avi", false, 2300000, 21000000, run(57, 523), 200 + 30},
+        {"cut into mkv", avi, "mkv", false, 2300000, 21000000, run(57, 523), 200 + 30},
+        {"cut into mp4", avi, "mp4", false, 2300000, 21000000, run(57, 523), 200 + 30},
         // Ends on a key frame whose B-pictures coded after it show before the end, and after one.
-        {"cut ending on a key frame", "avi", false, 2300000, 20080000, run(57, 500), 200 + 5},
-        {"cut ending after a key frame", "mkv", false, 2300000, 20120000, run(57, 501), 200 + 5},
-        {"removal into avi", "avi", true, 4100000, 14300000, concat(run(0, 101), run(357, 599)), 150 + 30},
+        {"cut ending on a key frame", avi, "avi", false, 2300000, 20080000, run(57, 500), 200 + 5},
+        {"cut ending after a key frame", avi, "mkv", false, 2300000, 20120000, run(57, 501), 200 + 5},
+        {"removal into avi", avi, "avi", true, 4100000, 14300000, concat(run(0, 101), run(357, 599)), 150 + 30},
+        // The source's header put back in band before the first copied key frame.
+        {"mp4 cut into mp4", mp4, "mp4", false, 2300000, 21000000, run(58, 524), 200 + 30},
     };
-    const std::string source = xvidSource();
-    const std::vector<std::string> sourcePictures = fixture::pictureHashes(source);
-    ASSERT_EQ(sourcePictures.size(), 600u);
     for (const Job &job : jobs) {
         SCOPED_TRACE(job.name);
+        const std::string &source = job.source;
+        const std::vector<std::string> sourcePictures = fixture::pictureHashes(source);
+        ASSERT_EQ(sourcePictures.size(), 600u);
         auto runJob = [&](const std::string &out, const char *codec) {
             if (job.removal)
                 return join({Clip{source, 0, job.from}, Clip{source, job.to, 0}}, out, [&](MEDIA_HANDLE h) {
@@ -213,17 +222,29 @@ TEST(MpegSeams, Mpeg4CutsAndRemovalsCopyAllButTheSeams)
     }
 }
 
-TEST(MpegSeams, PackedMpeg4IsReencodedWithItsReason)
+TEST(MpegSeams, Mpeg4TheSeamsCannotMatchIsReencodedWithItsReason)
 {
-    // libxvid packs its B-frames: the cut says why it is not smart, and is still right.
-    const std::string source = xvidSource("libxvid");
-    const std::string out = freshFolder() + "/cut.avi";
-    std::string log;
-    ASSERT_EQ(traced([&] { return convert(source, out, [](MEDIA_HANDLE h) {
-                  return apiMediaConvertSetCutTime(h, 2300000, 12000000);
-              }); }, log),
-              MEDIA_OK);
-    EXPECT_NE(log.find("no smart cut (packed B-frames"), std::string::npos) << log;
-    EXPECT_GT(fixture::countVideoFrames(out), 200);
-    EXPECT_EQ(fixture::decodeErrors(out), "");
+    // libxvid packs its B-frames; interlaced pictures are not cut smartly. The cut says why, and is
+    // still whole and clean.
+    struct Source
+    {
+        std::string path;
+        const char *reason;
+    };
+    const Source sources[] = {
+        {xvidSource("libxvid"), "no smart cut (packed B-frames"},
+        {xvidSource("mpeg4", "avi", true), "no smart cut (interlaced MPEG-4"},
+    };
+    for (const Source &source : sources) {
+        SCOPED_TRACE(source.reason);
+        const std::string out = freshFolder() + "/cut.avi";
+        std::string log;
+        ASSERT_EQ(traced([&] { return convert(source.path, out, [](MEDIA_HANDLE h) {
+                      return apiMediaConvertSetCutTime(h, 2300000, 12000000);
+                  }); }, log),
+                  MEDIA_OK);
+        EXPECT_NE(log.find(source.reason), std::string::npos) << log;
+        EXPECT_GT(fixture::countVideoFrames(out), 200);
+        EXPECT_EQ(fixture::decodeErrors(out), "");
+    }
 }
