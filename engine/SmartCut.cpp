@@ -28,9 +28,10 @@ constexpr const char *kSeamQuality = "16";
 // a few pictures starts with a key picture, which may spend all the rate a near-still source allows:
 // held to that rate, the pictures after it came out as nothing (26 bytes showing the picture before).
 // Measured, a 1080p seam of a noisy picture under an 8 Mbit/s cap codes at 13-23, and a flat 160 x 90
-// one held to 14 kbit/s at about 25, its key picture at this bound: it costs bits only where the rate
-// control would starve a picture.
-constexpr int kSeamCoarsestQuantiser = 36;
+// one held to 14 kbit/s at about 25: it costs bits only where the rate control would starve a picture.
+// At 36 the bound held size-limited pieces of a near-still source well over their limit (more pieces
+// than the limit asks for); at 44 every picture still shows its own and the pieces keep to it.
+constexpr int kSeamCoarsestQuantiser = 44;
 // Bits per pixel of a picture under which a stream is cheap to decode (see seamThreads).
 constexpr double kCheapBitsPerPixel = 0.02;
 // Most frame threads for a seam's encoder.
