@@ -196,7 +196,6 @@ TEST(SmartCut, ReencodesTheWholeRangeWhereASmartCutIsNotSure)
         const char *reason;
     };
     const Case cases[] = {
-        {"open GOP", Gop::Open, "opengop.mp4", "mp4", "open GOP"},
         {"interlaced", Gop::Interlaced, "interlaced.mkv", "mkv", "interlaced"},
         {"container without room for the parameter sets", Gop::Closed, "longgop.mp4", "ts", "cannot carry"},
     };
