@@ -180,7 +180,7 @@ bool AvcIdrRewriter::setUp(const AvcConfiguration &configuration)
     if (!AvcConfiguration::readSequenceSet(configuration.sequenceSets().front(), m_sps))
         return fail("an unreadable sequence parameter set");
     if (!m_sps.framesOnly)
-        return fail("field pictures");
+        return fail("interlaced coding");
     if (m_sps.pocType == 1)
         return fail("picture order count type 1");
     for (const AvcConfiguration::Nal &nal : configuration.pictureSets()) {

@@ -282,7 +282,7 @@ TEST(JoinSeams, EncodedSeamsAndWholeReencodesTakeTheSourcesBitRate)
     };
     const Case cases[] = {
         {"a cut that is all seam", "mp4", false, {{13, 49}}},
-        {"a cut re-encoded whole (open GOP)", "mkv", true, {{63, 162}}},
+        {"a cut with seams from an open GOP", "mkv", true, {{63, 162}}},
         {"a removal joined with seams", "mp4", false, {{0, 30}, {65, 150}}},
     };
     for (const Case &c : cases) {
