@@ -160,6 +160,43 @@ template <class Take> bool forEachNal(const AVPacket *packet, Take take)
     return at == size;
 }
 
+// The recovery_frame_cnt of a recovery point SEI message among the packet's SEI NAL units; -1 when none.
+int recoveryFrames(const AVPacket *packet)
+{
+    int frames = -1;
+    forEachNal(packet, [&](const uint8_t *nal, size_t size) {
+        if ((nal[0] & 0x1f) != 6)
+            return true;
+        const std::vector<uint8_t> rbsp = unescape(nal + 1, size - 1);
+        size_t at = 0;
+        while (at + 2 <= rbsp.size() && frames < 0) {
+            int type = 0, length = 0;
+            while (at < rbsp.size() && rbsp[at] == 0xff)
+                type += 255, ++at;
+            if (at >= rbsp.size())
+                break;
+            type += rbsp[at++];
+            while (at < rbsp.size() && rbsp[at] == 0xff)
+                length += 255, ++at;
+            if (at >= rbsp.size())
+                break;
+            length += rbsp[at++];
+            if (at + size_t(length) > rbsp.size())
+                break;
+            if (type == 6) {
+                const std::vector<uint8_t> payload(rbsp.begin() + long(at), rbsp.begin() + long(at) + length);
+                Reader r(payload);
+                const unsigned count = r.ue();
+                if (r.ok() && count < 65536)
+                    frames = int(count);
+            }
+            at += size_t(length);
+        }
+        return true;
+    });
+    return frames;
+}
+
 int modulo(int v, int m)
 {
     return ((v % m) + m) % m;
@@ -601,6 +638,7 @@ bool AvcIdrRewriter::drop(const AVPacket *packet)
     if (slices[0].nalType == kNalIdr)
         return fail("an IDR picture among the leading pictures");
     m_state = State::Rewriting; // what is left out breaks the numbering's constant offset
+    m_dropped.push_back(m_nextId);
     return follow(slices, false);
 }
 
@@ -649,6 +687,12 @@ PacketPtr AvcIdrRewriter::start(const AVPacket *packet)
             fail("a key frame that is not an intra-coded reference frame");
             return nullptr;
         }
+    // Only a recovery point right at the key frame promises that no picture shown from it on refers to
+    // one before it.
+    if (recoveryFrames(packet) != 0) {
+        fail("a key frame that is not a recovery point of its own");
+        return nullptr;
+    }
     if (!follow(slices, true))
         return nullptr;
     m_keyPoc = m_source.back().poc;
@@ -760,6 +804,12 @@ PacketPtr AvcIdrRewriter::rewrite(const AVPacket *packet)
             int pred = frameNum;
             for (int id : ids) {
                 auto p = writtenPicture(id);
+                // A recovery point keeps the pictures after it from the ones before it, not from its
+                // leading pictures, which decode where those they refer to are at hand.
+                if (std::find(m_dropped.begin(), m_dropped.end(), id) != m_dropped.end()) {
+                    fail("a copied picture that may refer to a leading picture left out");
+                    return nullptr;
+                }
                 if (id >= 0 && p == m_written.end()) {
                     fail("a reference picture missing from the copy");
                     return nullptr;

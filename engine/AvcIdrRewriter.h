@@ -13,7 +13,11 @@
 // packets pass as they are. CAVLC slice data follows the header bit by bit and is shifted; CABAC slice
 // data starts byte-aligned and is copied; emulation prevention is redone.
 //
-// What the rewrite cannot follow is refused (why() says what): field pictures, picture order count
+// The key frame must carry a recovery point SEI message that puts the recovery point on it (so that no
+// picture shown from it on refers to one before it), and no copied picture may have a leading picture
+// in its reference lists (which a recovery point does not rule out).
+//
+// What the rewrite cannot follow is refused (why() says what): interlaced coding, picture order count
 // type 1, slice groups, SP/SI slices, redundant slices, long-term references, memory commands other
 // than freeing a short-term picture.
 //
@@ -136,6 +140,7 @@ private:
     int m_keyPoc = 0;        // the key frame's picture order count in the source
     int m_keyLsb = 0;        // and its pic_order_cnt_lsb
     int m_frameOffset = 0;   // settled: source frame_num - written frame_num
+    std::vector<int> m_dropped; // the pictures left out after the key frame
 };
 
 } // namespace engine

@@ -99,6 +99,22 @@ TEST(AvcIdrRewriter, ReadsAndWritesBackEverySliceHeaderAndMakesTheKeyFrameAnIdrP
         ASSERT_NE(key, stream.packets.end());
         for (auto p = stream.packets.begin(); p != key; ++p)
             ASSERT_TRUE(rewriter.pass(p->get())) << rewriter.why();
+        {
+            // Without its recovery point SEI message nothing promises that the pictures after it
+            // need none before it.
+            AvcIdrRewriter copy = rewriter;
+            engine::PacketPtr bare = engine::makePacket();
+            std::vector<uint8_t> data;
+            for (const std::vector<uint8_t> &nal : slices(key->get())) {
+                for (int shift = 24; shift >= 0; shift -= 8)
+                    data.push_back(uint8_t(nal.size() >> shift));
+                data.insert(data.end(), nal.begin(), nal.end());
+            }
+            ASSERT_EQ(av_new_packet(bare.get(), int(data.size())), 0);
+            std::copy(data.begin(), data.end(), bare->data);
+            EXPECT_FALSE(copy.start(bare.get()));
+            EXPECT_NE(copy.why().find("recovery point"), std::string::npos) << copy.why();
+        }
         const engine::PacketPtr idr = rewriter.start(key->get());
         ASSERT_TRUE(idr) << rewriter.why();
         const std::vector<std::vector<uint8_t>> before = slices(key->get()), after = slices(idr.get());
