@@ -820,8 +820,12 @@ bool SmartCut::checkIdrRewrite(AvcIdrRewriter &scanner, const PacketPtr &key, st
 
 int SmartCut::writeKeyAfterSeam(AVPacket *packet)
 {
+    if (!m_hevc && m_cleanKey) {
+        PacketPtr key = std::move(m_cleanKey); // made an IDR picture as it came (see handle())
+        return m_write(key.get());
+    }
     if (!m_hevc)
-        return m_write(packet); // H.264: made an IDR picture as it came (see handle())
+        return m_write(packet);
     PacketPtr withSets = HevcConfiguration::withSets(packet, m_hevcConfiguration.parameterSets());
     if (!withSets)
         return MEDIA_ERR_NO_MEMORY;
@@ -908,13 +912,13 @@ int SmartCut::handleTimed(AVPacket *packet)
             return holdKey(packet);
         // The key frame the copy starts on waits for its leading pictures, coded after it: the head's
         // decoder needs it for those it keeps, and the copy leaves them all out.
-        m_key = m_rewritesIdr ? m_idr.start(packet) : makePacket();
-        if (m_rewritesIdr && !m_key) {
+        m_key = makePacket();
+        if (!m_key || av_packet_ref(m_key.get(), packet) < 0)
+            return MEDIA_ERR_NO_MEMORY;
+        if (m_rewritesIdr && !(m_cleanKey = m_idr.start(packet))) {
             engineLog("the cut's key frame cannot become an IDR picture: %s", m_idr.why().c_str());
             return MEDIA_ERR_INPUT;
         }
-        if (!m_key || (!m_rewritesIdr && av_packet_ref(m_key.get(), packet) < 0))
-            return MEDIA_ERR_NO_MEMORY;
         m_phase = Phase::Leading;
         return m_encoding && m_leadingKept ? feed(packet) : MEDIA_OK;
     }
@@ -1051,6 +1055,11 @@ int SmartCut::startPart(bool head)
     Decoder decoder;
     if (int r = decoder.open(m_input.stream(m_stream), m_threads.decoder); r < 0)
         return r;
+    // H.264 from a key frame that is not an IDR picture: FFmpeg's decoder leaves out the pictures still
+    // held for reordering when it is drained, unless it shows all it decodes (a tail of an open GOP
+    // lost its last picture). Pictures shown before the start are not the part's anyway.
+    if (!m_hevc && !m_mpeg)
+        decoder.context()->flags2 |= AV_CODEC_FLAG2_SHOW_ALL;
     // The part's pictures, by bounds fixed now (the predicate runs on the part's own thread).
     const int64_t from = head ? m_firstKept : m_tailFrom;
     const int64_t before = head ? m_copyStart : AV_NOPTS_VALUE; // none: up to the cut end

@@ -225,6 +225,8 @@ private:
     PacketPtr m_key;                        // m_copyStart's packet, held while its leading pictures pass
     bool m_rewritesIdr = false;             // H.264: m_copyStart is not an IDR picture and becomes one
     AvcIdrRewriter m_idr;                   // for that, what the copy writes
+    PacketPtr m_cleanKey;                   // m_copyStart made an IDR picture, until written (m_key stays
+                                            // the source's, for the tail's decoder)
     PacketPtr m_scanned;                    // H.264: the last video packet the scan read
     bool m_tail = false;                    // pictures from m_tailFrom to the cut end are encoded
     int64_t m_tailFrom = AV_NOPTS_VALUE;    // the first picture the tail encodes

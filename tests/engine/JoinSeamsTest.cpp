@@ -441,6 +441,7 @@ TEST(JoinSeams, H264OpenGopsCopyAllButTheSeams)
     const Case cases[] = {
         {false, {{203, 440}}}, // a cut from mid-GOP, over the key frame, to mid-GOP
         {true, {{203, 440}}},
+        {false, {{203, 253}}}, // the tail, encoded from the key frame, ends two pictures after it
         {false, {{250, 400}}}, // a cut starting on the key frame: its leading pictures are left out
         {true, {{250, 400}}},
         {false, {{0, 120}, {230, 0}}}, // a removal
