@@ -437,15 +437,16 @@ TEST(JoinSeams, H264OpenGopsCopyAllButTheSeams)
     {
         bool cavlc;
         std::vector<std::pair<int, int>> ranges; // frames; one range is a cut, more a join
+        size_t copied;                           // at least this many pictures copied
     };
     const Case cases[] = {
-        {false, {{203, 440}}}, // a cut from mid-GOP, over the key frame, to mid-GOP
-        {true, {{203, 440}}},
-        {false, {{203, 253}}}, // the tail, encoded from the key frame, ends two pictures after it
-        {false, {{250, 400}}}, // a cut starting on the key frame: its leading pictures are left out
-        {true, {{250, 400}}},
-        {false, {{0, 120}, {230, 0}}}, // a removal
-        {true, {{0, 120}, {230, 0}}},
+        {false, {{203, 440}}, 150}, // a cut from mid-GOP, over the key frame, to mid-GOP
+        {true, {{203, 440}}, 150},
+        {false, {{203, 253}}, 0}, // the tail, encoded from the key frame, ends two pictures after it
+        {false, {{250, 400}}, 140}, // a cut starting on the key frame: its leading pictures are left out
+        {true, {{250, 400}}, 140},
+        {false, {{0, 120}, {230, 0}}, 240}, // a removal
+        {true, {{0, 120}, {230, 0}}, 240},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.cavlc ? "CAVLC" : "CABAC") + ", from frame " + std::to_string(c.ranges[0].first) +
@@ -505,7 +506,7 @@ TEST(JoinSeams, H264OpenGopsCopyAllButTheSeams)
             EXPECT_EQ(ours[i], theirs[size_t(frame)]) << "picture " << frame;
             ++copied;
         }
-        EXPECT_GT(copied, 100u);
+        EXPECT_GE(copied, c.copied);
 
         const fixture::ProbeResult probe = fixture::probe(out);
         ASSERT_TRUE(probe.ok) << probe.error;
