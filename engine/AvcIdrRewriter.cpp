@@ -88,7 +88,8 @@ public:
         const int shift = int(from % 8);
         if (shift == 0) {
             const size_t whole = (to - from) / 8;
-            m_bytes.insert(m_bytes.end(), source.begin() + long(from / 8), source.begin() + long(from / 8 + whole));
+            m_bytes.insert(m_bytes.end(), source.begin() + long(from / 8),
+                           source.begin() + long(from / 8 + whole));
             m_bit += whole * 8;
             from += whole * 8;
         } else {
@@ -360,8 +361,9 @@ bool AvcIdrRewriter::parseSlice(const uint8_t *nal, size_t size, Slice &s)
 
 std::vector<uint8_t> AvcIdrRewriter::writeSlice(const Slice &s) const
 {
-    const auto pps = std::find_if(m_pps.begin(), m_pps.end(),
-                                  [&](const AvcConfiguration::PictureFields &p) { return p.id == s.pictureSet; });
+    const auto pps = std::find_if(m_pps.begin(), m_pps.end(), [&](const AvcConfiguration::PictureFields &p) {
+        return p.id == s.pictureSet;
+    });
     const int type = s.sliceType % 5;
     Writer w;
     w.ue(unsigned(s.firstMb));
@@ -522,8 +524,10 @@ std::vector<int> AvcIdrRewriter::sourceList(const Slice &s, int list, int poc, i
         Dpb before, after;
         for (const Picture &p : refs)
             (p.poc < poc ? before : after).push_back(p);
-        std::sort(before.begin(), before.end(), [](const Picture &a, const Picture &b) { return a.poc > b.poc; });
-        std::sort(after.begin(), after.end(), [](const Picture &a, const Picture &b) { return a.poc < b.poc; });
+        std::sort(before.begin(), before.end(),
+                  [](const Picture &a, const Picture &b) { return a.poc > b.poc; });
+        std::sort(after.begin(), after.end(),
+                  [](const Picture &a, const Picture &b) { return a.poc < b.poc; });
         std::vector<Entry> l0 = entries(before), l1 = entries(after);
         l0.insert(l0.end(), held.begin(), held.end());
         std::vector<Entry> a = entries(after), b = entries(before);
@@ -548,7 +552,8 @@ std::vector<int> AvcIdrRewriter::sourceList(const Slice &s, int list, int poc, i
             noWrap -= m_maxFrameNum;
         pred = noWrap;
         const int picNum = noWrap > s.frameNum ? noWrap - m_maxFrameNum : noWrap;
-        auto named = std::find_if(refs.begin(), refs.end(), [&](const Picture &p) { return p.frameNumWrap == picNum; });
+        auto named = std::find_if(refs.begin(), refs.end(),
+                                  [&](const Picture &p) { return p.frameNumWrap == picNum; });
         if (index >= init.size())
             break;
         init.insert(init.begin() + long(index), Entry{named != refs.end() ? named->id : kHeld, picNum});
@@ -575,7 +580,8 @@ void AvcIdrRewriter::mark(Dpb &dpb, const Slice &s, const std::vector<int> &free
         for (int id : freed) {
             if (id == kHeld && countUnknown)
                 m_unknown = std::max(0, m_unknown - 1);
-            dpb.erase(std::remove_if(dpb.begin(), dpb.end(), [&](const Picture &p) { return p.id == id; }), dpb.end());
+            dpb.erase(std::remove_if(dpb.begin(), dpb.end(), [&](const Picture &p) { return p.id == id; }),
+                      dpb.end());
         }
     } else if (int(dpb.size()) >= m_maxRefs) {
         // The oldest goes (by frame_num, as the current picture's decoder sees them).
@@ -642,7 +648,8 @@ bool AvcIdrRewriter::drop(const AVPacket *packet)
     return follow(slices, false);
 }
 
-PacketPtr AvcIdrRewriter::assemble(const AVPacket *packet, const std::vector<std::vector<uint8_t>> &slices) const
+PacketPtr AvcIdrRewriter::assemble(const AVPacket *packet,
+                                   const std::vector<std::vector<uint8_t>> &slices) const
 {
     size_t total = 0, next = 0;
     forEachNal(packet, [&](const uint8_t *nal, size_t size) {
@@ -770,7 +777,9 @@ PacketPtr AvcIdrRewriter::rewrite(const AVPacket *packet)
         fail("picture order counts that do not follow on from the key frame");
         return nullptr;
     }
-    auto writtenWrap = [&](const Picture &p) { return p.frameNum > frameNum ? p.frameNum - m_maxFrameNum : p.frameNum; };
+    auto writtenWrap = [&](const Picture &p) {
+        return p.frameNum > frameNum ? p.frameNum - m_maxFrameNum : p.frameNum;
+    };
     auto writtenPicture = [&](int id) {
         return std::find_if(m_written.begin(), m_written.end(), [&](const Picture &p) { return p.id == id; });
     };

@@ -132,14 +132,14 @@ private:
     State m_state = State::Idle;
     std::string m_why;
     int m_nextId = 0;
-    Dpb m_source;            // the source decoder's reference pictures
-    int m_unknown = 0;       // at most this many more, held since before the first picture passed
+    Dpb m_source;      // the source decoder's reference pictures
+    int m_unknown = 0; // at most this many more, held since before the first picture passed
     Counters m_sourceCounters;
-    Dpb m_written;           // the rewritten stream's decoder's
+    Dpb m_written; // the rewritten stream's decoder's
     Counters m_writtenCounters;
-    int m_keyPoc = 0;        // the key frame's picture order count in the source
-    int m_keyLsb = 0;        // and its pic_order_cnt_lsb
-    int m_frameOffset = 0;   // settled: source frame_num - written frame_num
+    int m_keyPoc = 0;           // the key frame's picture order count in the source
+    int m_keyLsb = 0;           // and its pic_order_cnt_lsb
+    int m_frameOffset = 0;      // settled: source frame_num - written frame_num
     std::vector<int> m_dropped; // the pictures left out after the key frame
 };
 

@@ -506,7 +506,9 @@ bool SmartCut::scanStart()
             PacketPtr keyPacket;
             if (!idr && !m_hevc && !m_mpeg) {
                 if (!follows)
-                    return refuse(("an open GOP whose key frame cannot become an IDR picture: " + scanner.why()).c_str());
+                    return refuse(
+                        ("an open GOP whose key frame cannot become an IDR picture: " + scanner.why())
+                            .c_str());
                 m_rewritesIdr = true;
                 keyPacket = makePacket();
                 if (!keyPacket || av_packet_ref(keyPacket.get(), m_scanned.get()) < 0)
@@ -545,11 +547,13 @@ bool SmartCut::scanStart()
                 }
                 if (m_rewritesIdr) {
                     leadingPackets.push_back(makePacket());
-                    if (!leadingPackets.back() || av_packet_ref(leadingPackets.back().get(), m_scanned.get()) < 0)
+                    if (!leadingPackets.back() ||
+                        av_packet_ref(leadingPackets.back().get(), m_scanned.get()) < 0)
                         return refuse("out of memory");
                 }
             }
-            if (m_rewritesIdr && !checkIdrRewrite(scanner, keyPacket, leadingPackets, more ? m_scanned.get() : nullptr))
+            if (m_rewritesIdr &&
+                !checkIdrRewrite(scanner, keyPacket, leadingPackets, more ? m_scanned.get() : nullptr))
                 return false;
             m_headNeeded = m_firstKept < ts;
             if (!m_headNeeded)
@@ -812,7 +816,8 @@ bool SmartCut::checkIdrRewrite(AvcIdrRewriter &scanner, const PacketPtr &key, st
     // Until the renumbering settles, the copied pictures' reference lists are rewritten: each must be
     // one the rewrite can make. (A stream whose pictures hold references for longer is refused.)
     ScannedPacket scanned;
-    for (int guard = 0; next && !scanner.settled() && readVideo(scanned) && !pastEnd(scanned.decodeTs); ++guard)
+    for (int guard = 0; next && !scanner.settled() && readVideo(scanned) && !pastEnd(scanned.decodeTs);
+         ++guard)
         if (guard > kSettleLimit || !scanner.rewrite(m_scanned.get()))
             return refused();
     return true;
@@ -931,7 +936,8 @@ int SmartCut::handleTimed(AVPacket *packet)
     if (m_phase == Phase::Leading) {
         if (ts != AV_NOPTS_VALUE && ts < m_copyStart) {
             if (m_rewritesIdr && !m_idr.drop(packet)) {
-                engineLog("a leading picture of the cut's key frame cannot be left out: %s", m_idr.why().c_str());
+                engineLog("a leading picture of the cut's key frame cannot be left out: %s",
+                          m_idr.why().c_str());
                 return MEDIA_ERR_INPUT;
             }
             return m_encoding && m_leadingKept ? feed(packet) : MEDIA_OK;

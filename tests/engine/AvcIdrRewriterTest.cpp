@@ -138,7 +138,8 @@ TEST(AvcIdrRewriter, ReadsAndWritesBackEverySliceHeaderAndMakesTheKeyFrameAnIdrP
             auto bitAt = [](const AvcIdrRewriter::Slice &s, size_t bit) {
                 return (s.rbsp[bit / 8] >> (7 - bit % 8)) & 1;
             };
-            const size_t wasBits = was.rbsp.size() * 8 - was.dataStart, isBits = is.rbsp.size() * 8 - is.dataStart;
+            const size_t wasBits = was.rbsp.size() * 8 - was.dataStart,
+                         isBits = is.rbsp.size() * 8 - is.dataStart;
             ASSERT_GT(std::min(wasBits, isBits), 64u);
             // (CAVLC ends within its last byte, padded alike only where the shift allows it.)
             for (size_t bit = 0; bit < std::min(wasBits, isBits) - 8; ++bit)
