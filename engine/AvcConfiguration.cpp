@@ -81,50 +81,6 @@ void skipScalingList(BitReader &r, int size)
     }
 }
 
-// Reads a sequence set up to frame_mbs_only_flag; false when it cannot.
-bool readSequenceSet(const AvcConfiguration::Nal &sps, int &id, bool &framesOnly)
-{
-    if (sps.size() < 4)
-        return false;
-    BitReader r(sps);
-    unsigned profile = r.bits(8);
-    r.bits(16); // constraint flags, level
-    id = int(r.ue());
-    if (highProfile(profile)) {
-        unsigned chroma = r.ue();
-        if (chroma == 3)
-            r.bit(); // separate colour planes
-        r.ue();      // luma bit depth
-        r.ue();      // chroma bit depth
-        r.bit();     // lossless transform bypass
-        if (r.bit()) {
-            for (int i = 0; i < (chroma == 3 ? 12 : 8); ++i)
-                if (r.bit())
-                    skipScalingList(r, i < 6 ? 16 : 64);
-        }
-    }
-    r.ue(); // log2 of the largest frame number
-    unsigned pocType = r.ue();
-    if (pocType == 0) {
-        r.ue();
-    } else if (pocType == 1) {
-        r.bit();
-        r.se();
-        r.se();
-        unsigned cycle = r.ue();
-        if (cycle > 255)
-            return false;
-        for (unsigned i = 0; i < cycle; ++i)
-            r.se();
-    }
-    r.ue();  // reference frames
-    r.bit(); // gaps in frame numbers
-    r.ue();  // width
-    r.ue();  // height
-    framesOnly = r.bit() == 1;
-    return r.ok() && id >= 0 && id < kMaxIds;
-}
-
 // Calls `take` with each NAL unit of start-code data.
 template <class Take> void forEachAnnexBNal(const uint8_t *data, size_t size, Take take)
 {
@@ -271,18 +227,88 @@ void AvcConfiguration::addFromAnnexB(const uint8_t *data, size_t size)
     });
 }
 
+bool AvcConfiguration::readSequenceSet(const Nal &sps, SequenceFields &f)
+{
+    if (sps.size() < 4)
+        return false;
+    BitReader r(sps);
+    unsigned profile = r.bits(8);
+    r.bits(16); // constraint flags, level
+    f.id = int(r.ue());
+    f.chromaFormat = 1;
+    f.separateColourPlanes = false;
+    if (highProfile(profile)) {
+        f.chromaFormat = int(r.ue());
+        if (f.chromaFormat == 3)
+            f.separateColourPlanes = r.bit();
+        r.ue();  // luma bit depth
+        r.ue();  // chroma bit depth
+        r.bit(); // lossless transform bypass
+        if (r.bit()) {
+            for (int i = 0; i < (f.chromaFormat == 3 ? 12 : 8); ++i)
+                if (r.bit())
+                    skipScalingList(r, i < 6 ? 16 : 64);
+        }
+    }
+    f.log2MaxFrameNum = int(r.ue()) + 4;
+    f.pocType = int(r.ue());
+    if (f.pocType == 0) {
+        f.log2MaxPocLsb = int(r.ue()) + 4;
+    } else if (f.pocType == 1) {
+        r.bit();
+        r.se();
+        r.se();
+        unsigned cycle = r.ue();
+        if (cycle > 255)
+            return false;
+        for (unsigned i = 0; i < cycle; ++i)
+            r.se();
+    }
+    f.maxRefFrames = int(r.ue());
+    f.gapsAllowed = r.bit();
+    r.ue(); // width
+    r.ue(); // height
+    f.framesOnly = r.bit() == 1;
+    return r.ok() && f.id >= 0 && f.id < kMaxIds && f.log2MaxFrameNum <= 16 && f.pocType <= 2 &&
+           f.log2MaxPocLsb <= 16;
+}
+
+bool AvcConfiguration::readPictureSet(const Nal &pps, PictureFields &f)
+{
+    if (pps.size() < 2)
+        return false;
+    BitReader r(pps);
+    f.id = int(r.ue());
+    f.sequenceSet = int(r.ue());
+    f.cabac = r.bit();
+    f.bottomFieldPoc = r.bit();
+    f.sliceGroups = int(r.ue()) + 1;
+    if (f.sliceGroups > 1)
+        return r.ok(); // the rest depends on the slice group map, which no caller reads past
+    f.refIdxDefault[0] = int(r.ue()) + 1;
+    f.refIdxDefault[1] = int(r.ue()) + 1;
+    f.weightedPred = r.bit();
+    f.weightedBipred = int(r.bits(2));
+    r.se(); // pic_init_qp
+    r.se(); // pic_init_qs
+    r.se(); // chroma_qp_index_offset
+    f.deblockingControl = r.bit();
+    r.bit(); // constrained_intra_pred
+    f.redundantPicCount = r.bit();
+    return r.ok() && f.id < 256 && f.sequenceSet < kMaxIds && f.refIdxDefault[0] <= 32 &&
+           f.refIdxDefault[1] <= 32;
+}
+
 int AvcConfiguration::sequenceSetId(const Nal &sps)
 {
-    int id = -1;
-    bool framesOnly = false;
-    return readSequenceSet(sps, id, framesOnly) ? id : -1;
+    SequenceFields fields;
+    return readSequenceSet(sps, fields) ? fields.id : -1;
 }
 
 bool AvcConfiguration::framesOnly(const Nal &sps)
 {
-    int id = -1;
-    bool framesOnly = false;
-    return readSequenceSet(sps, id, framesOnly) && framesOnly;
+    SequenceFields fields;
+    return readSequenceSet(sps, fields) && fields.framesOnly;
 }
 
 int AvcConfiguration::pictureSetId(const Nal &pps)

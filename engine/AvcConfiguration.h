@@ -40,6 +40,37 @@ public:
     // Whether a sequence parameter set codes frames only (no fields, no frame/field adaptive coding);
     // false when unreadable.
     static bool framesOnly(const Nal &sps);
+    // What a slice header's syntax depends on, of a sequence parameter set.
+    struct SequenceFields
+    {
+        int id = -1;
+        int chromaFormat = 1; // chroma_format_idc
+        bool separateColourPlanes = false;
+        int log2MaxFrameNum = 4;  // bits of frame_num
+        int pocType = 0;          // pic_order_cnt_type
+        int log2MaxPocLsb = 4;    // bits of pic_order_cnt_lsb (type 0)
+        int maxRefFrames = 0;     // max_num_ref_frames
+        bool gapsAllowed = false; // gaps_in_frame_num_value_allowed_flag
+        bool framesOnly = false;  // frame_mbs_only_flag
+    };
+    // What a slice header's syntax depends on, of a picture parameter set.
+    struct PictureFields
+    {
+        int id = -1;
+        int sequenceSet = -1;
+        bool cabac = false;          // entropy_coding_mode_flag
+        bool bottomFieldPoc = false; // bottom_field_pic_order_in_frame_present_flag
+        int sliceGroups = 1;
+        int refIdxDefault[2] = {1, 1}; // num_ref_idx_l0/l1_default_active
+        bool weightedPred = false;
+        int weightedBipred = 0;
+        bool deblockingControl = false; // deblocking_filter_control_present_flag
+        bool redundantPicCount = false; // redundant_pic_cnt_present_flag
+    };
+    // Read a parameter set's fields; false when unreadable.
+    static bool readSequenceSet(const Nal &sps, SequenceFields &fields);
+    static bool readPictureSet(const Nal &pps, PictureFields &fields);
+
     // The ids used by any sequence or picture set: a free one is safe for a new pair.
     std::vector<bool> usedIds() const;
 

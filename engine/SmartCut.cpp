@@ -22,6 +22,8 @@ constexpr int64_t kSameTime = 1000;
 constexpr int64_t kHalf = kSameTime / 2;
 // Packets read while looking for a key frame before giving up (minutes of video).
 constexpr int kScanLimit = 100000;
+// Pictures read after an open GOP's key frame while its renumbering has not settled, before giving up.
+constexpr int kSettleLimit = 1000;
 // The seams are short: a high quality keeps them from standing out against the source around them.
 constexpr const char *kSeamQuality = "16";
 // The coarsest quantiser a seam picture gets, whatever its rate control asks (8-bit scale). A seam of
@@ -423,6 +425,11 @@ bool SmartCut::readVideo(ScannedPacket &scanned, std::vector<PacketPtr> *keep)
                 m_keyBits = std::max<int64_t>(m_keyBits, int64_t(packet->size) * 8);
         }
         bool video = packet->stream_index == m_stream;
+        if (video && m_scanned) {
+            av_packet_unref(m_scanned.get());
+            if (av_packet_ref(m_scanned.get(), packet) < 0)
+                return false;
+        }
         if (video && keep) {
             keep->push_back(makePacket());
             if (!keep->back())
@@ -443,6 +450,22 @@ bool SmartCut::scanStart()
     bool first = true;
     int64_t landedKey = AV_NOPTS_VALUE;
     ScannedPacket scanned;
+    // H.264: follows the pictures held for reference, for a copy that starts on a key frame that is
+    // not an IDR picture.
+    AvcIdrRewriter scanner;
+    bool follows = false;
+    if (!m_hevc && !m_mpeg) {
+        AvcConfiguration configuration;
+        follows = configuration.parse(m_input.stream(m_stream)->codecpar) && scanner.setUp(configuration);
+        m_scanned = makePacket();
+        if (!m_scanned)
+            return refuse("out of memory");
+    }
+    struct Forget // the scan's packet is only for the scan
+    {
+        PacketPtr &packet;
+        ~Forget() { packet.reset(); }
+    } forget{m_scanned};
     // The head's packets, kept (up to a bound) to be decoded while the rest is planned.
     std::vector<PacketPtr> read;
     int64_t readBytes = 0;
@@ -476,11 +499,22 @@ bool SmartCut::scanStart()
             onScreen = ts;
         if (afterStart && !pastEnd(ts))
             m_firstKept = m_firstKept == AV_NOPTS_VALUE ? ts : std::min(m_firstKept, ts);
+        if (follows && !(key && afterStart) && !scanner.pass(m_scanned.get()))
+            follows = false;
         if (key && afterStart) {
             if (pastEnd(ts))
                 break;
-            if (!idr && !m_hevc)
-                return refuse("key frames that are not IDR pictures (open GOP)");
+            PacketPtr keyPacket;
+            if (!idr && !m_hevc && !m_mpeg) {
+                if (!follows)
+                    return refuse(
+                        ("an open GOP whose key frame cannot become an IDR picture: " + scanner.why())
+                            .c_str());
+                m_rewritesIdr = true;
+                keyPacket = makePacket();
+                if (!keyPacket || av_packet_ref(keyPacket.get(), m_scanned.get()) < 0)
+                    return refuse("out of memory");
+            }
             holdOnScreen();
             m_copyStart = ts;
             m_headDelay = decodeTs != ts ? std::max<int64_t>(0, ts - decodeTs) : 0;
@@ -503,14 +537,25 @@ bool SmartCut::scanStart()
             // Pictures coded after the key frame that show before it (an open GOP's leading pictures)
             // may refer to pictures before it: they are not copied, and the head encodes those kept.
             ScannedPacket next;
-            while (!m_mpeg && readVideo(next) && next.pts != AV_NOPTS_VALUE && next.pts < ts) {
-                if (!m_hevc)
+            std::vector<PacketPtr> leadingPackets; // H.264: for the rewriter's check
+            bool more = false;
+            while (!m_mpeg && (more = readVideo(next)) && next.pts != AV_NOPTS_VALUE && next.pts < ts) {
+                if (!m_hevc && !m_rewritesIdr)
                     return refuse("key frames with pictures shown before them (leading pictures)");
                 if (fileTime(next.pts) >= m_cutStart - kHalf) {
                     m_firstKept = std::min(m_firstKept, next.pts);
                     m_leadingKept = true;
                 }
+                if (m_rewritesIdr) {
+                    leadingPackets.push_back(makePacket());
+                    if (!leadingPackets.back() ||
+                        av_packet_ref(leadingPackets.back().get(), m_scanned.get()) < 0)
+                        return refuse("out of memory");
+                }
             }
+            if (m_rewritesIdr &&
+                !checkIdrRewrite(scanner, keyPacket, leadingPackets, more ? m_scanned.get() : nullptr))
+                return false;
             m_headNeeded = m_firstKept < ts;
             if (!m_headNeeded)
                 m_prefeed.clear();
@@ -574,10 +619,6 @@ bool SmartCut::scanEnd()
                     onEnd = {ts, idr};
                 endKey = ts;
                 beforeEndKey = order.size();
-                if (!m_hevc && !m_mpeg) {
-                    complete = true; // H.264: IDR pictures only, which have no leading pictures
-                    break;
-                }
             }
             endLeads |= endKey != AV_NOPTS_VALUE && ts < endKey && !pastEnd(ts);
             if (key && fileTime(ts) < m_cutEnd - kHalf && ts >= m_copyStart) {
@@ -606,17 +647,15 @@ bool SmartCut::scanEnd()
         // Landed past the range's last key frame: look earlier, beyond the seek's own tolerance.
         target = fileTime(landed) - 2 * kSameTime;
     }
-    // (H.264 pictures are not scanned past the key frame: only an IDR picture has no leading pictures.)
-    // (An MPEG key frame's B-pictures coded after it may show before it, as HEVC's leading pictures.)
-    if (onEnd.pts != AV_NOPTS_VALUE && (m_hevc || m_mpeg ? !endLeads : onEnd.idr) && onEnd.pts > m_copyStart) {
+    // (A key frame's pictures coded after it may show before it: open GOPs' leading pictures, MPEG's
+    // B-pictures.)
+    if (onEnd.pts != AV_NOPTS_VALUE && !endLeads && onEnd.pts > m_copyStart) {
         m_copyEnd = onEnd.pts;
         m_tail = false;
         return true;
     }
     if (inside.pts == AV_NOPTS_VALUE)
         return refuse("no key frame found before the cut end");
-    if (!inside.idr && !m_hevc)
-        return refuse("key frames that are not IDR pictures (open GOP)");
     // A copied tail needs no encoder: the copy goes on up to the cut end.
     m_tail = !tailCopies;
     m_copyEnd = m_tail ? inside.pts : AV_NOPTS_VALUE;
@@ -761,8 +800,36 @@ int SmartCut::describe(AVCodecParameters *parameters) const
     return m_hevc || m_mpeg ? MEDIA_OK : m_configuration.store(parameters);
 }
 
+bool SmartCut::checkIdrRewrite(AvcIdrRewriter &scanner, const PacketPtr &key, std::vector<PacketPtr> &leading,
+                               const AVPacket *next)
+{
+    m_idr = scanner; // the copy starts from here
+    auto refused = [&scanner, this] {
+        return refuse(("an open GOP whose key frame cannot become an IDR picture: " + scanner.why()).c_str());
+    };
+    if (!scanner.start(key.get()))
+        return refused();
+    for (const PacketPtr &packet : leading)
+        if (!scanner.drop(packet.get()))
+            return refused();
+    if (next && !scanner.rewrite(next))
+        return refused();
+    // Until the renumbering settles, the copied pictures' reference lists are rewritten: each must be
+    // one the rewrite can make. (A stream whose pictures hold references for longer is refused.)
+    ScannedPacket scanned;
+    for (int guard = 0; next && !scanner.settled() && readVideo(scanned) && !pastEnd(scanned.decodeTs);
+         ++guard)
+        if (guard > kSettleLimit || !scanner.rewrite(m_scanned.get()))
+            return refused();
+    return true;
+}
+
 int SmartCut::writeKeyAfterSeam(AVPacket *packet)
 {
+    if (!m_hevc && m_cleanKey) {
+        PacketPtr key = std::move(m_cleanKey); // made an IDR picture as it came (see handle())
+        return m_write(key.get());
+    }
     if (!m_hevc)
         return m_write(packet);
     PacketPtr withSets = HevcConfiguration::withSets(packet, m_hevcConfiguration.parameterSets());
@@ -776,7 +843,16 @@ int SmartCut::writeKeyAfterSeam(AVPacket *packet)
 int SmartCut::writeCopied(AVPacket *packet)
 {
     // The copy's first key frame follows a seam even where the tail's copied run starts on it.
-    return isKey(packet) && packet->pts == m_copyStart ? writeKeyAfterSeam(packet) : m_write(packet);
+    if (isKey(packet) && packet->pts == m_copyStart)
+        return writeKeyAfterSeam(packet);
+    if (!m_rewritesIdr)
+        return m_write(packet);
+    PacketPtr renumbered = m_idr.rewrite(packet);
+    if (!renumbered) {
+        engineLog("a copied picture cannot be renumbered after the cut's key frame: %s", m_idr.why().c_str());
+        return MEDIA_ERR_INPUT;
+    }
+    return m_write(renumbered.get());
 }
 
 bool SmartCut::pastEnd(int64_t ts) const
@@ -845,6 +921,10 @@ int SmartCut::handleTimed(AVPacket *packet)
         m_key = makePacket();
         if (!m_key || av_packet_ref(m_key.get(), packet) < 0)
             return MEDIA_ERR_NO_MEMORY;
+        if (m_rewritesIdr && !(m_cleanKey = m_idr.start(packet))) {
+            engineLog("the cut's key frame cannot become an IDR picture: %s", m_idr.why().c_str());
+            return MEDIA_ERR_INPUT;
+        }
         m_phase = Phase::Leading;
         return m_encoding && m_leadingKept ? feed(packet) : MEDIA_OK;
     }
@@ -855,8 +935,14 @@ int SmartCut::handleTimed(AVPacket *packet)
             return r;
     }
     if (m_phase == Phase::Leading) {
-        if (ts != AV_NOPTS_VALUE && ts < m_copyStart)
+        if (ts != AV_NOPTS_VALUE && ts < m_copyStart) {
+            if (m_rewritesIdr && !m_idr.drop(packet)) {
+                engineLog("a leading picture of the cut's key frame cannot be left out: %s",
+                          m_idr.why().c_str());
+                return MEDIA_ERR_INPUT;
+            }
             return m_encoding && m_leadingKept ? feed(packet) : MEDIA_OK;
+        }
         if (int r = endLeading(); r < 0 || m_phase == Phase::Done)
             return r;
     }
@@ -976,6 +1062,11 @@ int SmartCut::startPart(bool head)
     Decoder decoder;
     if (int r = decoder.open(m_input.stream(m_stream), m_threads.decoder); r < 0)
         return r;
+    // H.264 from a key frame that is not an IDR picture: FFmpeg's decoder leaves out the pictures still
+    // held for reordering when it is drained, unless it shows all it decodes (a tail of an open GOP
+    // lost its last picture). Pictures shown before the start are not the part's anyway.
+    if (!m_hevc && !m_mpeg)
+        decoder.context()->flags2 |= AV_CODEC_FLAG2_SHOW_ALL;
     // The part's pictures, by bounds fixed now (the predicate runs on the part's own thread).
     const int64_t from = head ? m_firstKept : m_tailFrom;
     const int64_t before = head ? m_copyStart : AV_NOPTS_VALUE; // none: up to the cut end

@@ -18,6 +18,10 @@
 // HEVC seams carry their sets in band under the source's ids instead (see HevcConfiguration), and the
 // source's sets are put back in band on the first copied key frame after a seam.
 //
+// An H.264 copy that starts on a key frame that is not an IDR picture (an I picture at a recovery point:
+// an open GOP) makes it one, and renumbers the pictures copied after it (see AvcIdrRewriter); its
+// leading pictures are encoded with the head, as HEVC's.
+//
 // MPEG-2 and MPEG-4 Part 2 seams are made by FFmpeg's own encoders matched to the stream (see
 // MpegVideoSeams): the stream carries its headers in band, so its description stays the source's. The
 // B-pictures that follow the copy's first key frame but show before it are encoded with the head. An
@@ -28,6 +32,7 @@
 // caller then re-encodes the whole range as before. After plan() succeeded, the caller seeks to the
 // cut start and hands every packet of the video stream to handle(), in file order, then calls finish().
 #include "engine/AvcConfiguration.h"
+#include "engine/AvcIdrRewriter.h"
 #include "engine/Encoder.h"
 #include "engine/FFmpeg.h"
 #include "engine/HevcConfiguration.h"
@@ -159,6 +164,12 @@ private:
     bool holdsIdr(const AVPacket *packet) const;
     // Writes a copied key frame that follows a seam: HEVC gets the source's parameter sets back first.
     int writeKeyAfterSeam(AVPacket *packet);
+    // H.264: checks, from the packets read since the seek, that the copy can start on the key frame
+    // `key` (not an IDR picture) and renumber what it copies after it; `leading` are its leading
+    // pictures, `next` (may be null) the first picture after them. Reads on until the renumbering
+    // settles. Keeps the rewriter as it was before the key frame, for the copy.
+    bool checkIdrRewrite(AvcIdrRewriter &scanner, const PacketPtr &key, std::vector<PacketPtr> &leading,
+                         const AVPacket *next);
     // MPEG-2, MPEG-4: the copy's first key frame waits while the pictures after it that show before it go to the
     // head; the first that shows after it ends the head, which is written before the key frame.
     int holdKey(AVPacket *packet);
@@ -212,6 +223,11 @@ private:
     bool m_headNeeded = false;              // pictures before m_copyStart are kept
     bool m_leadingKept = false;             // some of them are coded after it (an open GOP)
     PacketPtr m_key;                        // m_copyStart's packet, held while its leading pictures pass
+    bool m_rewritesIdr = false;             // H.264: m_copyStart is not an IDR picture and becomes one
+    AvcIdrRewriter m_idr;                   // for that, what the copy writes
+    PacketPtr m_cleanKey;                   // m_copyStart made an IDR picture, until written (m_key stays
+                                            // the source's, for the tail's decoder)
+    PacketPtr m_scanned;                    // H.264: the last video packet the scan read
     bool m_tail = false;                    // pictures from m_tailFrom to the cut end are encoded
     int64_t m_tailFrom = AV_NOPTS_VALUE;    // the first picture the tail encodes
     int m_tailCopied = 0;                   // packets from m_copyEnd on copied before the tail's encoding

@@ -282,7 +282,7 @@ TEST(JoinSeams, EncodedSeamsAndWholeReencodesTakeTheSourcesBitRate)
     };
     const Case cases[] = {
         {"a cut that is all seam", "mp4", false, {{13, 49}}},
-        {"a cut re-encoded whole (open GOP)", "mkv", true, {{63, 162}}},
+        {"a cut with seams from an open GOP", "mkv", true, {{63, 162}}},
         {"a removal joined with seams", "mp4", false, {{0, 30}, {65, 150}}},
     };
     for (const Case &c : cases) {
@@ -422,4 +422,96 @@ TEST(JoinSeams, AReencodedRangeThatIsNotWholePicturesLongShowsNoPictureCutAway)
                    [](MEDIA_HANDLE h) { return apiMediaJoinSetVideoCodec(h, "mpeg4"); }),
               MEDIA_OK);
     EXPECT_EQ(fixture::decodeAllFrameIndices(out), concat(concat(run(0, 49), {49}), run(75, 99)));
+}
+
+TEST(JoinSeams, H264OpenGopsCopyAllButTheSeams)
+{
+    // libx264 with its defaults (three B-frames in a pyramid, three references, weighted prediction)
+    // and open GOPs: the key frame after the first is an I picture at a recovery point, whose leading
+    // pictures may refer to the GOP before. A range holding it copies from it on (made an IDR picture,
+    // the pictures after it renumbered), its leading pictures encoded with the head; CABAC and CAVLC
+    // slice data alike. Every picture is the stamped one at its place, every copied picture the
+    // source's exactly, every seam decodes cleanly and the sound lasts as long as the pictures.
+    constexpr int kLongGop = 250, kFrames = 20 * kFps;
+    struct Case
+    {
+        bool cavlc;
+        std::vector<std::pair<int, int>> ranges; // frames; one range is a cut, more a join
+        size_t copied;                           // at least this many pictures copied
+    };
+    const Case cases[] = {
+        {false, {{203, 440}}, 150}, // a cut from mid-GOP, over the key frame, to mid-GOP
+        {true, {{203, 440}}, 150},
+        {false, {{203, 253}}, 0}, // the tail, encoded from the key frame, ends two pictures after it
+        {false, {{250, 400}}, 140}, // a cut starting on the key frame: its leading pictures are left out
+        {true, {{250, 400}}, 140},
+        {false, {{0, 120}, {230, 0}}, 240}, // a removal
+        {true, {{0, 120}, {230, 0}}, 240},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.cavlc ? "CAVLC" : "CABAC") + ", from frame " + std::to_string(c.ranges[0].first) +
+                     ", " + std::to_string(c.ranges.size()) + " ranges");
+        fixture::Spec spec;
+        spec.width = 160;
+        spec.height = 90;
+        spec.duration = double(kFrames) / kFps;
+        spec.gopSize = kLongGop;
+        spec.bFrames = 3;
+        spec.x264Preset = "medium";
+        spec.openGop = true;
+        spec.cavlc = c.cavlc;
+        // A changing picture, so that the pictures refer to each other in earnest.
+        spec.noiseFromFrame = 0;
+        const std::string source =
+            sharedFixture(std::string("avc-gop250-open") + (c.cavlc ? "-cavlc.mp4" : ".mp4"), spec);
+        const std::string out = freshFolder() + "/piece.mp4";
+        std::string log;
+        if (c.ranges.size() == 1) {
+            const auto [first, end] = c.ranges.front();
+            const bool traced = engine::traceShown();
+            engine::setTraceShown(true);
+            testing::internal::CaptureStderr();
+            const int r = convert(source, out, [&](MEDIA_HANDLE h) {
+                return apiMediaConvertSetCutTime(h, frameTime(first), frameTime(end));
+            });
+            log = testing::internal::GetCapturedStderr();
+            engine::setTraceShown(traced);
+            ASSERT_EQ(r, MEDIA_OK) << log;
+        } else {
+            ASSERT_EQ(joinRanges(source, c.ranges, out, "copy", log), MEDIA_OK) << log;
+            EXPECT_NE(log.find("with encoded seams"), std::string::npos) << log;
+        }
+        EXPECT_EQ(log.find("no smart cut"), std::string::npos) << log;
+        std::vector<int> expected;
+        for (auto [first, end] : c.ranges)
+            for (int i = first; i < (end > 0 ? end : kFrames); ++i)
+                expected.push_back(i);
+        EXPECT_EQ(fixture::decodeAllFrameIndices(out), expected);
+        EXPECT_EQ(fixture::decodeErrors(out), "");
+
+        const std::vector<std::string> ours = fixture::pictureHashes(out), theirs = fixture::pictureHashes(source);
+        ASSERT_EQ(ours.size(), expected.size());
+        ASSERT_EQ(theirs.size(), size_t(kFrames));
+        size_t copied = 0;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const int frame = expected[i];
+            const auto range = std::find_if(c.ranges.begin(), c.ranges.end(), [&](const auto &r) {
+                return frame >= r.first && (r.second == 0 || frame < r.second);
+            });
+            // Copied: from the key frame on, in a range that holds it; the tail encodes at most the
+            // pictures of one group of B-frames.
+            if (frame < kLongGop || range->first > kLongGop ||
+                (range->second > 0 && frame >= range->second - (spec.bFrames + 1)))
+                continue;
+            EXPECT_EQ(ours[i], theirs[size_t(frame)]) << "picture " << frame;
+            ++copied;
+        }
+        EXPECT_GE(copied, c.copied);
+
+        const fixture::ProbeResult probe = fixture::probe(out);
+        ASSERT_TRUE(probe.ok) << probe.error;
+        ASSERT_EQ(probe.count("audio"), 1);
+        EXPECT_NEAR(probe.ofType("audio")[0].duration, double(expected.size()) / kFps,
+                    kSoundFrame * double(c.ranges.size()) + 0.005);
+    }
 }

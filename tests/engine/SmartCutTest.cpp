@@ -185,6 +185,23 @@ TEST(SmartCut, CopiesATailThatNoPictureAfterTheEndComesInto)
     EXPECT_EQ(findRun(outPackets, copied), 2 * kGop - kFirstFrame) << log;
 }
 
+TEST(SmartCut, AnOpenGopIsCopiedFromItsKeyFrameMadeACleanStart)
+{
+    // Key frames after the first are I pictures at recovery points, with B-frames shown before them.
+    const std::string source = sharedFixture("opengop.mp4", longGop(Gop::Open));
+    const std::string out = freshFolder() + "/cut.mp4";
+    std::string log;
+    ASSERT_EQ(cut(source, out, log), MEDIA_OK) << log;
+    EXPECT_EQ(log.find("no smart cut"), std::string::npos) << log;
+    expectExactRange(out);
+    // The copy starts on the key frame at 10 s (renumbered, its packets differ from the source's): its
+    // pictures are the source's, up to the few the tail encodes.
+    const std::vector<std::string> ours = fixture::pictureHashes(out), theirs = fixture::pictureHashes(source);
+    ASSERT_EQ(ours.size(), size_t(kEndFrame - kFirstFrame));
+    for (int frame = 2 * kGop; frame < kEndFrame - 3; ++frame)
+        EXPECT_EQ(ours[size_t(frame - kFirstFrame)], theirs[size_t(frame)]) << "picture " << frame;
+}
+
 TEST(SmartCut, ReencodesTheWholeRangeWhereASmartCutIsNotSure)
 {
     struct Case
@@ -196,7 +213,6 @@ TEST(SmartCut, ReencodesTheWholeRangeWhereASmartCutIsNotSure)
         const char *reason;
     };
     const Case cases[] = {
-        {"open GOP", Gop::Open, "opengop.mp4", "mp4", "open GOP"},
         {"interlaced", Gop::Interlaced, "interlaced.mkv", "mkv", "interlaced"},
         {"container without room for the parameter sets", Gop::Closed, "longgop.mp4", "ts", "cannot carry"},
     };

@@ -78,7 +78,9 @@ void setVideoQuality(AVCodecContext *enc, const Spec &spec, AVDictionary **opts)
     if (name == "libx264") {
         av_dict_set(opts, "preset", spec.x264Preset.c_str(), 0);
         // Key frames only where asked, so a long GOP stays long.
-        av_dict_set(opts, "x264-params", spec.openGop ? "log=-1:scenecut=0:open-gop=1" : "log=-1:scenecut=0", 0);
+        const std::string params = std::string("log=-1:scenecut=0") + (spec.openGop ? ":open-gop=1" : "") +
+                                   (spec.cavlc ? ":cabac=0" : "");
+        av_dict_set(opts, "x264-params", params.c_str(), 0);
     } else if (name == "libx265") {
         av_dict_set(opts, "preset", "ultrafast", 0);
         // As for H.264: key frames only where asked, open GOPs and B-frames only where asked.
@@ -841,7 +843,7 @@ std::string describe(const Spec &spec)
     for (const AudioTrack &a : spec.audio)
         out << '{' << a.sampleRate << ',' << a.channels << ',' << a.toneHz << ',' << a.amplitude << ',' << a.title
             << ',' << a.language << ',' << a.codec << ',' << a.duration << ',' << a.bitRate << ',' << a.clickEvery << '}';
-    out << ';' << spec.displayRotation << ';' << spec.gopSize << ';' << spec.bFrames << ';' << spec.openGop << ';'
+    out << ';' << spec.displayRotation << ';' << spec.gopSize << ';' << spec.bFrames << ';' << spec.openGop << ';' << spec.cavlc << ';'
         << spec.interlaced << ';' << spec.fieldMotion << ';' << spec.slowFromFrame << ';' << spec.slowFactor << ';'
         << spec.slowForFrames << ';' << spec.videoBitrate << ';';
     if (spec.background)

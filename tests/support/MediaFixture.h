@@ -57,6 +57,7 @@ struct Spec
     int gopSize = 25;        // frames from one key frame to the next (a long GOP: several seconds)
     int bFrames = 0;         // H.264 / HEVC: B-frames between references (their decode order then differs)
     bool openGop = false;    // H.264, HEVC: key frames after the first are recovery points, not IDR pictures
+    bool cavlc = false;      // libx264: CAVLC in place of CABAC (cabac=0, as Baseline and fast presets write)
     bool interlaced = false; // H.264, MPEG-2: coded as interlaced (top field first)
     // Interlaced: a white bar in the lower half moves 8 pixels a field, so each picture weaves two
     // moments (as a camera's fields do) and combs where it is shown whole.
