@@ -35,6 +35,7 @@ struct Source
     const char *extension;
     const char *sound;
     bool timecode;
+    int gop = kGop; // 1: every picture a key frame (an intra profile)
 };
 
 std::string sourceFile(const Source &s)
@@ -43,8 +44,8 @@ std::string sourceFile(const Source &s)
     spec.width = 320;
     spec.height = 180;
     spec.duration = double(kFrames) / kFps;
-    spec.gopSize = kGop;
-    spec.bFrames = 2;
+    spec.gopSize = s.gop;
+    spec.bFrames = s.gop > 1 ? 2 : 0;
     spec.videoCodec = s.codec;
     spec.pixelFormat = s.pixelFormat;
     spec.interlaced = s.interlaced;
@@ -109,6 +110,7 @@ TEST(SeamFormats, InterlacedAndDeepChromaSourcesKeepTheirCodingAcrossTheSeams)
         {"mbaff tff", "libx264", "", true, false, "mp4", "aac", false},
         {"mbaff bff", "libx264", "", true, true, "mkv", "aac", false},
         {"h264 422 10 camera", "libx264", "yuv422p10le", false, false, "mov", "pcm_s24le", true},
+        {"h264 422 10 intra camera", "libx264", "yuv422p10le", false, false, "mov", "pcm_s16le", true, 1},
         {"h264 420 10", "libx264", "yuv420p10le", false, false, "mp4", "aac", false},
         {"hevc 422 10", "libx265", "yuv422p10le", false, false, "mkv", "aac", false},
     };
@@ -156,16 +158,18 @@ TEST(SeamFormats, InterlacedAndDeepChromaSourcesKeepTheirCodingAcrossTheSeams)
                 EXPECT_EQ(fixture::decodeAllFrameIndices(reencoded), expected);
                 EXPECT_EQ(fixture::decodeAllFrameIndices(ours), expected);
                 EXPECT_EQ(fixture::decodeErrors(ours), "");
-                // Each picture at its place on one 25 fps timeline from 0.
+                // Each picture at its place on one 25 fps timeline (a join may start the pictures a
+                // sound frame late, where the copied sound starts with its encoder's priming).
                 const std::vector<double> times = fixture::decodeFrameTimes(ours);
                 ASSERT_EQ(times.size(), expected.size());
+                EXPECT_NEAR(times[0], 0, 0.025);
                 for (size_t i = 0; i < times.size(); i += 7)
-                    EXPECT_NEAR(times[i], double(i) / kFps, 0.002) << "picture " << i;
+                    EXPECT_NEAR(times[i] - times[0], double(i) / kFps, 0.002) << "picture " << i;
                 // The pictures from each range's first key frame to its last are the source's packets.
                 size_t between = 0;
                 for (auto [first, end] : ranges) {
-                    const int firstKey = (first + kGop - 1) / kGop * kGop;
-                    between += size_t(std::max(0, (end > 0 ? end : kFrames) / kGop * kGop - firstKey));
+                    const int firstKey = (first + s.gop - 1) / s.gop * s.gop;
+                    between += size_t(std::max(0, (end > 0 ? end : kFrames) / s.gop * s.gop - firstKey));
                 }
                 EXPECT_GE(copiedPackets(source, ours), between);
 
@@ -178,7 +182,10 @@ TEST(SeamFormats, InterlacedAndDeepChromaSourcesKeepTheirCodingAcrossTheSeams)
                 EXPECT_EQ(video.codecName, sourceVideo.codecName);
                 EXPECT_EQ(video.pixFmt, sourceVideo.pixFmt);
                 EXPECT_EQ(video.profile, sourceVideo.profile);
-                if (s.interlaced) {
+                // Matroska keeps the field order among the stream's parameters; in the mov family FFmpeg
+                // reads it from the pictures (as it does of a plain stream copy), which pictureFields()
+                // has already checked.
+                if (s.interlaced && extension == "mkv") {
                     EXPECT_EQ(video.fieldOrder, sourceVideo.fieldOrder);
                 }
 
@@ -191,7 +198,7 @@ TEST(SeamFormats, InterlacedAndDeepChromaSourcesKeepTheirCodingAcrossTheSeams)
                 const std::vector<double> heard = fixture::clickTimes(ours);
                 ASSERT_EQ(heard.size(), clicks.size());
                 for (size_t i = 0; i < clicks.size(); ++i)
-                    EXPECT_NEAR(heard[i], clicks[i], 0.025) << "click " << i;
+                    EXPECT_NEAR(heard[i], times[0] + clicks[i], 0.025) << "click " << i;
                 if (s.timecode && extension == "mov") {
                     const auto data = probe.ofType("data");
                     ASSERT_EQ(data.size(), 1u);
