@@ -227,7 +227,8 @@ std::string phoneSource(const std::string &cache)
 }
 
 // A minute of a camera's 1080p25 recording: H.264 4:2:2 10-bit at 25 Mbit/s in GOPs of 25 with
-// B-frames, 24-bit PCM sound and a timecode track, in mov.
+// B-frames, 24-bit PCM sound and a timecode track, in mov with the `avc1` sample entry (the mov muxer
+// would otherwise take such a stream for AVC-Intra and store it without its parameter sets).
 std::string cameraSource(const std::string &cache)
 {
     const std::string path = cache + "/camera-h264-422-10-pcm-1080p25-60s.mov";
@@ -239,7 +240,7 @@ std::string cameraSource(const std::string &cache)
     if (!runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25",
                      "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "60", "-c:v", "libx264",
                      "-preset", "ultrafast", "-pix_fmt", "yuv422p10le", "-b:v", "25M", "-g", "25", "-keyint_min",
-                     "25", "-sc_threshold", "0", "-bf", "2", "-c:a", "pcm_s24le", "-ac", "2", "-timecode",
+                     "25", "-sc_threshold", "0", "-bf", "2", "-tag:v", "avc1", "-c:a", "pcm_s24le", "-ac", "2", "-timecode",
                      "10:00:00:00", part})
              .ok) {
         fprintf(stderr, "cannot make %s\n", path.c_str());

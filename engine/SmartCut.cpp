@@ -761,6 +761,10 @@ int SmartCut::openEncoder(Encoder &encoder, std::vector<uint8_t> &sets)
     // libx264 counts quantisers 6 further per bit above 8.
     if (m_bitRate > 0)
         params += ":qpmax=" + std::to_string(kSeamCoarsestQuantiser + 6 * extraBits);
+    // The source's profile itself, not the least one the fastest preset's tools need (a decoder or a
+    // probe that reads the first sequence set of a cut, the seam's, reports it).
+    if ((p->profile & ~(FF_PROFILE_H264_CONSTRAINED | FF_PROFILE_H264_INTRA)) == FF_PROFILE_H264_HIGH)
+        params += ":8x8dct=1";
     av_dict_set(&options, "x264-params", params.c_str(), 0);
     r = encoder.open(true, options);
     av_dict_free(&options);

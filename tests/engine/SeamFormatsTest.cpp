@@ -36,6 +36,9 @@ struct Source
     const char *sound;
     bool timecode;
     int gop = kGop; // 1: every picture a key frame (an intra profile)
+    // libx264's "veryfast": B-frames in a pyramid and the High profile's 8x8 transform (the fastest preset
+    // writes Main, or Baseline where progressive).
+    const char *x264Preset = "ultrafast";
 };
 
 std::string sourceFile(const Source &s)
@@ -46,6 +49,7 @@ std::string sourceFile(const Source &s)
     spec.duration = double(kFrames) / kFps;
     spec.gopSize = s.gop;
     spec.bFrames = s.gop > 1 ? 2 : 0;
+    spec.x264Preset = s.x264Preset;
     spec.videoCodec = s.codec;
     spec.pixelFormat = s.pixelFormat;
     spec.interlaced = s.interlaced;
@@ -108,7 +112,8 @@ TEST(SeamFormats, InterlacedAndDeepChromaSourcesKeepTheirCodingAcrossTheSeams)
 {
     const Source sources[] = {
         {"mbaff tff", "libx264", "", true, false, "mp4", "aac", false},
-        {"mbaff bff", "libx264", "", true, true, "mkv", "aac", false},
+        {"mbaff bff high", "libx264", "", true, true, "mkv", "aac", false, kGop, "veryfast"},
+        {"h264 high", "libx264", "", false, false, "mp4", "aac", false, kGop, "veryfast"},
         {"h264 422 10 camera", "libx264", "yuv422p10le", false, false, "mov", "pcm_s24le", true},
         {"h264 422 10 intra camera", "libx264", "yuv422p10le", false, false, "mov", "pcm_s16le", true, 1},
         {"h264 420 10", "libx264", "yuv420p10le", false, false, "mp4", "aac", false},

@@ -197,7 +197,6 @@ TEST(SmartCut, ReencodesTheWholeRangeWhereASmartCutIsNotSure)
     };
     const Case cases[] = {
         {"open GOP", Gop::Open, "opengop.mp4", "mp4", "open GOP"},
-        {"interlaced", Gop::Interlaced, "interlaced.mkv", "mkv", "interlaced"},
         {"container without room for the parameter sets", Gop::Closed, "longgop.mp4", "ts", "cannot carry"},
     };
     for (const Case &c : cases) {
