@@ -226,22 +226,22 @@ std::string phoneSource(const std::string &cache)
     return path;
 }
 
-// A minute of a camera's 1080p25 recording: H.264 4:2:2 10-bit at 25 Mbit/s in GOPs of 25 with
-// B-frames, 24-bit PCM sound and a timecode track, in mov with the `avc1` sample entry (the mov muxer
-// would otherwise take such a stream for AVC-Intra and store it without its parameter sets).
+// A minute of a camera's 1080p29.97 recording: H.264 4:2:2 10-bit at 25 Mbit/s in GOPs of 30 with
+// B-frames, 24-bit PCM sound and a timecode track, in mov. (At 25 or 30 fps the `ffmpeg` command would
+// take the stream for AVC-Intra and store it without its parameter sets.)
 std::string cameraSource(const std::string &cache)
 {
-    const std::string path = cache + "/camera-h264-422-10-pcm-1080p25-60s.mov";
+    const std::string path = cache + "/camera-h264-422-10-pcm-1080p2997-60s.mov";
     if (std::filesystem::exists(path))
         return path;
     printf("making %s (once)\n", path.c_str());
     fflush(stdout);
     const std::string part = path + ".making.mov";
-    if (!runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25",
+    if (!runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30000/1001",
                      "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "60", "-c:v", "libx264",
-                     "-preset", "ultrafast", "-pix_fmt", "yuv422p10le", "-b:v", "25M", "-g", "25", "-keyint_min",
-                     "25", "-sc_threshold", "0", "-bf", "2", "-tag:v", "avc1", "-c:a", "pcm_s24le", "-ac", "2", "-timecode",
-                     "10:00:00:00", part})
+                     "-preset", "ultrafast", "-pix_fmt", "yuv422p10le", "-b:v", "25M", "-g", "30", "-keyint_min",
+                     "30", "-sc_threshold", "0", "-bf", "2", "-c:a", "pcm_s24le", "-ac", "2", "-timecode",
+                     "10:00:00;00", part})
              .ok) {
         fprintf(stderr, "cannot make %s\n", path.c_str());
         return std::string();
@@ -417,7 +417,7 @@ int runCopyYardstick(const std::string &name, int runs, const std::string &self,
         const double total = double(duration(source)) / 1e6;
         const std::vector<Range> ranges = {{0, 25.5}, {38.5, total}};
         ours = {self, "--ours-join-ranges", out + "/ours.mov", source, "0", "25.50", "38.50", "0"};
-        theirs = {"sh", "-c", floorScript(source, ranges, 1.0, total, "libx264", out, "mov")};
+        theirs = {"sh", "-c", floorScript(source, ranges, 1.001, total, "libx264", out, "mov")};
         floor = "ffmpeg copy + seams";
     } else if (name == "phone-removal-copy") {
         const std::string source = phoneSource(cache);

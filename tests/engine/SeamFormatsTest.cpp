@@ -39,13 +39,17 @@ struct Source
     // libx264's "veryfast": B-frames in a pyramid and the High profile's 8x8 transform (the fastest preset
     // writes Main, or Baseline where progressive).
     const char *x264Preset = "ultrafast";
+    // The second container the jobs write (empty: Matroska, or mp4 for a Matroska source); and the
+    // picture's size (AVC-Intra's 720p, which the mov muxer would take the stream for, as it is).
+    const char *other = "";
+    int width = 320, height = 180;
 };
 
 std::string sourceFile(const Source &s)
 {
     fixture::Spec spec;
-    spec.width = 320;
-    spec.height = 180;
+    spec.width = s.width;
+    spec.height = s.height;
     spec.duration = double(kFrames) / kFps;
     spec.gopSize = s.gop;
     spec.bFrames = s.gop > 1 ? 2 : 0;
@@ -118,6 +122,8 @@ TEST(SeamFormats, InterlacedAndDeepChromaSourcesKeepTheirCodingAcrossTheSeams)
         {"h264 422 10 intra camera", "libx264", "yuv422p10le", false, false, "mov", "pcm_s16le", true, 1},
         {"h264 420 10", "libx264", "yuv420p10le", false, false, "mp4", "aac", false},
         {"hevc 422 10", "libx265", "yuv422p10le", false, false, "mkv", "aac", false},
+        {"h264 422 10 720p", "libx264", "yuv422p10le", false, false, "mkv", "aac", false, kGop, "ultrafast", "mov",
+         1280, 720},
     };
     // Every edge between key frames (2 s apart): a cut with a head and a tail; a removal whose first
     // range ends with a tail and whose second starts with a head.
@@ -133,7 +139,7 @@ TEST(SeamFormats, InterlacedAndDeepChromaSourcesKeepTheirCodingAcrossTheSeams)
         const char field = !s.interlaced ? 'p' : s.bottomFirst ? 'b' : 't';
         ASSERT_EQ(sourceFields, std::string(kFrames, field)) << s.name;
 
-        const std::string other = s.extension == std::string("mkv") ? "mp4" : "mkv";
+        const std::string other = *s.other ? s.other : s.extension == std::string("mkv") ? "mp4" : "mkv";
         for (const Ranges &ranges : jobs) {
             for (const std::string &extension : {std::string(s.extension), other}) {
                 const bool removal = ranges.size() > 1;
