@@ -226,6 +226,30 @@ std::string phoneSource(const std::string &cache)
     return path;
 }
 
+// A minute of a camera's 1080p29.97 recording: H.264 4:2:2 10-bit at 25 Mbit/s in GOPs of 30 with
+// B-frames, 24-bit PCM sound and a timecode track, in mov. (At 25 or 30 fps the `ffmpeg` command would
+// take the stream for AVC-Intra and store it without its parameter sets.)
+std::string cameraSource(const std::string &cache)
+{
+    const std::string path = cache + "/camera-h264-422-10-pcm-1080p2997-60s.mov";
+    if (std::filesystem::exists(path))
+        return path;
+    printf("making %s (once)\n", path.c_str());
+    fflush(stdout);
+    const std::string part = path + ".making.mov";
+    if (!runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30000/1001",
+                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "60", "-c:v", "libx264",
+                     "-preset", "ultrafast", "-pix_fmt", "yuv422p10le", "-b:v", "25M", "-g", "30", "-keyint_min",
+                     "30", "-sc_threshold", "0", "-bf", "2", "-c:a", "pcm_s24le", "-ac", "2", "-timecode",
+                     "10:00:00;00", part})
+             .ok) {
+        fprintf(stderr, "cannot make %s\n", path.c_str());
+        return std::string();
+    }
+    std::filesystem::rename(part, path);
+    return path;
+}
+
 // 10 minutes of 1080p HEVC as x265's defaults write it: open GOPs (CRA key frames with leading pictures),
 // key frames at most 250 pictures apart and at scene cuts, B-frames in a pyramid.
 std::string openGopHevcSource(const std::string &cache)
@@ -288,7 +312,7 @@ std::vector<std::string> copyYardstickCases()
 {
     return {"cut-copy",         "split-copy",         "batch-copy",           "removal-copy",
             "merge-copy",       "hevc-cut-copy",      "vob-removal-copy",     "phone-removal-copy",
-            "hevc-open-removal-copy", "hevc-open-cut-copy", "avi-removal-copy"};
+            "hevc-open-removal-copy", "hevc-open-cut-copy", "avi-removal-copy", "mov422-removal-copy"};
 }
 
 int runCopyYardstick(const std::string &name, int runs, const std::string &self, const std::string &cache,
@@ -385,6 +409,15 @@ int runCopyYardstick(const std::string &name, int runs, const std::string &self,
             ours = {self, "--ours-cut", source, out + "/ours.mp4", "125.32", "185.32"};
             theirs = {"sh", "-c", floorScript(source, {{125.32, 185.32}}, 10.0, total, "libx265", out)};
         }
+        floor = "ffmpeg copy + seams";
+    } else if (name == "mov422-removal-copy") {
+        const std::string source = cameraSource(cache);
+        if (source.empty())
+            return 1;
+        const double total = double(duration(source)) / 1e6;
+        const std::vector<Range> ranges = {{0, 25.5}, {38.5, total}};
+        ours = {self, "--ours-join-ranges", out + "/ours.mov", source, "0", "25.50", "38.50", "0"};
+        theirs = {"sh", "-c", floorScript(source, ranges, 1.001, total, "libx264", out, "mov")};
         floor = "ffmpeg copy + seams";
     } else if (name == "phone-removal-copy") {
         const std::string source = phoneSource(cache);

@@ -28,6 +28,8 @@
 //   avi-removal-copy  13.2 s removed from a 5-minute older AVI (MPEG-4 Part 2 720 x 400 tagged XVID,
 //                  B-frames, key frames 10 s apart, MP3), joined with codec "copy" into an .avi; its seams
 //                  are encoded by FFmpeg's MPEG-4 encoder
+//   mov422-removal-copy  13 s removed from a minute of a camera's 1080p29.97 mov: H.264 4:2:2 10-bit
+//                  (key frames 1 s apart, B-frames), 24-bit PCM sound, a timecode track
 //
 // Ours of the split and the batch is the `cutter_chains` program beside this one: it runs the chains the
 // splitter and the batch cutter run, so the figures include their pieces run side by side.

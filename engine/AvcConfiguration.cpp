@@ -33,6 +33,8 @@ public:
         }
     }
     bool ok() const { return m_bit <= m_bytes.size() * 8; }
+    size_t position() const { return m_bit; }
+    const std::vector<uint8_t> &bytes() const { return m_bytes; }
     unsigned bit()
     {
         size_t at = m_bit++;
@@ -78,6 +80,69 @@ void skipScalingList(BitReader &r, int size)
         if (next != 0)
             next = (last + r.se() + 256) % 256;
         last = next == 0 ? last : next;
+    }
+}
+
+void skipHrd(BitReader &r)
+{
+    const unsigned count = std::min(r.ue(), 31u) + 1;
+    r.bits(8); // bit rate and buffer size scales
+    for (unsigned i = 0; i < count; ++i) {
+        r.ue();
+        r.ue();
+        r.bit();
+    }
+    r.bits(20); // delay and time offset lengths
+}
+
+// Reads the rest of a sequence set from direct_8x8_inference_flag on, up to the reordering its video
+// usability information allows (left unknown where it says nothing).
+void readReorder(BitReader &r, AvcConfiguration::Coding &coding)
+{
+    r.bit(); // direct 8x8 inference
+    if (r.bit())
+        for (int i = 0; i < 4; ++i)
+            r.ue(); // cropping
+    if (!r.bit())
+        return; // no video usability information
+    if (r.bit() && r.bits(8) == 255)
+        r.bits(32); // aspect ratio
+    if (r.bit())
+        r.bit(); // overscan
+    if (r.bit()) {
+        r.bits(4); // video format, full range
+        if (r.bit())
+            r.bits(24); // colour description
+    }
+    if (r.bit()) {
+        r.ue(); // chroma sample locations
+        r.ue();
+    }
+    if (r.bit()) {
+        r.bits(32); // timing
+        r.bits(32);
+        r.bit();
+    }
+    const bool nalHrd = r.bit();
+    if (nalHrd)
+        skipHrd(r);
+    const bool vclHrd = r.bit();
+    if (vclHrd)
+        skipHrd(r);
+    if (nalHrd || vclHrd)
+        r.bit(); // low delay
+    r.bit(); // picture structure present
+    if (!r.bit() || !r.ok())
+        return; // no bitstream restriction
+    r.bit();
+    for (int i = 0; i < 4; ++i)
+        r.ue(); // bytes and bits per macroblock, motion vector lengths
+    const size_t at = r.position();
+    const unsigned reorder = r.ue(), buffering = r.ue();
+    if (r.ok() && reorder <= 16 && buffering <= 16) {
+        coding.reorderAt = int(at);
+        coding.reorder = int(reorder);
+        coding.decodeBuffering = int(buffering);
     }
 }
 
@@ -232,17 +297,22 @@ bool AvcConfiguration::readSequenceSet(const Nal &sps, SequenceFields &f)
     if (sps.size() < 4)
         return false;
     BitReader r(sps);
+    Coding &coding = f.coding;
     unsigned profile = r.bits(8);
+    coding.profile = int(profile);
     r.bits(16); // constraint flags, level
     f.id = int(r.ue());
-    f.chromaFormat = 1;
+    f.chromaFormat = coding.chroma = 1; // 4:2:0 at 8 bits, unless a high profile says otherwise
+    coding.lumaDepth = coding.chromaDepth = 8;
     f.separateColourPlanes = false;
     if (highProfile(profile)) {
-        f.chromaFormat = int(r.ue());
+        f.chromaFormat = coding.chroma = int(r.ue());
+        if (f.chromaFormat > 3)
+            return false;
         if (f.chromaFormat == 3)
             f.separateColourPlanes = r.bit();
-        r.ue();  // luma bit depth
-        r.ue();  // chroma bit depth
+        coding.lumaDepth = 8 + int(std::min(r.ue(), 8u));
+        coding.chromaDepth = 8 + int(std::min(r.ue(), 8u));
         r.bit(); // lossless transform bypass
         if (r.bit()) {
             for (int i = 0; i < (f.chromaFormat == 3 ? 12 : 8); ++i)
@@ -268,9 +338,13 @@ bool AvcConfiguration::readSequenceSet(const Nal &sps, SequenceFields &f)
     f.gapsAllowed = r.bit();
     r.ue(); // width
     r.ue(); // height
-    f.framesOnly = r.bit() == 1;
-    return r.ok() && f.id >= 0 && f.id < kMaxIds && f.log2MaxFrameNum <= 16 && f.pocType <= 2 &&
-           f.log2MaxPocLsb <= 16;
+    f.framesOnly = coding.framesOnly = r.bit() == 1;
+    coding.adaptiveFields = !coding.framesOnly && r.bit() == 1;
+    if (!r.ok() || f.id < 0 || f.id >= kMaxIds || f.log2MaxFrameNum > 16 || f.pocType > 2 ||
+        f.log2MaxPocLsb > 16)
+        return false;
+    readReorder(r, coding);
+    return true;
 }
 
 bool AvcConfiguration::readPictureSet(const Nal &pps, PictureFields &f)
@@ -309,6 +383,83 @@ bool AvcConfiguration::framesOnly(const Nal &sps)
 {
     SequenceFields fields;
     return readSequenceSet(sps, fields) && fields.framesOnly;
+}
+
+bool AvcConfiguration::readCoding(const Nal &sps, Coding &coding)
+{
+    SequenceFields fields;
+    if (!readSequenceSet(sps, fields))
+        return false;
+    coding = fields.coding;
+    return true;
+}
+
+AvcConfiguration::Nal AvcConfiguration::withReorder(const Nal &sps, int reorder)
+{
+    Coding coding;
+    if (!readCoding(sps, coding) || coding.reorderAt < 0 || reorder < 0 || reorder > 16)
+        return {};
+    // The payload's bits up to the reordering, the two numbers again, and the trailing bits.
+    BitReader r(sps);
+    const std::vector<uint8_t> &bytes = r.bytes();
+    std::vector<uint8_t> payload;
+    int bits = 0;
+    auto put = [&](unsigned bit) {
+        if (bits % 8 == 0)
+            payload.push_back(0);
+        payload.back() |= uint8_t(bit << (7 - bits % 8));
+        ++bits;
+    };
+    auto putUe = [&](unsigned value) {
+        const unsigned code = value + 1;
+        int length = 0;
+        while (code >> (length + 1))
+            ++length;
+        for (int i = 0; i < length; ++i)
+            put(0);
+        for (int i = length; i >= 0; --i)
+            put((code >> i) & 1);
+    };
+    for (int i = 0; i < coding.reorderAt; ++i)
+        put((bytes[size_t(i) / 8] >> (7 - i % 8)) & 1);
+    putUe(unsigned(reorder));
+    putUe(unsigned(std::max(reorder, coding.decodeBuffering)));
+    put(1);
+    while (bits % 8)
+        put(0);
+    // Back into a NAL unit: its header, and an emulation-prevention byte wherever two zeros come before
+    // a byte of 3 or less.
+    Nal out(1, sps[0]);
+    int zeros = 0;
+    for (uint8_t b : payload) {
+        if (zeros >= 2 && b <= 3) {
+            out.push_back(3);
+            zeros = 0;
+        }
+        out.push_back(b);
+        zeros = b == 0 ? zeros + 1 : 0;
+    }
+    return out;
+}
+
+const char *AvcConfiguration::mismatch(const Nal &source, const Nal &seam)
+{
+    Coding a, b;
+    if (!readCoding(source, a) || !readCoding(seam, b))
+        return "an unreadable sequence parameter set";
+    if (a.chroma != b.chroma)
+        return "the seams' chroma format differs from the source's";
+    if (a.lumaDepth != b.lumaDepth || a.chromaDepth != b.chromaDepth)
+        return "the seams' bit depth differs from the source's";
+    if (a.framesOnly != b.framesOnly)
+        return a.framesOnly ? "the seams are interlaced, the source is not" : "the seams are not interlaced";
+    // Field pictures (a source coded field by field) and frame/field adaptive macroblocks both decode
+    // to interlaced frames: the seams' own set tells the decoder which its pictures use.
+    if (a.adaptiveFields && !b.adaptiveFields)
+        return "the seams do not code frame/field adaptive macroblocks";
+    // (The profiles themselves may differ: libx264 names the least one its tools need, and every
+    // decoder of the source's profile takes it.)
+    return nullptr;
 }
 
 int AvcConfiguration::pictureSetId(const Nal &pps)
@@ -357,6 +508,45 @@ bool AvcConfiguration::disposable(const uint8_t *data, size_t size, int nalLengt
         return true;
     });
     return whole && slice;
+}
+
+bool AvcConfiguration::replaceUnits(AVPacket *packet, int nalLengthSize, const std::vector<std::pair<Nal, Nal>> &replacements)
+{
+    std::vector<uint8_t> out;
+    bool replaced = false;
+    size_t at = 0;
+    const size_t size = size_t(packet->size);
+    while (at + size_t(nalLengthSize) <= size) {
+        size_t length = 0;
+        for (int i = 0; i < nalLengthSize; ++i)
+            length = length << 8 | packet->data[at + size_t(i)];
+        at += size_t(nalLengthSize);
+        if (length > size - at)
+            return true; // not length-prefixed as said: left as it is
+        Nal unit(packet->data + at, packet->data + at + length);
+        at += length;
+        for (const auto &[from, to] : replacements)
+            if (unit == from) {
+                unit = to;
+                replaced = true;
+                break;
+            }
+        for (int i = nalLengthSize - 1; i >= 0; --i)
+            out.push_back(uint8_t(unit.size() >> (8 * i)));
+        out.insert(out.end(), unit.begin(), unit.end());
+    }
+    if (!replaced || at != size)
+        return true;
+    AVPacket *rewritten = av_packet_alloc();
+    if (!rewritten || av_new_packet(rewritten, int(out.size())) < 0 || av_packet_copy_props(rewritten, packet) < 0) {
+        av_packet_free(&rewritten);
+        return false;
+    }
+    std::memcpy(rewritten->data, out.data(), out.size());
+    av_packet_unref(packet);
+    av_packet_move_ref(packet, rewritten);
+    av_packet_free(&rewritten);
+    return true;
 }
 
 bool AvcConfiguration::toLengthPrefixed(AVPacket *packet, int nalLengthSize)

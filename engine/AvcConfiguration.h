@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -37,6 +38,24 @@ public:
     // The id of a sequence or picture parameter set NAL (-1 when unreadable).
     static int sequenceSetId(const Nal &sps);
     static int pictureSetId(const Nal &pps);
+    // What a sequence parameter set says of the pictures a decoder makes of it.
+    struct Coding
+    {
+        int profile = 0;        // profile_idc
+        int chroma = 1;         // chroma_format_idc: 0 monochrome, 1 4:2:0, 2 4:2:2, 3 4:4:4
+        int lumaDepth = 8;      // bits
+        int chromaDepth = 8;
+        bool framesOnly = true; // no field pictures and no frame/field adaptive macroblocks
+        bool adaptiveFields = false; // frame/field adaptive macroblocks (MBAFF)
+        // The pictures a decoder must hold back to show them in order, and the pictures it keeps, as the
+        // video usability information says (-1: it does not say); where the first is written, in bits
+        // of the payload.
+        int reorder = -1;
+        int decodeBuffering = -1;
+        int reorderAt = -1;
+    };
+    // Reads `sps`; false when unreadable.
+    static bool readCoding(const Nal &sps, Coding &coding);
     // Whether a sequence parameter set codes frames only (no fields, no frame/field adaptive coding);
     // false when unreadable.
     static bool framesOnly(const Nal &sps);
@@ -52,6 +71,7 @@ public:
         int maxRefFrames = 0;     // max_num_ref_frames
         bool gapsAllowed = false; // gaps_in_frame_num_value_allowed_flag
         bool framesOnly = false;  // frame_mbs_only_flag
+        Coding coding;            // the rest of what it says of the pictures
     };
     // What a slice header's syntax depends on, of a picture parameter set.
     struct PictureFields
@@ -71,6 +91,12 @@ public:
     static bool readSequenceSet(const Nal &sps, SequenceFields &fields);
     static bool readPictureSet(const Nal &pps, PictureFields &fields);
 
+    // `sps` saying that a decoder holds back `reorder` pictures to show them in order (and keeps at least
+    // as many); empty when it says nothing of reordering, or is unreadable.
+    static Nal withReorder(const Nal &sps, int reorder);
+    // Why one decoder could not play from pictures of the `source` set into those of the `seam` set
+    // (another chroma format or bit depth, interlaced against progressive coding); nullptr when it can.
+    static const char *mismatch(const Nal &source, const Nal &seam);
     // The ids used by any sequence or picture set: a free one is safe for a new pair.
     std::vector<bool> usedIds() const;
 
@@ -79,6 +105,9 @@ public:
     // Whether a length-prefixed packet holds a picture no other refers to (its slices' nal_ref_idc is
     // 0) and no parameter set: a decoder may pass it by where its picture is not wanted.
     static bool disposable(const uint8_t *data, size_t size, int nalLengthSize);
+    // Replaces, in a length-prefixed packet, each NAL unit equal to a pair's first with its second. False
+    // when out of memory.
+    static bool replaceUnits(AVPacket *packet, int nalLengthSize, const std::vector<std::pair<Nal, Nal>> &replacements);
     // Turns a packet of start-code data into length-prefixed NAL units (`nalLengthSize` bytes each): in
     // place where every start code is as long as a length (as an encoder writes most pictures), else into
     // a new buffer; a packet that does not begin with a start code is left as it is. False when out of

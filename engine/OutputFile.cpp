@@ -321,6 +321,15 @@ void OutputFile::keepSampleEntry(const AVStream *from, AVStream *to) const
     const bool hevc = tag == MKTAG('h', 'v', 'c', '1') || tag == MKTAG('h', 'e', 'v', '1');
     if ((in->codec_id == AV_CODEC_ID_H264 && h264) || (in->codec_id == AV_CODEC_ID_HEVC && hevc))
         to->codecpar->codec_tag = tag;
+    // A stream with an avcC record is no AVC-Intra, whatever its format; but mov names every 10-bit
+    // H.264 stream of AVC-Intra's sizes and rates (4:2:2 1080p or 720p at 25 fps...) so, whatever tag
+    // it is given, and leaves its parameter sets out. The pixel format, which only that choice reads
+    // (the stream's packets are what they are), is left unsaid.
+    const bool avcC = in->extradata_size > 0 && in->extradata[0] == 1;
+    if (in->codec_id == AV_CODEC_ID_H264 && (h264 || avcC)) {
+        to->codecpar->codec_tag = h264 ? tag : MKTAG('a', 'v', 'c', '1');
+        to->codecpar->format = AV_PIX_FMT_NONE;
+    }
 }
 
 void OutputFile::carryTimecode(const AVFormatContext *source, const AVStream *from, AVStream *to,

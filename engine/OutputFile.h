@@ -43,7 +43,8 @@ public:
     int addCopiedStream(const AVStream *input, AVStream *&stream);
     // Keeps `from`'s sample entry (hvc1 or hev1, avc1 or avc3) for `to` of the same codec in the mov
     // family, whose muxer would otherwise write its own default (hev1 for HEVC, which some players
-    // refuse). Before writeHeader().
+    // refuse); an H.264 stream with an avcC record gets avc1 (never an AVC-Intra entry, which would
+    // leave its parameter sets out: `to`'s pixel format is left unsaid). Before writeHeader().
     void keepSampleEntry(const AVStream *from, AVStream *to) const;
     // Keeps the timecode of the source's video `from` (the stream's, else the file's) for `to`, moved on
     // to the first picture at or after `since` (microseconds after `from`'s first picture), so that the

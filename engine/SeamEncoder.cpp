@@ -181,6 +181,7 @@ void SeamEncoder::decodeLoop()
     FramePtr frame = makeFrame();
     bool first = true;
     int64_t lastKept = AV_NOPTS_VALUE;
+    int topFieldFirst = m_part.topFieldFirst;
     while (true) {
         PacketPtr packet;
         {
@@ -228,6 +229,13 @@ void SeamEncoder::decodeLoop()
             }
             av_frame_move_ref(kept.get(), frame.get());
             kept->pts = ts;
+            if (m_part.interlaced) {
+                // A picture whose decoding did not give its field order keeps the one before it.
+                if (kept->interlaced_frame)
+                    topFieldFirst = kept->top_field_first;
+                kept->interlaced_frame = 1;
+                kept->top_field_first = topFieldFirst;
+            }
             // The tail starts with a picture of its own, decodable without the head.
             kept->pict_type = first && m_part.startsWithKey ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
             first = false;
@@ -284,7 +292,11 @@ void SeamEncoder::encodeLoop()
                 origin = frame->pts;
             frame->pts = av_rescale_q(frame->pts - origin, m_part.timeBase, own);
         }
-        int r = packet ? m_encoder.send(frame.get()) : MEDIA_ERR_NO_MEMORY;
+        int r = packet ? MEDIA_OK : MEDIA_ERR_NO_MEMORY;
+        if (frame && r >= 0)
+            r = checkPicture(frame.get());
+        if (r >= 0)
+            r = m_encoder.send(frame.get());
         frame.reset();
         std::deque<PacketPtr> out;
         while (r >= 0) {
@@ -321,6 +333,18 @@ void SeamEncoder::encodeLoop()
         if (r < 0 || end)
             return;
     }
+}
+
+int SeamEncoder::checkPicture(const AVFrame *frame) const
+{
+    const AVCodecContext *c = m_encoder.context();
+    if (frame->format == c->pix_fmt && frame->width == c->width && frame->height == c->height)
+        return MEDIA_OK;
+    const char *format = av_get_pix_fmt_name(AVPixelFormat(frame->format));
+    const char *wanted = av_get_pix_fmt_name(c->pix_fmt);
+    engineLog("a seam's picture (%dx%d %s) is not what its encoder takes (%dx%d %s)", frame->width,
+              frame->height, format ? format : "?", c->width, c->height, wanted ? wanted : "?");
+    return MEDIA_ERR_ENCODER;
 }
 
 PacketPtr SeamEncoder::reshape(AVPacket *packet) const

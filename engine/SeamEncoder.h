@@ -39,6 +39,11 @@ public:
         bool startsWithKey = false;
         // H.264: packets of pictures that are not kept and that nothing refers to are not decoded.
         bool passesDisposable = false;
+        // Interlaced: every picture is encoded interlaced, with the field order its decoding gave it; one
+        // that gave none (a frame picture of a field-coded stream) keeps the order of the one before
+        // (`topFieldFirst` before the first).
+        bool interlaced = false;
+        bool topFieldFirst = true;
         // The pictures' and the packets' time base (the stream's), where the encoder counts in another
         // (MPEG-2 counts in pictures); {0, 1}: the encoder's own.
         AVRational timeBase{0, 1};
@@ -93,6 +98,9 @@ private:
     // On the caller's thread: the same, waking at times to look at the stop flag, which nobody signals;
     // a stop becomes the part's failure, which ends the threads' work.
     template <typename Ready> void waitOnCaller(std::unique_lock<std::mutex> &lock, Ready ready);
+    // Whether a decoded picture is what the encoder was opened for (its pixel format, so its chroma
+    // and bit depth, and its size): the seam never converts it. MEDIA_OK or MEDIA_ERR_ENCODER.
+    int checkPicture(const AVFrame *frame) const;
     // Moves `packet` into a new packet with lengths in place of start codes.
     PacketPtr reshape(AVPacket *packet) const;
     int write(const WriteFunction &write, bool wait);

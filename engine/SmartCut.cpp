@@ -192,12 +192,26 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
     const char *noEncoder = m_hevc   ? "libx265 does not open with the source's settings"
                             : m_mpeg ? "FFmpeg's encoder does not open with the source's settings"
                                      : "libx264 does not open with the source's settings";
+    // An intra profile's stream is all key frames, so it needs no seam; a seam would have to be too.
+    if ((m_headNeeded || m_tail) && avc && (m_input.stream(m_stream)->codecpar->profile & FF_PROFILE_H264_INTRA))
+        return refuse("an intra profile's seams");
     if ((m_headNeeded || m_tail) && openEncoder(m_opened, m_sets) < 0)
         return refuse(noEncoder);
     if (m_deferred)
         m_opened = Encoder(); // begin() opens another: a job may plan many cuts before it runs them
     if (avc) {
-        configuration.addFromAnnexB(m_sets.data(), m_sets.size());
+        // One decoder plays through copied pictures and seams: the seams' sets must code pictures as the
+        // source's do (chroma, depth, interlacing).
+        AvcConfiguration seams;
+        seams.addFromAnnexB(m_sets.data(), m_sets.size());
+        for (const AvcConfiguration::Nal &seam : seams.sequenceSets())
+            for (const AvcConfiguration::Nal &sps : configuration.sequenceSets())
+                if (const char *why = AvcConfiguration::mismatch(sps, seam))
+                    return refuse(why);
+        std::vector<uint8_t> carried;
+        if (!matchReorder(configuration, seams, carried))
+            return refuse("the seams' parameter sets cannot say the source's reordering");
+        configuration.addFromAnnexB(carried.data(), carried.size());
         m_configuration = configuration;
     }
     // A cut with a tail only opens its decoder later: whether it opens is known now, before anything
@@ -251,14 +265,19 @@ bool SmartCut::checkStream()
         m_nalLength = configuration.nalLengthSize();
         if (m_nalLength != 4)
             return refuse("unusual NAL length size");
-        for (const AvcConfiguration::Nal &sps : configuration.sequenceSets())
-            if (!AvcConfiguration::framesOnly(sps))
-                return refuse("interlaced or unreadable sequence parameter set");
-        if (!x264Profile(p->profile) || (p->profile & FF_PROFILE_H264_INTRA))
+        m_interlaced = false;
+        for (const AvcConfiguration::Nal &sps : configuration.sequenceSets()) {
+            AvcConfiguration::Coding coding;
+            if (!AvcConfiguration::readCoding(sps, coding))
+                return refuse("unreadable sequence parameter set");
+            m_interlaced |= !coding.framesOnly;
+        }
+        // An intra profile's pictures are all key frames: its cuts need no seam (see plan()).
+        if (!x264Profile(p->profile & ~FF_PROFILE_H264_INTRA))
             return refuse("a profile libx264 does not write");
     }
-    if (p->field_order != AV_FIELD_UNKNOWN && p->field_order != AV_FIELD_PROGRESSIVE)
-        return refuse("interlaced");
+    if (m_hevc && p->field_order != AV_FIELD_UNKNOWN && p->field_order != AV_FIELD_PROGRESSIVE)
+        return refuse("interlaced HEVC");
     const char *name = m_hevc ? "libx265" : "libx264";
     const AVCodec *encoder = Encoder::find(name);
     if (!encoder || std::strcmp(encoder->name, name) != 0)
@@ -313,6 +332,43 @@ bool SmartCut::holdsIdr(const AVPacket *packet) const
     const size_t size = size_t(packet->size);
     return m_hevc ? HevcConfiguration::holdsIdr(packet->data, size, m_nalLength)
                   : AvcConfiguration::holdsIdr(packet->data, size, m_nalLength);
+}
+
+bool SmartCut::matchReorder(const AvcConfiguration &source, const AvcConfiguration &seams,
+                            std::vector<uint8_t> &sets)
+{
+    // A decoder holds back as many pictures as the sequence set says (FFmpeg's raises its count only at
+    // a key frame, and then drops the pictures of an interlaced stream that it had thought were shown
+    // already): the seams, coded in order, say the source's count, so that one decoder plays through.
+    int reorder = m_input.stream(m_stream)->codecpar->video_delay;
+    for (const AvcConfiguration::Nal &sps : source.sequenceSets()) {
+        AvcConfiguration::Coding coding;
+        if (AvcConfiguration::readCoding(sps, coding))
+            reorder = std::max(reorder, coding.reorder);
+    }
+    m_reorderedSets.clear();
+    sets.clear();
+    auto add = [&sets](const AvcConfiguration::Nal &nal) {
+        sets.insert(sets.end(), {0, 0, 0, 1});
+        sets.insert(sets.end(), nal.begin(), nal.end());
+    };
+    for (const AvcConfiguration::Nal &sps : seams.sequenceSets()) {
+        AvcConfiguration::Coding coding;
+        if (!AvcConfiguration::readCoding(sps, coding))
+            return false;
+        if (coding.reorder >= reorder) {
+            add(sps);
+            continue;
+        }
+        AvcConfiguration::Nal said = AvcConfiguration::withReorder(sps, reorder);
+        if (said.empty())
+            return false;
+        add(said);
+        m_reorderedSets.emplace_back(sps, std::move(said));
+    }
+    for (const AvcConfiguration::Nal &pps : seams.pictureSets())
+        add(pps);
+    return true;
 }
 
 void SmartCut::matchSource(AVCodecContext *c) const
@@ -704,6 +760,12 @@ int SmartCut::openEncoder(Encoder &encoder, std::vector<uint8_t> &sets)
         return r;
     AVCodecContext *c = encoder.context();
     matchSource(c);
+    // Interlaced pictures are coded so again (libx264 codes frame/field adaptive macroblocks), each with
+    // the field order its decoded picture has, so that seams and copied pictures are one interlaced stream.
+    if (m_interlaced) {
+        c->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+        c->field_order = p->field_order;
+    }
     c->profile = p->profile;
     c->level = p->level;
     AVDictionary *options = nullptr;
@@ -739,6 +801,10 @@ int SmartCut::openEncoder(Encoder &encoder, std::vector<uint8_t> &sets)
     // libx264 counts quantisers 6 further per bit above 8.
     if (m_bitRate > 0)
         params += ":qpmax=" + std::to_string(kSeamCoarsestQuantiser + 6 * extraBits);
+    // The source's profile itself, not the least one the fastest preset's tools need (a decoder or a
+    // probe that reads the first sequence set of a cut, the seam's, reports it).
+    if ((p->profile & ~(FF_PROFILE_H264_CONSTRAINED | FF_PROFILE_H264_INTRA)) == FF_PROFILE_H264_HIGH)
+        params += ":8x8dct=1";
     av_dict_set(&options, "x264-params", params.c_str(), 0);
     r = encoder.open(true, options);
     av_dict_free(&options);
@@ -1076,6 +1142,9 @@ int SmartCut::startPart(bool head)
     };
     part.startsWithKey = !head;
     part.passesDisposable = !m_hevc && !m_mpeg;
+    part.interlaced = m_interlaced;
+    const AVFieldOrder order = m_input.stream(m_stream)->codecpar->field_order;
+    part.topFieldFirst = !(order == AV_FIELD_BB || order == AV_FIELD_BT);
     part.timeBase = m_input.stream(m_stream)->time_base;
     m_seams = std::make_unique<SeamEncoder>(std::move(decoder), m_nalLength, std::move(part), m_stop);
     return MEDIA_OK;
@@ -1135,6 +1204,8 @@ int SmartCut::feed(const AVPacket *packet)
 
 int SmartCut::writeSeam(AVPacket *packet)
 {
+    if (!m_reorderedSets.empty() && !AvcConfiguration::replaceUnits(packet, m_nalLength, m_reorderedSets))
+        return MEDIA_ERR_NO_MEMORY;
     // Decode times run the copied key frame's distance behind, so they stay below the copy's, and after
     // a copied run of the tail's packets.
     packet->dts = packet->pts - m_delay;

@@ -61,9 +61,10 @@ public:
     }
 
     // Whether the range [cutStart, cutEnd) of the video (file time, microseconds; cutEnd 0 = to the end)
-    // can be cut smartly: a progressive H.264 or HEVC stream with its parameter sets out of band, key
-    // frames that are IDR pictures (with no pictures shown before them) where the copy starts and stops,
-    // and seam encoders that open with the source's profile, level, size, pixel format and colour. A range
+    // can be cut smartly: an H.264 (progressive or interlaced) or progressive HEVC stream with its
+    // parameter sets out of band, key frames that are IDR pictures (with no pictures shown before them)
+    // where the copy starts and stops, and seam encoders that open with the source's profile, level, size,
+    // pixel format (chroma and bit depth), interlacing and colour. A range
     // with no key frame inside is encoded whole by the matched encoder (so pieces of one source stay joinable
     // by copy). Reads the input (seek again afterwards). A refusal is logged with its reason.
     bool plan(int64_t cutStart, int64_t cutEnd);
@@ -131,6 +132,10 @@ private:
     bool refuse(const char *reason) const;
     // Reads on to the next packet of the video stream (moved to the end of `keep`, if given); false at
     // the end or on an error.
+    // The seams' parameter sets (`sets`, start codes) as the output carries them: their sequence sets
+    // saying the reordering the source's say. Notes the rewritten ones for the seams' packets; false
+    // when one cannot be rewritten.
+    bool matchReorder(const AvcConfiguration &source, const AvcConfiguration &seams, std::vector<uint8_t> &sets);
     // A seam encoder's picture, colour and timing as the source's, with no reordering.
     void matchSource(AVCodecContext *c) const;
     // Sets a seam encoder's rate control; true where it codes at the seams' constant quality (under the
@@ -208,6 +213,7 @@ private:
     int m_nalLength = 4;
     AvcConfiguration m_configuration; // the source's parameter sets and the seams'
     bool m_hevc = false;
+    bool m_interlaced = false; // H.264 coded in fields or frame/field adaptive macroblocks
     HevcConfiguration m_hevcConfiguration;  // HEVC: the source's parameter sets
     bool m_mpeg = false;                    // MPEG-2 or MPEG-4 Part 2 video
     bool m_mpeg4 = false;                   // MPEG-4 Part 2
@@ -243,6 +249,8 @@ private:
     bool m_rateIsCap = false;             // m_bitRate caps a constant quality
     int m_setId = 1;                      // of the seams' parameter sets
     std::vector<uint8_t> m_sets;          // the seams' parameter sets (start codes)
+    // The seams' sequence sets as their encoder writes them, and as the output carries them.
+    std::vector<std::pair<AvcConfiguration::Nal, AvcConfiguration::Nal>> m_reorderedSets;
     Encoder m_opened;                     // opened by plan(), for the first part encoded
     std::vector<PacketPtr> m_prefeed;     // the head's packets read by the plan's scan
     std::vector<int64_t> m_prefed;        // the timestamps of those handed to the head's decoder

@@ -213,7 +213,6 @@ TEST(SmartCut, ReencodesTheWholeRangeWhereASmartCutIsNotSure)
         const char *reason;
     };
     const Case cases[] = {
-        {"interlaced", Gop::Interlaced, "interlaced.mkv", "mkv", "interlaced"},
         {"container without room for the parameter sets", Gop::Closed, "longgop.mp4", "ts", "cannot carry"},
     };
     for (const Case &c : cases) {

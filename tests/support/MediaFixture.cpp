@@ -304,7 +304,7 @@ private:
             enc->max_b_frames = s.bFrames;
         if (s.interlaced) {
             enc->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
-            enc->field_order = AV_FIELD_TT;
+            enc->field_order = s.bottomFieldFirst ? AV_FIELD_BB : AV_FIELD_TT;
         }
         if (s.slowFromFrame >= 0 && s.slowFactor < 1)
             return fail("invalid slow-down");
@@ -559,11 +559,11 @@ private:
     }
 
     // Two fields of one picture half a picture apart: the bar in the lower half moves between them.
-    static void weaveFieldMotion(Image &picture, int index)
+    static void weaveFieldMotion(Image &picture, int index, bool bottomFirst)
     {
         const int y0 = picture.height / 2, barWidth = 8;
         for (int y = y0; y < picture.height; ++y) {
-            const int field = y % 2; // top field first: even rows are the earlier moment
+            const int field = (y + bottomFirst) % 2; // the first field's rows are the earlier moment
             const int x = (16 * index + 8 * field) % std::max(1, picture.width - barWidth);
             picture.fill(x, y, barWidth, 1, Rgb{255, 255, 255});
         }
@@ -575,7 +575,7 @@ private:
         Image &picture = track.picture;
         drawFixtureFrame(picture, index, m_spec.background.value_or(kNeutralGrey), m_spec.stamp, m_spec.marker);
         if (m_spec.interlaced && m_spec.fieldMotion)
-            weaveFieldMotion(picture, index);
+            weaveFieldMotion(picture, index, m_spec.bottomFieldFirst);
         if (m_spec.noiseFromFrame >= 0 && index >= m_spec.noiseFromFrame) {
             uint32_t seed = 2654435761u * uint32_t(index + 1);
             const size_t half = size_t(picture.height / 2) * picture.width * 3;
@@ -599,7 +599,7 @@ private:
         frame->pict_type = AV_PICTURE_TYPE_NONE;
         if (m_spec.interlaced) {
             frame->interlaced_frame = 1;
-            frame->top_field_first = 1;
+            frame->top_field_first = !m_spec.bottomFieldFirst;
         }
         return encode(track, frame);
     }
@@ -844,7 +844,7 @@ std::string describe(const Spec &spec)
         out << '{' << a.sampleRate << ',' << a.channels << ',' << a.toneHz << ',' << a.amplitude << ',' << a.title
             << ',' << a.language << ',' << a.codec << ',' << a.duration << ',' << a.bitRate << ',' << a.clickEvery << '}';
     out << ';' << spec.displayRotation << ';' << spec.gopSize << ';' << spec.bFrames << ';' << spec.openGop << ';' << spec.cavlc << ';'
-        << spec.interlaced << ';' << spec.fieldMotion << ';' << spec.slowFromFrame << ';' << spec.slowFactor << ';'
+        << spec.interlaced << ';' << spec.bottomFieldFirst << ';' << spec.fieldMotion << ';' << spec.slowFromFrame << ';' << spec.slowFactor << ';'
         << spec.slowForFrames << ';' << spec.videoBitrate << ';';
     if (spec.background)
         out << int(spec.background->r) << ',' << int(spec.background->g) << ',' << int(spec.background->b);

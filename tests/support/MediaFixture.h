@@ -59,6 +59,7 @@ struct Spec
     bool openGop = false;    // H.264, HEVC: key frames after the first are recovery points, not IDR pictures
     bool cavlc = false;      // libx264: CAVLC in place of CABAC (cabac=0, as Baseline and fast presets write)
     bool interlaced = false; // H.264, MPEG-2: coded as interlaced (top field first)
+    bool bottomFieldFirst = false; // interlaced with the bottom field first (as DV and some cameras)
     // Interlaced: a white bar in the lower half moves 8 pixels a field, so each picture weaves two
     // moments (as a camera's fields do) and combs where it is shown whole.
     bool fieldMotion = false;

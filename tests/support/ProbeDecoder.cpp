@@ -353,6 +353,19 @@ std::vector<int> decodeAllFrameIndices(const std::string &path)
     return indices;
 }
 
+std::string pictureFields(const std::string &path)
+{
+    std::string fields;
+    Input in;
+    if (!in.open(path, AVMEDIA_TYPE_VIDEO, 0))
+        return fields;
+    in.decode([&](AVFrame *frame, double) {
+        fields += !frame->interlaced_frame ? 'p' : frame->top_field_first ? 't' : 'b';
+        return true;
+    });
+    return fields;
+}
+
 int countVideoFrames(const std::string &path)
 {
     Input in;

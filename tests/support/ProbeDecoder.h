@@ -37,6 +37,10 @@ double packetBitRate(const std::string &path, const std::string &type, int ordin
 // empty when the file cannot be read.
 std::vector<int> decodeAllFrameIndices(const std::string &path);
 
+// One letter per decoded picture of the first video stream, in display order: 't' interlaced with the
+// top field first, 'b' with the bottom field first, 'p' progressive. Empty when it cannot be decoded.
+std::string pictureFields(const std::string &path);
+
 // Frames the video stream decodes to; -1 when the file cannot be read or has no video.
 int countVideoFrames(const std::string &path);
 
