@@ -28,6 +28,10 @@
 //   avi-removal-copy  13.2 s removed from a 5-minute older AVI (MPEG-4 Part 2 720 x 400 tagged XVID,
 //                  B-frames, key frames 10 s apart, MP3), joined with codec "copy" into an .avi; its seams
 //                  are encoded by FFmpeg's MPEG-4 encoder
+//   ts-cut-copy, ts-removal-copy   a 60 s mid-GOP cut of, and 13 s removed from, 3 minutes of a 1080i50
+//                  H.264 broadcast `.ts` (MBAFF, top field first, parameter sets in band, closed GOPs of
+//                  a second with B-frames, AC-3), into a `.ts`, no codec set
+//   ts-progressive-cut-copy, ts-progressive-removal-copy   the same jobs on the progressive 1080p50 kind
 //
 // Ours of the split and the batch is the `cutter_chains` program beside this one: it runs the chains the
 // splitter and the batch cutter run, so the figures include their pieces run side by side.

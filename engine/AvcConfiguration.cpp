@@ -125,48 +125,12 @@ bool readSequenceSet(const AvcConfiguration::Nal &sps, int &id, bool &framesOnly
     return r.ok() && id >= 0 && id < kMaxIds;
 }
 
-// Calls `take` with each NAL unit of start-code data.
-template <class Take> void forEachAnnexBNal(const uint8_t *data, size_t size, Take take)
-{
-    size_t i = 0, start = SIZE_MAX;
-    auto emit = [&](size_t end) {
-        while (end > start && data[end - 1] == 0) // the zero byte of a four-byte start code
-            --end;
-        if (start != SIZE_MAX && end > start)
-            take(data + start, end - start);
-    };
-    while (i + 3 <= size) {
-        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
-            emit(i);
-            i += 3;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    if (start != SIZE_MAX) {
-        size_t end = size;
-        if (end > start)
-            take(data + start, end - start);
-    }
-}
-
-// Calls `visit` with the header byte of each NAL unit of length-prefixed data while it answers true.
-// Whether every unit was visited and their lengths fill the data exactly.
+// Calls `visit` with the header byte of each NAL unit of a packet while it answers true. Whether every
+// unit was visited (and lengths fill the data exactly).
 template <class Visit>
 bool forEachLengthPrefixedNal(const uint8_t *data, size_t size, int nalLengthSize, Visit visit)
 {
-    size_t at = 0;
-    while (at + nalLengthSize < size) {
-        size_t length = 0;
-        for (int i = 0; i < nalLengthSize; ++i)
-            length = length << 8 | data[at + i];
-        at += nalLengthSize;
-        if (length == 0 || at + length > size || !visit(data[at]))
-            return false;
-        at += length;
-    }
-    return at == size;
+    return NalFraming::forEach(data, size, nalLengthSize, [&](uint8_t *nal, size_t) { return visit(*nal); });
 }
 
 } // namespace
@@ -201,15 +165,62 @@ bool AvcConfiguration::parse(const uint8_t *data, size_t size)
     return m_nalLengthSize != 3;
 }
 
+bool AvcConfiguration::parseAnnexB(const uint8_t *data, size_t size)
+{
+    m_sps.clear();
+    m_pps.clear();
+    m_rest.clear();
+    m_nalLengthSize = 4;
+    if (data && size > 0)
+        addFromAnnexB(data, size);
+    if (m_sps.empty() || m_sps.front().size() < 4)
+        return false;
+    m_header[0] = 1;
+    for (int i = 1; i < 4; ++i)
+        m_header[i] = m_sps.front()[size_t(i)]; // profile, constraints, level
+    return true;
+}
+
+std::vector<uint8_t> AvcConfiguration::annexB() const
+{
+    std::vector<uint8_t> out;
+    for (const std::vector<Nal> *sets : {&m_sps, &m_pps})
+        for (const Nal &nal : *sets)
+            NalFraming::appendAnnexB(out, nal.data(), nal.size());
+    return out;
+}
+
+void AvcConfiguration::addFromPacket(const uint8_t *data, size_t size, int nalLengthSize)
+{
+    NalFraming::forEach(data, size, nalLengthSize, [this](uint8_t *nal, size_t length) {
+        const int type = nal[0] & 0x1f;
+        std::vector<Nal> *into = type == kNalSps ? &m_sps : type == kNalPps ? &m_pps : nullptr;
+        Nal set(nal, nal + length);
+        if (into && std::find(into->begin(), into->end(), set) == into->end())
+            into->push_back(std::move(set));
+        return true;
+    });
+}
+
+bool AvcConfiguration::holdsSequenceSet(const uint8_t *data, size_t size, int nalLengthSize)
+{
+    bool found = false;
+    forEachLengthPrefixedNal(data, size, nalLengthSize, [&](uint8_t header) {
+        found = (header & 0x1f) == kNalSps;
+        return !found;
+    });
+    return found;
+}
+
 bool AvcConfiguration::parse(const AVCodecParameters *parameters)
 {
     return parameters->codec_id == AV_CODEC_ID_H264 && parameters->extradata_size > 0 &&
            parse(parameters->extradata, size_t(parameters->extradata_size));
 }
 
-int AvcConfiguration::store(AVCodecParameters *parameters) const
+int AvcConfiguration::store(AVCodecParameters *parameters, bool startCodes) const
 {
-    std::vector<uint8_t> record = write();
+    std::vector<uint8_t> record = startCodes ? annexB() : write();
     auto *data = static_cast<uint8_t *>(av_mallocz(record.size() + AV_INPUT_BUFFER_PADDING_SIZE));
     if (!data)
         return MEDIA_ERR_NO_MEMORY;
@@ -262,12 +273,13 @@ std::vector<uint8_t> AvcConfiguration::write() const
 
 void AvcConfiguration::addFromAnnexB(const uint8_t *data, size_t size)
 {
-    forEachAnnexBNal(data, size, [this](const uint8_t *nal, size_t length) {
+    NalFraming::forEach(data, size, 0, [this](uint8_t *nal, size_t length) {
         int type = nal[0] & 0x1f;
         if (type == kNalSps)
             m_sps.emplace_back(nal, nal + length);
         else if (type == kNalPps)
             m_pps.emplace_back(nal, nal + length);
+        return true;
     });
 }
 
@@ -337,12 +349,13 @@ bool AvcConfiguration::toLengthPrefixed(AVPacket *packet, int nalLengthSize)
 {
     const uint8_t *data = packet->data;
     const size_t size = size_t(packet->size);
-    if (!(size >= 3 && data[0] == 0 && data[1] == 0 &&
-          (data[2] == 1 || (size >= 4 && data[2] == 0 && data[3] == 1))))
+    if (!NalFraming::startsWithStartCode(data, size))
         return true;
     std::vector<std::pair<size_t, size_t>> nals; // offset, length
-    forEachAnnexBNal(data, size,
-                     [&](const uint8_t *nal, size_t length) { nals.emplace_back(nal - data, length); });
+    NalFraming::forEach(data, size, 0, [&](uint8_t *nal, size_t length) {
+        nals.emplace_back(size_t(nal - data), length);
+        return true;
+    });
     size_t total = 0, end = 0;
     bool inPlace = true;
     for (auto [offset, length] : nals) {
