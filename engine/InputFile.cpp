@@ -559,6 +559,9 @@ bool InputFile::landedOnKeyFrameBefore(int64_t us)
 {
     // A transport or program stream's seek lands on any picture, not on a key frame: the pictures up to
     // the next key frame cannot be decoded without what came before, so they are passed by.
+    // (H.264 and HEVC only, where it was measured: MPEG-2 and MPEG-4 seams plan from the landing as before.)
+    const AVCodecID codec = m_context->streams[m_videoStream]->codecpar->codec_id;
+    const bool passBy = codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC;
     bool passed = false;
     for (int guard = 0; guard < kKeyReach; ++guard) {
         PacketPtr packet = makePacket();
@@ -566,6 +569,8 @@ bool InputFile::landedOnKeyFrameBefore(int64_t us)
             return !passed; // nothing better to find by stepping back, unless pictures were passed by
         const AVPacket *p = packet.get();
         if (p->stream_index == m_videoStream && !(p->flags & AV_PKT_FLAG_KEY)) {
+            if (!passBy)
+                return false;
             passed = true;
             continue;
         }
