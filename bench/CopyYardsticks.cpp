@@ -260,6 +260,35 @@ std::string openGopHevcSource(const std::string &cache)
                : std::string();
 }
 
+// 3 minutes of a broadcast as a transport stream carries it: 1080 lines of H.264 with the parameter sets in
+// band, closed GOPs of 25 pictures (a second) with two B-frames, 8 Mbit/s, AC-3 sound. Interlaced: 1080i50,
+// frame/field adaptive (MBAFF), top field first; else 1080p50.
+std::string broadcastSource(const std::string &cache, bool interlaced)
+{
+    const std::string path =
+        cache + (interlaced ? "/broadcast-h264-1080i50-180s.ts" : "/broadcast-h264-1080p50-180s.ts");
+    if (std::filesystem::exists(path))
+        return path;
+    printf("making %s (once)\n", path.c_str());
+    fflush(stdout);
+    const std::string part = path + ".making.ts";
+    std::vector<std::string> command = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                        std::string("testsrc2=size=1920x1080:rate=") + (interlaced ? "25" : "50"),
+                                        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "180",
+                                        "-c:v", "libx264", "-preset", "faster", "-b:v", "8M", "-maxrate", "10M",
+                                        "-bufsize", "5M", "-g", interlaced ? "25" : "50", "-bf", "2",
+                                        "-pix_fmt", "yuv420p"};
+    if (interlaced)
+        command.insert(command.end(), {"-flags", "+ildct+ilme", "-x264-params", "interlaced=1:tff=1"});
+    command.insert(command.end(), {"-c:a", "ac3", "-b:a", "192k", "-ac", "2", part});
+    if (!runProcess(command).ok) {
+        fprintf(stderr, "cannot make %s\n", path.c_str());
+        return std::string();
+    }
+    std::filesystem::rename(part, path);
+    return path;
+}
+
 // Ranges (seconds) and the key-frame intervals around their edges, for the joins' floors.
 struct Range
 {
@@ -312,7 +341,8 @@ std::vector<std::string> copyYardstickCases()
 {
     return {"cut-copy",         "split-copy",         "batch-copy",           "removal-copy",
             "merge-copy",       "hevc-cut-copy",      "vob-removal-copy",     "phone-removal-copy",
-            "hevc-open-removal-copy", "hevc-open-cut-copy", "avi-removal-copy", "mov422-removal-copy"};
+            "hevc-open-removal-copy", "hevc-open-cut-copy", "avi-removal-copy", "mov422-removal-copy",
+            "ts-cut-copy", "ts-removal-copy", "ts-progressive-cut-copy", "ts-progressive-removal-copy"};
 }
 
 int runCopyYardstick(const std::string &name, int runs, const std::string &self, const std::string &cache,
@@ -418,6 +448,22 @@ int runCopyYardstick(const std::string &name, int runs, const std::string &self,
         const std::vector<Range> ranges = {{0, 25.5}, {38.5, total}};
         ours = {self, "--ours-join-ranges", out + "/ours.mov", source, "0", "25.50", "38.50", "0"};
         theirs = {"sh", "-c", floorScript(source, ranges, 1.001, total, "libx264", out, "mov")};
+        floor = "ffmpeg copy + seams";
+    } else if (name.rfind("ts-", 0) == 0) {
+        const bool interlaced = name.find("progressive") == std::string::npos;
+        const std::string source = broadcastSource(cache, interlaced);
+        if (source.empty())
+            return 1;
+        const double total = double(duration(source)) / 1e6;
+        // Key frames a second apart; both cuts fall mid-GOP.
+        const std::vector<Range> ranges = name.find("removal") != std::string::npos
+                                              ? std::vector<Range>{{0, 75.32}, {88.32, total}}
+                                              : std::vector<Range>{{60.32, 120.32}};
+        if (ranges.size() == 2)
+            ours = {self, "--ours-join-ranges", out + "/ours.ts", source, "0", "75.32", "88.32", "0"};
+        else
+            ours = {self, "--ours-cut", source, out + "/ours.ts", "60.32", "120.32"};
+        theirs = {"sh", "-c", floorScript(source, ranges, 1.0, total, "libx264", out, "ts")};
         floor = "ffmpeg copy + seams";
     } else if (name == "phone-removal-copy") {
         const std::string source = phoneSource(cache);

@@ -30,6 +30,10 @@
 //                  are encoded by FFmpeg's MPEG-4 encoder
 //   mov422-removal-copy  13 s removed from a minute of a camera's 1080p29.97 mov: H.264 4:2:2 10-bit
 //                  (key frames 1 s apart, B-frames), 24-bit PCM sound, a timecode track
+//   ts-cut-copy, ts-removal-copy   a 60 s mid-GOP cut of, and 13 s removed from, 3 minutes of a 1080i50
+//                  H.264 broadcast `.ts` (MBAFF, top field first, parameter sets in band, closed GOPs of
+//                  a second with B-frames, AC-3), into a `.ts`, no codec set
+//   ts-progressive-cut-copy, ts-progressive-removal-copy   the same jobs on the progressive 1080p50 kind
 //
 // Ours of the split and the batch is the `cutter_chains` program beside this one: it runs the chains the
 // splitter and the batch cutter run, so the figures include their pieces run side by side.

@@ -1,6 +1,7 @@
 #include "engine/AvcConfiguration.h"
 
 #include "engine/EngineLog.h"
+#include "engine/NalFraming.h"
 
 #include <algorithm>
 #include <cstring>
@@ -146,48 +147,12 @@ void readReorder(BitReader &r, AvcConfiguration::Coding &coding)
     }
 }
 
-// Calls `take` with each NAL unit of start-code data.
-template <class Take> void forEachAnnexBNal(const uint8_t *data, size_t size, Take take)
-{
-    size_t i = 0, start = SIZE_MAX;
-    auto emit = [&](size_t end) {
-        while (end > start && data[end - 1] == 0) // the zero byte of a four-byte start code
-            --end;
-        if (start != SIZE_MAX && end > start)
-            take(data + start, end - start);
-    };
-    while (i + 3 <= size) {
-        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
-            emit(i);
-            i += 3;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    if (start != SIZE_MAX) {
-        size_t end = size;
-        if (end > start)
-            take(data + start, end - start);
-    }
-}
-
-// Calls `visit` with the header byte of each NAL unit of length-prefixed data while it answers true.
-// Whether every unit was visited and their lengths fill the data exactly.
+// Calls `visit` with the header byte of each NAL unit of a packet while it answers true. Whether every
+// unit was visited (and lengths fill the data exactly).
 template <class Visit>
 bool forEachLengthPrefixedNal(const uint8_t *data, size_t size, int nalLengthSize, Visit visit)
 {
-    size_t at = 0;
-    while (at + nalLengthSize < size) {
-        size_t length = 0;
-        for (int i = 0; i < nalLengthSize; ++i)
-            length = length << 8 | data[at + i];
-        at += nalLengthSize;
-        if (length == 0 || at + length > size || !visit(data[at]))
-            return false;
-        at += length;
-    }
-    return at == size;
+    return NalFraming::forEach(data, size, nalLengthSize, [&](uint8_t *nal, size_t) { return visit(*nal); });
 }
 
 } // namespace
@@ -222,15 +187,62 @@ bool AvcConfiguration::parse(const uint8_t *data, size_t size)
     return m_nalLengthSize != 3;
 }
 
+bool AvcConfiguration::parseAnnexB(const uint8_t *data, size_t size)
+{
+    m_sps.clear();
+    m_pps.clear();
+    m_rest.clear();
+    m_nalLengthSize = 4;
+    if (data && size > 0)
+        addFromAnnexB(data, size);
+    if (m_sps.empty() || m_sps.front().size() < 4)
+        return false;
+    m_header[0] = 1;
+    for (int i = 1; i < 4; ++i)
+        m_header[i] = m_sps.front()[size_t(i)]; // profile, constraints, level
+    return true;
+}
+
+std::vector<uint8_t> AvcConfiguration::annexB() const
+{
+    std::vector<uint8_t> out;
+    for (const std::vector<Nal> *sets : {&m_sps, &m_pps})
+        for (const Nal &nal : *sets)
+            NalFraming::appendAnnexB(out, nal.data(), nal.size());
+    return out;
+}
+
+void AvcConfiguration::addFromPacket(const uint8_t *data, size_t size, int nalLengthSize)
+{
+    NalFraming::forEach(data, size, nalLengthSize, [this](uint8_t *nal, size_t length) {
+        const int type = nal[0] & 0x1f;
+        std::vector<Nal> *into = type == kNalSps ? &m_sps : type == kNalPps ? &m_pps : nullptr;
+        Nal set(nal, nal + length);
+        if (into && std::find(into->begin(), into->end(), set) == into->end())
+            into->push_back(std::move(set));
+        return true;
+    });
+}
+
+bool AvcConfiguration::holdsSequenceSet(const uint8_t *data, size_t size, int nalLengthSize)
+{
+    bool found = false;
+    forEachLengthPrefixedNal(data, size, nalLengthSize, [&](uint8_t header) {
+        found = (header & 0x1f) == kNalSps;
+        return !found;
+    });
+    return found;
+}
+
 bool AvcConfiguration::parse(const AVCodecParameters *parameters)
 {
     return parameters->codec_id == AV_CODEC_ID_H264 && parameters->extradata_size > 0 &&
            parse(parameters->extradata, size_t(parameters->extradata_size));
 }
 
-int AvcConfiguration::store(AVCodecParameters *parameters) const
+int AvcConfiguration::store(AVCodecParameters *parameters, bool startCodes) const
 {
-    std::vector<uint8_t> record = write();
+    std::vector<uint8_t> record = startCodes ? annexB() : write();
     auto *data = static_cast<uint8_t *>(av_mallocz(record.size() + AV_INPUT_BUFFER_PADDING_SIZE));
     if (!data)
         return MEDIA_ERR_NO_MEMORY;
@@ -283,12 +295,13 @@ std::vector<uint8_t> AvcConfiguration::write() const
 
 void AvcConfiguration::addFromAnnexB(const uint8_t *data, size_t size)
 {
-    forEachAnnexBNal(data, size, [this](const uint8_t *nal, size_t length) {
+    NalFraming::forEach(data, size, 0, [this](uint8_t *nal, size_t length) {
         int type = nal[0] & 0x1f;
         if (type == kNalSps)
             m_sps.emplace_back(nal, nal + length);
         else if (type == kNalPps)
             m_pps.emplace_back(nal, nal + length);
+        return true;
     });
 }
 
@@ -514,28 +527,26 @@ bool AvcConfiguration::replaceUnits(AVPacket *packet, int nalLengthSize, const s
 {
     std::vector<uint8_t> out;
     bool replaced = false;
-    size_t at = 0;
-    const size_t size = size_t(packet->size);
-    while (at + size_t(nalLengthSize) <= size) {
-        size_t length = 0;
-        for (int i = 0; i < nalLengthSize; ++i)
-            length = length << 8 | packet->data[at + size_t(i)];
-        at += size_t(nalLengthSize);
-        if (length > size - at)
-            return true; // not length-prefixed as said: left as it is
-        Nal unit(packet->data + at, packet->data + at + length);
-        at += length;
-        for (const auto &[from, to] : replacements)
-            if (unit == from) {
-                unit = to;
-                replaced = true;
-                break;
-            }
-        for (int i = nalLengthSize - 1; i >= 0; --i)
-            out.push_back(uint8_t(unit.size() >> (8 * i)));
-        out.insert(out.end(), unit.begin(), unit.end());
-    }
-    if (!replaced || at != size)
+    const bool walked = NalFraming::forEach(packet->data, size_t(packet->size), nalLengthSize,
+                                            [&](uint8_t *nal, size_t length) {
+                                                Nal unit(nal, nal + length);
+                                                for (const auto &[from, to] : replacements)
+                                                    if (unit == from) {
+                                                        unit = to;
+                                                        replaced = true;
+                                                        break;
+                                                    }
+                                                if (nalLengthSize == 0) {
+                                                    NalFraming::appendAnnexB(out, unit.data(), unit.size());
+                                                } else {
+                                                    for (int i = nalLengthSize - 1; i >= 0; --i)
+                                                        out.push_back(uint8_t(unit.size() >> (8 * i)));
+                                                    out.insert(out.end(), unit.begin(), unit.end());
+                                                }
+                                                return true;
+                                            });
+    // Not framed as said: left as it is.
+    if (!replaced || !walked)
         return true;
     AVPacket *rewritten = av_packet_alloc();
     if (!rewritten || av_new_packet(rewritten, int(out.size())) < 0 || av_packet_copy_props(rewritten, packet) < 0) {
@@ -553,12 +564,13 @@ bool AvcConfiguration::toLengthPrefixed(AVPacket *packet, int nalLengthSize)
 {
     const uint8_t *data = packet->data;
     const size_t size = size_t(packet->size);
-    if (!(size >= 3 && data[0] == 0 && data[1] == 0 &&
-          (data[2] == 1 || (size >= 4 && data[2] == 0 && data[3] == 1))))
+    if (!NalFraming::startsWithStartCode(data, size))
         return true;
     std::vector<std::pair<size_t, size_t>> nals; // offset, length
-    forEachAnnexBNal(data, size,
-                     [&](const uint8_t *nal, size_t length) { nals.emplace_back(nal - data, length); });
+    NalFraming::forEach(data, size, 0, [&](uint8_t *nal, size_t length) {
+        nals.emplace_back(size_t(nal - data), length);
+        return true;
+    });
     size_t total = 0, end = 0;
     bool inPlace = true;
     for (auto [offset, length] : nals) {

@@ -334,7 +334,7 @@ void ConversionPipeline::planSmartCut()
         return;
     const auto formats = ContainerTable::candidates(m_job.settings().outputPath);
     if (std::none_of(formats.begin(), formats.end(), [&](const AVOutputFormat *f) {
-            return SmartCut::fits(f, m_input.stream(m_video.input)->codecpar->codec_id);
+            return SmartCut::fits(f, m_input.stream(m_video.input)->codecpar);
         })) {
         if (ContainerTable::holdsVideo(formats.front(), !m_job.settings().asksSoundOnly()))
             engineTrace(
@@ -422,7 +422,7 @@ int ConversionPipeline::planVideo(const AVOutputFormat *format, bool strict)
         t.copy = ContainerTable::accepts(format, source);
         return t.copy ? MEDIA_OK : MEDIA_ERR_ENCODER;
     }
-    if (m_smartCut && SmartCut::fits(format, source) && orientationKept(format) &&
+    if (m_smartCut && SmartCut::fits(format, m_input.stream(t.input)->codecpar) && orientationKept(format) &&
         ContainerTable::accepts(format, source)) {
         t.copy = t.smart = true;
         return MEDIA_OK;

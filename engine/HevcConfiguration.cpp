@@ -1,5 +1,6 @@
 #include "engine/HevcConfiguration.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace engine {
@@ -20,21 +21,12 @@ int nalType(uint8_t firstHeaderByte)
     return (firstHeaderByte >> 1) & 0x3f;
 }
 
-// Hands the first header byte of each length-prefixed NAL unit of a packet to `each` until it returns
-// false; stops at a length that runs past the packet.
+// Hands the first header byte of each NAL unit of a packet to `each` until it returns false; stops at a
+// length that runs past the packet.
 template <class Byte, class Each>
 void forEachNal(Byte *data, size_t size, int nalLengthSize, Each each)
 {
-    size_t at = 0;
-    while (at + size_t(nalLengthSize) < size) {
-        size_t length = 0;
-        for (int i = 0; i < nalLengthSize; ++i)
-            length = (length << 8) | data[at + size_t(i)];
-        at += size_t(nalLengthSize);
-        if (length == 0 || at + length > size || !each(data + at))
-            return;
-        at += length;
-    }
+    NalFraming::forEach(data, size, nalLengthSize, [&](uint8_t *nal, size_t) { return each(nal); });
 }
 
 } // namespace
@@ -68,16 +60,49 @@ bool HevcConfiguration::parse(const AVCodecParameters *parameters)
             at += 2;
             if (at + length > size || length == 0)
                 return false;
-            if (type == kNalVps || type == kNalSps || type == kNalPps) {
-                for (int b = m_nalLengthSize - 1; b >= 0; --b)
-                    m_sets.push_back(uint8_t(length >> (8 * b)));
-                m_sets.insert(m_sets.end(), data + at, data + at + length);
-                m_hasSps |= type == kNalSps;
-            }
+            const bool tier = m_highTier;
+            addSet(data + at, length);
+            m_highTier = tier; // the record's own
             at += length;
         }
     }
     return true;
+}
+
+void HevcConfiguration::parseAnnexB(const uint8_t *data, size_t size)
+{
+    m_sets.clear();
+    m_hasSps = false;
+    m_nalLengthSize = 0;
+    if (data && size > 0)
+        addFromPacket(data, size);
+}
+
+void HevcConfiguration::addFromPacket(const uint8_t *data, size_t size)
+{
+    if (m_hasSps)
+        return;
+    NalFraming::forEach(data, size, m_nalLengthSize, [this](uint8_t *nal, size_t length) {
+        addSet(nal, length);
+        return true;
+    });
+}
+
+void HevcConfiguration::addSet(const uint8_t *nal, size_t length)
+{
+    const int type = nalType(nal[0]);
+    if (type != kNalVps && type != kNalSps && type != kNalPps)
+        return;
+    if (m_nalLengthSize == 0)
+        m_sets.insert(m_sets.end(), {0, 0, 0, 1});
+    for (int b = m_nalLengthSize - 1; b >= 0; --b)
+        m_sets.push_back(uint8_t(length >> (8 * b)));
+    m_sets.insert(m_sets.end(), nal, nal + length);
+    // The tier flag follows the two header bytes and the byte of ids and sub-layers (no emulation
+    // prevention byte can come before it).
+    if (type == kNalSps && length > 3)
+        m_highTier = nal[3] & 0x20;
+    m_hasSps |= type == kNalSps;
 }
 
 bool HevcConfiguration::holdsIdr(const uint8_t *data, size_t size, int nalLengthSize)
@@ -104,14 +129,16 @@ void HevcConfiguration::markBrokenLink(uint8_t *data, size_t size, int nalLength
     });
 }
 
-PacketPtr HevcConfiguration::withSets(const AVPacket *packet, const std::vector<uint8_t> &sets)
+PacketPtr HevcConfiguration::withSets(const AVPacket *packet, const std::vector<uint8_t> &sets, size_t at)
 {
     PacketPtr out = makePacket();
+    at = std::min(at, size_t(packet->size));
     if (!out || av_new_packet(out.get(), int(sets.size()) + packet->size) < 0 ||
         av_packet_copy_props(out.get(), packet) < 0)
         return nullptr;
-    std::memcpy(out->data, sets.data(), sets.size());
-    std::memcpy(out->data + sets.size(), packet->data, size_t(packet->size));
+    std::memcpy(out->data, packet->data, at);
+    std::memcpy(out->data + at, sets.data(), sets.size());
+    std::memcpy(out->data + at + sets.size(), packet->data + at, size_t(packet->size) - at);
     out->stream_index = packet->stream_index;
     out->duration = packet->duration;
     return out;

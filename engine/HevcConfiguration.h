@@ -8,6 +8,7 @@
 // front of the first copied key frame after a seam, which starts a new coded sequence too (an open GOP's
 // key frame is marked a broken link, its leading pictures left to the seam before it).
 #include "engine/FFmpeg.h"
+#include "engine/NalFraming.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,29 +21,38 @@ class HevcConfiguration
 public:
     // Reads a stream's extradata: false when the stream is not HEVC with an hvcC record.
     bool parse(const AVCodecParameters *parameters);
+    // Reads parameter sets framed by start codes (the extradata of a stream that carries its sets in
+    // band); the packets are then taken to carry start codes too (a length size of 0).
+    void parseAnnexB(const uint8_t *data, size_t size);
+    // Adds the parameter sets a packet of the stream carries in band, where none were read yet (a
+    // stream whose configuration holds none).
+    void addFromPacket(const uint8_t *data, size_t size);
 
-    // Bytes of the length before each NAL unit in the stream's packets (1, 2 or 4).
+    // Bytes of the length before each NAL unit in the stream's packets (1, 2 or 4; 0: start codes).
     int nalLengthSize() const { return m_nalLengthSize; }
     // Whether the record's profile is of the high tier.
     bool highTier() const { return m_highTier; }
-    // The video, sequence and picture parameter sets, each with a length before it as a packet carries
+    // The video, sequence and picture parameter sets, each framed as the stream's packets frame their
     // NAL units.
     const std::vector<uint8_t> &parameterSets() const { return m_sets; }
     bool hasSequenceSet() const { return m_hasSps; }
 
-    // Whether a length-prefixed packet holds an IDR picture (a random access point that nothing before
+    // Whether a packet (`nalLengthSize` 0: start codes, here and below) holds an IDR picture (a random access point that nothing before
     // it is needed for, with no pictures that depend on what precedes it).
     static bool holdsIdr(const uint8_t *data, size_t size, int nalLengthSize);
-    // A new packet holding `sets` followed by `packet`'s data, with its timestamps and flags; nullptr
-    // when out of memory.
-    static PacketPtr withSets(const AVPacket *packet, const std::vector<uint8_t> &sets);
-    // Marks the clean random access picture of a length-prefixed packet (writable) as a broken link with
+    // A new packet holding `sets` followed by `packet`'s data (the sets after the first `at` bytes: an
+    // access unit delimiter stays first), with its timestamps and flags; nullptr when out of memory.
+    static PacketPtr withSets(const AVPacket *packet, const std::vector<uint8_t> &sets, size_t at = 0);
+    // Marks the clean random access picture of a packet (writable) as a broken link with
     // no leading pictures: a decoder that meets it after other pictures (a seam) starts afresh there, as
     // at an IDR picture, and expects none of the pictures it would refer back to. A packet holding no
     // such picture is left as it is.
     static void markBrokenLink(uint8_t *data, size_t size, int nalLengthSize);
 
 private:
+    // Takes one parameter set NAL unit (others are passed by); reads the tier from a sequence set.
+    void addSet(const uint8_t *nal, size_t length);
+
     int m_nalLengthSize = 4;
     bool m_highTier = false;
     bool m_hasSps = false;

@@ -557,19 +557,32 @@ int InputFile::readPacket(AVPacket *packet)
 
 bool InputFile::landedOnKeyFrameBefore(int64_t us)
 {
-    for (int guard = 0; guard < 500; ++guard) {
+    // A transport or program stream's seek lands on any picture, not on a key frame: the pictures up to
+    // the next key frame cannot be decoded without what came before, so they are passed by.
+    // (H.264 and HEVC only, where it was measured: MPEG-2 and MPEG-4 seams plan from the landing as before.)
+    const AVCodecID codec = m_context->streams[m_videoStream]->codecpar->codec_id;
+    const bool passBy = codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC;
+    bool passed = false;
+    for (int guard = 0; guard < kKeyReach; ++guard) {
         PacketPtr packet = makePacket();
         if (!packet || readPacket(packet.get()) < 0)
-            return true; // nothing better to find by stepping back
+            return !passed; // nothing better to find by stepping back, unless pictures were passed by
+        const AVPacket *p = packet.get();
+        if (p->stream_index == m_videoStream && !(p->flags & AV_PKT_FLAG_KEY)) {
+            if (!passBy)
+                return false;
+            passed = true;
+            continue;
+        }
         m_pending.push_back(std::move(packet));
-        const AVPacket *p = m_pending.back().get();
         if (p->stream_index != m_videoStream)
             continue;
-        int64_t pts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
-        return (p->flags & AV_PKT_FLAG_KEY) && pts != AV_NOPTS_VALUE &&
-               toFileTime(m_videoStream, pts) <= us + kSameTime;
+        // (Past passed pictures, only a presentation time tells: an open GOP's key frame is decoded
+        // before the pictures that show before it.)
+        int64_t pts = p->pts != AV_NOPTS_VALUE ? p->pts : passed ? AV_NOPTS_VALUE : p->dts;
+        return pts != AV_NOPTS_VALUE && toFileTime(m_videoStream, pts) <= us + kSameTime;
     }
-    return true;
+    return false; // no key frame within reach: further back, or from the start
 }
 
 int InputFile::read(AVPacket *packet)

@@ -122,8 +122,9 @@ private:
     int chooseVideo() const;
     int seekNear(int64_t us);
     int rewind();
-    // Reads up to the first video packet, keeping what it read for read(); whether that packet is a
-    // key frame shown at or before `us`.
+    // Reads up to the first video key frame, keeping what it read for read() but the pictures before
+    // that key frame (a transport stream's seek lands on any); whether that key frame shows at or
+    // before `us`.
     bool landedOnKeyFrameBefore(int64_t us);
 
     // Frees a reader of the opened file: its buffer, its position and itself.

@@ -53,12 +53,20 @@ bool sameExtradata(const AVCodecParameters *a, const AVCodecParameters *b)
             std::memcmp(a->extradata, b->extradata, size_t(a->extradata_size)) == 0);
 }
 
+// An H.264 stream's parameter sets: its configuration record, or the start-code sets of a stream that
+// carries them in band.
+bool readConfiguration(AvcConfiguration &configuration, const AVCodecParameters *p)
+{
+    return configuration.parse(p) || (SmartCut::setsInBand(p) && p->extradata_size > 0 &&
+                                      configuration.parseAnnexB(p->extradata, size_t(p->extradata_size)));
+}
+
 // H.264 pieces that smart cuts made from one source differ only by the seams' parameter sets, whose ids
 // are their own: one stream carries them all.
 bool joinableConfiguration(const AVCodecParameters *a, const AVCodecParameters *b)
 {
     AvcConfiguration first, second;
-    return first.parse(a) && second.parse(b) && first.merge(second);
+    return readConfiguration(first, a) && readConfiguration(second, b) && first.merge(second);
 }
 
 AVRational squareIfUnset(AVRational sar)
@@ -453,7 +461,8 @@ bool JoinPipeline::planSeams(size_t index, const AVOutputFormat *format)
 {
     const JoinJob::Clip &clip = m_clips[index];
     InputFile &in = *m_inputs[index];
-    if (!SmartCut::fits(format, in.stream(in.videoStream())->codecpar->codec_id)) {
+    const AVCodecParameters *source = in.stream(in.videoStream())->codecpar;
+    if (!SmartCut::fits(format, source)) {
         engineTrace("%s cannot carry the seams' parameter sets: the join is re-encoded", format->name);
         return false;
     }
@@ -544,11 +553,12 @@ int JoinPipeline::mergeVideoConfigurations(AVCodecParameters *out)
         if (sameExtradata(clip.get(), out))
             continue;
         AvcConfiguration piece;
-        if ((!differ && !merged.parse(out)) || !piece.parse(clip.get()) || !merged.merge(piece))
+        if ((!differ && !readConfiguration(merged, out)) || !readConfiguration(piece, clip.get()) ||
+            !merged.merge(piece))
             return MEDIA_ERR_GENERIC;
         differ = true;
     }
-    return differ ? merged.store(out) : MEDIA_OK;
+    return differ ? merged.store(out, SmartCut::setsInBand(out)) : MEDIA_OK;
 }
 
 bool JoinPipeline::leadInCopies(size_t index, const AVOutputFormat *format)
@@ -666,8 +676,16 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
         // after one gets its own back first.
         if (firstPicture && clipIndex > 0 && hevcSeams) {
             HevcConfiguration configuration;
-            if (configuration.parse(in.stream(index)->codecpar)) {
-                PacketPtr withSets = HevcConfiguration::withSets(packet, configuration.parameterSets());
+            const AVCodecParameters *p = in.stream(index)->codecpar;
+            bool read = configuration.parse(p);
+            if (!read && SmartCut::setsInBand(p)) {
+                configuration.parseAnnexB(p->extradata, size_t(std::max(p->extradata_size, 0)));
+                read = configuration.hasSequenceSet();
+            }
+            if (read) {
+                const size_t at = NalFraming::delimiterSize(packet->data, size_t(packet->size),
+                                                            configuration.nalLengthSize(), true);
+                PacketPtr withSets = HevcConfiguration::withSets(packet, configuration.parameterSets(), at);
                 if (!withSets)
                     return MEDIA_ERR_NO_MEMORY;
                 av_packet_unref(packet);

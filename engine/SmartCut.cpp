@@ -141,9 +141,23 @@ bool SmartCut::fits(const AVOutputFormat *format)
     return false;
 }
 
-bool SmartCut::fits(const AVOutputFormat *format, AVCodecID codec)
+bool SmartCut::fits(const AVOutputFormat *format, const AVCodecParameters *source)
 {
-    return MpegVideoSeams::handles(codec) || fits(format);
+    if (MpegVideoSeams::handles(source->codec_id) || fits(format))
+        return true;
+    // Start codes go on as they came: the seams' and the source's sets in band.
+    for (const char *name : {"mpegts", "avi", "mpeg"})
+        if (std::strcmp(format->name, name) == 0)
+            return setsInBand(source);
+    return false;
+}
+
+bool SmartCut::setsInBand(const AVCodecParameters *source)
+{
+    if (source->codec_id != AV_CODEC_ID_H264 && source->codec_id != AV_CODEC_ID_HEVC)
+        return false;
+    // A configuration record starts with version 1; start-code extradata (or none) means start codes.
+    return source->extradata_size <= 0 || source->extradata[0] != 1;
 }
 
 bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
@@ -180,7 +194,7 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
     AvcConfiguration configuration;
     const bool avc = !m_hevc && !m_mpeg;
     if (avc) {
-        configuration.parse(m_input.stream(m_stream)->codecpar);
+        configuration = m_sourceConfiguration;
         std::vector<bool> used = configuration.usedIds();
         m_setId = 0;
         for (int id = 1; id < int(used.size()) && m_setId == 0; ++id)
@@ -259,12 +273,21 @@ bool SmartCut::checkStream()
     if (m_hevc && !checkHevcStream())
         return false;
     if (!m_hevc) {
-        AvcConfiguration configuration;
-        if (!configuration.parse(p) || configuration.sequenceSets().empty())
-            return refuse("the parameter sets are not in the stream's configuration");
-        m_nalLength = configuration.nalLengthSize();
-        if (m_nalLength != 4)
+        AvcConfiguration &configuration = m_sourceConfiguration;
+        if (configuration.parse(p)) {
+            m_nalLength = configuration.nalLengthSize();
+        } else if (setsInBand(p)) {
+            configuration.parseAnnexB(p->extradata, size_t(std::max(p->extradata_size, 0)));
+            m_nalLength = 0; // start codes
+        } else {
+            return refuse("an unreadable codec configuration");
+        }
+        if (m_nalLength != 4 && m_nalLength != 0)
             return refuse("unusual NAL length size");
+        if (configuration.sequenceSets().empty())
+            learnSets();
+        if (configuration.sequenceSets().empty() || configuration.pictureSets().empty())
+            return refuse("no parameter sets found in the configuration or on the first key frame");
         m_interlaced = false;
         for (const AvcConfiguration::Nal &sps : configuration.sequenceSets()) {
             AvcConfiguration::Coding coding;
@@ -298,14 +321,39 @@ bool SmartCut::checkStream()
 bool SmartCut::checkHevcStream()
 {
     const AVCodecParameters *p = m_input.stream(m_stream)->codecpar;
-    if (!m_hevcConfiguration.parse(p) || !m_hevcConfiguration.hasSequenceSet())
-        return refuse("the parameter sets are not in the stream's configuration");
+    if (!m_hevcConfiguration.parse(p)) {
+        if (!setsInBand(p))
+            return refuse("an unreadable codec configuration");
+        m_hevcConfiguration.parseAnnexB(p->extradata, size_t(std::max(p->extradata_size, 0)));
+    }
     m_nalLength = m_hevcConfiguration.nalLengthSize();
-    if (m_nalLength != 4)
+    if (m_nalLength != 4 && m_nalLength != 0)
         return refuse("unusual NAL length size");
+    if (!m_hevcConfiguration.hasSequenceSet())
+        learnSets();
+    if (!m_hevcConfiguration.hasSequenceSet())
+        return refuse("no parameter sets found in the configuration or on the first key frame");
     if (!x265Profile(p->profile, p->format))
         return refuse("a profile or pixel format libx265 does not write");
     return true;
+}
+
+void SmartCut::learnSets()
+{
+    // The stream's first key frame carries them in band (as broadcast streams repeat them on each).
+    if (m_input.seek(0) < 0 || !m_packet)
+        return;
+    for (int guard = 0; guard < kScanLimit && m_input.read(m_packet.get()) >= 0; ++guard) {
+        const AVPacket *packet = m_packet.get();
+        const bool key = packet->stream_index == m_stream && isKey(packet);
+        if (key && m_hevc)
+            m_hevcConfiguration.addFromPacket(packet->data, size_t(packet->size));
+        else if (key)
+            m_sourceConfiguration.addFromPacket(packet->data, size_t(packet->size), m_nalLength);
+        av_packet_unref(m_packet.get());
+        if (key)
+            return;
+    }
 }
 
 bool SmartCut::checkMpegStream()
@@ -563,9 +611,9 @@ bool SmartCut::scanStart()
             PacketPtr keyPacket;
             if (!idr && !m_hevc && !m_mpeg) {
                 if (!follows)
-                    return refuse(
-                        ("an open GOP whose key frame cannot become an IDR picture: " + scanner.why())
-                            .c_str());
+                    return refuse(("an open GOP whose key frame cannot become an IDR picture: " +
+                                   (m_nalLength == 0 ? std::string("its sets are in band") : scanner.why()))
+                                      .c_str());
                 m_rewritesIdr = true;
                 keyPacket = makePacket();
                 if (!keyPacket || av_packet_ref(keyPacket.get(), m_scanned.get()) < 0)
@@ -862,8 +910,25 @@ int SmartCut::openHevcEncoder(Encoder &encoder)
 
 int SmartCut::describe(AVCodecParameters *parameters) const
 {
-    // HEVC, MPEG-2 and MPEG-4: the source's configuration as it is; the seams carry their sets in band.
-    return m_hevc || m_mpeg ? MEDIA_OK : m_configuration.store(parameters);
+    // HEVC, MPEG-2 and MPEG-4: the source's configuration as it is; the seams carry their sets in band. Packets
+    // with start codes get start-code sets, where the source's description has none (mp4 and Matroska
+    // writers make their records of them, and turn the packets into lengths).
+    if (m_mpeg || (m_hevc && m_nalLength != 0))
+        return MEDIA_OK;
+    if (m_hevc) {
+        if (parameters->extradata_size > 0)
+            return MEDIA_OK; // the source's own, as the seams' sets in band take their ids
+        const std::vector<uint8_t> &sets = m_hevcConfiguration.parameterSets();
+        auto *data = static_cast<uint8_t *>(av_mallocz(sets.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!data)
+            return MEDIA_ERR_NO_MEMORY;
+        std::memcpy(data, sets.data(), sets.size());
+        av_freep(&parameters->extradata);
+        parameters->extradata = data;
+        parameters->extradata_size = int(sets.size());
+        return MEDIA_OK;
+    }
+    return m_configuration.store(parameters, m_nalLength == 0);
 }
 
 bool SmartCut::checkIdrRewrite(AvcIdrRewriter &scanner, const PacketPtr &key, std::vector<PacketPtr> &leading,
@@ -892,17 +957,25 @@ bool SmartCut::checkIdrRewrite(AvcIdrRewriter &scanner, const PacketPtr &key, st
 
 int SmartCut::writeKeyAfterSeam(AVPacket *packet)
 {
+    PacketPtr clean;
     if (!m_hevc && m_cleanKey) {
-        PacketPtr key = std::move(m_cleanKey); // made an IDR picture as it came (see handle())
-        return m_write(key.get());
+        clean = std::move(m_cleanKey); // made an IDR picture as it came (see handle())
+        packet = clean.get();
     }
-    if (!m_hevc)
+    // H.264: the seams' sets have ids of their own, so the source's stand; only a stream read from its
+    // packets alone (start codes) needs them in band, where the key frame does not bring them.
+    const size_t size = size_t(packet->size);
+    if (!m_hevc && (m_nalLength != 0 || AvcConfiguration::holdsSequenceSet(packet->data, size, 0)))
         return m_write(packet);
-    PacketPtr withSets = HevcConfiguration::withSets(packet, m_hevcConfiguration.parameterSets());
+    const std::vector<uint8_t> sourceSets = m_hevc ? std::vector<uint8_t>() : m_sourceConfiguration.annexB();
+    const size_t at = NalFraming::delimiterSize(packet->data, size, m_nalLength, m_hevc);
+    PacketPtr withSets =
+        HevcConfiguration::withSets(packet, m_hevc ? m_hevcConfiguration.parameterSets() : sourceSets, at);
     if (!withSets)
         return MEDIA_ERR_NO_MEMORY;
     // Its leading pictures are not copied (the head encodes those kept): nothing before it is needed.
-    HevcConfiguration::markBrokenLink(withSets->data, size_t(withSets->size), m_nalLength);
+    if (m_hevc)
+        HevcConfiguration::markBrokenLink(withSets->data, size_t(withSets->size), m_nalLength);
     return m_write(withSets.get());
 }
 
@@ -928,7 +1001,15 @@ bool SmartCut::pastEnd(int64_t ts) const
 
 void SmartCut::fillTime(AVPacket *packet)
 {
-    if (!m_mpeg || m_mpeg4)
+    if (!m_mpeg) {
+        // A stream that codes no picture out of order shows each when it is decoded (AVI stores only
+        // the decode times).
+        if (packet->pts == AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE &&
+            m_input.stream(m_stream)->codecpar->video_delay == 0)
+            packet->pts = packet->dts;
+        return;
+    }
+    if (m_mpeg4)
         return;
     m_gopIndex = isKey(packet) ? 0 : m_gopIndex >= 0 ? m_gopIndex + 1 : -1;
     const int reference = MpegVideoSeams::temporalReference(packet);

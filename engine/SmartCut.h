@@ -21,6 +21,12 @@
 // An H.264 copy that starts on a key frame that is not an IDR picture (an I picture at a recovery point:
 // an open GOP) makes it one, and renumbers the pictures copied after it (see AvcIdrRewriter); its
 // leading pictures are encoded with the head, as HEVC's.
+// A stream with its sets in band (start codes, as MPEG-TS, program streams and AVI carry H.264 and HEVC)
+// is cut alike: its packets are copied as they came, the seams keep their encoder's start codes and sets,
+// and the description gets the source's sets (and the seams') after start codes, from which mp4 and
+// Matroska writers make their records and turn every packet into lengths. Where the stream's
+// configuration holds no sets, they are read from its first key frame; the first copied key frame after
+// a seam gets them in band where it does not carry them itself.
 //
 // MPEG-2 and MPEG-4 Part 2 seams are made by FFmpeg's own encoders matched to the stream (see
 // MpegVideoSeams): the stream carries its headers in band, so its description stays the source's. The
@@ -38,6 +44,7 @@
 #include "engine/HevcConfiguration.h"
 #include "engine/InputFile.h"
 #include "engine/MpegVideoSeams.h"
+#include "engine/NalFraming.h"
 #include "engine/SeamEncoder.h"
 
 #include <atomic>
@@ -61,10 +68,11 @@ public:
     }
 
     // Whether the range [cutStart, cutEnd) of the video (file time, microseconds; cutEnd 0 = to the end)
-    // can be cut smartly: an H.264 (progressive or interlaced) or progressive HEVC stream with its
-    // parameter sets out of band, key frames that are IDR pictures (with no pictures shown before them)
-    // where the copy starts and stops, and seam encoders that open with the source's profile, level, size,
-    // pixel format (chroma and bit depth), interlacing and colour. A range
+    // can be cut smartly: an H.264 (progressive or interlaced) or progressive HEVC stream with readable
+    // parameter sets (in its configuration or in band), key frames that are IDR pictures (with no pictures
+    // shown before them) where the copy starts and stops, or open GOPs the copy can make a clean start of,
+    // and seam encoders that open with the source's profile, level, size, pixel format (chroma and bit
+    // depth), interlacing and colour. A range
     // with no key frame inside is encoded whole by the matched encoder (so pieces of one source stay joinable
     // by copy). Reads the input (seek again afterwards). A refusal is logged with its reason.
     bool plan(int64_t cutStart, int64_t cutEnd);
@@ -87,9 +95,13 @@ public:
     void setHoldsPictureOnScreen() { m_holdsOnScreen = true; }
     // Whether `format` carries the merged parameter sets (mp4, mov, m4v, Matroska).
     static bool fits(const AVOutputFormat *format);
-    // Whether `format` carries seams of a `codec` stream: MPEG-2 and MPEG-4 bring their headers in band, so every
-    // container that takes the codec does.
-    static bool fits(const AVOutputFormat *format, AVCodecID codec);
+    // Whether `format` carries seams of the `source` stream: MPEG-2 and MPEG-4 bring their headers in
+    // band, so every container that takes the codec does; H.264 and HEVC with their sets in band (start
+    // codes) go on so in MPEG-TS (and M2TS), AVI and program streams too.
+    static bool fits(const AVOutputFormat *format, const AVCodecParameters *source);
+    // Whether an H.264 or HEVC stream's packets carry start codes with the parameter sets in band (no
+    // configuration record): as MPEG-TS, program streams and AVI carry them.
+    static bool setsInBand(const AVCodecParameters *source);
 
     // Threads for the seams' decoder and encoder (chosen by plan()).
     struct Threads
@@ -154,6 +166,8 @@ private:
     int openEncoder(Encoder &encoder, std::vector<uint8_t> &sets);
     int openHevcEncoder(Encoder &encoder);
     bool checkHevcStream();
+    // Reads the parameter sets from the stream's first key frame, where its configuration holds none.
+    void learnSets();
     bool checkMpegStream();
     // MPEG-4: takes a video packet in decode order (nullptr: the input's end). 0 where it passes on,
     // 1 where it waits for its time (or for one before it to get its), below 0 on an error; the packets
@@ -179,7 +193,8 @@ private:
     // head; the first that shows after it ends the head, which is written before the key frame.
     int holdKey(AVPacket *packet);
     int releaseKey();
-    // MPEG-2: gives a packet without a presentation time the one its place in its GOP implies.
+    // Gives a packet without a presentation time the one its place in its GOP implies (MPEG-2), or its
+    // decode time (a stream without reordering).
     void fillTime(AVPacket *packet);
     // Writes a copied packet (the copy's first key frame as writeKeyAfterSeam does).
     int writeCopied(AVPacket *packet);
@@ -210,8 +225,9 @@ private:
     const std::atomic<bool> *m_stop;
     int64_t m_cutStart = 0;
     int64_t m_cutEnd = 0;
-    int m_nalLength = 4;
+    int m_nalLength = 4; // of the source's packets (0: start codes)
     AvcConfiguration m_configuration; // the source's parameter sets and the seams'
+    AvcConfiguration m_sourceConfiguration; // the source's parameter sets
     bool m_hevc = false;
     bool m_interlaced = false; // H.264 coded in fields or frame/field adaptive macroblocks
     HevcConfiguration m_hevcConfiguration;  // HEVC: the source's parameter sets

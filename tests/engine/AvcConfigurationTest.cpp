@@ -229,3 +229,40 @@ TEST(AvcConfiguration, SetsOfAnotherChromaDepthOrInterlacingDoNotPlayThrough)
         EXPECT_EQ(AvcConfiguration::mismatch(b.sequenceSets()[0], b.sequenceSets()[0]), nullptr);
     }
 }
+
+TEST(AvcConfiguration, ReadsStartCodePacketsAndSetsCarriedInBand)
+{
+    // A High-profile sequence set (level 3.1), a picture set, an IDR slice; three- and four-byte codes.
+    const std::vector<uint8_t> sps = {0x67, 0x64, 0x00, 0x1f, 0xac, 0xd9};
+    const std::vector<uint8_t> pps = {0x68, 0xeb, 0xe3};
+    std::vector<uint8_t> key = {0, 0, 0, 1, 0x09, 0xf0, 0, 0, 0, 1};
+    key.insert(key.end(), sps.begin(), sps.end());
+    key.insert(key.end(), {0, 0, 1});
+    key.insert(key.end(), pps.begin(), pps.end());
+    key.insert(key.end(), {0, 0, 1, 0x65, 0x88, 0x84, 0, 0}); // trailing zeros are no part of the slice
+    const std::vector<uint8_t> bFrame = {0, 0, 0, 1, 0x09, 0xf0, 0, 0, 1, 0x01, 0x9e};
+
+    EXPECT_TRUE(AvcConfiguration::holdsIdr(key.data(), key.size(), 0));
+    EXPECT_TRUE(AvcConfiguration::holdsSequenceSet(key.data(), key.size(), 0));
+    EXPECT_FALSE(AvcConfiguration::holdsIdr(bFrame.data(), bFrame.size(), 0));
+    EXPECT_FALSE(AvcConfiguration::holdsSequenceSet(bFrame.data(), bFrame.size(), 0));
+    EXPECT_TRUE(AvcConfiguration::disposable(bFrame.data(), bFrame.size(), 0));
+    EXPECT_FALSE(AvcConfiguration::disposable(key.data(), key.size(), 0));
+
+    // The sets of a key frame, read twice, are held once; the record takes the profile and level of the
+    // sequence set, and gives the sets back after start codes.
+    AvcConfiguration configuration;
+    configuration.addFromPacket(key.data(), key.size(), 0);
+    configuration.addFromPacket(key.data(), key.size(), 0);
+    ASSERT_EQ(configuration.sequenceSets(), std::vector<AvcConfiguration::Nal>{sps});
+    ASSERT_EQ(configuration.pictureSets(), std::vector<AvcConfiguration::Nal>{pps});
+    const std::vector<uint8_t> sets = configuration.annexB();
+    AvcConfiguration again;
+    ASSERT_TRUE(again.parseAnnexB(sets.data(), sets.size()));
+    EXPECT_EQ(again.annexB(), sets);
+    const std::vector<uint8_t> record = again.write();
+    ASSERT_GE(record.size(), 5u);
+    EXPECT_EQ(std::vector<uint8_t>(record.begin(), record.begin() + 5),
+              (std::vector<uint8_t>{1, 0x64, 0x00, 0x1f, 0xff}));
+    EXPECT_FALSE(again.parseAnnexB(bFrame.data(), bFrame.size())); // no sequence set
+}
