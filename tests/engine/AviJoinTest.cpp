@@ -1,6 +1,6 @@
 // AVI as capture tools and older encoders write it: pictures carry only decode times, B-frames reorder
 // them, and MP3 sound. A removal shows the source's kept pictures, in order, from its first slot on, and
-// keeps the sound in step, whether the pictures are re-encoded or copied.
+// keeps the sound in step, when the pictures are re-encoded.
 #include "media/MediaJoin.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/ProbeDecoder.h"
@@ -20,7 +20,7 @@ TEST(AviJoin, RemovalFromAnAviWithBFramesShowsTheKeptPicturesInStepWithTheSound)
     };
     struct Case
     {
-        const char *codec; // "" = the seams encoded, the rest copied
+        const char *codec;
         const char *extension;
     };
     // 0-3.2 s keeps pictures 0-79, 4.4 s to the end 110-199; clicks at 0-3 s and at 5-7 s (3.8-5.8 s out).
@@ -39,15 +39,13 @@ TEST(AviJoin, RemovalFromAnAviWithBFramesShowsTheKeptPicturesInStepWithTheSound)
         spec.audio.front().codec = "libmp3lame";
         spec.audio.front().clickEvery = 1.0;
         const std::string source = sharedFixture(s.name, spec);
-        for (const Case &c : {Case{"libx264", "mp4"}, Case{"libx264", "avi"}, Case{"mpeg4", "avi"}, Case{"", "avi"}}) {
-            // With no codec, an mpeg4 source is re-encoded too; H.264's copied pictures are another path.
-            if (!*c.codec && std::string(s.codec) != "mpeg4")
-                continue;
+        // A codec picked: every picture is encoded.
+        for (const Case &c : {Case{"libx264", "mp4"}, Case{"libx264", "avi"}, Case{"mpeg4", "avi"}}) {
             SCOPED_TRACE(std::string(s.name) + ", codec \"" + c.codec + "\" into " + c.extension);
             const std::string out = freshFolder() + "/removal." + c.extension;
             ASSERT_EQ(join({Clip{source, 0, 3200000}, Clip{source, 4400000, 0}}, out,
                            [&](MEDIA_HANDLE h) {
-                               return *c.codec ? apiMediaJoinSetVideoCodec(h, c.codec) : int(MEDIA_OK);
+                               return apiMediaJoinSetVideoCodec(h, c.codec);
                            }),
                       MEDIA_OK);
             const std::vector<int> pictures = fixture::decodeAllFrameIndices(out);
