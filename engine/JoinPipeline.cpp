@@ -199,6 +199,11 @@ int JoinPipeline::run()
                 m_audioCodec ? m_audioCodec->name : "none");
     if ((r = m_output.open(s.outputPath, m_format, &m_job.stopFlag())) < 0)
         return r;
+    // AVI times pictures in whole frames and sound by its bytes: the muxer's shift of every stream past
+    // the sound encoder's priming (a part of a frame) would leave the pictures an empty frame after the
+    // first. Its sound starts where its bytes do, negative times or not.
+    if (std::strcmp(m_format->name, "avi") == 0)
+        m_output.context()->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
     m_output.copyTags(m_inputs.front()->context()->metadata);
     if ((r = openEncoders()) < 0 || (r = openSideTracks(m_format)) < 0 || (r = m_output.writeHeader()) < 0)
         return r;
