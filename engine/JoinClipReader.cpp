@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace engine {
 
@@ -59,14 +58,6 @@ int JoinClipReader::openVideo()
         return r;
     m_videoStream = index;
     m_videoInputDone = false;
-    // AVI stores pictures in decode order, one a frame, and gives them no presentation times: a decoded
-    // picture carries the decode time of the packet that let it out, which lags its own by as many
-    // pictures as the stream holds back for reordering. Shown at that time, the file would open on a
-    // slot with no picture and every range would start that many pictures early.
-    const AVRational rate = m_input->frameRate(index);
-    if (std::strcmp(m_input->context()->iformat->name, "avi") == 0 && in->codecpar->video_delay > 0 &&
-        rate.num > 0 && rate.den > 0)
-        m_reorderDelay = av_rescale_q(in->codecpar->video_delay, av_inv_q(rate), in->time_base);
     return MEDIA_OK;
 }
 
@@ -150,7 +141,6 @@ int JoinClipReader::filterVideo(AVFrame *frame)
     int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
     if (ts == AV_NOPTS_VALUE || m_videoInputDone)
         return MEDIA_OK;
-    ts -= m_reorderDelay;
     int64_t local = m_input->toFileTime(m_videoStream, ts) - m_clip->start;
     AVRational rate = m_format.frameRate;
     const AVRational timeBase = m_input->stream(m_videoStream)->time_base;

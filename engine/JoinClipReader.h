@@ -109,7 +109,6 @@ private:
     int64_t m_blackSlots = 0;
     bool m_picturesStartAfter = false; // the first picture comes after the range: it is all black
     bool m_videoPushed = false;
-    int64_t m_reorderDelay = 0; // stream ticks a picture's decoded time lags its own (see openVideo)
     int64_t m_videoShift = 0;  // stream ticks the pictures move back to sit on the slots
     int64_t m_audioQueued = 0; // samples likewise, silence put into gaps included
     std::deque<FramePtr> m_videoQueue;

@@ -17,16 +17,22 @@ TEST(AviJoin, RemovalFromAnAviWithBFramesShowsTheKeptPicturesInStepWithTheSound)
         const char *name;
         const char *codec;
         const char *tag;
+        int delay; // pictures the stream holds back for reordering
     };
     struct Case
     {
         const char *codec;
         const char *extension;
     };
-    // 0-3.2 s keeps pictures 0-79, 4.4 s to the end 110-199; clicks at 0-3 s and at 5-7 s (3.8-5.8 s out).
-    const std::vector<int> kept = concat(run(0, 79), run(110, 199));
+    // AVI gives its pictures no presentation times: as FFmpeg reads the file (and the preview shows it),
+    // picture k is shown `delay` pictures after k / 25 s, and its sound starts at 0, under black pictures.
+    // So 0-3.2 s keeps pictures up to 79 - delay, and 4.4 s to the end from 110 - delay; clicks at 0-3 s
+    // and at 5-7 s (3.8-5.8 s out).
     const std::vector<double> clicks = {0, 1, 2, 3, 3.8, 4.8, 5.8};
-    for (const Source &s : {Source{"mpeg4-b2.avi", "mpeg4", "XVID"}, Source{"h264-b2.avi", "libx264", ""}}) {
+    for (const Source &s :
+         {Source{"mpeg4-b2.avi", "mpeg4", "XVID", 1}, Source{"h264-b2.avi", "libx264", "", 2}}) {
+        const std::vector<int> kept =
+            concat(concat(std::vector<int>(size_t(s.delay), -1), run(0, 79 - s.delay)), run(110 - s.delay, 199));
         fixture::Spec spec;
         spec.width = 320;
         spec.height = 180;

@@ -38,27 +38,17 @@ fixture::Spec longGop(const char *codec)
     return spec;
 }
 
-// The job's result, with the engine's trace in `log`.
-template <class Job> int traced(std::string &log, Job job)
-{
-    const bool shown = engine::traceShown();
-    engine::setTraceShown(true);
-    testing::internal::CaptureStderr();
-    const int r = job();
-    log = testing::internal::GetCapturedStderr();
-    engine::setTraceShown(shown);
-    return r;
-}
-
 int cutFrames(const std::string &source, const std::string &out, int first, int end, const char *codec,
               std::string &log)
 {
-    return traced(log, [&] {
-        return convert(source, out, [&](MEDIA_HANDLE h) {
-            int r = apiMediaConvertSetCutTime(h, frameTime(first), frameTime(end));
-            return r > 0 && codec ? apiMediaConvertSetVcodec(h, codec) : r;
-        });
-    });
+    return traced(
+        [&] {
+            return convert(source, out, [&](MEDIA_HANDLE h) {
+                int r = apiMediaConvertSetCutTime(h, frameTime(first), frameTime(end));
+                return r > 0 && codec ? apiMediaConvertSetVcodec(h, codec) : r;
+            });
+        },
+        log);
 }
 
 // Joins ranges of frames [first, end) (end 0 = to the file's end) as the windows' removals do: codec
@@ -69,12 +59,14 @@ int joinFrames(const std::string &source, const std::vector<std::pair<int, int>>
     std::vector<Clip> clips;
     for (auto [first, end] : ranges)
         clips.push_back({source, uint64_t(frameTime(first)), uint64_t(end > 0 ? frameTime(end) : 0)});
-    return traced(log, [&] {
-        return join(clips, out, [&](MEDIA_HANDLE h) {
-            const int r = apiMediaJoinSetVideoCodec(h, codec ? codec : "copy");
-            return r > 0 ? apiMediaJoinSetAudioCodec(h, "copy") : r;
-        });
-    });
+    return traced(
+        [&] {
+            return join(clips, out, [&](MEDIA_HANDLE h) {
+                const int r = apiMediaJoinSetVideoCodec(h, codec ? codec : "copy");
+                return r > 0 ? apiMediaJoinSetAudioCodec(h, "copy") : r;
+            });
+        },
+        log);
 }
 
 std::vector<int> framesOf(const std::vector<std::pair<int, int>> &ranges)
@@ -84,17 +76,6 @@ std::vector<int> framesOf(const std::vector<std::pair<int, int>> &ranges)
         for (int i = first; i < (end > 0 ? end : kFrames); ++i)
             frames.push_back(i);
     return frames;
-}
-
-// How many of `out`'s video packets are packets of `source`, byte for byte.
-size_t copiedPackets(const std::string &source, const std::string &out)
-{
-    std::vector<std::string> from = fixture::packetHashes(source, "video");
-    std::sort(from.begin(), from.end());
-    size_t n = 0;
-    for (const std::string &hash : fixture::packetHashes(out, "video"))
-        n += std::binary_search(from.begin(), from.end(), hash);
-    return n;
 }
 
 // The packets from each range's first key frame to its last.

@@ -1,5 +1,11 @@
 #include "tests/engine/EngineTestSupport.h"
 
+#include "engine/EngineLog.h"
+#include "tests/support/ProbeDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -85,6 +91,27 @@ std::vector<int> concat(std::vector<int> a, const std::vector<int> &b)
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+int traced(const std::function<int()> &job, std::string &log)
+{
+    const bool shown = engine::traceShown();
+    engine::setTraceShown(true);
+    testing::internal::CaptureStderr();
+    const int result = job();
+    log = testing::internal::GetCapturedStderr();
+    engine::setTraceShown(shown);
+    return result;
+}
+
+size_t copiedPackets(const std::string &source, const std::string &out)
+{
+    std::vector<std::string> from = fixture::packetHashes(source, "video");
+    std::sort(from.begin(), from.end());
+    size_t n = 0;
+    for (const std::string &hash : fixture::packetHashes(out, "video"))
+        n += std::binary_search(from.begin(), from.end(), hash);
+    return n;
 }
 
 } // namespace enginetest

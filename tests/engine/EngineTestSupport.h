@@ -73,6 +73,11 @@ StoppedRun stopWhileRunning(const std::function<int()> &start, const std::functi
                             double from, const std::function<int()> &stop);
 
 // Frames stamped first..last, in order, and two such runs one after the other.
+// Runs `job` with the engine's trace on; `log` gets what it wrote to standard error.
+int traced(const std::function<int()> &job, std::string &log);
+// How many of `out`'s video packets are `source`'s, byte for byte (the pictures a job copied).
+size_t copiedPackets(const std::string &source, const std::string &out);
+
 std::vector<int> run(int first, int last);
 std::vector<int> concat(std::vector<int> a, const std::vector<int> &b);
 

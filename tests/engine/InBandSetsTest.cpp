@@ -28,28 +28,6 @@ std::string source(const std::string &extension, const std::string &codec, int b
     return sharedFixture("inband-" + codec + "-b" + std::to_string(bFrames) + "." + extension, spec);
 }
 
-// Runs `job` with the engine's trace on; `log` gets what it wrote to standard error.
-int traced(const std::function<int()> &job, std::string &log)
-{
-    const bool shown = engine::traceShown();
-    engine::setTraceShown(true);
-    testing::internal::CaptureStderr();
-    const int result = job();
-    log = testing::internal::GetCapturedStderr();
-    engine::setTraceShown(shown);
-    return result;
-}
-
-// How many of `out`'s video packets are `reference`'s, byte for byte.
-size_t copiedPackets(const std::string &reference, const std::string &out)
-{
-    const std::vector<std::string> all = fixture::packetHashes(reference, "video");
-    const std::set<std::string> theirs(all.begin(), all.end());
-    const std::vector<std::string> ours = fixture::packetHashes(out, "video");
-    return size_t(
-        std::count_if(ours.begin(), ours.end(), [&](const std::string &h) { return theirs.count(h); }));
-}
-
 } // namespace
 
 TEST(InBandSets, CutsAndRemovalsCopyAllButTheSeams)

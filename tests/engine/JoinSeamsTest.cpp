@@ -66,17 +66,6 @@ int joinRanges(const std::string &source, const std::vector<std::pair<int, int>>
     return r;
 }
 
-// How many of `out`'s video packets are packets of `source`, byte for byte.
-size_t copiedPackets(const std::string &source, const std::string &out)
-{
-    std::vector<std::string> from = fixture::packetHashes(source, "video");
-    std::sort(from.begin(), from.end());
-    size_t n = 0;
-    for (const std::string &hash : fixture::packetHashes(out, "video"))
-        n += std::binary_search(from.begin(), from.end(), hash);
-    return n;
-}
-
 } // namespace
 
 TEST(JoinSeams, RangesOffKeyFramesCopyAllButTheSeamsAndMatchTheReencodingJoin)

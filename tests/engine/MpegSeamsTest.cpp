@@ -32,27 +32,6 @@ std::string dvdSource(bool interlaced)
     return sharedFixture(interlaced ? "dvd-interlaced.vob" : "dvd-progressive.vob", spec);
 }
 
-// Runs `job` with the engine's trace on; `log` gets what it wrote to standard error.
-int traced(const std::function<int()> &job, std::string &log)
-{
-    const bool shown = engine::traceShown();
-    engine::setTraceShown(true);
-    testing::internal::CaptureStderr();
-    const int result = job();
-    log = testing::internal::GetCapturedStderr();
-    engine::setTraceShown(shown);
-    return result;
-}
-
-// How many of `out`'s video packets are the source's, byte for byte.
-size_t copiedPackets(const std::string &source, const std::string &out)
-{
-    const std::vector<std::string> all = fixture::packetHashes(source, "video");
-    const std::set<std::string> theirs(all.begin(), all.end());
-    const std::vector<std::string> ours = fixture::packetHashes(out, "video");
-    return size_t(std::count_if(ours.begin(), ours.end(), [&](const std::string &h) { return theirs.count(h); }));
-}
-
 } // namespace
 
 TEST(MpegSeams, CutsAndRemovalsCopyAllButTheSeams)
