@@ -957,6 +957,8 @@ bool SmartCut::checkIdrRewrite(AvcIdrRewriter &scanner, const PacketPtr &key, st
 
 int SmartCut::writeKeyAfterSeam(AVPacket *packet)
 {
+    if (m_mpeg)
+        return m_write(packet); // its headers are in band already (see holdKey())
     PacketPtr clean;
     if (!m_hevc && m_cleanKey) {
         clean = std::move(m_cleanKey); // made an IDR picture as it came (see handle())
@@ -968,6 +970,8 @@ int SmartCut::writeKeyAfterSeam(AVPacket *packet)
     if (!m_hevc && (m_nalLength != 0 || AvcConfiguration::holdsSequenceSet(packet->data, size, 0)))
         return m_write(packet);
     const std::vector<uint8_t> sourceSets = m_hevc ? std::vector<uint8_t>() : m_sourceConfiguration.annexB();
+    if (!m_hevc && sourceSets.empty())
+        return m_write(packet);
     const size_t at = NalFraming::delimiterSize(packet->data, size, m_nalLength, m_hevc);
     PacketPtr withSets =
         HevcConfiguration::withSets(packet, m_hevc ? m_hevcConfiguration.parameterSets() : sourceSets, at);
