@@ -8,6 +8,7 @@
 #include "tests/support/ProbeDecoder.h"
 #include "tests/support/ProbeTool.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,7 +65,8 @@ std::string sourceFile(const Source &s)
     if (s.timecode)
         spec.videoTags = {{"timecode", "10:00:00:00"}};
     std::string name = std::string("formats-") + s.name + "." + s.extension;
-    std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == ':'; }, '-');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return c == ' ' || c == ':'; }, '-');
     return sharedFixture(name, spec);
 }
 
@@ -82,7 +84,8 @@ int runJob(const std::string &source, const Ranges &ranges, const std::string &o
     int r;
     if (ranges.size() == 1) {
         r = convert(source, out, [&](MEDIA_HANDLE h) {
-            int result = apiMediaConvertSetCutTime(h, frameTime(ranges[0].first), frameTime(ranges[0].second));
+            int result =
+                apiMediaConvertSetCutTime(h, frameTime(ranges[0].first), frameTime(ranges[0].second));
             return result > 0 && !codec.empty() ? apiMediaConvertSetVcodec(h, codec.c_str()) : result;
         });
     } else {
@@ -99,112 +102,132 @@ int runJob(const std::string &source, const Ranges &ranges, const std::string &o
     return r;
 }
 
+// Each kind of source is a test of its own: one runs for minutes under the sanitizers.
+class SeamFormats : public testing::TestWithParam<Source>
+{
+};
+
+const Source kSources[] = {
+    {"mbaff tff", "libx264", "", true, false, "mp4", "aac", false},
+    {"mbaff bff high", "libx264", "", true, true, "mkv", "aac", false, kGop, "veryfast"},
+    {"h264 high", "libx264", "", false, false, "mp4", "aac", false, kGop, "veryfast"},
+    {"h264 422 10 camera", "libx264", "yuv422p10le", false, false, "mov", "pcm_s24le", true},
+    {"h264 422 10 intra camera", "libx264", "yuv422p10le", false, false, "mov", "pcm_s16le", true, 1},
+    {"h264 420 10", "libx264", "yuv420p10le", false, false, "mp4", "aac", false},
+    {"hevc 422 10", "libx265", "yuv422p10le", false, false, "mkv", "aac", false},
+    {"h264 422 10 720p", "libx264", "yuv422p10le", false, false, "mkv", "aac", false, kGop, "ultrafast",
+     "mov", 1280, 720},
+};
+
+void PrintTo(const Source &s, std::ostream *os)
+{
+    *os << s.name;
+}
+
+std::string sourceName(const testing::TestParamInfo<Source> &info)
+{
+    std::string name;
+    for (const char *c = info.param.name; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
 } // namespace
 
-TEST(SeamFormats, InterlacedAndDeepChromaSourcesKeepTheirCodingAcrossTheSeams)
+TEST_P(SeamFormats, InterlacedAndDeepChromaSourcesKeepTheirCodingAcrossTheSeams)
 {
-    const Source sources[] = {
-        {"mbaff tff", "libx264", "", true, false, "mp4", "aac", false},
-        {"mbaff bff high", "libx264", "", true, true, "mkv", "aac", false, kGop, "veryfast"},
-        {"h264 high", "libx264", "", false, false, "mp4", "aac", false, kGop, "veryfast"},
-        {"h264 422 10 camera", "libx264", "yuv422p10le", false, false, "mov", "pcm_s24le", true},
-        {"h264 422 10 intra camera", "libx264", "yuv422p10le", false, false, "mov", "pcm_s16le", true, 1},
-        {"h264 420 10", "libx264", "yuv420p10le", false, false, "mp4", "aac", false},
-        {"hevc 422 10", "libx265", "yuv422p10le", false, false, "mkv", "aac", false},
-        {"h264 422 10 720p", "libx264", "yuv422p10le", false, false, "mkv", "aac", false, kGop, "ultrafast", "mov",
-         1280, 720},
-    };
+    const Source &s = GetParam();
     // Every edge between key frames (2 s apart): a cut with a head and a tail; a removal whose first
     // range ends with a tail and whose second starts with a head.
     const Ranges jobs[] = {{{63, 163}}, {{0, 63}, {137, 0}}};
-    for (const Source &s : sources) {
-        const std::string source = sourceFile(s);
-        const fixture::ProbeResult sourceProbe = fixture::probe(source);
-        ASSERT_TRUE(sourceProbe.ok) << sourceProbe.error;
-        const fixture::ProbeStream sourceVideo = sourceProbe.ofType("video")[0];
-        const std::string sourceFields = fixture::pictureFields(source);
-        ASSERT_EQ(sourceFields.size(), size_t(kFrames));
-        // The fixture is what it is meant to be: every picture interlaced with its field first, or none.
-        const char field = !s.interlaced ? 'p' : s.bottomFirst ? 'b' : 't';
-        ASSERT_EQ(sourceFields, std::string(kFrames, field)) << s.name;
+    const std::string source = sourceFile(s);
+    const fixture::ProbeResult sourceProbe = fixture::probe(source);
+    ASSERT_TRUE(sourceProbe.ok) << sourceProbe.error;
+    const fixture::ProbeStream sourceVideo = sourceProbe.ofType("video")[0];
+    const std::string sourceFields = fixture::pictureFields(source);
+    ASSERT_EQ(sourceFields.size(), size_t(kFrames));
+    // The fixture is what it is meant to be: every picture interlaced with its field first, or none.
+    const char field = !s.interlaced ? 'p' : s.bottomFirst ? 'b' : 't';
+    ASSERT_EQ(sourceFields, std::string(kFrames, field)) << s.name;
 
-        const std::string other = *s.other ? s.other : s.extension == std::string("mkv") ? "mp4" : "mkv";
-        for (const Ranges &ranges : jobs) {
-            for (const std::string &extension : {std::string(s.extension), other}) {
-                const bool removal = ranges.size() > 1;
-                SCOPED_TRACE(std::string(s.name) + (removal ? ", removal" : ", cut") + " into " + extension);
-                const std::string folder = freshFolder();
-                const std::string ours = folder + "/ours." + extension;
-                const std::string reencoded = folder + "/reencoded." + extension;
-                std::string log, reencodeLog;
-                ASSERT_EQ(runJob(source, ranges, ours, "", log), MEDIA_OK) << log;
-                ASSERT_EQ(runJob(source, ranges, reencoded, "h264", reencodeLog), MEDIA_OK) << reencodeLog;
-                EXPECT_EQ(log.find("no smart cut"), std::string::npos) << log;
-                if (removal) {
-                    EXPECT_NE(log.find("with encoded seams"), std::string::npos) << log;
-                }
+    const std::string other = *s.other ? s.other : s.extension == std::string("mkv") ? "mp4" : "mkv";
+    for (const Ranges &ranges : jobs) {
+        for (const std::string &extension : {std::string(s.extension), other}) {
+            const bool removal = ranges.size() > 1;
+            SCOPED_TRACE(std::string(s.name) + (removal ? ", removal" : ", cut") + " into " + extension);
+            const std::string folder = freshFolder();
+            const std::string ours = folder + "/ours." + extension;
+            const std::string reencoded = folder + "/reencoded." + extension;
+            std::string log, reencodeLog;
+            ASSERT_EQ(runJob(source, ranges, ours, "", log), MEDIA_OK) << log;
+            ASSERT_EQ(runJob(source, ranges, reencoded, "h264", reencodeLog), MEDIA_OK) << reencodeLog;
+            EXPECT_EQ(log.find("no smart cut"), std::string::npos) << log;
+            if (removal) {
+                EXPECT_NE(log.find("with encoded seams"), std::string::npos) << log;
+            }
 
-                std::vector<int> expected;
-                double kept = 0;
-                std::vector<double> clicks; // where the source's clicks on whole seconds fall in the output
-                for (auto [first, end] : ranges) {
-                    const int last = end > 0 ? end : kFrames;
-                    for (int second = (first + kFps - 1) / kFps; second * kFps < last; ++second)
-                        clicks.push_back(kept + double(second * kFps - first) / kFps);
-                    for (int i = first; i < last; ++i)
-                        expected.push_back(i);
-                    kept += double(last - first) / kFps;
-                }
-                EXPECT_EQ(fixture::decodeAllFrameIndices(reencoded), expected);
-                EXPECT_EQ(fixture::decodeAllFrameIndices(ours), expected);
-                EXPECT_EQ(fixture::decodeErrors(ours), "");
-                // Each picture at its place on one 25 fps timeline (a join may start the pictures a
-                // sound frame late, where the copied sound starts with its encoder's priming).
-                const std::vector<double> times = fixture::decodeFrameTimes(ours);
-                ASSERT_EQ(times.size(), expected.size());
-                EXPECT_NEAR(times[0], 0, 0.025);
-                for (size_t i = 0; i < times.size(); i += 7)
-                    EXPECT_NEAR(times[i] - times[0], double(i) / kFps, 0.002) << "picture " << i;
-                // The pictures from each range's first key frame to its last are the source's packets.
-                size_t between = 0;
-                for (auto [first, end] : ranges) {
-                    const int firstKey = (first + s.gop - 1) / s.gop * s.gop;
-                    between += size_t(std::max(0, (end > 0 ? end : kFrames) / s.gop * s.gop - firstKey));
-                }
-                EXPECT_GE(copiedPackets(source, ours), between);
+            std::vector<int> expected;
+            double kept = 0;
+            std::vector<double> clicks; // where the source's clicks on whole seconds fall in the output
+            for (auto [first, end] : ranges) {
+                const int last = end > 0 ? end : kFrames;
+                for (int second = (first + kFps - 1) / kFps; second * kFps < last; ++second)
+                    clicks.push_back(kept + double(second * kFps - first) / kFps);
+                for (int i = first; i < last; ++i)
+                    expected.push_back(i);
+                kept += double(last - first) / kFps;
+            }
+            EXPECT_EQ(fixture::decodeAllFrameIndices(reencoded), expected);
+            EXPECT_EQ(fixture::decodeAllFrameIndices(ours), expected);
+            EXPECT_EQ(fixture::decodeErrors(ours), "");
+            // Each picture at its place on one 25 fps timeline (a join may start the pictures a
+            // sound frame late, where the copied sound starts with its encoder's priming).
+            const std::vector<double> times = fixture::decodeFrameTimes(ours);
+            ASSERT_EQ(times.size(), expected.size());
+            EXPECT_NEAR(times[0], 0, 0.025);
+            for (size_t i = 0; i < times.size(); i += 7)
+                EXPECT_NEAR(times[i] - times[0], double(i) / kFps, 0.002) << "picture " << i;
+            // The pictures from each range's first key frame to its last are the source's packets.
+            size_t between = 0;
+            for (auto [first, end] : ranges) {
+                const int firstKey = (first + s.gop - 1) / s.gop * s.gop;
+                between += size_t(std::max(0, (end > 0 ? end : kFrames) / s.gop * s.gop - firstKey));
+            }
+            EXPECT_GE(copiedPackets(source, ours), between);
 
-                // The stream's coding, seams included.
-                EXPECT_EQ(fixture::pictureFields(ours), std::string(expected.size(), field));
-                const fixture::ProbeResult probe = fixture::probe(ours);
-                ASSERT_TRUE(probe.ok) << probe.error;
-                ASSERT_EQ(probe.count("video"), 1);
-                const fixture::ProbeStream video = probe.ofType("video")[0];
-                EXPECT_EQ(video.codecName, sourceVideo.codecName);
-                EXPECT_EQ(video.pixFmt, sourceVideo.pixFmt);
-                EXPECT_EQ(video.profile, sourceVideo.profile);
-                // Matroska keeps the field order among the stream's parameters; in the mov family FFmpeg
-                // reads it from the pictures (as it does of a plain stream copy), which pictureFields()
-                // has already checked.
-                if (s.interlaced && extension == "mkv") {
-                    EXPECT_EQ(video.fieldOrder, sourceVideo.fieldOrder);
-                }
+            // The stream's coding, seams included.
+            EXPECT_EQ(fixture::pictureFields(ours), std::string(expected.size(), field));
+            const fixture::ProbeResult probe = fixture::probe(ours);
+            ASSERT_TRUE(probe.ok) << probe.error;
+            ASSERT_EQ(probe.count("video"), 1);
+            const fixture::ProbeStream video = probe.ofType("video")[0];
+            EXPECT_EQ(video.codecName, sourceVideo.codecName);
+            EXPECT_EQ(video.pixFmt, sourceVideo.pixFmt);
+            EXPECT_EQ(video.profile, sourceVideo.profile);
+            // Matroska keeps the field order among the stream's parameters; in the mov family FFmpeg
+            // reads it from the pictures (as it does of a plain stream copy), which pictureFields()
+            // has already checked.
+            if (s.interlaced && extension == "mkv") {
+                EXPECT_EQ(video.fieldOrder, sourceVideo.fieldOrder);
+            }
 
-                // The sound: as long as the re-encoding job's, whole, and in sync with the pictures.
-                ASSERT_EQ(probe.count("audio"), 1);
-                EXPECT_EQ(probe.ofType("audio")[0].codecName, sourceProbe.ofType("audio")[0].codecName);
-                EXPECT_NEAR(fixture::countAudioSamples(ours) / 48000.0, fixture::countAudioSamples(reencoded) / 48000.0,
-                            0.025 * double(ranges.size()));
-                EXPECT_NEAR(fixture::countAudioSamples(ours) / 48000.0, kept, 0.025 * double(ranges.size()));
-                const std::vector<double> heard = fixture::clickTimes(ours);
-                ASSERT_EQ(heard.size(), clicks.size());
-                for (size_t i = 0; i < clicks.size(); ++i)
-                    EXPECT_NEAR(heard[i], times[0] + clicks[i], 0.025) << "click " << i;
-                if (s.timecode && extension == "mov") {
-                    const auto data = probe.ofType("data");
-                    ASSERT_EQ(data.size(), 1u);
-                    EXPECT_EQ(data[0].codecTag, "tmcd");
-                }
+            // The sound: as long as the re-encoding job's, whole, and in sync with the pictures.
+            ASSERT_EQ(probe.count("audio"), 1);
+            EXPECT_EQ(probe.ofType("audio")[0].codecName, sourceProbe.ofType("audio")[0].codecName);
+            EXPECT_NEAR(fixture::countAudioSamples(ours) / 48000.0,
+                        fixture::countAudioSamples(reencoded) / 48000.0, 0.025 * double(ranges.size()));
+            EXPECT_NEAR(fixture::countAudioSamples(ours) / 48000.0, kept, 0.025 * double(ranges.size()));
+            const std::vector<double> heard = fixture::clickTimes(ours);
+            ASSERT_EQ(heard.size(), clicks.size());
+            for (size_t i = 0; i < clicks.size(); ++i)
+                EXPECT_NEAR(heard[i], times[0] + clicks[i], 0.025) << "click " << i;
+            if (s.timecode && extension == "mov") {
+                const auto data = probe.ofType("data");
+                ASSERT_EQ(data.size(), 1u);
+                EXPECT_EQ(data[0].codecTag, "tmcd");
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SeamFormats, testing::ValuesIn(kSources), sourceName);
