@@ -899,16 +899,16 @@ TEST_F(BatchCutterWindowTest, TheSortPullDownShowsWithTheListAndOrdersItsFiles)
 
 TEST_F(BatchCutterWindowTest, CancelWithTwoFilesRunningShowsNothingAndLeavesNoPartialFile)
 {
-    // Long enough to be cancelled while they run: MPEG-4 Part 2 is not cut with seams, so a removed
-    // middle off the key frames is re-encoded whole.
+    // Long enough to be cancelled while they run: VP8 is not cut with seams, so a removed middle off the
+    // key frames is re-encoded whole.
     fixture::Spec spec;
     spec.width = 640;
     spec.height = 360;
     spec.duration = 40;
-    spec.videoCodec = "mpeg4";
-    const QString first = sources + "/long.mp4", second = sources + "/long-too.mp4";
+    spec.videoCodec = "libvpx";
+    const QString first = sources + "/long.mkv", second = sources + "/long-too.mkv";
     for (const QString &path : {first, second})
-        QFile::copy(QString::fromStdString(fixture::sharedFixture("long40-mpeg4.mp4", spec)), path);
+        QFile::copy(QString::fromStdString(fixture::sharedFixture("long40-vp8.mkv", spec)), path);
     const QString out = QString::fromStdString(fixture::freshFolder());
     chooseOutputFolder(out);
     add({first, second});
