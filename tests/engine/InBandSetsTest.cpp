@@ -28,14 +28,20 @@ std::string source(const std::string &extension, const std::string &codec, int b
     return sharedFixture("inband-" + codec + "-b" + std::to_string(bFrames) + "." + extension, spec);
 }
 
+// Each container is a test of its own: all three run for minutes under the sanitizers.
+class InBandContainers : public testing::TestWithParam<const char *>
+{
+};
+
 } // namespace
 
-TEST(InBandSets, CutsAndRemovalsCopyAllButTheSeams)
+TEST_P(InBandContainers, CutsAndRemovalsCopyAllButTheSeams)
 {
     // 2.3-8.5 s: pictures 58-212, from the middle of a GOP. The removal of 4.1-7.3 s keeps 0-102 and
     // 183-299. Key frames every 2 s, three B-frames between references (AVI, which stores no
     // presentation times, none).
-    for (const char *container : {"ts", "m2ts", "avi"}) {
+    {
+        const char *container = GetParam();
         for (const char *codec : {"libx264", "libx265"}) {
             const bool avi = std::string(container) == "avi";
             if (avi && std::string(codec) == "libx265")
@@ -97,6 +103,8 @@ TEST(InBandSets, CutsAndRemovalsCopyAllButTheSeams)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(InBandSets, InBandContainers, testing::Values("ts", "m2ts", "avi"));
 
 TEST(InBandSets, StreamsWithoutPresentationTimesAreReencodedWithTheReason)
 {
