@@ -1,5 +1,6 @@
 #include "engine/SmartCut.h"
 
+#include "engine/DeferredRelease.h"
 #include "engine/EngineLog.h"
 #include "engine/IdleCores.h"
 
@@ -1275,7 +1276,9 @@ int SmartCut::completePart()
     const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - began;
     engineTrace("smart cut: seam decoded in %.3f s, encoded in %.3f s beside it; then waited %.3f s for it",
                 m_seams->decodeSeconds(), m_seams->busySeconds(), waited.count());
-    m_seams.reset(); // its memory is not needed any more
+    // Closing its encoder and decoder joins their threads (tens of milliseconds under load): the
+    // release thread does it, so the copy goes on at once.
+    DeferredRelease::release(std::move(m_seams));
     m_finishing = false;
     return MEDIA_OK;
 }
