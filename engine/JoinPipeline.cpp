@@ -434,7 +434,8 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
     for (size_t i = 0; video && seams && i < m_clips.size(); ++i) {
         const InputFile &in = *m_inputs[i];
         const AVCodecParameters *p = in.stream(in.videoStream())->codecpar;
-        if (!m_cuts[i] && p->codec_id == AV_CODEC_ID_MPEG4 && Mpeg4Unpacker::packed(p) && !planSeams(i, format)) {
+        if (!m_cuts[i] && p->codec_id == AV_CODEC_ID_MPEG4 && Mpeg4Unpacker::packed(p) &&
+            !planSeams(i, format)) {
             m_cuts.clear();
             return false;
         }

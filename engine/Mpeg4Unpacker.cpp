@@ -45,6 +45,14 @@ bool Mpeg4Unpacker::packed(const uint8_t *d, int size)
     return false;
 }
 
+bool Mpeg4Unpacker::holdsUserData(const uint8_t *d, int size)
+{
+    for (int i = 0; d && i + 3 < size; ++i)
+        if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1 && d[i + 3] == kUserData)
+            return true;
+    return false;
+}
+
 int Mpeg4Unpacker::open(const AVCodecParameters *source)
 {
     const AVBitStreamFilter *filter = av_bsf_get_by_name("mpeg4_unpack_bframes");

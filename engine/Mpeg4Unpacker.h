@@ -15,7 +15,12 @@ public:
     // Whether MPEG-4 Part 2 headers (a stream's description, or a key frame's packet) say the B-frames
     // are packed: a DivX user data string ending in "p".
     static bool packed(const uint8_t *data, int size);
-    static bool packed(const AVCodecParameters *source) { return packed(source->extradata, source->extradata_size); }
+    static bool packed(const AVCodecParameters *source)
+    {
+        return packed(source->extradata, source->extradata_size);
+    }
+    // Whether headers hold any user data (where makers leave their marks).
+    static bool holdsUserData(const uint8_t *data, int size);
     // Opens the filter for `source`. MEDIA_OK or below 0.
     int open(const AVCodecParameters *source);
     // Whether open() succeeded.

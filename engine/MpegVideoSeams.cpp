@@ -272,7 +272,9 @@ const char *MpegVideoSeams::refusal(const AVStream *stream, AVRational rate)
         const ObjectLayer layer = readObjectLayer(p->extradata, p->extradata ? p->extradata_size : 0);
         if (layer.unusable)
             return layer.unusable;
-        // Copied interlaced pictures after such seams were measured to decode otherwise than the source's.
+        // Copied interlaced pictures after such seams were measured to decode otherwise than the source's:
+        // pairs of B-pictures after the copy's first P-picture (a 320x180 stream: 69 of 271 copied
+        // pictures), where the same copy with no seam before it decodes as the source's.
         if (layer.interlaced)
             return "interlaced MPEG-4";
         if (const char *quirk = decoderQuirk(p->extradata, p->extradata_size, p->codec_tag))

@@ -386,9 +386,7 @@ bool SmartCut::checkMpegStream()
     // Packed B-frames are unpacked as they are read, into the stream FFmpeg's encoder writes. Only AVI
     // gives their slots the times an unpacked stream's pictures have (decode times, in slot order).
     const AVCodecParameters *p = stream->codecpar;
-    static const uint8_t userData[] = {0, 0, 1, 0xb2};
-    const bool described = p->extradata && std::search(p->extradata, p->extradata + p->extradata_size,
-                                                        userData, userData + 4) != p->extradata + p->extradata_size;
+    const bool described = Mpeg4Unpacker::holdsUserData(p->extradata, p->extradata_size);
     if (p->codec_id == AV_CODEC_ID_MPEG4 && (described ? Mpeg4Unpacker::packed(p) : packedInBand())) {
         stream = m_input.stream(m_stream); // (a seek may have opened the file afresh)
         if (std::strcmp(m_input.context()->iformat->name, "avi") != 0)
@@ -953,7 +951,8 @@ int SmartCut::describe(AVCodecParameters *parameters) const
     if (m_unpacker.active()) {
         // The unpacked stream's: no mark of packed B-frames.
         const AVCodecParameters *unpacked = m_unpacker.parameters();
-        auto *data = static_cast<uint8_t *>(av_mallocz(size_t(unpacked->extradata_size) + AV_INPUT_BUFFER_PADDING_SIZE));
+        auto *data = static_cast<uint8_t *>(
+            av_mallocz(size_t(unpacked->extradata_size) + AV_INPUT_BUFFER_PADDING_SIZE));
         if (!data)
             return MEDIA_ERR_NO_MEMORY;
         std::memcpy(data, unpacked->extradata, size_t(unpacked->extradata_size));

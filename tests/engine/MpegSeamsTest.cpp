@@ -127,10 +127,10 @@ struct Mpeg4Job
     const std::string &source;
     const char *extension;
     bool removal;
-    int64_t from, to; // the cut, microseconds
+    uint64_t from, to; // the cut, microseconds
     std::vector<int> frames;
-    size_t encoded;          // at most this many pictures are not the source's
-    size_t pictures = 600;   // the source's
+    size_t encoded;           // at most this many pictures are not the source's
+    size_t pictures = 600;    // the source's
     std::string packets = {}; // the source's packets as copied (where they are not the source's own)
 };
 
@@ -163,8 +163,9 @@ void checkMpeg4Job(const Mpeg4Job &job)
     EXPECT_EQ(frames, job.frames);
     // (A join encoded whole starts an AVI whose pictures start a frame late with a blank picture, and
     // its second clip a picture late: compared for the cuts only.)
-    if (!job.removal)
+    if (!job.removal) {
         EXPECT_EQ(fixture::decodeAllFrameIndices(whole), frames);
+    }
     EXPECT_EQ(fixture::decodeErrors(out), "");
     // The copied pictures decode to the source's own, bit for bit.
     const std::vector<std::string> pictures = fixture::pictureHashes(out);
@@ -202,7 +203,8 @@ TEST(MpegSeams, Mpeg4CutsAndRemovalsCopyAllButTheSeams)
         // Ends on a key frame whose B-pictures coded after it show before the end, and after one.
         {"cut ending on a key frame", avi, "avi", false, 2300000, 20080000, run(57, 500), 200 + 5},
         {"cut ending after a key frame", avi, "mkv", false, 2300000, 20120000, run(57, 501), 200 + 5},
-        {"removal into avi", avi, "avi", true, 4100000, 14300000, concat(run(0, 101), run(357, 599)), 150 + 30},
+        {"removal into avi", avi, "avi", true, 4100000, 14300000, concat(run(0, 101), run(357, 599)),
+         150 + 30},
         // The source's header put back in band before the first copied key frame.
         {"mp4 cut into mp4", mp4, "mp4", false, 2300000, 21000000, run(58, 524), 200 + 30},
     };
@@ -218,7 +220,8 @@ TEST(MpegSeams, PackedBFramesAreUnpackedAndCopiedAllButTheSeams)
     // 0-99 and 355-598. The copied packets are the source's as ffmpeg's own filter unpacks them.
     const std::string packed = xvidSource("libxvid");
     const std::string unpacked = freshFolder() + "/unpacked.avi";
-    ASSERT_TRUE(fixture::runFfmpeg({"-i", packed, "-map", "0:v", "-c", "copy", "-bsf:v", "mpeg4_unpack_bframes", unpacked}));
+    ASSERT_TRUE(fixture::runFfmpeg(
+        {"-i", packed, "-map", "0:v", "-c", "copy", "-bsf:v", "mpeg4_unpack_bframes", unpacked}));
     const std::vector<int> cut = run(55, 521), removal = concat(concat(run(0, 99), run(355, 596)), {598});
     const Mpeg4Job jobs[] = {
         {"cut into avi", packed, "avi", false, 2300000, 21000000, cut, 200 + 30, 598, unpacked},
@@ -236,7 +239,8 @@ TEST(MpegSeams, Mpeg4TheSeamsCannotMatchIsReencodedWithItsReason)
     // times of their own); interlaced pictures are not cut smartly. The cut says why, and is still whole
     // and clean.
     const std::string packedMkv = freshFolder() + "/packed.mkv";
-    ASSERT_TRUE(fixture::runFfmpeg({"-fflags", "+genpts", "-i", xvidSource("libxvid"), "-c", "copy", packedMkv}));
+    ASSERT_TRUE(
+        fixture::runFfmpeg({"-fflags", "+genpts", "-i", xvidSource("libxvid"), "-c", "copy", packedMkv}));
     struct Source
     {
         std::string path;
@@ -250,9 +254,13 @@ TEST(MpegSeams, Mpeg4TheSeamsCannotMatchIsReencodedWithItsReason)
         SCOPED_TRACE(source.reason);
         const std::string out = freshFolder() + "/cut.avi";
         std::string log;
-        ASSERT_EQ(traced([&] { return convert(source.path, out, [](MEDIA_HANDLE h) {
-                      return apiMediaConvertSetCutTime(h, 2300000, 12000000);
-                  }); }, log),
+        ASSERT_EQ(traced(
+                      [&] {
+                          return convert(source.path, out, [](MEDIA_HANDLE h) {
+                              return apiMediaConvertSetCutTime(h, 2300000, 12000000);
+                          });
+                      },
+                      log),
                   MEDIA_OK);
         EXPECT_NE(log.find(source.reason), std::string::npos) << log;
         EXPECT_GT(fixture::countVideoFrames(out), 200);
