@@ -35,8 +35,6 @@ bool usableAudio(const AVStream *s)
 
 // Where a seek that missed its key frame looks next: this much before the time, doubled each time.
 constexpr int64_t kStepBack = 1000000;
-// The largest MPEG-4 packet that codes no picture (an N-VOP), as FFmpeg's decoder tells them.
-constexpr int kPlaceholderSize = 19;
 // Timestamps that differ by less than this are the same moment.
 constexpr int64_t kSameTime = 1000;
 // Data that ends this close to the file's promised end is whole: containers round their durations,
@@ -564,22 +562,12 @@ bool InputFile::landedOnKeyFrameBefore(int64_t us)
     // (H.264 and HEVC only, where it was measured: MPEG-2 and MPEG-4 seams plan from the landing as before.)
     const AVCodecID codec = m_context->streams[m_videoStream]->codecpar->codec_id;
     const bool passBy = codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC;
-    bool passed = false, placeholderPassed = false;
+    bool passed = false;
     for (int guard = 0; guard < kKeyReach; ++guard) {
         PacketPtr packet = makePacket();
         if (!packet || readPacket(packet.get()) < 0)
             return !passed; // nothing better to find by stepping back, unless pictures were passed by
         const AVPacket *p = packet.get();
-        // An AVI of packed MPEG-4 B-frames marks the placeholder after a key frame packed with a B-frame
-        // a key frame too: the key frame is the one before it.
-        if (p->stream_index == m_videoStream && (p->flags & AV_PKT_FLAG_KEY) && codec == AV_CODEC_ID_MPEG4 &&
-            p->size <= kPlaceholderSize && p->dts != AV_NOPTS_VALUE && !placeholderPassed) {
-            placeholderPassed = true;
-            m_pending.clear();
-            if (seekNear(toFileTime(m_videoStream, p->dts) - 1) < 0)
-                return false;
-            continue;
-        }
         if (p->stream_index == m_videoStream && !(p->flags & AV_PKT_FLAG_KEY)) {
             if (!passBy)
                 return false;

@@ -124,8 +124,7 @@ private:
     int rewind();
     // Reads up to the first video key frame, keeping what it read for read() but the pictures before
     // that key frame (a transport stream's seek lands on any); whether that key frame shows at or
-    // before `us`. A placeholder marked key (packed MPEG-4 B-frames in AVI) makes it seek to the key
-    // frame before it.
+    // before `us`.
     bool landedOnKeyFrameBefore(int64_t us);
 
     // Frees a reader of the opened file: its buffer, its position and itself.

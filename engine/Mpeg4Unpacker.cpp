@@ -27,22 +27,32 @@ int firstVopType(const AVPacket *packet)
     return -1;
 }
 
-} // namespace
-
-bool Mpeg4Unpacker::packed(const uint8_t *d, int size)
+// The offset of the "p" ending a DivX user data string in `d`, or -1.
+int packedMark(const uint8_t *d, int size)
 {
     size = d ? size : 0;
     for (int i = 0; i + 4 < size; ++i) {
-        if (d[i] != 0 || d[i + 1] != 0 || d[i + 2] != 1 || d[i + 3] != kUserData)
+        if (d[i] != 0 || d[i + 1] != 0 || d[i + 2] != 1)
+            continue;
+        if (d[i + 3] == kVop)
+            break; // headers come before the picture
+        if (d[i + 3] != kUserData)
             continue;
         int end = i + 4;
         while (end < size && d[end] != 0)
             ++end;
         const std::string text(reinterpret_cast<const char *>(d + i + 4), size_t(end - i - 4));
         if (text.rfind("DivX", 0) == 0 && text.back() == 'p')
-            return true;
+            return end - 1;
     }
-    return false;
+    return -1;
+}
+
+} // namespace
+
+bool Mpeg4Unpacker::packed(const uint8_t *d, int size)
+{
+    return packedMark(d, size) >= 0;
 }
 
 bool Mpeg4Unpacker::holdsUserData(const uint8_t *d, int size)
@@ -92,6 +102,12 @@ int Mpeg4Unpacker::unpack(AVPacket *packet)
         packet->pts = packet->dts;
     if (type != kIVop || packet->size <= kPlaceholderSize)
         packet->flags &= ~AV_PKT_FLAG_KEY;
+    // The filter leaves the packed mark in a key frame's headers where a B-frame was packed with it.
+    if (const int mark = packedMark(packet->data, packet->size); mark >= 0) {
+        if (av_packet_make_writable(packet) < 0)
+            return MEDIA_ERR_NO_MEMORY;
+        packet->data[mark] = 0;
+    }
     return MEDIA_OK;
 }
 

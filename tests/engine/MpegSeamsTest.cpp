@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <set>
 
 using namespace enginetest;
@@ -214,23 +217,37 @@ TEST(MpegSeams, Mpeg4CutsAndRemovalsCopyAllButTheSeams)
 
 TEST(MpegSeams, PackedBFramesAreUnpackedAndCopiedAllButTheSeams)
 {
-    // libxvid's AVI: each B-frame packed with the reference coded before it, its own slot a placeholder.
-    // Picture n shows at (n + 3) / 25 s; its last B-frame, packed in the last packet, is shown by no
-    // decoder (598 pictures). The cut 2.3-21.0 s keeps pictures 55-521; the removal of 4.1-14.3 s keeps
-    // 0-99 and 355-598. The copied packets are the source's as ffmpeg's own filter unpacks them.
-    const std::string packed = xvidSource("libxvid");
-    const std::string unpacked = freshFolder() + "/unpacked.avi";
+    // libxvid's AVI of a grainy picture at a modest rate, as such files are: each B-frame packed with the
+    // reference coded before it, its own slot a placeholder; the key frame at picture 251 is packed with
+    // the B-frame that shows before it, and its placeholder is marked key too. The copied packets are the
+    // source's as ffmpeg's own filter unpacks them. Picture n shows at (n + 3) / 25 s (libxvid starts with
+    // two empty slots); the grain hides picture 249's number. The cut 2.3-21.0 s keeps pictures 55-521,
+    // the removal of 4.1-14.3 s keeps 0-99 and 355-598.
+    const std::string folder = freshFolder();
+    const std::string packed = folder + "/packed.avi", unpacked = folder + "/unpacked.avi";
+    ASSERT_TRUE(fixture::runFfmpeg({"-i", xvidSource(), "-vf", "noise=alls=10:allf=t", "-c:v", "libxvid", "-b:v",
+                                    "300k", "-bf", "2", "-g", "250", "-c:a", "copy", packed}));
     ASSERT_TRUE(fixture::runFfmpeg(
         {"-i", packed, "-map", "0:v", "-c", "copy", "-bsf:v", "mpeg4_unpack_bframes", unpacked}));
-    const std::vector<int> cut = run(55, 521), removal = concat(concat(run(0, 99), run(355, 596)), {598});
+    const std::vector<int> cut = concat(concat(run(55, 248), {-1}), run(250, 521));
+    const std::vector<int> removal = concat(run(0, 99), run(355, 598));
     const Mpeg4Job jobs[] = {
-        {"cut into avi", packed, "avi", false, 2300000, 21000000, cut, 200 + 30, 598, unpacked},
-        {"cut into mp4", packed, "mp4", false, 2300000, 21000000, cut, 200 + 30, 598, unpacked},
-        {"removal into avi", packed, "avi", true, 4100000, 14300000, removal, 150 + 30, 598, unpacked},
-        {"removal into mp4", packed, "mp4", true, 4100000, 14300000, removal, 150 + 30, 598, unpacked},
+        {"cut into avi", packed, "avi", false, 2300000, 21000000, cut, 200 + 30, 599, unpacked},
+        {"cut into mp4", packed, "mp4", false, 2300000, 21000000, cut, 200 + 30, 599, unpacked},
+        {"removal into avi", packed, "avi", true, 4100000, 14300000, removal, 150 + 30, 599, unpacked},
+        {"removal into mp4", packed, "mp4", true, 4100000, 14300000, removal, 150 + 30, 599, unpacked},
     };
     for (const Mpeg4Job &job : jobs)
         checkMpeg4Job(job);
+    // The result says nowhere that its B-frames are packed (a player would look for them in the next
+    // packet): no DivX user data string ending in "p", in its description or in a key frame's headers.
+    const std::string out = folder + "/cut.avi";
+    ASSERT_EQ(convert(packed, out, [](MEDIA_HANDLE h) { return apiMediaConvertSetCutTime(h, 2300000, 21000000); }),
+              MEDIA_OK);
+    std::ifstream file(out, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(std::regex_search(bytes, std::regex("DivX[0-9]+b[0-9]+")));
+    EXPECT_FALSE(std::regex_search(bytes, std::regex("DivX[0-9]+b[0-9]+p")));
 }
 
 TEST(MpegSeams, Mpeg4TheSeamsCannotMatchIsReencodedWithItsReason)
