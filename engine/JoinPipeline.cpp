@@ -29,6 +29,7 @@
 #include "engine/EngineLog.h"
 #include "engine/HevcConfiguration.h"
 #include "engine/JoinTransitionGraph.h"
+#include "engine/Mpeg4Unpacker.h"
 #include "engine/SideTracks.h"
 
 #include <algorithm>
@@ -427,7 +428,19 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
             return false;
         }
     }
-    if (video && std::any_of(m_cuts.begin(), m_cuts.end(), [](const auto &cut) { return bool(cut); })) {
+    const bool seams = std::any_of(m_cuts.begin(), m_cuts.end(), [](const auto &cut) { return bool(cut); });
+    // A cut unpacks packed B-frames (see SmartCut): a clip of such a stream copied whole beside it must be
+    // unpacked too, so one decoder reads them all.
+    for (size_t i = 0; video && seams && i < m_clips.size(); ++i) {
+        const InputFile &in = *m_inputs[i];
+        const AVCodecParameters *p = in.stream(in.videoStream())->codecpar;
+        if (!m_cuts[i] && p->codec_id == AV_CODEC_ID_MPEG4 && Mpeg4Unpacker::packed(p) &&
+            !planSeams(i, format)) {
+            m_cuts.clear();
+            return false;
+        }
+    }
+    if (video && seams) {
         // The seams' parameter sets must fit beside every clip's in the one stream.
         // (The planning sought, which may have replaced the reference's parameters.)
         InputFile &ref = *m_inputs[size_t(m_videoRef)];
@@ -544,6 +557,15 @@ int JoinPipeline::mergeVideoConfigurations(AVCodecParameters *out)
         return MEDIA_ERR_NO_MEMORY;
     AvcConfiguration merged;
     bool differ = false;
+    // Unpacked MPEG-4 clips describe the unpacked stream (see SmartCut::describe()): the output is one.
+    const bool unpacked = out->codec_id == AV_CODEC_ID_MPEG4 && Mpeg4Unpacker::packed(out);
+    for (size_t i = 0; unpacked && i < m_cuts.size(); ++i) {
+        if (!m_cuts[i])
+            continue;
+        if (int r = m_cuts[i]->describe(out); r < 0)
+            return r;
+        break;
+    }
     for (size_t i = 0; i < m_inputs.size(); ++i) {
         InputFile &in = *m_inputs[i];
         if (in.videoStream() < 0)

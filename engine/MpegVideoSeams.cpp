@@ -195,7 +195,7 @@ const char *decoderQuirk(const uint8_t *data, int size, uint32_t tag)
 {
     if (tag == MKTAG('X', 'V', 'I', 'X') || tag == MKTAG('U', 'M', 'P', '4'))
         return "a stream FFmpeg's decoder reads with its maker's quirks";
-    bool divx = false, packed = false, xvid = false, lavc = false;
+    bool divx = false, xvid = false, lavc = false;
     for (int i = 0; i + 4 < size; ++i) {
         if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || data[i + 3] != kUserData)
             continue;
@@ -205,7 +205,6 @@ const char *decoderQuirk(const uint8_t *data, int size, uint32_t tag)
         const std::string text(reinterpret_cast<const char *>(data + i + 4), size_t(end - i - 4));
         if (text.rfind("DivX", 0) == 0) {
             divx = true;
-            packed |= text.back() == 'p';
         } else if (text.rfind("XviD", 0) == 0) {
             xvid = true;
             if (std::atoi(text.c_str() + 4) <= kLastQuirkyXvid)
@@ -213,8 +212,6 @@ const char *decoderQuirk(const uint8_t *data, int size, uint32_t tag)
         }
         lavc |= text.rfind("Lavc", 0) == 0;
     }
-    if (packed)
-        return "packed B-frames (DivX style)";
     // FFmpeg's decoder takes an unmarked "DIVX" stream for DivX 4, and reads DivX with DivX's rounding.
     if ((divx && !xvid) || (!divx && !xvid && !lavc && (tag == MKTAG('D', 'I', 'V', 'X') || tag == MKTAG('d', 'i', 'v', 'x'))))
         return "a DivX stream, which FFmpeg's decoder reads with DivX's own rounding";
@@ -275,7 +272,9 @@ const char *MpegVideoSeams::refusal(const AVStream *stream, AVRational rate)
         const ObjectLayer layer = readObjectLayer(p->extradata, p->extradata ? p->extradata_size : 0);
         if (layer.unusable)
             return layer.unusable;
-        // Copied interlaced pictures after such seams were measured to decode otherwise than the source's.
+        // Copied interlaced pictures after such seams were measured to decode otherwise than the source's:
+        // pairs of B-pictures after the copy's first P-picture (a 320x180 stream: 69 of 271 copied
+        // pictures), where the same copy with no seam before it decodes as the source's.
         if (layer.interlaced)
             return "interlaced MPEG-4";
         if (const char *quirk = decoderQuirk(p->extradata, p->extradata_size, p->codec_tag))

@@ -357,6 +357,23 @@ void SmartCut::learnSets()
     }
 }
 
+bool SmartCut::packedInBand()
+{
+    // A description without the stream's headers (Matroska's may hold the object layer alone): the first
+    // key frame brings them.
+    if (m_input.seek(0) < 0 || !m_packet)
+        return false;
+    for (int guard = 0; guard < kScanLimit && m_input.read(m_packet.get()) >= 0; ++guard) {
+        const AVPacket *packet = m_packet.get();
+        const bool key = packet->stream_index == m_stream && isKey(packet);
+        const bool packed = key && Mpeg4Unpacker::packed(packet->data, packet->size);
+        av_packet_unref(m_packet.get());
+        if (key)
+            return packed;
+    }
+    return false;
+}
+
 bool SmartCut::checkMpegStream()
 {
     const AVStream *stream = m_input.stream(m_stream);
@@ -367,6 +384,18 @@ bool SmartCut::checkMpegStream()
         return refuse("no frame rate");
     if (const char *why = MpegVideoSeams::refusal(stream, rate))
         return refuse(why);
+    // Packed B-frames are unpacked as they are read, into the stream FFmpeg's encoder writes. Only AVI
+    // gives their slots the times an unpacked stream's pictures have (decode times, in slot order).
+    const AVCodecParameters *p = stream->codecpar;
+    const bool described = Mpeg4Unpacker::holdsUserData(p->extradata, p->extradata_size);
+    if (p->codec_id == AV_CODEC_ID_MPEG4 && (described ? Mpeg4Unpacker::packed(p) : packedInBand())) {
+        stream = m_input.stream(m_stream); // (a seek may have opened the file afresh)
+        if (std::strcmp(m_input.context()->iformat->name, "avi") != 0)
+            return refuse("packed B-frames outside AVI");
+        if (m_unpacker.open(stream->codecpar) < 0)
+            return refuse("packed B-frames, and no filter to unpack them");
+    }
+    stream = m_input.stream(m_stream);
     m_frameTicks = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), stream->time_base));
     // Until the scan measures it: the longest GOP a DVD holds, or an Xvid encoder's (ten seconds).
     m_mpeg4 = stream->codecpar->codec_id == AV_CODEC_ID_MPEG4;
@@ -495,6 +524,7 @@ void SmartCut::forgetUntimed()
 {
     m_untimed.clear();
     m_timed.clear();
+    m_unpacker.reset();
 }
 
 bool SmartCut::readVideo(ScannedPacket &scanned, std::vector<PacketPtr> *keep)
@@ -511,6 +541,11 @@ bool SmartCut::readVideo(ScannedPacket &scanned, std::vector<PacketPtr> *keep)
             timeUntimed(nullptr);
             continue;
         } else if (packet->stream_index == m_stream) {
+            if (const int unpacked = unpack(packet); unpacked <= 0) {
+                if (unpacked < 0)
+                    return false;
+                continue;
+            }
             const int waits = timeUntimed(packet);
             if (waits != 0) {
                 av_packet_unref(packet);
@@ -914,6 +949,19 @@ int SmartCut::describe(AVCodecParameters *parameters) const
     // HEVC, MPEG-2 and MPEG-4: the source's configuration as it is; the seams carry their sets in band. Packets
     // with start codes get start-code sets, where the source's description has none (mp4 and Matroska
     // writers make their records of them, and turn the packets into lengths).
+    if (m_unpacker.active()) {
+        // The unpacked stream's: no mark of packed B-frames.
+        const AVCodecParameters *unpacked = m_unpacker.parameters();
+        auto *data = static_cast<uint8_t *>(
+            av_mallocz(size_t(unpacked->extradata_size) + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!data)
+            return MEDIA_ERR_NO_MEMORY;
+        std::memcpy(data, unpacked->extradata, size_t(unpacked->extradata_size));
+        av_freep(&parameters->extradata);
+        parameters->extradata = data;
+        parameters->extradata_size = unpacked->extradata_size;
+        return MEDIA_OK;
+    }
     if (m_mpeg || (m_hevc && m_nalLength != 0))
         return MEDIA_OK;
     if (m_hevc) {
@@ -1024,8 +1072,20 @@ void SmartCut::fillTime(AVPacket *packet)
         packet->pts = packet->dts + (reference - m_gopIndex + 1) * m_frameTicks;
 }
 
+int SmartCut::unpack(AVPacket *packet)
+{
+    return m_unpacker.active() ? m_unpacker.unpack(packet) : MEDIA_OK;
+}
+
+const AVCodecParameters *SmartCut::sourceParameters() const
+{
+    return m_unpacker.active() ? m_unpacker.parameters() : m_input.stream(m_stream)->codecpar;
+}
+
 int SmartCut::handle(AVPacket *packet)
 {
+    if (const int unpacked = unpack(packet); unpacked <= 0)
+        return unpacked < 0 ? unpacked : MEDIA_OK;
     const int waits = timeUntimed(packet);
     if (waits < 0)
         return waits;
@@ -1163,7 +1223,7 @@ int SmartCut::holdKey(AVPacket *packet)
     if (m_encoding)
         if (int r = feed(packet); r < 0)
             return r;
-    m_heldKey = MpegVideoSeams::cleanStart(packet, m_input.stream(m_stream)->codecpar);
+    m_heldKey = MpegVideoSeams::cleanStart(packet, sourceParameters());
     if (!m_heldKey)
         return MEDIA_ERR_NO_MEMORY;
     // Its leading pictures are not copied: it is decoded right before it shows, as in a closed GOP, so

@@ -29,7 +29,10 @@
 // a seam gets them in band where it does not carry them itself.
 //
 // MPEG-2 and MPEG-4 Part 2 seams are made by FFmpeg's own encoders matched to the stream (see
-// MpegVideoSeams): the stream carries its headers in band, so its description stays the source's. The
+// MpegVideoSeams): the stream carries its headers in band, so its description stays the source's. An
+// MPEG-4 stream in AVI whose B-frames are packed DivX style is unpacked as it is read (see
+// Mpeg4Unpacker): the cut plans, copies and encodes the unpacked stream, and its description loses the
+// packed mark. The
 // B-pictures that follow the copy's first key frame but show before it are encoded with the head. An
 // MPEG-4 picture stored in AVI without a presentation time (one coded before B-pictures that show
 // before it) waits for the next such picture, whose decode time is its presentation time.
@@ -43,6 +46,7 @@
 #include "engine/FFmpeg.h"
 #include "engine/HevcConfiguration.h"
 #include "engine/InputFile.h"
+#include "engine/Mpeg4Unpacker.h"
 #include "engine/MpegVideoSeams.h"
 #include "engine/NalFraming.h"
 #include "engine/SeamEncoder.h"
@@ -169,11 +173,19 @@ private:
     // Reads the parameter sets from the stream's first key frame, where its configuration holds none.
     void learnSets();
     bool checkMpegStream();
+    // MPEG-4: whether the first key frame's own headers say its B-frames are packed, where the stream's
+    // description holds no user data. Reads the input (and may open it afresh: take stream() anew).
+    bool packedInBand();
     // MPEG-4: takes a video packet in decode order (nullptr: the input's end). 0 where it passes on,
     // 1 where it waits for its time (or for one before it to get its), below 0 on an error; the packets
     // whose times are known then wait in m_timed.
     int timeUntimed(const AVPacket *packet);
     void forgetUntimed();
+    // MPEG-4 with packed B-frames: unpacks a packet as it is read (see Mpeg4Unpacker). MEDIA_OK, 0 where
+    // the packet is left out, or below 0.
+    int unpack(AVPacket *packet);
+    // The source's stream description; MPEG-4 unpacked: the unpacked stream's.
+    const AVCodecParameters *sourceParameters() const;
     // Handles the packets m_timed holds, then `packet` (may be null).
     int handleWaited(AVPacket *packet);
     int handleTimed(AVPacket *packet);
@@ -233,6 +245,7 @@ private:
     HevcConfiguration m_hevcConfiguration;  // HEVC: the source's parameter sets
     bool m_mpeg = false;                    // MPEG-2 or MPEG-4 Part 2 video
     bool m_mpeg4 = false;                   // MPEG-4 Part 2
+    Mpeg4Unpacker m_unpacker;               // MPEG-4 with packed B-frames: unpacks them as they are read
     std::deque<PacketPtr> m_untimed;        // MPEG-4: packets waiting for a presentation time
     std::deque<PacketPtr> m_timed;          // MPEG-4: packets given theirs, to be handled
     int m_gop = 0;                          // MPEG-2, MPEG-4: the source's pictures from one key frame to the next

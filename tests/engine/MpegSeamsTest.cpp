@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <set>
 
 using namespace enginetest;
@@ -119,6 +122,75 @@ std::string xvidSource(const std::string &encoder = "mpeg4", const std::string &
     return sharedFixture(name + "." + container, spec);
 }
 
+// A cut (from-to kept) or a removal (from-to left out) of an MPEG-4 source with no codec set, checked
+// against the same job with the whole range encoded, and against the source's pictures and packets.
+struct Mpeg4Job
+{
+    const char *name;
+    const std::string &source;
+    const char *extension;
+    bool removal;
+    uint64_t from, to; // the cut, microseconds
+    std::vector<int> frames;
+    size_t encoded;           // at most this many pictures are not the source's
+    size_t pictures = 600;    // the source's
+    std::string packets = {}; // the source's packets as copied (where they are not the source's own)
+};
+
+void checkMpeg4Job(const Mpeg4Job &job)
+{
+    SCOPED_TRACE(job.name);
+    const std::string &source = job.source;
+    const std::vector<std::string> sourcePictures = fixture::pictureHashes(source);
+    ASSERT_EQ(sourcePictures.size(), job.pictures);
+    auto runJob = [&](const std::string &out, const char *codec) {
+        if (job.removal)
+            return join({Clip{source, 0, job.from}, Clip{source, job.to, 0}}, out, [&](MEDIA_HANDLE h) {
+                return *codec ? apiMediaJoinSetVideoCodec(h, codec) : int(MEDIA_OK);
+            });
+        return convert(source, out, [&](MEDIA_HANDLE h) {
+            if (*codec && apiMediaConvertSetVcodec(h, codec) != MEDIA_OK)
+                return int(MEDIA_ERR_ARGUMENT);
+            return apiMediaConvertSetCutTime(h, job.from, job.to);
+        });
+    };
+    const std::string folder = freshFolder();
+    const std::string out = folder + "/seams." + job.extension;
+    const std::string whole = folder + "/whole." + job.extension;
+    std::string log;
+    ASSERT_EQ(traced([&] { return runJob(out, ""); }, log), MEDIA_OK) << log;
+    EXPECT_EQ(log.find("re-encoded"), std::string::npos) << log;
+    ASSERT_EQ(runJob(whole, "mpeg4"), MEDIA_OK);
+
+    const std::vector<int> frames = fixture::decodeAllFrameIndices(out);
+    EXPECT_EQ(frames, job.frames);
+    // (A join encoded whole starts an AVI whose pictures start a frame late with a blank picture, and
+    // its second clip a picture late: compared for the cuts only.)
+    if (!job.removal) {
+        EXPECT_EQ(fixture::decodeAllFrameIndices(whole), frames);
+    }
+    EXPECT_EQ(fixture::decodeErrors(out), "");
+    // The copied pictures decode to the source's own, bit for bit.
+    const std::vector<std::string> pictures = fixture::pictureHashes(out);
+    ASSERT_EQ(pictures.size(), frames.size());
+    size_t same = 0;
+    for (size_t i = 0; i < frames.size(); ++i)
+        same += frames[i] >= 0 && size_t(frames[i]) < sourcePictures.size() &&
+                pictures[i] == sourcePictures[size_t(frames[i])];
+    EXPECT_GE(same, frames.size() - job.encoded);
+    EXPECT_GE(copiedPackets(job.packets.empty() ? source : job.packets, out), frames.size() - job.encoded);
+    const fixture::ProbeResult probe = fixture::probe(out);
+    ASSERT_TRUE(probe.ok) << probe.error;
+    EXPECT_EQ(probe.ofType("video").at(0).codecName, "mpeg4");
+    ASSERT_EQ(probe.count("audio"), 1);
+    // (AVI states no duration of its sound: its samples are counted.)
+    const double length = double(frames.size()) / 25;
+    const int rate = probe.ofType("audio").at(0).sampleRate;
+    ASSERT_GT(rate, 0);
+    EXPECT_NEAR(double(fixture::countAudioSamples(out)) / rate, length, 0.15);
+    EXPECT_GT(fixture::audioRms(out, 0.2, length - 0.2), 0.1);
+}
+
 } // namespace
 
 TEST(MpegSeams, Mpeg4CutsAndRemovalsCopyAllButTheSeams)
@@ -127,100 +199,85 @@ TEST(MpegSeams, Mpeg4CutsAndRemovalsCopyAllButTheSeams)
     // n shown at (n + 1) / 25 s (AVI delays all by the B-frames' one). The cut 2.3-21.0 s keeps pictures
     // 57-523; the removal of 4.1-14.3 s keeps 0-101 and 357-599. The mp4 source shows picture n at n / 25 s.
     const std::string avi = xvidSource(), mp4 = xvidSource("mpeg4", "mp4");
-    struct Job
-    {
-        const char *name;
-        const std::string &source;
-        const char *extension;
-        bool removal;
-        int64_t from, to; // the cut, microseconds
-        std::vector<int> frames;
-        size_t encoded; // at most this many pictures are not the source's
-    };
-    const Job jobs[] = {
+    const Mpeg4Job jobs[] = {
         {"cut into avi", avi, "avi", false, 2300000, 21000000, run(57, 523), 200 + 30},
         {"cut into mkv", avi, "mkv", false, 2300000, 21000000, run(57, 523), 200 + 30},
         {"cut into mp4", avi, "mp4", false, 2300000, 21000000, run(57, 523), 200 + 30},
         // Ends on a key frame whose B-pictures coded after it show before the end, and after one.
         {"cut ending on a key frame", avi, "avi", false, 2300000, 20080000, run(57, 500), 200 + 5},
         {"cut ending after a key frame", avi, "mkv", false, 2300000, 20120000, run(57, 501), 200 + 5},
-        {"removal into avi", avi, "avi", true, 4100000, 14300000, concat(run(0, 101), run(357, 599)), 150 + 30},
+        {"removal into avi", avi, "avi", true, 4100000, 14300000, concat(run(0, 101), run(357, 599)),
+         150 + 30},
         // The source's header put back in band before the first copied key frame.
         {"mp4 cut into mp4", mp4, "mp4", false, 2300000, 21000000, run(58, 524), 200 + 30},
     };
-    for (const Job &job : jobs) {
-        SCOPED_TRACE(job.name);
-        const std::string &source = job.source;
-        const std::vector<std::string> sourcePictures = fixture::pictureHashes(source);
-        ASSERT_EQ(sourcePictures.size(), 600u);
-        auto runJob = [&](const std::string &out, const char *codec) {
-            if (job.removal)
-                return join({Clip{source, 0, job.from}, Clip{source, job.to, 0}}, out, [&](MEDIA_HANDLE h) {
-                    return *codec ? apiMediaJoinSetVideoCodec(h, codec) : int(MEDIA_OK);
-                });
-            return convert(source, out, [&](MEDIA_HANDLE h) {
-                if (*codec && apiMediaConvertSetVcodec(h, codec) != MEDIA_OK)
-                    return int(MEDIA_ERR_ARGUMENT);
-                return apiMediaConvertSetCutTime(h, job.from, job.to);
-            });
-        };
-        const std::string folder = freshFolder();
-        const std::string out = folder + "/seams." + job.extension;
-        const std::string whole = folder + "/whole." + job.extension;
-        std::string log;
-        ASSERT_EQ(traced([&] { return runJob(out, ""); }, log), MEDIA_OK) << log;
-        EXPECT_EQ(log.find("re-encoded"), std::string::npos) << log;
-        ASSERT_EQ(runJob(whole, "mpeg4"), MEDIA_OK);
+    for (const Mpeg4Job &job : jobs)
+        checkMpeg4Job(job);
+}
 
-        const std::vector<int> frames = fixture::decodeAllFrameIndices(out);
-        EXPECT_EQ(frames, job.frames);
-        // (A join encoded whole starts an AVI whose pictures start a frame late with a blank picture, and
-        // its second clip a picture late: compared for the cuts only.)
-        if (!job.removal)
-            EXPECT_EQ(fixture::decodeAllFrameIndices(whole), frames);
-        EXPECT_EQ(fixture::decodeErrors(out), "");
-        // The copied pictures decode to the source's own, bit for bit.
-        const std::vector<std::string> pictures = fixture::pictureHashes(out);
-        ASSERT_EQ(pictures.size(), frames.size());
-        size_t same = 0;
-        for (size_t i = 0; i < frames.size(); ++i)
-            same += frames[i] >= 0 && size_t(frames[i]) < sourcePictures.size() &&
-                    pictures[i] == sourcePictures[size_t(frames[i])];
-        EXPECT_GE(same, frames.size() - job.encoded);
-        EXPECT_GE(copiedPackets(source, out), frames.size() - job.encoded);
-        const fixture::ProbeResult probe = fixture::probe(out);
-        ASSERT_TRUE(probe.ok) << probe.error;
-        EXPECT_EQ(probe.ofType("video").at(0).codecName, "mpeg4");
-        ASSERT_EQ(probe.count("audio"), 1);
-        // (AVI states no duration of its sound: its samples are counted.)
-        const double length = double(frames.size()) / 25;
-        const int rate = probe.ofType("audio").at(0).sampleRate;
-        ASSERT_GT(rate, 0);
-        EXPECT_NEAR(double(fixture::countAudioSamples(out)) / rate, length, 0.15);
-        EXPECT_GT(fixture::audioRms(out, 0.2, length - 0.2), 0.1);
-    }
+TEST(MpegSeams, PackedBFramesAreUnpackedAndCopiedAllButTheSeams)
+{
+    // libxvid's AVI of a grainy picture at a modest rate, as such files are: each B-frame packed with the
+    // reference coded before it, its own slot a placeholder; the key frame at picture 251 is packed with
+    // the B-frame that shows before it, and its placeholder is marked key too. The copied packets are the
+    // source's as ffmpeg's own filter unpacks them. Picture n shows at (n + 3) / 25 s (libxvid starts with
+    // two empty slots); the grain hides picture 249's number. The cut 2.3-21.0 s keeps pictures 55-521,
+    // the removal of 4.1-14.3 s keeps 0-99 and 355-598.
+    const std::string folder = freshFolder();
+    const std::string packed = folder + "/packed.avi", unpacked = folder + "/unpacked.avi";
+    ASSERT_TRUE(fixture::runFfmpeg({"-i", xvidSource(), "-vf", "noise=alls=10:allf=t", "-c:v", "libxvid", "-b:v",
+                                    "300k", "-bf", "2", "-g", "250", "-c:a", "copy", packed}));
+    ASSERT_TRUE(fixture::runFfmpeg(
+        {"-i", packed, "-map", "0:v", "-c", "copy", "-bsf:v", "mpeg4_unpack_bframes", unpacked}));
+    const std::vector<int> cut = concat(concat(run(55, 248), {-1}), run(250, 521));
+    const std::vector<int> removal = concat(run(0, 99), run(355, 598));
+    const Mpeg4Job jobs[] = {
+        {"cut into avi", packed, "avi", false, 2300000, 21000000, cut, 200 + 30, 599, unpacked},
+        {"cut into mp4", packed, "mp4", false, 2300000, 21000000, cut, 200 + 30, 599, unpacked},
+        {"removal into avi", packed, "avi", true, 4100000, 14300000, removal, 150 + 30, 599, unpacked},
+        {"removal into mp4", packed, "mp4", true, 4100000, 14300000, removal, 150 + 30, 599, unpacked},
+    };
+    for (const Mpeg4Job &job : jobs)
+        checkMpeg4Job(job);
+    // The result says nowhere that its B-frames are packed (a player would look for them in the next
+    // packet): no DivX user data string ending in "p", in its description or in a key frame's headers.
+    const std::string out = folder + "/cut.avi";
+    ASSERT_EQ(convert(packed, out, [](MEDIA_HANDLE h) { return apiMediaConvertSetCutTime(h, 2300000, 21000000); }),
+              MEDIA_OK);
+    std::ifstream file(out, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(std::regex_search(bytes, std::regex("DivX[0-9]+b[0-9]+")));
+    EXPECT_FALSE(std::regex_search(bytes, std::regex("DivX[0-9]+b[0-9]+p")));
 }
 
 TEST(MpegSeams, Mpeg4TheSeamsCannotMatchIsReencodedWithItsReason)
 {
-    // libxvid packs its B-frames; interlaced pictures are not cut smartly. The cut says why, and is
-    // still whole and clean.
+    // Packed B-frames are unpacked in AVI only (remuxed into Matroska, their slots get presentation
+    // times of their own); interlaced pictures are not cut smartly. The cut says why, and is still whole
+    // and clean.
+    const std::string packedMkv = freshFolder() + "/packed.mkv";
+    ASSERT_TRUE(
+        fixture::runFfmpeg({"-fflags", "+genpts", "-i", xvidSource("libxvid"), "-c", "copy", packedMkv}));
     struct Source
     {
         std::string path;
         const char *reason;
     };
     const Source sources[] = {
-        {xvidSource("libxvid"), "no smart cut (packed B-frames"},
+        {packedMkv, "no smart cut (packed B-frames outside AVI"},
         {xvidSource("mpeg4", "avi", true), "no smart cut (interlaced MPEG-4"},
     };
     for (const Source &source : sources) {
         SCOPED_TRACE(source.reason);
         const std::string out = freshFolder() + "/cut.avi";
         std::string log;
-        ASSERT_EQ(traced([&] { return convert(source.path, out, [](MEDIA_HANDLE h) {
-                      return apiMediaConvertSetCutTime(h, 2300000, 12000000);
-                  }); }, log),
+        ASSERT_EQ(traced(
+                      [&] {
+                          return convert(source.path, out, [](MEDIA_HANDLE h) {
+                              return apiMediaConvertSetCutTime(h, 2300000, 12000000);
+                          });
+                      },
+                      log),
                   MEDIA_OK);
         EXPECT_NE(log.find(source.reason), std::string::npos) << log;
         EXPECT_GT(fixture::countVideoFrames(out), 200);

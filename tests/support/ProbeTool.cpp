@@ -211,6 +211,16 @@ std::string decodeErrors(const std::string &path)
     return errors;
 }
 
+bool runFfmpeg(const std::vector<std::string> &arguments)
+{
+    QStringList list = {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")};
+    for (const std::string &argument : arguments)
+        list.append(QString::fromStdString(argument));
+    QByteArray output;
+    std::string log;
+    return runTool(QStringLiteral("ffmpeg"), list, output, log);
+}
+
 std::vector<std::string> pictureHashes(const std::string &path)
 {
     QByteArray output;

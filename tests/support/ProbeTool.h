@@ -78,4 +78,8 @@ std::string decodeErrors(const std::string &path);
 // writes them: two files show the same picture where the hashes match. Empty when ffmpeg fails.
 std::vector<std::string> pictureHashes(const std::string &path);
 
+// Runs `ffmpeg -nostdin -v error` with `arguments` (files a test makes from a fixture with the tool
+// itself); false when it fails.
+bool runFfmpeg(const std::vector<std::string> &arguments);
+
 } // namespace fixture

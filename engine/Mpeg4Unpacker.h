@@ -1,0 +1,40 @@
+#pragma once
+// Unpacks an MPEG-4 Part 2 stream whose B-frames are packed DivX style, as Xvid and DivX write AVI: a
+// B-frame stored in the packet of the reference coded before it, and its own slot holding a
+// placeholder (an N-VOP). FFmpeg's mpeg4_unpack_bframes filter puts each picture in a packet of its own,
+// in decode order, as FFmpeg's own encoder writes them, so that copied pictures and seams form one
+// stream; the pictures stay as they were coded. Each packet keeps the times of its slot, and a B-frame
+// moved into a placeholder's slot gets the presentation time AVI gives a B-frame: its decode time.
+#include "engine/FFmpeg.h"
+
+namespace engine {
+
+class Mpeg4Unpacker
+{
+public:
+    // Whether MPEG-4 Part 2 headers (a stream's description, or a key frame's packet) say the B-frames
+    // are packed: a DivX user data string ending in "p".
+    static bool packed(const uint8_t *data, int size);
+    static bool packed(const AVCodecParameters *source)
+    {
+        return packed(source->extradata, source->extradata_size);
+    }
+    // Whether headers hold any user data (where makers leave their marks).
+    static bool holdsUserData(const uint8_t *data, int size);
+    // Opens the filter for `source`. MEDIA_OK or below 0.
+    int open(const AVCodecParameters *source);
+    // Whether open() succeeded.
+    bool active() const { return bool(m_filter); }
+    // The source's description as the unpacked stream's: its packed mark taken out. After open().
+    const AVCodecParameters *parameters() const { return m_filter->par_out; }
+    // Replaces `packet` (the next of the stream, in file order) with the picture its slot holds once
+    // unpacked. MEDIA_OK, 0 where the slot holds nothing (an empty packet: left out), or below 0.
+    int unpack(AVPacket *packet);
+    // Forgets a B-frame held for the next slot: before reading on from a seek.
+    void reset();
+
+private:
+    BitstreamFilterPtr m_filter;
+};
+
+} // namespace engine
