@@ -419,14 +419,16 @@ TEST(JoinSeams, H264OpenGopsCopyAllButTheSeams)
     // and open GOPs: the key frame after the first is an I picture at a recovery point, whose leading
     // pictures may refer to the GOP before. A range holding it copies from it on (made an IDR picture,
     // the pictures after it renumbered), its leading pictures encoded with the head; CABAC and CAVLC
-    // slice data alike. Every picture is the stamped one at its place, every copied picture the
-    // source's exactly, every seam decodes cleanly and the sound lasts as long as the pictures.
+    // slice data alike, in mp4 and in MPEG-TS (start codes, the sets in band). Every picture is the
+    // stamped one at its place, every copied picture the source's exactly, every seam decodes cleanly
+    // and the sound lasts as long as the pictures.
     constexpr int kLongGop = 250, kFrames = 20 * kFps;
     struct Case
     {
         bool cavlc;
         std::vector<std::pair<int, int>> ranges; // frames; one range is a cut, more a join
         size_t copied;                           // at least this many pictures copied
+        std::string from = "mp4", into = "mp4";  // the source's and the output's containers
     };
     const Case cases[] = {
         {false, {{203, 440}}, 150}, // a cut from mid-GOP, over the key frame, to mid-GOP
@@ -436,10 +438,14 @@ TEST(JoinSeams, H264OpenGopsCopyAllButTheSeams)
         {true, {{250, 400}}, 140},
         {false, {{0, 120}, {230, 0}}, 240}, // a removal
         {true, {{0, 120}, {230, 0}}, 240},
+        {false, {{203, 440}}, 150, "ts", "ts"},
+        {true, {{250, 400}}, 140, "ts", "mp4"},
+        {false, {{0, 120}, {230, 0}}, 240, "ts", "ts"},
+        {true, {{0, 120}, {230, 0}}, 240, "ts", "mp4"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.cavlc ? "CAVLC" : "CABAC") + ", from frame " + std::to_string(c.ranges[0].first) +
-                     ", " + std::to_string(c.ranges.size()) + " ranges");
+                     ", " + std::to_string(c.ranges.size()) + " ranges, " + c.from + " into " + c.into);
         fixture::Spec spec;
         spec.width = 160;
         spec.height = 90;
@@ -452,8 +458,8 @@ TEST(JoinSeams, H264OpenGopsCopyAllButTheSeams)
         // A changing picture, so that the pictures refer to each other in earnest.
         spec.noiseFromFrame = 0;
         const std::string source =
-            sharedFixture(std::string("avc-gop250-open") + (c.cavlc ? "-cavlc.mp4" : ".mp4"), spec);
-        const std::string out = freshFolder() + "/piece.mp4";
+            sharedFixture(std::string("avc-gop250-open") + (c.cavlc ? "-cavlc." : ".") + c.from, spec);
+        const std::string out = freshFolder() + "/piece." + c.into;
         std::string log;
         if (c.ranges.size() == 1) {
             const auto [first, end] = c.ranges.front();
