@@ -352,6 +352,8 @@ std::vector<uint8_t> AvcIdrRewriter::writeSlice(const Slice &s) const
     const auto pps = std::find_if(m_pps.begin(), m_pps.end(), [&](const AvcConfiguration::PictureFields &p) {
         return p.id == s.pictureSet;
     });
+    if (pps == m_pps.end() || !s.complete)
+        return {};
     const int type = s.sliceType % 5 == 3 ? kP : s.sliceType % 5 == 4 ? kI : s.sliceType % 5;
     Writer w;
     w.ue(unsigned(s.firstMb));

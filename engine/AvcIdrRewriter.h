@@ -105,7 +105,8 @@ public:
     // Parses a slice NAL unit (with its header byte, emulation bytes in place); false when unreadable
     // or beyond what the rewrite of reference lists follows.
     bool parseSlice(const uint8_t *nal, size_t size, Slice &slice);
-    // Writes `slice` (parsed) again as a NAL unit (header byte and emulation bytes), its data moved after it.
+    // Writes `slice` (read up to its data) again as a NAL unit (header byte and emulation bytes), its
+    // data moved after it; empty for one not read so far.
     std::vector<uint8_t> writeSlice(const Slice &slice) const;
 
 private:
