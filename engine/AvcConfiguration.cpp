@@ -1,5 +1,6 @@
 #include "engine/AvcConfiguration.h"
 
+#include "engine/AvcBitReader.h"
 #include "engine/EngineLog.h"
 #include "engine/NalFraming.h"
 
@@ -18,54 +19,6 @@ constexpr int kNalSpsExtension = 13;
 constexpr int kNalSubsetSps = 15;
 constexpr int kMaxIds = 32; // sequence set ids are 0..31
 
-// Reads the bits of a NAL unit's payload, skipping the emulation-prevention bytes.
-class BitReader
-{
-public:
-    BitReader(const std::vector<uint8_t> &nal)
-    {
-        for (size_t i = 1, zeros = 0; i < nal.size(); ++i) {
-            if (zeros >= 2 && nal[i] == 3) {
-                zeros = 0;
-                continue;
-            }
-            zeros = nal[i] == 0 ? zeros + 1 : 0;
-            m_bytes.push_back(nal[i]);
-        }
-    }
-    bool ok() const { return m_bit <= m_bytes.size() * 8; }
-    size_t position() const { return m_bit; }
-    const std::vector<uint8_t> &bytes() const { return m_bytes; }
-    unsigned bit()
-    {
-        size_t at = m_bit++;
-        return at < m_bytes.size() * 8 ? (m_bytes[at / 8] >> (7 - at % 8)) & 1 : 0;
-    }
-    unsigned bits(int n)
-    {
-        unsigned v = 0;
-        while (n-- > 0)
-            v = v << 1 | bit();
-        return v;
-    }
-    unsigned ue()
-    {
-        int zeros = 0;
-        while (!bit() && ok() && zeros < 32)
-            ++zeros;
-        return zeros >= 32 ? 0 : (1u << zeros) - 1 + bits(zeros);
-    }
-    int se()
-    {
-        unsigned v = ue();
-        return v & 1 ? int((v + 1) / 2) : -int(v / 2);
-    }
-
-private:
-    std::vector<uint8_t> m_bytes;
-    size_t m_bit = 0;
-};
-
 bool highProfile(unsigned profile)
 {
     for (unsigned p : {100u, 110u, 122u, 244u, 44u, 83u, 86u, 118u, 128u, 138u, 139u, 134u, 135u})
@@ -74,7 +27,7 @@ bool highProfile(unsigned profile)
     return false;
 }
 
-void skipScalingList(BitReader &r, int size)
+void skipScalingList(AvcBitReader &r, int size)
 {
     int last = 8, next = 8;
     for (int j = 0; j < size; ++j) {
@@ -84,7 +37,7 @@ void skipScalingList(BitReader &r, int size)
     }
 }
 
-void skipHrd(BitReader &r)
+void skipHrd(AvcBitReader &r)
 {
     const unsigned count = std::min(r.ue(), 31u) + 1;
     r.bits(8); // bit rate and buffer size scales
@@ -98,7 +51,7 @@ void skipHrd(BitReader &r)
 
 // Reads the rest of a sequence set from direct_8x8_inference_flag on, up to the reordering its video
 // usability information allows (left unknown where it says nothing).
-void readReorder(BitReader &r, AvcConfiguration::Coding &coding)
+void readReorder(AvcBitReader &r, AvcConfiguration::Coding &coding)
 {
     r.bit(); // direct 8x8 inference
     if (r.bit())
@@ -309,7 +262,8 @@ bool AvcConfiguration::readSequenceSet(const Nal &sps, SequenceFields &f)
 {
     if (sps.size() < 4)
         return false;
-    BitReader r(sps);
+    const std::vector<uint8_t> payload = AvcBitReader::payload(sps);
+    AvcBitReader r(payload);
     Coding &coding = f.coding;
     unsigned profile = r.bits(8);
     coding.profile = int(profile);
@@ -364,7 +318,8 @@ bool AvcConfiguration::readPictureSet(const Nal &pps, PictureFields &f)
 {
     if (pps.size() < 2)
         return false;
-    BitReader r(pps);
+    const std::vector<uint8_t> payload = AvcBitReader::payload(pps);
+    AvcBitReader r(payload);
     f.id = int(r.ue());
     f.sequenceSet = int(r.ue());
     f.cabac = r.bit();
@@ -413,8 +368,7 @@ AvcConfiguration::Nal AvcConfiguration::withReorder(const Nal &sps, int reorder)
     if (!readCoding(sps, coding) || coding.reorderAt < 0 || reorder < 0 || reorder > 16)
         return {};
     // The payload's bits up to the reordering, the two numbers again, and the trailing bits.
-    BitReader r(sps);
-    const std::vector<uint8_t> &bytes = r.bytes();
+    const std::vector<uint8_t> bytes = AvcBitReader::payload(sps);
     std::vector<uint8_t> payload;
     int bits = 0;
     auto put = [&](unsigned bit) {
@@ -479,7 +433,8 @@ int AvcConfiguration::pictureSetId(const Nal &pps)
 {
     if (pps.size() < 2)
         return -1;
-    BitReader r(pps);
+    const std::vector<uint8_t> payload = AvcBitReader::payload(pps);
+    AvcBitReader r(payload);
     unsigned id = r.ue();
     return r.ok() && id < 256 ? int(id) : -1;
 }

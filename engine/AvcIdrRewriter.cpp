@@ -1,5 +1,8 @@
 #include "engine/AvcIdrRewriter.h"
 
+#include "engine/AvcBitReader.h"
+#include "engine/NalFraming.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -10,46 +13,13 @@ namespace {
 
 constexpr int kNalSlice = 1;
 constexpr int kNalIdr = 5;
+constexpr int kNalSei = 6;
+constexpr int kNalSps = 7;
+constexpr int kNalPps = 8;
 constexpr int kP = 0, kB = 1, kI = 2;
 // Of the IDR pictures written: differs from the seam encoder's (0), so that a seam of one picture and
 // the copy's first picture are two IDR pictures a decoder tells apart.
 constexpr int kIdrPicId = 1;
-
-class Reader
-{
-public:
-    explicit Reader(const std::vector<uint8_t> &bytes) : m_bytes(bytes) {}
-    bool ok() const { return m_bit <= m_bytes.size() * 8; }
-    size_t position() const { return m_bit; }
-    unsigned bit()
-    {
-        const size_t at = m_bit++;
-        return at < m_bytes.size() * 8 ? (m_bytes[at / 8] >> (7 - at % 8)) & 1 : 0;
-    }
-    unsigned bits(int n)
-    {
-        unsigned v = 0;
-        while (n-- > 0)
-            v = v << 1 | bit();
-        return v;
-    }
-    unsigned ue()
-    {
-        int zeros = 0;
-        while (!bit() && ok() && zeros < 32)
-            ++zeros;
-        return zeros >= 32 ? UINT_MAX : (1u << zeros) - 1 + bits(zeros);
-    }
-    int se()
-    {
-        const unsigned v = ue();
-        return v & 1 ? int((v + 1) / 2) : -int(v / 2);
-    }
-
-private:
-    const std::vector<uint8_t> &m_bytes;
-    size_t m_bit = 0;
-};
 
 class Writer
 {
@@ -113,21 +83,6 @@ private:
     size_t m_bit = 0;
 };
 
-std::vector<uint8_t> unescape(const uint8_t *data, size_t size)
-{
-    std::vector<uint8_t> out;
-    out.reserve(size);
-    for (size_t i = 0, zeros = 0; i < size; ++i) {
-        if (zeros >= 2 && data[i] == 3) {
-            zeros = 0;
-            continue;
-        }
-        zeros = data[i] == 0 ? zeros + 1 : 0;
-        out.push_back(data[i]);
-    }
-    return out;
-}
-
 void escapeInto(const std::vector<uint8_t> &rbsp, std::vector<uint8_t> &out)
 {
     size_t zeros = 0;
@@ -143,32 +98,14 @@ void escapeInto(const std::vector<uint8_t> &rbsp, std::vector<uint8_t> &out)
         out.push_back(3); // a NAL unit may not end with a zero byte
 }
 
-// Calls `take` with each NAL unit of a packet with 4-byte lengths; false when the lengths do not fill it.
-template <class Take> bool forEachNal(const AVPacket *packet, Take take)
-{
-    size_t at = 0;
-    const size_t size = size_t(packet->size);
-    while (at + 4 < size) {
-        const size_t length = size_t(packet->data[at]) << 24 | size_t(packet->data[at + 1]) << 16 |
-                              size_t(packet->data[at + 2]) << 8 | packet->data[at + 3];
-        at += 4;
-        if (length == 0 || at + length > size)
-            return false;
-        if (!take(packet->data + at, length))
-            return false;
-        at += length;
-    }
-    return at == size;
-}
-
 // The recovery_frame_cnt of a recovery point SEI message among the packet's SEI NAL units; -1 when none.
-int recoveryFrames(const AVPacket *packet)
+int recoveryFrames(const AVPacket *packet, int nalLengthSize)
 {
     int frames = -1;
-    forEachNal(packet, [&](const uint8_t *nal, size_t size) {
-        if ((nal[0] & 0x1f) != 6)
+    NalFraming::forEach(packet->data, size_t(packet->size), nalLengthSize, [&](const uint8_t *nal, size_t size) {
+        if ((nal[0] & 0x1f) != kNalSei)
             return true;
-        const std::vector<uint8_t> rbsp = unescape(nal + 1, size - 1);
+        const std::vector<uint8_t> rbsp = AvcBitReader::payload(nal, size);
         size_t at = 0;
         while (at + 2 <= rbsp.size() && frames < 0) {
             int type = 0, length = 0;
@@ -186,7 +123,7 @@ int recoveryFrames(const AVPacket *packet)
                 break;
             if (type == 6) {
                 const std::vector<uint8_t> payload(rbsp.begin() + long(at), rbsp.begin() + long(at) + length);
-                Reader r(payload);
+                AvcBitReader r(payload);
                 const unsigned count = r.ue();
                 if (r.ok() && count < 65536)
                     frames = int(count);
@@ -211,85 +148,127 @@ bool AvcIdrRewriter::fail(const std::string &why)
     return false;
 }
 
-bool AvcIdrRewriter::setUp(const AvcConfiguration &configuration)
+bool AvcIdrRewriter::setUp(const AvcConfiguration &configuration, int nalLengthSize)
 {
+    if (nalLengthSize != 0 && nalLengthSize != 4)
+        return fail("NAL unit lengths of other than 4 bytes");
+    m_nalLength = nalLengthSize;
     if (configuration.sequenceSets().size() != 1)
         return fail("more than one sequence parameter set");
-    if (!AvcConfiguration::readSequenceSet(configuration.sequenceSets().front(), m_sps))
+    if (!takeSequenceSet(configuration.sequenceSets().front()))
+        return false;
+    m_pps.clear();
+    for (const AvcConfiguration::Nal &nal : configuration.pictureSets())
+        if (!takePictureSet(nal))
+            return false;
+    return true;
+}
+
+bool AvcIdrRewriter::takeSequenceSet(const AvcConfiguration::Nal &nal)
+{
+    AvcConfiguration::SequenceFields sps;
+    if (!AvcConfiguration::readSequenceSet(nal, sps))
         return fail("an unreadable sequence parameter set");
-    if (!m_sps.framesOnly)
+    if (!sps.framesOnly)
         return fail("interlaced coding");
-    if (m_sps.pocType == 1)
+    if (sps.pocType == 1)
         return fail("picture order count type 1");
-    for (const AvcConfiguration::Nal &nal : configuration.pictureSets()) {
-        AvcConfiguration::PictureFields pps;
-        if (!AvcConfiguration::readPictureSet(nal, pps))
-            return fail("an unreadable picture parameter set");
-        if (pps.sliceGroups > 1)
-            return fail("slice groups");
-        if (pps.sequenceSet != m_sps.id)
-            return fail("a picture parameter set of another sequence set");
-        m_pps.push_back(pps);
-    }
+    if (sps.id != m_sps.id)
+        m_pps.clear(); // (another set: the picture sets of the one before are gone with it)
+    m_sps = sps;
     m_maxFrameNum = 1 << m_sps.log2MaxFrameNum;
     m_maxPocLsb = 1 << m_sps.log2MaxPocLsb;
     m_maxRefs = std::max(1, m_sps.maxRefFrames);
     return true;
 }
 
+bool AvcIdrRewriter::takePictureSet(const AvcConfiguration::Nal &nal)
+{
+    AvcConfiguration::PictureFields pps;
+    if (!AvcConfiguration::readPictureSet(nal, pps))
+        return fail("an unreadable picture parameter set");
+    if (pps.sequenceSet != m_sps.id)
+        return fail("a picture parameter set of another sequence set");
+    auto same = std::find_if(m_pps.begin(), m_pps.end(),
+                             [&](const AvcConfiguration::PictureFields &p) { return p.id == pps.id; });
+    if (same != m_pps.end())
+        *same = pps;
+    else
+        m_pps.push_back(pps);
+    return true;
+}
+
 bool AvcIdrRewriter::parseSlice(const uint8_t *nal, size_t size, Slice &s)
 {
+    if (!readSlice(nal, size, s))
+        return false;
+    return !s.unfollowed || fail(s.unfollowed);
+}
+
+bool AvcIdrRewriter::readSlice(const uint8_t *nal, size_t size, Slice &s)
+{
+    s = Slice{};
     if (size < 2)
         return fail("an empty slice");
+    auto beyond = [&s](const char *why) {
+        if (!s.unfollowed)
+            s.unfollowed = why;
+    };
     s.nalRefIdc = (nal[0] >> 5) & 3;
     s.nalType = nal[0] & 0x1f;
-    s.rbsp = unescape(nal + 1, size - 1);
-    Reader r(s.rbsp);
+    s.rbsp = AvcBitReader::payload(nal, size);
+    AvcBitReader r(s.rbsp);
     s.firstMb = int(r.ue());
-    s.sliceType = int(r.ue());
-    s.pictureSet = int(r.ue());
-    auto pps = std::find_if(m_pps.begin(), m_pps.end(),
-                            [&](const AvcConfiguration::PictureFields &p) { return p.id == s.pictureSet; });
-    if (s.sliceType > 9 || pps == m_pps.end())
-        return fail("a slice of an unknown picture parameter set");
-    const int type = s.sliceType % 5;
-    if (type > kI)
-        return fail("SP or SI slices");
+    const unsigned sliceType = r.ue();
+    s.pictureSet = int(std::min(r.ue(), 256u));
+    if (!r.ok() || sliceType > 9)
+        return fail("an unreadable slice header");
+    s.sliceType = int(sliceType);
+    // SP slices are read as P slices, SI slices as I slices.
+    const int type = s.sliceType % 5 == 3 ? kP : s.sliceType % 5 == 4 ? kI : s.sliceType % 5;
+    if (s.sliceType % 5 > kI)
+        beyond("SP or SI slices");
     if (m_sps.separateColourPlanes)
         s.colourPlane = int(r.bits(2));
+    s.frameNumAt = r.position();
     s.frameNum = int(r.bits(m_sps.log2MaxFrameNum));
     if (!m_sps.framesOnly && r.bit())
         return fail("field pictures");
     if (s.nalType == kNalIdr)
         s.idrPicId = int(r.ue());
-    s.hasDeltaPocBottom = false;
-    if (m_sps.pocType == 0) {
+    s.pocLsbAt = r.position();
+    if (m_sps.pocType == 0)
         s.pocLsb = int(r.bits(m_sps.log2MaxPocLsb));
-        if (pps->bottomFieldPoc) {
-            s.deltaPocBottom = r.se();
-            s.hasDeltaPocBottom = true;
-        }
+    if (!r.ok())
+        return fail("an unreadable slice header");
+    // The rest depends on the picture set; the numbers above do not.
+    auto pps = std::find_if(m_pps.begin(), m_pps.end(),
+                            [&](const AvcConfiguration::PictureFields &p) { return p.id == s.pictureSet; });
+    if (pps == m_pps.end() || pps->sliceGroups > 1) {
+        beyond(pps == m_pps.end() ? "a slice of an unknown picture parameter set" : "slice groups");
+        return true;
+    }
+    if (m_sps.pocType == 0 && pps->bottomFieldPoc) {
+        s.deltaPocBottom = r.se();
+        s.hasDeltaPocBottom = true;
     }
     if (pps->redundantPicCount && r.ue() != 0)
-        return fail("redundant slices");
+        beyond("redundant slices");
     if (type == kB)
         s.directSpatial = r.bit();
-    s.overrideRefCount = false;
     s.refCount[0] = type == kI ? 0 : pps->refIdxDefault[0];
     s.refCount[1] = type == kB ? pps->refIdxDefault[1] : 0;
     if (type != kI) {
         s.overrideRefCount = r.bit();
         if (s.overrideRefCount) {
-            s.refCount[0] = int(r.ue()) + 1;
+            s.refCount[0] = int(std::min(r.ue(), 32u)) + 1;
             if (type == kB)
-                s.refCount[1] = int(r.ue()) + 1;
+                s.refCount[1] = int(std::min(r.ue(), 32u)) + 1;
         }
         if (s.refCount[0] > 32 || s.refCount[1] > 32)
             return fail("an unreadable slice header");
     }
     for (int list = 0; list < 2; ++list) {
-        s.modifies[list] = false;
-        s.modification[list].clear();
         if (type == kI || (list == 1 && type != kB))
             continue;
         s.modifies[list] = r.bit();
@@ -297,11 +276,11 @@ bool AvcIdrRewriter::parseSlice(const uint8_t *nal, size_t size, Slice &s)
             const unsigned idc = r.ue();
             if (idc == 3)
                 break;
-            if (idc > 1)
-                return fail("long-term reference pictures");
-            s.modification[list].emplace_back(int(idc), int(r.ue()));
-            if (s.modification[list].size() > 33)
+            if (idc > 2 || s.modification[list].size() > 32)
                 return fail("an unreadable slice header");
+            if (idc == 2)
+                beyond("long-term reference pictures");
+            s.modification[list].emplace_back(int(idc), int(std::min(r.ue(), unsigned(INT_MAX))));
         }
     }
     s.weightsBegin = s.weightsEnd = r.position();
@@ -319,25 +298,29 @@ bool AvcIdrRewriter::parseSlice(const uint8_t *nal, size_t size, Slice &s)
             }
         s.weightsEnd = r.position();
     }
-    s.adaptiveMarking = false;
-    s.marking.clear();
     if (s.nalRefIdc != 0) {
         if (s.nalType == kNalIdr) {
             s.noOutputOfPriorPics = r.bit();
             s.longTermReference = r.bit();
             if (s.longTermReference)
-                return fail("long-term reference pictures");
+                beyond("long-term reference pictures");
         } else {
             s.adaptiveMarking = r.bit();
             while (s.adaptiveMarking && r.ok()) {
-                const unsigned op = r.ue();
-                if (op == 0)
+                Command c;
+                c.op = int(std::min(r.ue(), 7u));
+                if (c.op == 0)
                     break;
-                if (op != 1)
-                    return fail("memory commands other than freeing a short-term picture");
-                s.marking.emplace_back(1, int(r.ue()));
-                if (s.marking.size() > 66)
+                if (c.op > 6 || s.marking.size() > 66)
                     return fail("an unreadable slice header");
+                if (c.op != 5)
+                    c.first = int(std::min(r.ue(), unsigned(INT_MAX)));
+                if (c.op == 3)
+                    c.second = int(std::min(r.ue(), unsigned(INT_MAX)));
+                s.resets |= c.op == 5;
+                if (c.op != 1)
+                    beyond("memory commands other than freeing a short-term picture");
+                s.marking.push_back(c);
             }
         }
     }
@@ -346,6 +329,10 @@ bool AvcIdrRewriter::parseSlice(const uint8_t *nal, size_t size, Slice &s)
         if (type != kI)
             r.ue(); // cabac_init_idc
         r.se();     // slice_qp_delta
+        if (s.sliceType % 5 == 3)
+            r.bit(); // sp_for_switch_flag
+        if (s.sliceType % 5 > kI)
+            r.se(); // slice_qs_delta
         if (pps->deblockingControl && r.ue() != 1)
             r.se(), r.se();
         s.headerEnd = r.position();
@@ -356,6 +343,7 @@ bool AvcIdrRewriter::parseSlice(const uint8_t *nal, size_t size, Slice &s)
     }
     if (!r.ok() || s.dataStart > s.rbsp.size() * 8)
         return fail("an unreadable slice header");
+    s.complete = true;
     return true;
 }
 
@@ -364,7 +352,9 @@ std::vector<uint8_t> AvcIdrRewriter::writeSlice(const Slice &s) const
     const auto pps = std::find_if(m_pps.begin(), m_pps.end(), [&](const AvcConfiguration::PictureFields &p) {
         return p.id == s.pictureSet;
     });
-    const int type = s.sliceType % 5;
+    if (pps == m_pps.end() || !s.complete)
+        return {};
+    const int type = s.sliceType % 5 == 3 ? kP : s.sliceType % 5 == 4 ? kI : s.sliceType % 5;
     Writer w;
     w.ue(unsigned(s.firstMb));
     w.ue(unsigned(s.sliceType));
@@ -413,9 +403,12 @@ std::vector<uint8_t> AvcIdrRewriter::writeSlice(const Slice &s) const
         } else {
             w.bit(s.adaptiveMarking);
             if (s.adaptiveMarking) {
-                for (auto [op, value] : s.marking) {
-                    w.ue(unsigned(op));
-                    w.ue(unsigned(value));
+                for (const Command &c : s.marking) {
+                    w.ue(unsigned(c.op));
+                    if (c.op != 5)
+                        w.ue(unsigned(c.first));
+                    if (c.op == 3)
+                        w.ue(unsigned(c.second));
                 }
                 w.ue(0);
             }
@@ -448,18 +441,53 @@ std::vector<uint8_t> AvcIdrRewriter::writeSlice(const Slice &s) const
     return out;
 }
 
+bool AvcIdrRewriter::learnSets(const AVPacket *packet)
+{
+    // A sequence set takes effect at an IDR picture (until then its repeats are the same); a picture
+    // set at the next picture that names it.
+    bool idr = false;
+    std::vector<AvcConfiguration::Nal> sequenceSets, pictureSets;
+    NalFraming::forEach(packet->data, size_t(packet->size), m_nalLength, [&](const uint8_t *nal, size_t size) {
+        const int type = nal[0] & 0x1f;
+        idr |= type == kNalIdr;
+        if (type == kNalSps)
+            sequenceSets.emplace_back(nal, nal + size);
+        else if (type == kNalPps)
+            pictureSets.emplace_back(nal, nal + size);
+        return true;
+    });
+    if (idr)
+        for (const AvcConfiguration::Nal &sps : sequenceSets)
+            if (AvcConfiguration::sequenceSetId(sps) == m_sps.id && !takeSequenceSet(sps))
+                return false;
+    for (const AvcConfiguration::Nal &pps : pictureSets)
+        if (!takePictureSet(pps)) {
+            // Not one the rewrite reads: a slice that names it is refused.
+            const int id = AvcConfiguration::pictureSetId(pps);
+            m_pps.erase(std::remove_if(m_pps.begin(), m_pps.end(),
+                                       [id](const AvcConfiguration::PictureFields &p) { return p.id == id; }),
+                        m_pps.end());
+        }
+    m_why.clear();
+    return true;
+}
+
 bool AvcIdrRewriter::readPicture(const AVPacket *packet, std::vector<Slice> &slices)
 {
     slices.clear();
-    const bool whole = forEachNal(packet, [&](const uint8_t *nal, size_t size) {
-        const int type = nal[0] & 0x1f;
-        if (type != kNalSlice && type != kNalIdr)
-            return true;
-        slices.emplace_back();
-        return parseSlice(nal, size, slices.back());
-    });
+    if (!learnSets(packet))
+        return false;
+    m_why.clear();
+    const bool whole =
+        NalFraming::forEach(packet->data, size_t(packet->size), m_nalLength, [&](const uint8_t *nal, size_t size) {
+            const int type = nal[0] & 0x1f;
+            if (type != kNalSlice && type != kNalIdr)
+                return true;
+            slices.emplace_back();
+            return parseSlice(nal, size, slices.back());
+        });
     if (!whole)
-        return m_why.empty() ? fail("a packet whose NAL unit lengths do not fill it") : false;
+        return m_why.empty() ? fail("a packet whose NAL units do not fill it") : false;
     if (slices.empty())
         return fail("a packet without a picture");
     for (const Slice &s : slices)
@@ -467,6 +495,52 @@ bool AvcIdrRewriter::readPicture(const AVPacket *packet, std::vector<Slice> &sli
             (s.nalRefIdc != 0) != (slices[0].nalRefIdc != 0) || s.pocLsb != slices[0].pocLsb)
             return fail("slices of one packet that differ in their picture");
     return true;
+}
+
+bool AvcIdrRewriter::holdsIdr(const AVPacket *packet) const
+{
+    bool idr = false;
+    NalFraming::forEach(packet->data, size_t(packet->size), m_nalLength, [&](const uint8_t *nal, size_t) {
+        idr |= (nal[0] & 0x1f) == kNalIdr;
+        return !idr;
+    });
+    return idr;
+}
+
+PacketPtr AvcIdrRewriter::renumber(const AVPacket *packet)
+{
+    learnSets(packet);
+    // Each slice's two counters in place (their widths are fixed, so nothing else moves); a slice whose
+    // header cannot be read goes as it came, for a decoder to fail on as on the source's.
+    std::vector<std::vector<uint8_t>> written;
+    bool resets = false;
+    NalFraming::forEach(packet->data, size_t(packet->size), m_nalLength, [&](const uint8_t *nal, size_t size) {
+        const int type = nal[0] & 0x1f;
+        if (type != kNalSlice && type != kNalIdr)
+            return true;
+        Slice s;
+        if (!readSlice(nal, size, s)) {
+            written.emplace_back(nal, nal + size);
+            return true;
+        }
+        resets |= s.resets;
+        Writer w;
+        w.copy(s.rbsp, 0, s.frameNumAt);
+        w.bits(unsigned(modulo(s.frameNum - m_frameOffset, m_maxFrameNum)), m_sps.log2MaxFrameNum);
+        w.copy(s.rbsp, s.frameNumAt + size_t(m_sps.log2MaxFrameNum), s.pocLsbAt);
+        if (m_sps.pocType == 0)
+            w.bits(unsigned(modulo(s.pocLsb - m_keyLsb, m_maxPocLsb)), m_sps.log2MaxPocLsb);
+        const size_t rest = s.pocLsbAt + size_t(m_sps.pocType == 0 ? m_sps.log2MaxPocLsb : 0);
+        w.copy(s.rbsp, rest, s.rbsp.size() * 8);
+        written.push_back({nal[0]});
+        escapeInto(w.bytes(), written.back());
+        return true;
+    });
+    m_why.clear();
+    // A command that ends every reference (and both counters) leaves the two decoders alike.
+    if (resets)
+        m_state = State::Through;
+    return assemble(packet, written);
 }
 
 int AvcIdrRewriter::pictureOrder(const Slice &s, Counters &c, int frameNum) const
@@ -615,8 +689,8 @@ bool AvcIdrRewriter::follow(const std::vector<Slice> &slices, bool real)
         m_state = State::Passing;
     Picture current{m_nextId++, 0, s.frameNum, pictureOrder(s, m_sourceCounters, s.frameNum), real};
     std::vector<int> freed;
-    for (auto [op, value] : s.marking) {
-        const int picNum = s.frameNum - (value + 1);
+    for (const Command &c : s.marking) {
+        const int picNum = s.frameNum - (c.first + 1);
         auto named = std::find_if(m_source.begin(), m_source.end(), [&](const Picture &p) {
             return (p.frameNum > s.frameNum ? p.frameNum - m_maxFrameNum : p.frameNum) == picNum;
         });
@@ -651,30 +725,29 @@ bool AvcIdrRewriter::drop(const AVPacket *packet)
 PacketPtr AvcIdrRewriter::assemble(const AVPacket *packet,
                                    const std::vector<std::vector<uint8_t>> &slices) const
 {
-    size_t total = 0, next = 0;
-    forEachNal(packet, [&](const uint8_t *nal, size_t size) {
+    // Each unit after a 4-byte length or start code; the slices from `slices`, the others as they are.
+    std::vector<uint8_t> data;
+    data.reserve(size_t(packet->size) + 64);
+    size_t next = 0;
+    NalFraming::forEach(packet->data, size_t(packet->size), m_nalLength, [&](const uint8_t *nal, size_t size) {
         const int type = nal[0] & 0x1f;
-        total += 4 + (type == kNalSlice || type == kNalIdr ? slices[next++].size() : size);
+        if ((type == kNalSlice || type == kNalIdr) && next < slices.size()) {
+            nal = slices[next].data();
+            size = slices[next++].size();
+        }
+        if (m_nalLength == 0) {
+            NalFraming::appendAnnexB(data, nal, size);
+        } else {
+            for (int i = 0; i < 4; ++i)
+                data.push_back(uint8_t(size >> (24 - 8 * i)));
+            data.insert(data.end(), nal, nal + size);
+        }
         return true;
     });
     PacketPtr out = makePacket();
-    if (!out || av_new_packet(out.get(), int(total)) < 0 || av_packet_copy_props(out.get(), packet) < 0)
+    if (!out || av_new_packet(out.get(), int(data.size())) < 0 || av_packet_copy_props(out.get(), packet) < 0)
         return nullptr;
-    uint8_t *to = out->data;
-    next = 0;
-    forEachNal(packet, [&](const uint8_t *nal, size_t size) {
-        const int type = nal[0] & 0x1f;
-        const uint8_t *from = nal;
-        if (type == kNalSlice || type == kNalIdr) {
-            from = slices[next].data();
-            size = slices[next++].size();
-        }
-        for (int i = 0; i < 4; ++i)
-            to[i] = uint8_t(size >> (24 - 8 * i));
-        std::memcpy(to + 4, from, size);
-        to += 4 + size;
-        return true;
-    });
+    std::memcpy(out->data, data.data(), data.size());
     return out;
 }
 
@@ -696,7 +769,7 @@ PacketPtr AvcIdrRewriter::start(const AVPacket *packet)
         }
     // Only a recovery point right at the key frame promises that no picture shown from it on refers to
     // one before it.
-    if (recoveryFrames(packet) != 0) {
+    if (recoveryFrames(packet, m_nalLength) != 0) {
         fail("a key frame that is not a recovery point of its own");
         return nullptr;
     }
@@ -729,22 +802,16 @@ PacketPtr AvcIdrRewriter::rewrite(const AVPacket *packet)
     };
     if (m_state == State::Through)
         return unchanged();
-    std::vector<Slice> slices;
-    if (!readPicture(packet, slices))
-        return nullptr;
-    if (slices[0].nalType == kNalIdr) {
+    if (holdsIdr(packet)) {
         m_state = State::Through; // the source starts afresh: nothing to renumber from here on
         return unchanged();
     }
+    if (m_state == State::Settled)
+        return renumber(packet);
+    std::vector<Slice> slices;
+    if (!readPicture(packet, slices))
+        return nullptr;
     std::vector<std::vector<uint8_t>> written;
-    if (m_state == State::Settled) {
-        for (Slice s : slices) {
-            s.frameNum = modulo(s.frameNum - m_frameOffset, m_maxFrameNum);
-            s.pocLsb = modulo(s.pocLsb - m_keyLsb, m_maxPocLsb);
-            written.push_back(writeSlice(s));
-        }
-        return assemble(packet, written);
-    }
     if (m_state != State::Rewriting) {
         fail("a copied picture before the key frame");
         return nullptr;
@@ -785,9 +852,9 @@ PacketPtr AvcIdrRewriter::rewrite(const AVPacket *packet)
     };
     // The memory commands, less those that name a picture left out.
     std::vector<int> freedSource;
-    std::vector<std::pair<int, int>> marking;
-    for (auto [op, value] : first.marking) {
-        const int picNum = first.frameNum - (value + 1);
+    std::vector<Command> marking;
+    for (const Command &c : first.marking) {
+        const int picNum = first.frameNum - (c.first + 1);
         auto named = std::find_if(m_source.begin(), m_source.end(), [&](const Picture &p) {
             return (p.frameNum > first.frameNum ? p.frameNum - m_maxFrameNum : p.frameNum) == picNum;
         });
@@ -798,7 +865,7 @@ PacketPtr AvcIdrRewriter::rewrite(const AVPacket *packet)
         freedSource.push_back(named != m_source.end() ? named->id : kHeld);
         auto mine = named != m_source.end() ? writtenPicture(named->id) : m_written.end();
         if (mine != m_written.end())
-            marking.emplace_back(op, frameNum - writtenWrap(*mine) - 1);
+            marking.push_back({c.op, frameNum - writtenWrap(*mine) - 1, 0});
     }
     size_t at = 0;
     for (Slice s : slices) {

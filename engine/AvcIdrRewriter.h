@@ -17,14 +17,19 @@
 // picture shown from it on refers to one before it), and no copied picture may have a leading picture
 // in its reference lists (which a recovery point does not rule out).
 //
-// What the rewrite cannot follow is refused (why() says what): interlaced coding, picture order count
-// type 1, slice groups, SP/SI slices, redundant slices, long-term references, memory commands other
-// than freeing a short-term picture.
+// What the rewrite cannot follow while it rewrites reference lists is refused (why() says what):
+// interlaced coding, picture order count type 1, slice groups, SP/SI slices, redundant slices,
+// long-term references, memory commands other than freeing a short-term picture. Once settled it
+// refuses nothing: those pass with the two counters changed (a command that ends every reference
+// ends the rewriting, as an IDR picture does), and a slice whose header cannot be read passes as it
+// came. So a caller that has followed the pictures until settled() knows the rest will go through.
 //
 // Feed every picture in decode order from the key frame the input was read from: pass() those before
 // the copy's key frame (they tell which pictures are held for reference there), start() the key frame,
-// drop() each picture left out after it, rewrite() each copied one. Length-prefixed packets (4-byte
-// lengths), one picture each.
+// drop() each picture left out after it, rewrite() each copied one. One picture a packet, its NAL units
+// after 4-byte lengths (as mp4 and Matroska carry them) or start codes (as transport streams, program
+// streams and AVI do); the packets written are framed alike. Parameter sets a packet carries in band
+// are taken as they come.
 #include "engine/AvcConfiguration.h"
 #include "engine/FFmpeg.h"
 
@@ -36,8 +41,10 @@ namespace engine {
 class AvcIdrRewriter
 {
 public:
-    // Reads the stream's parameter sets; false (see why()) when they hold what the rewrite cannot follow.
-    bool setUp(const AvcConfiguration &configuration);
+    // Reads the stream's parameter sets (its configuration, or the sets it carries in band) and the
+    // framing of its packets (`nalLengthSize` 4, or 0 for start codes); false (see why()) when they
+    // hold what the rewrite cannot follow.
+    bool setUp(const AvcConfiguration &configuration, int nalLengthSize = 4);
     // Follows a picture decoded before the copy's key frame. False (see why()) when it cannot.
     bool pass(const AVPacket *packet);
     // The copy's key frame, rewritten as an IDR picture; null (see why()) when it cannot be.
@@ -51,6 +58,13 @@ public:
     bool settled() const { return m_state == State::Settled || m_state == State::Through; }
     const std::string &why() const { return m_why; }
 
+    // A memory management control operation, with its one or two numbers (op 5 has none).
+    struct Command
+    {
+        int op = 0;
+        int first = 0;  // difference_of_pic_nums_minus1, long_term_pic_num or a long-term index
+        int second = 0; // op 3: long_term_frame_idx
+    };
     // One slice header: what a rewrite reads and writes of it.
     struct Slice
     {
@@ -61,8 +75,10 @@ public:
         int pictureSet = 0;
         int colourPlane = 0;
         int frameNum = 0;
+        size_t frameNumAt = 0; // bits of the RBSP before frame_num
         int idrPicId = 0;
         int pocLsb = 0;
+        size_t pocLsbAt = 0; // before pic_order_cnt_lsb
         int deltaPocBottom = 0;
         bool hasDeltaPocBottom = false;
         bool directSpatial = false;
@@ -75,16 +91,22 @@ public:
         bool noOutputOfPriorPics = false;
         bool longTermReference = false;
         bool adaptiveMarking = false;
-        std::vector<std::pair<int, int>> marking; // (mmco, difference_of_pic_nums_minus1)
+        std::vector<Command> marking;
+        bool resets = false; // a command 5: every reference ends, the counters start again
         size_t markingEnd = 0;                    // bits of the RBSP up to here are the above
         size_t headerEnd = 0;                     // CABAC: the header's end, before the alignment
         size_t dataStart = 0;                     // bits: where the slice data starts
         std::vector<uint8_t> rbsp;                // the NAL unit without its header and emulation bytes
+        // Read up to its slice data (not where its picture set is unknown or codes slice groups: up
+        // to its picture order count only).
+        bool complete = false;
+        const char *unfollowed = nullptr; // what of it the rewrite of reference lists cannot follow
     };
     // Parses a slice NAL unit (with its header byte, emulation bytes in place); false when unreadable
-    // or beyond what the rewrite follows.
+    // or beyond what the rewrite of reference lists follows.
     bool parseSlice(const uint8_t *nal, size_t size, Slice &slice);
-    // Writes `slice` again as a NAL unit (header byte and emulation bytes), its data moved after it.
+    // Writes `slice` (read up to its data) again as a NAL unit (header byte and emulation bytes), its
+    // data moved after it; empty for one not read so far.
     std::vector<uint8_t> writeSlice(const Slice &slice) const;
 
 private:
@@ -112,7 +134,17 @@ private:
     static constexpr int kNone = -2;
 
     bool fail(const std::string &why);
+    bool takeSequenceSet(const AvcConfiguration::Nal &nal);
+    bool takePictureSet(const AvcConfiguration::Nal &nal);
+    // Takes the parameter sets a packet carries; false when a sequence set the rewrite cannot follow
+    // takes effect.
+    bool learnSets(const AVPacket *packet);
+    // Reads a slice as far as it can: false only where even its counters cannot be read.
+    bool readSlice(const uint8_t *nal, size_t size, Slice &slice);
     bool readPicture(const AVPacket *packet, std::vector<Slice> &slices);
+    bool holdsIdr(const AVPacket *packet) const;
+    // Settled: the packet with its counters moved by the constant offsets.
+    PacketPtr renumber(const AVPacket *packet);
     int pictureOrder(const Slice &slice, Counters &counters, int frameNum) const;
     // The reference list `list` of `slice` as the source's decoder builds it, with `unknown` pictures
     // held that are older than all others.
@@ -124,6 +156,7 @@ private:
     // Settles where both decoders hold the same pictures, numbered `frameOffset` apart.
     bool checkSettled(int frameOffset);
 
+    int m_nalLength = 4; // 0: start codes
     AvcConfiguration::SequenceFields m_sps;
     std::vector<AvcConfiguration::PictureFields> m_pps;
     int m_maxFrameNum = 16;

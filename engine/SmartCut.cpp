@@ -595,8 +595,8 @@ bool SmartCut::scanStart()
     AvcIdrRewriter scanner;
     bool follows = false;
     if (!m_hevc && !m_mpeg) {
-        AvcConfiguration configuration;
-        follows = configuration.parse(m_input.stream(m_stream)->codecpar) && scanner.setUp(configuration);
+        // The sets of the configuration, or those the stream carries in band (see checkStream()).
+        follows = scanner.setUp(m_sourceConfiguration, m_nalLength);
         m_scanned = makePacket();
         if (!m_scanned)
             return refuse("out of memory");
@@ -647,9 +647,8 @@ bool SmartCut::scanStart()
             PacketPtr keyPacket;
             if (!idr && !m_hevc && !m_mpeg) {
                 if (!follows)
-                    return refuse(("an open GOP whose key frame cannot become an IDR picture: " +
-                                   (m_nalLength == 0 ? std::string("its sets are in band") : scanner.why()))
-                                      .c_str());
+                    return refuse(
+                        ("an open GOP whose key frame cannot become an IDR picture: " + scanner.why()).c_str());
                 m_rewritesIdr = true;
                 keyPacket = makePacket();
                 if (!keyPacket || av_packet_ref(keyPacket.get(), m_scanned.get()) < 0)

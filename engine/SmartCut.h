@@ -19,8 +19,9 @@
 // source's sets are put back in band on the first copied key frame after a seam.
 //
 // An H.264 copy that starts on a key frame that is not an IDR picture (an I picture at a recovery point:
-// an open GOP) makes it one, and renumbers the pictures copied after it (see AvcIdrRewriter); its
-// leading pictures are encoded with the head, as HEVC's.
+// an open GOP) makes it one, and renumbers the pictures copied after it (see AvcIdrRewriter), whether
+// the stream's sets are in its configuration or in band; its leading pictures are encoded with the
+// head, as HEVC's.
 // A stream with its sets in band (start codes, as MPEG-TS, program streams and AVI carry H.264 and HEVC)
 // is cut alike: its packets are copied as they came, the seams keep their encoder's start codes and sets,
 // and the description gets the source's sets (and the seams') after start codes, from which mp4 and
@@ -198,7 +199,8 @@ private:
     // H.264: checks, from the packets read since the seek, that the copy can start on the key frame
     // `key` (not an IDR picture) and renumber what it copies after it; `leading` are its leading
     // pictures, `next` (may be null) the first picture after them. Reads on until the renumbering
-    // settles. Keeps the rewriter as it was before the key frame, for the copy.
+    // settles, after which the rewriter refuses nothing: the copy then never fails on a picture the
+    // check did not read. Keeps the rewriter as it was before the key frame, for the copy.
     bool checkIdrRewrite(AvcIdrRewriter &scanner, const PacketPtr &key, std::vector<PacketPtr> &leading,
                          const AVPacket *next);
     // MPEG-2, MPEG-4: the copy's first key frame waits while the pictures after it that show before it go to the

@@ -266,3 +266,36 @@ TEST(AvcConfiguration, ReadsStartCodePacketsAndSetsCarriedInBand)
               (std::vector<uint8_t>{1, 0x64, 0x00, 0x1f, 0xff}));
     EXPECT_FALSE(again.parseAnnexB(bFrame.data(), bFrame.size())); // no sequence set
 }
+
+TEST(AvcConfiguration, AnExpGolombCodeLongerThan32BitsMakesTheSetUnreadable)
+{
+    // A Baseline sequence set, 80 x 80, its id coded as `idZeros` zeros and a one (no stream codes
+    // more than 31: a longer run is corrupt data, not an id of 0).
+    auto sequenceSet = [](int idZeros) {
+        std::string bits = std::string(idZeros, '0') + "1" + std::string(idZeros, '0');
+        bits += "1"     // log2_max_frame_num_minus4 0
+                "1"     // pic_order_cnt_type 0
+                "1"     // log2_max_pic_order_cnt_lsb_minus4 0
+                "010"   // max_num_ref_frames 1
+                "0"     // gaps
+                "00101" // width in macroblocks less one: 4
+                "00101" // height
+                "1"     // frames only
+                "1"     // direct 8x8 inference
+                "0"     // no cropping
+                "0"     // no video usability information
+                "1";    // stop bit
+        while (bits.size() % 8)
+            bits += '0';
+        AvcConfiguration::Nal nal{0x67, 66, 0, 30};
+        for (size_t i = 0; i < bits.size(); i += 8)
+            nal.push_back(uint8_t(std::stoi(bits.substr(i, 8), nullptr, 2)));
+        return nal;
+    };
+    AvcConfiguration::SequenceFields fields;
+    ASSERT_TRUE(AvcConfiguration::readSequenceSet(sequenceSet(0), fields));
+    EXPECT_EQ(fields.id, 0);
+    EXPECT_EQ(fields.maxRefFrames, 1);
+    EXPECT_FALSE(AvcConfiguration::readSequenceSet(sequenceSet(33), fields));
+    EXPECT_EQ(AvcConfiguration::sequenceSetId(sequenceSet(40)), -1);
+}

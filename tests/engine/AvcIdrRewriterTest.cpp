@@ -3,6 +3,8 @@
 // made an IDR picture reads back as one, its slice data as it was.
 #include "engine/AvcIdrRewriter.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/ProbeDecoder.h"
+#include "tests/support/ProbeTool.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 using engine::AvcIdrRewriter;
@@ -146,4 +149,124 @@ TEST(AvcIdrRewriter, ReadsAndWritesBackEverySliceHeaderAndMakesTheKeyFrameAnIdrP
                 ASSERT_EQ(bitAt(is, is.dataStart + bit), bitAt(was, was.dataStart + bit)) << "bit " << bit;
         }
     }
+}
+
+namespace {
+
+// Writes `source` again as `out` (mp4, its video only), each video packet (in decode order, counted
+// from 0) replaced by what `edit` makes of it where that is not null.
+bool rewriteVideo(const std::string &source, const std::string &out,
+                  const std::function<engine::PacketPtr(int, const AVPacket *)> &edit)
+{
+    AVFormatContext *in = nullptr, *to = nullptr;
+    if (avformat_open_input(&in, source.c_str(), nullptr, nullptr) < 0)
+        return false;
+    bool ok = avformat_find_stream_info(in, nullptr) >= 0 &&
+              avformat_alloc_output_context2(&to, nullptr, nullptr, out.c_str()) >= 0;
+    const int video = ok ? av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) : -1;
+    AVStream *stream = video >= 0 ? avformat_new_stream(to, nullptr) : nullptr;
+    ok = stream && avcodec_parameters_copy(stream->codecpar, in->streams[video]->codecpar) >= 0;
+    if (ok) {
+        stream->codecpar->codec_tag = 0;
+        stream->time_base = in->streams[video]->time_base;
+        ok = avio_open(&to->pb, out.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(to, nullptr) >= 0;
+    }
+    int index = 0;
+    for (engine::PacketPtr packet = engine::makePacket(); ok && av_read_frame(in, packet.get()) >= 0;
+         av_packet_unref(packet.get())) {
+        if (packet->stream_index != video)
+            continue;
+        engine::PacketPtr edited = edit(index++, packet.get());
+        AVPacket *written = edited ? edited.get() : packet.get();
+        written->stream_index = 0;
+        av_packet_rescale_ts(written, in->streams[video]->time_base, stream->time_base);
+        ok = av_interleaved_write_frame(to, written) >= 0;
+    }
+    ok = ok && av_write_trailer(to) >= 0;
+    if (to && to->pb)
+        avio_closep(&to->pb);
+    avformat_free_context(to);
+    avformat_close_input(&in);
+    return ok;
+}
+
+} // namespace
+
+TEST(AvcIdrRewriter, WhatItCannotFollowPassesOnceSettled)
+{
+    // A copy from an open GOP's key frame is checked while it is planned up to where its renumbering
+    // settles; a memory command the rewrite of reference lists cannot follow met later (here one that
+    // ends every long-term index, of which there are none: it changes no picture) goes through with
+    // the counters changed, and the export keeps its seams, copies the rest and decodes cleanly.
+    constexpr int kFps = 25, kFrames = 500;
+    fixture::Spec spec;
+    spec.width = 160;
+    spec.height = 90;
+    spec.duration = double(kFrames) / kFps;
+    spec.gopSize = 250;
+    spec.bFrames = 3;
+    spec.x264Preset = "medium";
+    spec.openGop = true;
+    spec.noiseFromFrame = 0;
+    const std::string plain = sharedFixture("avc-gop250-open.mp4", spec);
+    const Stream stream = readStream(plain);
+    ASSERT_EQ(stream.packets.size(), size_t(kFrames));
+    AvcIdrRewriter parser;
+    ASSERT_TRUE(parser.setUp(stream.configuration)) << parser.why();
+    const std::string folder = freshFolder();
+    const std::string source = folder + "/commands.mp4", out = folder + "/cut.mp4";
+    int commands = 0;
+    ASSERT_TRUE(rewriteVideo(plain, source, [&](int index, const AVPacket *packet) -> engine::PacketPtr {
+        // Reference pictures well after the second key frame (250) and its renumbering's settling.
+        std::vector<uint8_t> data;
+        bool changed = false;
+        for (int at = 0; at + 4 < packet->size;) {
+            const int length = packet->data[at] << 24 | packet->data[at + 1] << 16 |
+                               packet->data[at + 2] << 8 | packet->data[at + 3];
+            const std::vector<uint8_t> nal(packet->data + at + 4, packet->data + at + 4 + length);
+            at += 4 + length;
+            AvcIdrRewriter::Slice slice;
+            std::vector<uint8_t> written = nal;
+            if (index >= 330 && index < 360 && (nal[0] & 0x1f) == 1 &&
+                parser.parseSlice(nal.data(), nal.size(), slice) && slice.nalRefIdc != 0) {
+                slice.adaptiveMarking = true;
+                slice.marking.push_back({4, 0, 0});
+                written = parser.writeSlice(slice);
+                changed = true;
+            }
+            for (int shift = 24; shift >= 0; shift -= 8)
+                data.push_back(uint8_t(written.size() >> shift));
+            data.insert(data.end(), written.begin(), written.end());
+        }
+        if (!changed)
+            return nullptr;
+        ++commands;
+        engine::PacketPtr edited = engine::makePacket();
+        if (av_new_packet(edited.get(), int(data.size())) < 0 || av_packet_copy_props(edited.get(), packet) < 0)
+            return nullptr;
+        std::copy(data.begin(), data.end(), edited->data);
+        return edited;
+    }));
+    ASSERT_GT(commands, 3);
+    ASSERT_EQ(fixture::decodeErrors(source), "");
+
+    std::string log;
+    ASSERT_EQ(traced(
+                  [&] {
+                      return convert(source, out, [](MEDIA_HANDLE h) {
+                          return apiMediaConvertSetCutTime(h, 203 * 1000000 / kFps, 440 * 1000000 / kFps);
+                      });
+                  },
+                  log),
+              MEDIA_OK)
+        << log;
+    EXPECT_EQ(log.find("no smart cut"), std::string::npos) << log;
+    EXPECT_EQ(fixture::decodeAllFrameIndices(out), run(203, 439));
+    EXPECT_EQ(fixture::decodeErrors(out), "");
+    // From the key frame on, up to the tail's last B-frames, the pictures are the source's.
+    const std::vector<std::string> ours = fixture::pictureHashes(out), theirs = fixture::pictureHashes(source);
+    ASSERT_EQ(ours.size(), size_t(440 - 203));
+    ASSERT_EQ(theirs.size(), size_t(kFrames));
+    for (int frame = 250; frame < 440 - (spec.bFrames + 1); ++frame)
+        ASSERT_EQ(ours[size_t(frame - 203)], theirs[size_t(frame)]) << "picture " << frame;
 }

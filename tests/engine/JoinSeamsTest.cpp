@@ -413,33 +413,28 @@ TEST(JoinSeams, AReencodedRangeThatIsNotWholePicturesLongShowsNoPictureCutAway)
     EXPECT_EQ(fixture::decodeAllFrameIndices(out), concat(concat(run(0, 49), {49}), run(75, 99)));
 }
 
-TEST(JoinSeams, H264OpenGopsCopyAllButTheSeams)
+namespace {
+
+// libx264 with its defaults (three B-frames in a pyramid, three references, weighted prediction)
+// and open GOPs: the key frame after the first is an I picture at a recovery point, whose leading
+// pictures may refer to the GOP before. A range holding it copies from it on (made an IDR picture,
+// the pictures after it renumbered), its leading pictures encoded with the head; CABAC and CAVLC
+// slice data alike. Every picture is the stamped one at its place, every copied picture the
+// source's exactly, every seam decodes cleanly and the sound lasts as long as the pictures.
+struct OpenGopCase
 {
-    // libx264 with its defaults (three B-frames in a pyramid, three references, weighted prediction)
-    // and open GOPs: the key frame after the first is an I picture at a recovery point, whose leading
-    // pictures may refer to the GOP before. A range holding it copies from it on (made an IDR picture,
-    // the pictures after it renumbered), its leading pictures encoded with the head; CABAC and CAVLC
-    // slice data alike. Every picture is the stamped one at its place, every copied picture the
-    // source's exactly, every seam decodes cleanly and the sound lasts as long as the pictures.
+    bool cavlc;
+    std::vector<std::pair<int, int>> ranges; // frames; one range is a cut, more a join
+    size_t copied;                           // at least this many pictures copied
+    std::string from = "mp4", into = "mp4";  // the source's and the output's containers
+};
+
+void checkOpenGopCases(const std::vector<OpenGopCase> &cases)
+{
     constexpr int kLongGop = 250, kFrames = 20 * kFps;
-    struct Case
-    {
-        bool cavlc;
-        std::vector<std::pair<int, int>> ranges; // frames; one range is a cut, more a join
-        size_t copied;                           // at least this many pictures copied
-    };
-    const Case cases[] = {
-        {false, {{203, 440}}, 150}, // a cut from mid-GOP, over the key frame, to mid-GOP
-        {true, {{203, 440}}, 150},
-        {false, {{203, 253}}, 0}, // the tail, encoded from the key frame, ends two pictures after it
-        {false, {{250, 400}}, 140}, // a cut starting on the key frame: its leading pictures are left out
-        {true, {{250, 400}}, 140},
-        {false, {{0, 120}, {230, 0}}, 240}, // a removal
-        {true, {{0, 120}, {230, 0}}, 240},
-    };
-    for (const Case &c : cases) {
+    for (const OpenGopCase &c : cases) {
         SCOPED_TRACE(std::string(c.cavlc ? "CAVLC" : "CABAC") + ", from frame " + std::to_string(c.ranges[0].first) +
-                     ", " + std::to_string(c.ranges.size()) + " ranges");
+                     ", " + std::to_string(c.ranges.size()) + " ranges, " + c.from + " into " + c.into);
         fixture::Spec spec;
         spec.width = 160;
         spec.height = 90;
@@ -452,8 +447,8 @@ TEST(JoinSeams, H264OpenGopsCopyAllButTheSeams)
         // A changing picture, so that the pictures refer to each other in earnest.
         spec.noiseFromFrame = 0;
         const std::string source =
-            sharedFixture(std::string("avc-gop250-open") + (c.cavlc ? "-cavlc.mp4" : ".mp4"), spec);
-        const std::string out = freshFolder() + "/piece.mp4";
+            sharedFixture(std::string("avc-gop250-open") + (c.cavlc ? "-cavlc." : ".") + c.from, spec);
+        const std::string out = freshFolder() + "/piece." + c.into;
         std::string log;
         if (c.ranges.size() == 1) {
             const auto [first, end] = c.ranges.front();
@@ -503,4 +498,30 @@ TEST(JoinSeams, H264OpenGopsCopyAllButTheSeams)
         EXPECT_NEAR(probe.ofType("audio")[0].duration, double(expected.size()) / kFps,
                     kSoundFrame * double(c.ranges.size()) + 0.005);
     }
+}
+
+} // namespace
+
+TEST(JoinSeams, H264OpenGopsCopyAllButTheSeams)
+{
+    checkOpenGopCases({
+        {false, {{203, 440}}, 150}, // a cut from mid-GOP, over the key frame, to mid-GOP
+        {true, {{203, 440}}, 150},
+        {false, {{203, 253}}, 0}, // the tail, encoded from the key frame, ends two pictures after it
+        {false, {{250, 400}}, 140}, // a cut starting on the key frame: its leading pictures are left out
+        {true, {{250, 400}}, 140},
+        {false, {{0, 120}, {230, 0}}, 240}, // a removal
+        {true, {{0, 120}, {230, 0}}, 240},
+    });
+}
+
+TEST(JoinSeams, H264OpenGopsWithTheirSetsInBandCopyAllButTheSeams)
+{
+    // MPEG-TS: start codes, the sets in band (repeated on each key frame); into MPEG-TS and mp4.
+    checkOpenGopCases({
+        {false, {{203, 440}}, 150, "ts", "ts"},
+        {true, {{250, 400}}, 140, "ts", "mp4"},
+        {false, {{0, 120}, {230, 0}}, 240, "ts", "ts"},
+        {true, {{0, 120}, {230, 0}}, 240, "ts", "mp4"},
+    });
 }
