@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,19 +23,29 @@ namespace {
 constexpr const char *kCutStart = "125.32", *kCutEnd = "425.32"; // 5.32 s after key frames
 constexpr int kBatchFiles = 10;
 
-bool makeOnce(const std::string &path, const fixture::Spec &spec)
+// Makes `path` once, kept in the cache: `make` writes a part file beside it, renamed to it when done.
+std::string makeOnce(const std::string &path, const std::function<bool(const std::string &part)> &make)
 {
     if (std::filesystem::exists(path))
-        return true;
+        return path;
     printf("making %s (once)\n", path.c_str());
     fflush(stdout);
-    std::string part = path + ".making.mp4", error;
-    if (!fixture::generate(part, spec, &error)) {
-        fprintf(stderr, "cannot generate %s: %s\n", path.c_str(), error.c_str());
-        return false;
-    }
+    const std::string part = path + ".making" + std::filesystem::path(path).extension().string();
+    if (!make(part))
+        return std::string();
     std::filesystem::rename(part, path);
-    return true;
+    return path;
+}
+
+bool generateOnce(const std::string &path, const fixture::Spec &spec)
+{
+    return !makeOnce(path, [&](const std::string &part) {
+                std::string error;
+                if (fixture::generate(part, spec, &error))
+                    return true;
+                fprintf(stderr, "cannot generate %s: %s\n", path.c_str(), error.c_str());
+                return false;
+            }).empty();
 }
 
 std::string longSource(const std::string &cache)
@@ -46,7 +57,7 @@ std::string longSource(const std::string &cache)
     spec.videoBitrate = 8000000;
     spec.gopSize = 250;
     std::string path = cache + "/longgop1080p-600s.mp4";
-    return makeOnce(path, spec) ? path : std::string();
+    return generateOnce(path, spec) ? path : std::string();
 }
 
 std::vector<std::string> batchSources(const std::string &cache)
@@ -60,170 +71,101 @@ std::vector<std::string> batchSources(const std::string &cache)
         spec.gopSize = 50;
         spec.audio[0].toneHz = 300 + 50 * i;
         files.push_back(cache + "/batch720p-" + std::to_string(i) + ".mp4");
-        if (!makeOnce(files.back(), spec))
+        if (!generateOnce(files.back(), spec))
             return {};
     }
     return files;
 }
 
-// A source made by the `ffmpeg` command from a test pattern and a tone, cheaply, kept in the cache.
-bool makeWithFfmpeg(const std::string &path, const std::vector<std::string> &video, const std::string &size,
-                    int seconds)
+// A source the `ffmpeg` command makes from a test pattern and a tone, cheaply: the pattern's size and
+// rate, its length, the arguments that encode them, and where a second run over the first's output
+// finishes it (a stream copy that adds what the encoding run cannot), that run's arguments.
+struct FfmpegSource
 {
-    if (std::filesystem::exists(path))
-        return true;
-    printf("making %s (once)\n", path.c_str());
-    fflush(stdout);
-    const std::string part = path + ".making.mp4";
-    std::vector<std::string> command = {"ffmpeg",
-                                        "-nostdin",
-                                        "-v",
-                                        "error",
-                                        "-y",
-                                        "-f",
-                                        "lavfi",
-                                        "-i",
-                                        "testsrc2=size=" + size + ":rate=25",
-                                        "-f",
-                                        "lavfi",
-                                        "-i",
-                                        "sine=frequency=440:sample_rate=48000",
-                                        "-t",
-                                        std::to_string(seconds)};
-    command.insert(command.end(), video.begin(), video.end());
-    for (const char *arg : {"-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-ac", "2"})
-        command.push_back(arg);
-    command.push_back(part);
-    if (!runProcess(command).ok) {
-        fprintf(stderr, "cannot make %s\n", path.c_str());
-        return false;
-    }
-    std::filesystem::rename(part, path);
-    return true;
+    std::string name; // in the cache
+    std::string size, rate, seconds;
+    std::vector<std::string> encode;
+    std::vector<std::string> finish;
+};
+
+// The source made once into the cache; empty when the `ffmpeg` command fails.
+std::string makeWithFfmpeg(const std::string &cache, const FfmpegSource &source)
+{
+    const std::string path = cache + "/" + source.name;
+    return makeOnce(path, [&](const std::string &part) {
+        const std::vector<std::string> quiet = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+        const std::string first =
+            source.finish.empty() ? part : path + ".flat" + std::filesystem::path(path).extension().string();
+        std::vector<std::string> command = quiet;
+        command.insert(command.end(), {"-f", "lavfi", "-i", "testsrc2=size=" + source.size + ":rate=" + source.rate,
+                                       "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t",
+                                       source.seconds});
+        command.insert(command.end(), source.encode.begin(), source.encode.end());
+        command.push_back(first);
+        bool made = runProcess(command).ok;
+        if (!source.finish.empty()) {
+            command = quiet;
+            command.insert(command.end(), {"-i", first});
+            command.insert(command.end(), source.finish.begin(), source.finish.end());
+            command.push_back(part);
+            made = made && runProcess(command).ok;
+            std::filesystem::remove(first);
+        }
+        if (!made)
+            fprintf(stderr, "cannot make %s\n", path.c_str());
+        return made;
+    });
+}
+
+// What an mp4 made from the test pattern carries beside the video's own arguments: 8-bit 4:2:0, AAC sound.
+std::vector<std::string> withAac(std::vector<std::string> video)
+{
+    video.insert(video.end(), {"-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-ac", "2"});
+    return video;
 }
 
 // 10 minutes of 1080p H.264 at 2 Mbit/s, key frames 10 s apart.
 std::string joinSource(const std::string &cache)
 {
-    const std::string path = cache + "/test-h264-1080p-600s.mp4";
-    return makeWithFfmpeg(path,
-                          {"-c:v", "libx264", "-preset", "ultrafast", "-b:v", "2M", "-g", "250",
-                           "-keyint_min", "250", "-sc_threshold", "0"},
-                          "1920x1080", 600)
-               ? path
-               : std::string();
+    return makeWithFfmpeg(cache, {"test-h264-1080p-600s.mp4", "1920x1080", "25", "600",
+                                  withAac({"-c:v", "libx264", "-preset", "ultrafast", "-b:v", "2M", "-g", "250",
+                                           "-keyint_min", "250", "-sc_threshold", "0"}), {}});
 }
 
 // 3 minutes of 720p HEVC at 1.5 Mbit/s, closed GOPs, key frames 4 s apart.
 std::string hevcSource(const std::string &cache)
 {
-    const std::string path = cache + "/test-hevc-720p-180s.mp4";
-    return makeWithFfmpeg(path,
-                          {"-c:v", "libx265", "-preset", "ultrafast", "-b:v", "1500k", "-x265-params",
-                           "keyint=100:min-keyint=100:scenecut=0:open-gop=0:log-level=error"},
-                          "1280x720", 180)
-               ? path
-               : std::string();
+    return makeWithFfmpeg(cache, {"test-hevc-720p-180s.mp4", "1280x720", "25", "180",
+                                  withAac({"-c:v", "libx265", "-preset", "ultrafast", "-b:v", "1500k", "-x265-params",
+                                           "keyint=100:min-keyint=100:scenecut=0:open-gop=0:log-level=error"}), {}});
 }
 
 // 3 minutes made as a DVD is: MPEG-2 720 x 576 at 25 fps in open GOPs of 15 with two B-pictures between
 // references, AC-3 sound, in a DVD program stream.
 std::string dvdSource(const std::string &cache)
 {
-    const std::string path = cache + "/test-mpeg2-pal-dvd-180s.vob";
-    if (std::filesystem::exists(path))
-        return path;
-    printf("making %s (once)\n", path.c_str());
-    fflush(stdout);
-    const std::string part = path + ".making.vob";
-    if (!runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25",
-                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "180", "-target",
-                     "pal-dvd", "-bf", "2", "-aspect", "16:9", part})
-             .ok) {
-        fprintf(stderr, "cannot make %s\n", path.c_str());
-        return std::string();
-    }
-    std::filesystem::rename(part, path);
-    return path;
+    return makeWithFfmpeg(cache, {"test-mpeg2-pal-dvd-180s.vob", "720x576", "25", "180",
+                                  {"-target", "pal-dvd", "-bf", "2", "-aspect", "16:9"}, {}});
 }
 
 // 5 minutes of an older AVI: MPEG-4 Part 2 720 x 400 at 25 fps tagged XVID, two B-frames between
 // references, key frames 250 pictures apart, MP3 sound.
 std::string xvidSource(const std::string &cache)
 {
-    const std::string path = cache + "/mpeg4-xvid-720x400-300s.avi";
-    if (std::filesystem::exists(path))
-        return path;
-    printf("making %s (once)\n", path.c_str());
-    fflush(stdout);
-    const std::string part = path + ".making.avi";
-    if (!runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=720x400:rate=25",
-                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "300", "-c:v", "mpeg4",
-                     "-vtag", "XVID", "-bf", "2", "-g", "250", "-b:v", "1500k", "-c:a", "libmp3lame", "-b:a",
-                     "128k", "-ac", "2", part})
-             .ok) {
-        fprintf(stderr, "cannot make %s\n", path.c_str());
-        return std::string();
-    }
-    std::filesystem::rename(part, path);
-    return path;
+    return makeWithFfmpeg(cache, {"mpeg4-xvid-720x400-300s.avi", "720x400", "25", "300",
+                                  {"-c:v", "mpeg4", "-vtag", "XVID", "-bf", "2", "-g", "250", "-b:v", "1500k", "-c:a",
+                                   "libmp3lame", "-b:a", "128k", "-ac", "2"}, {}});
 }
 
 // A minute of a phone's portrait recording: 1080p30 HEVC Main 10 in mov with the `hvc1` sample entry, a
-// key frame every second, stored on its side with a 90-degree rotation flag.
+// key frame every second, stored on its side with a 90-degree rotation flag (added by a copy).
 std::string phoneSource(const std::string &cache)
 {
-    const std::string path = cache + "/phone-hevc10-rot90-1080p30-60s.mov";
-    if (std::filesystem::exists(path))
-        return path;
-    printf("making %s (once)\n", path.c_str());
-    fflush(stdout);
-    const std::string flat = path + ".flat.mov", part = path + ".making.mov";
-    const bool made = runProcess({"ffmpeg",
-                                  "-nostdin",
-                                  "-v",
-                                  "error",
-                                  "-y",
-                                  "-f",
-                                  "lavfi",
-                                  "-i",
-                                  "testsrc2=size=1920x1080:rate=30",
-                                  "-f",
-                                  "lavfi",
-                                  "-i",
-                                  "sine=frequency=440:sample_rate=48000",
-                                  "-t",
-                                  "60",
-                                  "-c:v",
-                                  "libx265",
-                                  "-preset",
-                                  "ultrafast",
-                                  "-pix_fmt",
-                                  "yuv420p10le",
-                                  "-b:v",
-                                  "6M",
-                                  "-x265-params",
-                                  "keyint=30:min-keyint=30:scenecut=0:open-gop=0:log-level=error",
-                                  "-tag:v",
-                                  "hvc1",
-                                  "-c:a",
-                                  "aac",
-                                  "-b:a",
-                                  "128k",
-                                  "-ac",
-                                  "2",
-                                  flat})
-                          .ok &&
-                      runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", flat, "-c", "copy",
-                                  "-tag:v", "hvc1", "-metadata:s:v:0", "rotate=270", part})
-                          .ok;
-    std::filesystem::remove(flat);
-    if (!made) {
-        fprintf(stderr, "cannot make %s\n", path.c_str());
-        return std::string();
-    }
-    std::filesystem::rename(part, path);
-    return path;
+    return makeWithFfmpeg(cache, {"phone-hevc10-rot90-1080p30-60s.mov", "1920x1080", "30", "60",
+                                  {"-c:v", "libx265", "-preset", "ultrafast", "-pix_fmt", "yuv420p10le", "-b:v", "6M",
+                                   "-x265-params", "keyint=30:min-keyint=30:scenecut=0:open-gop=0:log-level=error",
+                                   "-tag:v", "hvc1", "-c:a", "aac", "-b:a", "128k", "-ac", "2"},
+                                  {"-c", "copy", "-tag:v", "hvc1", "-metadata:s:v:0", "rotate=270"}});
 }
 
 // A minute of a camera's 1080p29.97 recording: H.264 4:2:2 10-bit at 25 Mbit/s in GOPs of 30 with
@@ -231,33 +173,18 @@ std::string phoneSource(const std::string &cache)
 // take the stream for AVC-Intra and store it without its parameter sets.)
 std::string cameraSource(const std::string &cache)
 {
-    const std::string path = cache + "/camera-h264-422-10-pcm-1080p2997-60s.mov";
-    if (std::filesystem::exists(path))
-        return path;
-    printf("making %s (once)\n", path.c_str());
-    fflush(stdout);
-    const std::string part = path + ".making.mov";
-    if (!runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30000/1001",
-                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "60", "-c:v", "libx264",
-                     "-preset", "ultrafast", "-pix_fmt", "yuv422p10le", "-b:v", "25M", "-g", "30", "-keyint_min",
-                     "30", "-sc_threshold", "0", "-bf", "2", "-c:a", "pcm_s24le", "-ac", "2", "-timecode",
-                     "10:00:00;00", part})
-             .ok) {
-        fprintf(stderr, "cannot make %s\n", path.c_str());
-        return std::string();
-    }
-    std::filesystem::rename(part, path);
-    return path;
+    return makeWithFfmpeg(cache, {"camera-h264-422-10-pcm-1080p2997-60s.mov", "1920x1080", "30000/1001", "60",
+                                  {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv422p10le", "-b:v", "25M",
+                                   "-g", "30", "-keyint_min", "30", "-sc_threshold", "0", "-bf", "2", "-c:a",
+                                   "pcm_s24le", "-ac", "2", "-timecode", "10:00:00;00"}, {}});
 }
 
 // 10 minutes of 1080p HEVC as x265's defaults write it: open GOPs (CRA key frames with leading pictures),
 // key frames at most 250 pictures apart and at scene cuts, B-frames in a pyramid.
 std::string openGopHevcSource(const std::string &cache)
 {
-    const std::string path = cache + "/x265-default-1080p25-600s.mp4";
-    return makeWithFfmpeg(path, {"-c:v", "libx265", "-x265-params", "log-level=error"}, "1920x1080", 600)
-               ? path
-               : std::string();
+    return makeWithFfmpeg(cache, {"x265-default-1080p25-600s.mp4", "1920x1080", "25", "600",
+                                  withAac({"-c:v", "libx265", "-x265-params", "log-level=error"}), {}});
 }
 
 // 3 minutes of a broadcast as a transport stream carries it: 1080 lines of H.264 with the parameter sets in
@@ -265,28 +192,14 @@ std::string openGopHevcSource(const std::string &cache)
 // frame/field adaptive (MBAFF), top field first; else 1080p50.
 std::string broadcastSource(const std::string &cache, bool interlaced)
 {
-    const std::string path =
-        cache + (interlaced ? "/broadcast-h264-1080i50-180s.ts" : "/broadcast-h264-1080p50-180s.ts");
-    if (std::filesystem::exists(path))
-        return path;
-    printf("making %s (once)\n", path.c_str());
-    fflush(stdout);
-    const std::string part = path + ".making.ts";
-    std::vector<std::string> command = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                        std::string("testsrc2=size=1920x1080:rate=") + (interlaced ? "25" : "50"),
-                                        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "180",
-                                        "-c:v", "libx264", "-preset", "faster", "-b:v", "8M", "-maxrate", "10M",
-                                        "-bufsize", "5M", "-g", interlaced ? "25" : "50", "-bf", "2",
-                                        "-pix_fmt", "yuv420p"};
+    std::vector<std::string> encode = {"-c:v", "libx264", "-preset", "faster", "-b:v", "8M", "-maxrate", "10M",
+                                       "-bufsize", "5M", "-g", interlaced ? "25" : "50", "-bf", "2",
+                                       "-pix_fmt", "yuv420p"};
     if (interlaced)
-        command.insert(command.end(), {"-flags", "+ildct+ilme", "-x264-params", "interlaced=1:tff=1"});
-    command.insert(command.end(), {"-c:a", "ac3", "-b:a", "192k", "-ac", "2", part});
-    if (!runProcess(command).ok) {
-        fprintf(stderr, "cannot make %s\n", path.c_str());
-        return std::string();
-    }
-    std::filesystem::rename(part, path);
-    return path;
+        encode.insert(encode.end(), {"-flags", "+ildct+ilme", "-x264-params", "interlaced=1:tff=1"});
+    encode.insert(encode.end(), {"-c:a", "ac3", "-b:a", "192k", "-ac", "2"});
+    return makeWithFfmpeg(cache, {interlaced ? "broadcast-h264-1080i50-180s.ts" : "broadcast-h264-1080p50-180s.ts",
+                                  "1920x1080", interlaced ? "25" : "50", "180", encode, {}});
 }
 
 // Ranges (seconds) and the key-frame intervals around their edges, for the joins' floors.

@@ -611,11 +611,13 @@ int ConversionPipeline::openVideo()
     enc->color_trc = dec->color_trc;
     enc->colorspace = dec->colorspace;
     // No codec asked for: the source's rate keeps the quality and the size of the source (one the file
-    // does not state is measured, which may read the file afresh: the stream is looked up again).
+    // does not state is measured, which may read the file afresh: the stream is looked up again). The
+    // rate of a near-still source would starve its pictures: they are coded no coarser than the seams.
     if (s.videoKbps > 0) {
         enc->bit_rate = int64_t(s.videoKbps) * 1000;
     } else if (s.videoCodec.empty() && codec->id == in->codecpar->codec_id) {
         enc->bit_rate = m_input.bitRate(m_video.input);
+        m_video.encoder.boundQuantiser();
         in = m_input.stream(m_video.input);
     }
     if ((r = m_video.encoder.open(m_format->flags & AVFMT_GLOBALHEADER)) < 0)

@@ -3,6 +3,7 @@
 #include "engine/ContainerTable.h"
 #include "engine/EngineLog.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -30,20 +31,21 @@ bool isWrapperOfHardware(const AVCodec *codec)
     return false;
 }
 
-// libx265 prints to standard error by itself, not through FFmpeg's log: it is told to print only its
-// errors unless the engine's trace is on.
-void quietX265(AVDictionary **options)
+// Adds `key`=`value` to the library's parameters in `list` ("x264-params", "x265-params") unless they
+// set `key` already.
+void addParam(AVDictionary **options, const char *list, const std::string &key, const std::string &value)
 {
-    if (traceShown())
-        return;
     std::string params;
-    if (const AVDictionaryEntry *given = av_dict_get(*options, "x265-params", nullptr, 0))
+    if (const AVDictionaryEntry *given = av_dict_get(*options, list, nullptr, 0))
         params = given->value;
-    if (params.find("log-level") != std::string::npos)
+    if (params.rfind(key + "=", 0) == 0 || params.find(":" + key + "=") != std::string::npos)
         return;
-    params += params.empty() ? "log-level=error" : ":log-level=error";
-    av_dict_set(options, "x265-params", params.c_str(), 0);
+    params += (params.empty() ? "" : ":") + key + "=" + value;
+    av_dict_set(options, list, params.c_str(), 0);
 }
+
+// The coarsest quantiser scale of FFmpeg's MPEG-1, MPEG-2 and MPEG-4 encoders.
+constexpr int kMpegCoarsestScale = 31;
 
 } // namespace
 
@@ -121,6 +123,21 @@ AVColorRange Encoder::pictureRange(AVPixelFormat source, AVColorRange range, AVP
     const AVPixFmtDescriptor *d = av_pix_fmt_desc_get(source);
     const bool rgb = d && (d->flags & AV_PIX_FMT_FLAG_RGB);
     return fullRangeFormat(source) || rgb ? AVCOL_RANGE_MPEG : range;
+}
+
+void Encoder::matchPicture(AVCodecContext *c, const AVCodecParameters *source)
+{
+    c->width = source->width;
+    c->height = source->height;
+    c->pix_fmt = AVPixelFormat(source->format);
+    c->sample_aspect_ratio = source->sample_aspect_ratio.num > 0 && source->sample_aspect_ratio.den > 0
+                                 ? source->sample_aspect_ratio
+                                 : AVRational{0, 1};
+    c->color_range = source->color_range;
+    c->color_primaries = source->color_primaries;
+    c->color_trc = source->color_trc;
+    c->colorspace = source->color_space;
+    c->chroma_sample_location = source->chroma_location;
 }
 
 int Encoder::create(const AVCodec *codec)
@@ -219,8 +236,19 @@ int Encoder::open(bool globalHeader, const AVDictionary *extra)
         m_codec->id != AV_CODEC_ID_PCM_S16LE)
         c->bit_rate = 64000 * std::max(1, std::min(c->ch_layout.nb_channels, 2));
     av_dict_copy(&options, extra, 0);
-    if (name == "libx265")
-        quietX265(&options);
+    if (m_boundQuantiser && name == "libx264") {
+        const AVPixFmtDescriptor *format = av_pix_fmt_desc_get(c->pix_fmt);
+        const int extraBits = format ? std::max(0, format->comp[0].depth - 8) : 0;
+        addParam(&options, "x264-params", "qpmax", std::to_string(kCoarsestQuantiser + 6 * extraBits));
+    } else if (m_boundQuantiser && name == "libx265") {
+        addParam(&options, "x265-params", "qpmax", std::to_string(kCoarsestQuantiser));
+    } else if (m_boundQuantiser && (name == "mpeg1video" || name == "mpeg2video" || name == "mpeg4")) {
+        c->qmax = std::min(c->qmax, kMpegCoarsestScale);
+    }
+    // libx265 prints to standard error by itself, not through FFmpeg's log: it is told to print only
+    // its errors unless the engine's trace is on.
+    if (name == "libx265" && !traceShown())
+        addParam(&options, "x265-params", "log-level", "error");
     int err = avcodec_open2(c, m_codec, &options);
     av_dict_free(&options);
     if (err < 0)

@@ -34,8 +34,29 @@ public:
     // formats become limited range in a plain YUV format, and a JPEG format is full range.
     static AVColorRange pictureRange(AVPixelFormat source, AVColorRange range, AVPixelFormat output);
 
+    // Gives `c` the picture of a `source` stream as it is coded: its size, pixel format, sample aspect
+    // ratio (0:1, unknown, where the source states none: libx264 and libx265 then state none either;
+    // MPEG-2 and MPEG-4 have no unknown aspect, and their encoders write square pixels for it, as a
+    // decoder reads a source that states square pixels), colour description and chroma siting.
+    static void matchPicture(AVCodecContext *c, const AVCodecParameters *source);
+
+    // The coarsest quantiser a picture coded to a rate gets under boundQuantiser(), on H.264's scale at
+    // 8 bits. Held to a rate a near-still source allows (a slideshow, a screen recording at 10 kbit/s),
+    // the rate control codes at H.264's coarsest (51), a ruined picture, or spends a seam's rate on its
+    // key picture and leaves the pictures after it as nothing (26 bytes showing the picture before).
+    // Measured, a 1080p seam of a noisy picture under an 8 Mbit/s cap codes at 13-23, and a flat 160 x 90
+    // one held to 14 kbit/s at about 25: the bound costs bits only where the rate control would starve a
+    // picture. At 36 it held size-limited pieces of a near-still source well over their limit (more
+    // pieces than the limit asks for); at 44 every picture still shows its own and the pieces keep to it.
+    static constexpr int kCoarsestQuantiser = 44;
+
     // Allocates the context for `codec`; the caller fills it, then calls open().
     int create(const AVCodec *codec);
+    // Before open(): no picture coarser than kCoarsestQuantiser, on the encoder's own scale. libx264
+    // counts 6 further per bit of depth over 8, libx265 on the 8-bit scale at every depth; FFmpeg's
+    // MPEG-1, MPEG-2 and MPEG-4 encoders are held to their coarsest quantiser scale, 31, about 43 on
+    // H.264's scale (there is none coarser to bound). Other encoders are left as they are.
+    void boundQuantiser() { m_boundQuantiser = true; }
     AVCodecContext *context() const { return m_context.get(); }
     const AVCodec *codec() const { return m_codec; }
 
@@ -56,6 +77,7 @@ public:
 private:
     const AVCodec *m_codec = nullptr;
     CodecContextPtr m_context;
+    bool m_boundQuantiser = false;
 };
 
 } // namespace engine

@@ -921,7 +921,9 @@ int JoinPipeline::openEncoders()
             enc->rc_max_rate = enc->bit_rate;
             enc->rc_buffer_size = int(std::min<int64_t>(enc->bit_rate * 2, INT_MAX));
         } else if (keepCodec) {
+            // The richest clip's rate, no picture coded coarser than a seam (see the conversion's).
             enc->bit_rate = richestVideoRate(m_inputs, m_videoCodec->id, m_out);
+            m_videoEncoder.boundQuantiser();
             in = ref.stream(ref.videoStream()); // a rate measured may have read the file afresh
         }
         if ((r = m_videoEncoder.open(m_format->flags & AVFMT_GLOBALHEADER)) < 0)

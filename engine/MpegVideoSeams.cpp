@@ -307,15 +307,7 @@ int MpegVideoSeams::openEncoder(Encoder &encoder, const AVStream *stream, AVRati
     if (r < 0)
         return r;
     AVCodecContext *c = encoder.context();
-    c->width = p->width;
-    c->height = p->height;
-    c->pix_fmt = AVPixelFormat(p->format);
-    c->sample_aspect_ratio = p->sample_aspect_ratio.num > 0 ? p->sample_aspect_ratio : AVRational{1, 1};
-    c->color_range = p->color_range;
-    c->color_primaries = p->color_primaries;
-    c->color_trc = p->color_trc;
-    c->colorspace = p->color_space;
-    c->chroma_sample_location = p->chroma_location;
+    Encoder::matchPicture(c, p);
     // The encoder counts in pictures: the sequence header states the rate from its time base. MPEG-4
     // states the time base's denominator as the object layer's resolution, which the source's pictures
     // are read with: a frame in the source's own ticks.

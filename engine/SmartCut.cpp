@@ -27,14 +27,6 @@ constexpr int kScanLimit = 100000;
 constexpr int kSettleLimit = 1000;
 // The seams are short: a high quality keeps them from standing out against the source around them.
 constexpr const char *kSeamQuality = "16";
-// The coarsest quantiser a seam picture gets, whatever its rate control asks (8-bit scale). A seam of
-// a few pictures starts with a key picture, which may spend all the rate a near-still source allows:
-// held to that rate, the pictures after it came out as nothing (26 bytes showing the picture before).
-// Measured, a 1080p seam of a noisy picture under an 8 Mbit/s cap codes at 13-23, and a flat 160 x 90
-// one held to 14 kbit/s at about 25: it costs bits only where the rate control would starve a picture.
-// At 36 the bound held size-limited pieces of a near-still source well over their limit (more pieces
-// than the limit asks for); at 44 every picture still shows its own and the pieces keep to it.
-constexpr int kSeamCoarsestQuantiser = 44;
 // Bits per pixel of a picture under which a stream is cheap to decode (see seamThreads).
 constexpr double kCheapBitsPerPixel = 0.02;
 // Most frame threads for a seam's encoder.
@@ -453,15 +445,7 @@ void SmartCut::matchSource(AVCodecContext *c) const
 {
     const AVStream *stream = m_input.stream(m_stream);
     const AVCodecParameters *p = stream->codecpar;
-    c->width = p->width;
-    c->height = p->height;
-    c->pix_fmt = AVPixelFormat(p->format);
-    c->sample_aspect_ratio = p->sample_aspect_ratio.num > 0 ? p->sample_aspect_ratio : AVRational{0, 1};
-    c->color_range = p->color_range;
-    c->color_primaries = p->color_primaries;
-    c->color_trc = p->color_trc;
-    c->colorspace = p->color_space;
-    c->chroma_sample_location = p->chroma_location;
+    Encoder::matchPicture(c, p);
     c->time_base = stream->time_base;
     c->framerate = m_input.frameRate(m_stream);
     // No reordering, so the seams' decode times fit below the copied key frames'; one IDR picture each.
@@ -875,15 +859,13 @@ int SmartCut::openEncoder(Encoder &encoder, std::vector<uint8_t> &sets)
     // up the thread that feeds them (frame threads only: libx264 does it inline with one). The sets carry
     // an id of their own and are repeated in band (repeat-headers), for decoders that read only the first
     // configuration's sets.
-    const AVPixFmtDescriptor *format = av_pix_fmt_desc_get(AVPixelFormat(p->format));
-    const int extraBits = format ? std::max(0, format->comp[0].depth - 8) : 0;
     std::string params =
         "sps-id=" + std::to_string(m_setId) +
         ":repeat-headers=1:scenecut=0:rc-lookahead=0:mbtree=0:log=-1" +
         ":sync-lookahead=" + (m_bitRate > 0 ? "1" : "0") + ":threads=" + std::to_string(m_threads.encoder);
-    // libx264 counts quantisers 6 further per bit above 8.
+    // Held to the source's rate, a seam of a near-still source would starve its pictures.
     if (m_bitRate > 0)
-        params += ":qpmax=" + std::to_string(kSeamCoarsestQuantiser + 6 * extraBits);
+        encoder.boundQuantiser();
     // The source's profile itself, not the least one the fastest preset's tools need (a decoder or a
     // probe that reads the first sequence set of a cut, the seam's, reports it).
     if ((p->profile & ~(FF_PROFILE_H264_CONSTRAINED | FF_PROFILE_H264_INTRA)) == FF_PROFILE_H264_HIGH)
@@ -933,9 +915,8 @@ int SmartCut::openHevcEncoder(Encoder &encoder)
               ":pools=" + std::to_string(m_threads.encoder + 1);
     if (holdRate(c))
         params += std::string(":crf=") + kSeamQuality;
-    // libx265 counts quantisers on the 8-bit scale at every depth.
     if (m_bitRate > 0)
-        params += ":qpmax=" + std::to_string(kSeamCoarsestQuantiser);
+        encoder.boundQuantiser();
     av_dict_set(&options, "x265-params", params.c_str(), 0);
     // The parameter sets go in band, in front of the seam's first picture (see HevcConfiguration).
     r = encoder.open(false, options);

@@ -222,6 +222,35 @@ TEST(ConversionJob, CutFromTheStartWithoutCodecCopiesTheStream)
     }
 }
 
+TEST(ConversionJob, ANearStillSourceReencodedWholeAtItsRateKeepsEveryPictureClean)
+{
+    // A flat picture whose only change is its stamp, as a slideshow or a screen recording of a still
+    // window: a few kbit/s. H.264 with B-frames in AVI (packets without timestamps) is cut by encoding
+    // the whole range at the source's rate; held to it, the encoder coded every picture at its coarsest.
+    fixture::Spec spec; // 160 x 90
+    spec.duration = 6.0;
+    spec.gopSize = 250;
+    spec.bFrames = 3;
+    spec.x264Preset = "veryfast";
+    const std::string source = sharedFixture("still-h264-b3.avi", spec);
+    for (const char *extension : {"avi", "mp4"}) {
+        SCOPED_TRACE(extension);
+        const std::string out = freshFolder() + "/piece." + extension;
+        std::string log;
+        ASSERT_EQ(traced([&] { return convert(source, out, [](MEDIA_HANDLE h) {
+                             return apiMediaConvertSetCutTime(h, 1000000, 5000000);
+                         }); }, log),
+                  MEDIA_OK)
+            << log;
+        ASSERT_NE(log.find("the whole range is re-encoded"), std::string::npos) << log;
+        // (AVI shows the pictures two late, B-frames' delay: the cut starts at picture 23.)
+        EXPECT_EQ(fixture::decodeAllFrameIndices(out), run(23, 122));
+        double lowest = 0;
+        EXPECT_GE(fixture::psnr(source, 1.0, out, &lowest), 35.0);
+        EXPECT_GE(lowest, 35.0);
+    }
+}
+
 TEST(ConversionJob, RotatedSourceReencodedComesOutUprightWithoutRotationFlag)
 {
     // A job that re-encodes the picture makes it upright; one that copies keeps it as stored (see

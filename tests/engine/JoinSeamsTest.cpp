@@ -66,6 +66,49 @@ int joinRanges(const std::string &source, const std::vector<std::pair<int, int>>
     return r;
 }
 
+using Ranges = std::vector<std::pair<int, int>>;
+
+// The frames `ranges` (frames [first, end), end 0 = to the file's end) keep of a `frames`-picture
+// source, in order.
+std::vector<int> keptFrames(const Ranges &ranges, int frames)
+{
+    std::vector<int> kept;
+    for (auto [first, end] : ranges)
+        for (int i = first; i < (end > 0 ? end : frames); ++i)
+            kept.push_back(i);
+    return kept;
+}
+
+// Checks that `out`, made of `ranges` of the `frames`-picture `source` whose second key frame is picture
+// `gop`, shows the kept pictures in order and decodes cleanly, and that each picture a copy holds is the
+// source's exactly: from that key frame on, in a range that holds it, but for the range's last `tail`
+// pictures (those its tail may encode). Returns how many pictures were compared so.
+size_t checkCopied(const std::string &source, const std::string &out, const Ranges &ranges, int frames, int gop,
+                   int tail)
+{
+    const std::vector<int> expected = keptFrames(ranges, frames);
+    EXPECT_EQ(fixture::decodeAllFrameIndices(out), expected);
+    EXPECT_EQ(fixture::decodeErrors(out), "");
+    const std::vector<std::string> ours = fixture::pictureHashes(out), theirs = fixture::pictureHashes(source);
+    if (ours.size() != expected.size() || theirs.size() != size_t(frames)) {
+        ADD_FAILURE() << ours.size() << " pictures of " << expected.size() << " kept; the source has "
+                      << theirs.size() << " of " << frames;
+        return 0;
+    }
+    size_t copied = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const int frame = expected[i];
+        const auto range = std::find_if(ranges.begin(), ranges.end(), [&](const auto &r) {
+            return frame >= r.first && (r.second == 0 || frame < r.second);
+        });
+        if (frame < gop || range->first > gop || (range->second > 0 && frame >= range->second - tail))
+            continue;
+        EXPECT_EQ(ours[i], theirs[size_t(frame)]) << "picture " << frame;
+        ++copied;
+    }
+    return copied;
+}
+
 } // namespace
 
 TEST(JoinSeams, RangesOffKeyFramesCopyAllButTheSeamsAndMatchTheReencodingJoin)
@@ -95,11 +138,8 @@ TEST(JoinSeams, RangesOffKeyFramesCopyAllButTheSeamsAndMatchTheReencodingJoin)
             ASSERT_EQ(joinRanges(source, ranges, reencoded, "h264", reencodeLog), MEDIA_OK) << reencodeLog;
             EXPECT_NE(log.find("with encoded seams"), std::string::npos) << log;
 
-            std::vector<int> expected;
             const int total = 12 * kFps;
-            for (auto [first, end] : ranges)
-                for (int i = first; i < (end > 0 ? end : total); ++i)
-                    expected.push_back(i);
+            const std::vector<int> expected = keptFrames(ranges, total);
             EXPECT_EQ(fixture::decodeAllFrameIndices(reencoded), expected);
             EXPECT_EQ(fixture::decodeAllFrameIndices(ours), expected);
             EXPECT_EQ(fixture::decodeErrors(ours), "");
@@ -230,30 +270,8 @@ TEST(JoinSeams, HevcWithTheFieldsLongGopsKeepsEveryCopiedPictureTheSourcesInOrde
             ASSERT_EQ(joinRanges(source, c.ranges, out, "copy", log), MEDIA_OK) << log;
             EXPECT_NE(log.find("with encoded seams"), std::string::npos) << log;
         }
-        std::vector<int> expected;
-        for (auto [first, end] : c.ranges)
-            for (int i = first; i < end; ++i)
-                expected.push_back(i);
-        EXPECT_EQ(fixture::decodeAllFrameIndices(out), expected);
-        EXPECT_EQ(fixture::decodeErrors(out), "");
-
-        const std::vector<std::string> ours = fixture::pictureHashes(out), theirs = fixture::pictureHashes(source);
-        ASSERT_EQ(ours.size(), expected.size());
-        ASSERT_EQ(theirs.size(), size_t(kFrames));
-        size_t copied = 0;
-        for (size_t i = 0; i < expected.size(); ++i) {
-            const int frame = expected[i];
-            const auto range = std::find_if(c.ranges.begin(), c.ranges.end(), [&](const auto &r) {
-                return frame >= r.first && frame < r.second;
-            });
-            // Copied: from the key frame on, in a range that holds it; the tail encodes at most the
-            // pictures of one group of B-frames.
-            if (frame < kLongGop || range->first > kLongGop || frame >= range->second - (c.bFrames + 1))
-                continue;
-            EXPECT_EQ(ours[i], theirs[size_t(frame)]) << "picture " << frame;
-            ++copied;
-        }
-        EXPECT_GT(copied, 5u);
+        // The tail encodes at most the pictures of one group of B-frames.
+        EXPECT_GT(checkCopied(source, out, c.ranges, kFrames, kLongGop, c.bFrames + 1), 5u);
     }
 }
 
@@ -466,36 +484,13 @@ void checkOpenGopCases(const std::vector<OpenGopCase> &cases)
             EXPECT_NE(log.find("with encoded seams"), std::string::npos) << log;
         }
         EXPECT_EQ(log.find("no smart cut"), std::string::npos) << log;
-        std::vector<int> expected;
-        for (auto [first, end] : c.ranges)
-            for (int i = first; i < (end > 0 ? end : kFrames); ++i)
-                expected.push_back(i);
-        EXPECT_EQ(fixture::decodeAllFrameIndices(out), expected);
-        EXPECT_EQ(fixture::decodeErrors(out), "");
-
-        const std::vector<std::string> ours = fixture::pictureHashes(out), theirs = fixture::pictureHashes(source);
-        ASSERT_EQ(ours.size(), expected.size());
-        ASSERT_EQ(theirs.size(), size_t(kFrames));
-        size_t copied = 0;
-        for (size_t i = 0; i < expected.size(); ++i) {
-            const int frame = expected[i];
-            const auto range = std::find_if(c.ranges.begin(), c.ranges.end(), [&](const auto &r) {
-                return frame >= r.first && (r.second == 0 || frame < r.second);
-            });
-            // Copied: from the key frame on, in a range that holds it; the tail encodes at most the
-            // pictures of one group of B-frames.
-            if (frame < kLongGop || range->first > kLongGop ||
-                (range->second > 0 && frame >= range->second - (spec.bFrames + 1)))
-                continue;
-            EXPECT_EQ(ours[i], theirs[size_t(frame)]) << "picture " << frame;
-            ++copied;
-        }
-        EXPECT_GE(copied, c.copied);
+        // The tail encodes at most the pictures of one group of B-frames.
+        EXPECT_GE(checkCopied(source, out, c.ranges, kFrames, kLongGop, spec.bFrames + 1), c.copied);
 
         const fixture::ProbeResult probe = fixture::probe(out);
         ASSERT_TRUE(probe.ok) << probe.error;
         ASSERT_EQ(probe.count("audio"), 1);
-        EXPECT_NEAR(probe.ofType("audio")[0].duration, double(expected.size()) / kFps,
+        EXPECT_NEAR(probe.ofType("audio")[0].duration, double(keptFrames(c.ranges, kFrames).size()) / kFps,
                     kSoundFrame * double(c.ranges.size()) + 0.005);
     }
 }

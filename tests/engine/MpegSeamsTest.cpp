@@ -35,6 +35,22 @@ std::string dvdSource(bool interlaced)
     return sharedFixture(interlaced ? "dvd-interlaced.vob" : "dvd-progressive.vob", spec);
 }
 
+// Cuts [from, to) (microseconds) of `source` into `out`, or where `removal` takes it out (a join of what
+// is before and after it), with the video codec `codec` asked for ("": none).
+int cutOrRemove(const std::string &source, const std::string &out, bool removal, int64_t from, int64_t to,
+                const char *codec)
+{
+    if (removal)
+        return join({Clip{source, 0, uint64_t(from)}, Clip{source, uint64_t(to), 0}}, out, [&](MEDIA_HANDLE h) {
+            return *codec ? apiMediaJoinSetVideoCodec(h, codec) : int(MEDIA_OK);
+        });
+    return convert(source, out, [&](MEDIA_HANDLE h) {
+        if (*codec && apiMediaConvertSetVcodec(h, codec) != MEDIA_OK)
+            return int(MEDIA_ERR_ARGUMENT);
+        return apiMediaConvertSetCutTime(h, from, to);
+    });
+}
+
 } // namespace
 
 TEST(MpegSeams, CutsAndRemovalsCopyAllButTheSeams)
@@ -61,15 +77,8 @@ TEST(MpegSeams, CutsAndRemovalsCopyAllButTheSeams)
             SCOPED_TRACE(std::string(job.name) + (interlaced ? ", interlaced" : ", progressive"));
             // With no codec (the seams), and with the source's codec asked for (the whole range encoded).
             auto runJob = [&](const std::string &out, const char *codec) {
-                if (job.removal)
-                    return join({Clip{source, 0, 4100000}, Clip{source, 7300000, 0}}, out, [&](MEDIA_HANDLE h) {
-                        return *codec ? apiMediaJoinSetVideoCodec(h, codec) : int(MEDIA_OK);
-                    });
-                return convert(source, out, [&](MEDIA_HANDLE h) {
-                    if (*codec && apiMediaConvertSetVcodec(h, codec) != MEDIA_OK)
-                        return int(MEDIA_ERR_ARGUMENT);
-                    return apiMediaConvertSetCutTime(h, 2300000, 8500000);
-                });
+                return job.removal ? cutOrRemove(source, out, true, 4100000, 7300000, codec)
+                                   : cutOrRemove(source, out, false, 2300000, 8500000, codec);
             };
             const std::string folder = freshFolder();
             const std::string out = folder + "/seams." + job.extension;
@@ -144,15 +153,7 @@ void checkMpeg4Job(const Mpeg4Job &job)
     const std::vector<std::string> sourcePictures = fixture::pictureHashes(source);
     ASSERT_EQ(sourcePictures.size(), job.pictures);
     auto runJob = [&](const std::string &out, const char *codec) {
-        if (job.removal)
-            return join({Clip{source, 0, job.from}, Clip{source, job.to, 0}}, out, [&](MEDIA_HANDLE h) {
-                return *codec ? apiMediaJoinSetVideoCodec(h, codec) : int(MEDIA_OK);
-            });
-        return convert(source, out, [&](MEDIA_HANDLE h) {
-            if (*codec && apiMediaConvertSetVcodec(h, codec) != MEDIA_OK)
-                return int(MEDIA_ERR_ARGUMENT);
-            return apiMediaConvertSetCutTime(h, job.from, job.to);
-        });
+        return cutOrRemove(source, out, job.removal, int64_t(job.from), int64_t(job.to), codec);
     };
     const std::string folder = freshFolder();
     const std::string out = folder + "/seams." + job.extension;

@@ -262,6 +262,26 @@ engine::FramePtr filtered(const AVFrame *frame, AVRational timeBase, const std::
     return out;
 }
 
+// Hands each packet of the `ordinal`th stream of `type` ("video", "audio" or "subtitle") in `path` to
+// `fn`, in file order; none when the file or the stream cannot be opened.
+void eachPacket(const std::string &path, const std::string &type, int ordinal,
+                const std::function<void(const AVPacket *, const AVStream *)> &fn)
+{
+    const AVMediaType mediaType = type == "video"      ? AVMEDIA_TYPE_VIDEO
+                                  : type == "audio"    ? AVMEDIA_TYPE_AUDIO
+                                  : type == "subtitle" ? AVMEDIA_TYPE_SUBTITLE
+                                                       : AVMEDIA_TYPE_UNKNOWN;
+    Input in;
+    if (mediaType == AVMEDIA_TYPE_UNKNOWN || !in.open(path, mediaType, ordinal, false))
+        return;
+    engine::PacketPtr packet(av_packet_alloc());
+    while (av_read_frame(in.format(), packet.get()) >= 0) {
+        if (packet->stream_index == in.stream()->index)
+            fn(packet.get(), in.stream());
+        av_packet_unref(packet.get());
+    }
+}
+
 } // namespace
 
 std::optional<Image> decodeFrameAt(const std::string &path, double seconds, const std::string &filterChain)
@@ -456,48 +476,26 @@ std::vector<double> audioRmsWindows(const std::string &path, double windowSecond
 std::vector<std::string> packetHashes(const std::string &path, const std::string &type, int ordinal)
 {
     std::vector<std::string> hashes;
-    const AVMediaType mediaType = type == "video"      ? AVMEDIA_TYPE_VIDEO
-                                  : type == "audio"    ? AVMEDIA_TYPE_AUDIO
-                                  : type == "subtitle" ? AVMEDIA_TYPE_SUBTITLE
-                                                       : AVMEDIA_TYPE_UNKNOWN;
-    Input in;
-    if (mediaType == AVMEDIA_TYPE_UNKNOWN || !in.open(path, mediaType, ordinal, false))
-        return hashes;
-    engine::PacketPtr packet(av_packet_alloc());
-    while (av_read_frame(in.format(), packet.get()) >= 0) {
-        if (packet->stream_index == in.stream()->index) {
-            uint8_t digest[16];
-            av_md5_sum(digest, packet->data, packet->size);
-            static const char hex[] = "0123456789abcdef";
-            std::string text;
-            for (uint8_t byte : digest) {
-                text += hex[byte >> 4];
-                text += hex[byte & 15];
-            }
-            hashes.push_back(text);
+    eachPacket(path, type, ordinal, [&hashes](const AVPacket *packet, const AVStream *) {
+        uint8_t digest[16];
+        av_md5_sum(digest, packet->data, packet->size);
+        static const char hex[] = "0123456789abcdef";
+        std::string text;
+        for (uint8_t byte : digest) {
+            text += hex[byte >> 4];
+            text += hex[byte & 15];
         }
-        av_packet_unref(packet.get());
-    }
+        hashes.push_back(text);
+    });
     return hashes;
 }
 
 std::vector<double> packetDecodeTimes(const std::string &path, const std::string &type, int ordinal)
 {
     std::vector<double> times;
-    const AVMediaType mediaType = type == "video"      ? AVMEDIA_TYPE_VIDEO
-                                  : type == "audio"    ? AVMEDIA_TYPE_AUDIO
-                                  : type == "subtitle" ? AVMEDIA_TYPE_SUBTITLE
-                                                       : AVMEDIA_TYPE_UNKNOWN;
-    Input in;
-    if (mediaType == AVMEDIA_TYPE_UNKNOWN || !in.open(path, mediaType, ordinal, false))
-        return times;
-    engine::PacketPtr packet(av_packet_alloc());
-    while (av_read_frame(in.format(), packet.get()) >= 0) {
-        if (packet->stream_index == in.stream()->index)
-            times.push_back(packet->dts == AV_NOPTS_VALUE ? std::nan("")
-                                                          : double(packet->dts) * av_q2d(in.stream()->time_base));
-        av_packet_unref(packet.get());
-    }
+    eachPacket(path, type, ordinal, [&times](const AVPacket *packet, const AVStream *stream) {
+        times.push_back(packet->dts == AV_NOPTS_VALUE ? std::nan("") : double(packet->dts) * av_q2d(stream->time_base));
+    });
     return times;
 }
 

@@ -176,7 +176,7 @@ ProbeResult probe(const std::string &path)
     return result;
 }
 
-double psnr(const std::string &path, double fromSeconds, const std::string &reference)
+double psnr(const std::string &path, double fromSeconds, const std::string &reference, double *lowest)
 {
     QByteArray output;
     std::string log;
@@ -191,13 +191,18 @@ double psnr(const std::string &path, double fromSeconds, const std::string &refe
                   QStringLiteral("-")},
                  output, log))
         return -1;
-    // "... PSNR y:31.2 u:40.1 v:40.5 average:32.9 min:... max:..."
+    // "... PSNR y:31.2 u:40.1 v:40.5 average:32.9 min:30.1 max:35.2"
     const QString text = QString::fromStdString(log);
-    const qsizetype at = text.lastIndexOf(QStringLiteral("average:"));
-    if (at < 0)
-        return -1;
-    const QString value = text.mid(at + 8).section(QLatin1Char(' '), 0, 0);
-    return value == QStringLiteral("inf") ? 100.0 : value.toDouble();
+    auto value = [&text](const QString &name) {
+        const qsizetype at = text.lastIndexOf(name);
+        if (at < 0)
+            return -1.0;
+        const QString number = text.mid(at + name.size()).section(QLatin1Char(' '), 0, 0).trimmed();
+        return number == QStringLiteral("inf") ? 100.0 : number.toDouble();
+    };
+    if (lowest)
+        *lowest = value(QStringLiteral(" min:"));
+    return value(QStringLiteral("average:"));
 }
 
 std::string decodeErrors(const std::string &path)

@@ -67,8 +67,9 @@ ProbeResult probe(const std::string &path);
 
 // The mean PSNR (dB, luma and chroma together) of `path`'s pictures from `fromSeconds` on against
 // `reference`'s pictures from its start, picture by picture, as ffmpeg's psnr filter measures it
-// (pictures of `path` are scaled to the reference's size). -1 when ffmpeg fails.
-double psnr(const std::string &path, double fromSeconds, const std::string &reference);
+// (pictures of `path` are scaled to the reference's size), and where `lowest` is given, the lowest of
+// the pictures' own. -1 when ffmpeg fails.
+double psnr(const std::string &path, double fromSeconds, const std::string &reference, double *lowest = nullptr);
 
 // What `ffmpeg -v error` says while decoding every stream of `path` to nothing: empty for a file that
 // decodes cleanly.
