@@ -68,6 +68,22 @@ int joinRanges(const std::string &source, const std::vector<std::pair<int, int>>
 
 using Ranges = std::vector<std::pair<int, int>>;
 
+// Cuts the one range of `ranges` of `source` into `out`, or joins its several by copy (checking that
+// the join was made with encoded seams); `log` gets the engine's trace.
+int cutOrJoin(const std::string &source, const Ranges &ranges, const std::string &out, std::string &log)
+{
+    if (ranges.size() > 1) {
+        const int r = joinRanges(source, ranges, out, "copy", log);
+        EXPECT_NE(log.find("with encoded seams"), std::string::npos) << log;
+        return r;
+    }
+    return traced([&] {
+        return convert(source, out, [&](MEDIA_HANDLE h) {
+            return apiMediaConvertSetCutTime(h, frameTime(ranges[0].first), frameTime(ranges[0].second));
+        });
+    }, log);
+}
+
 // The frames `ranges` (frames [first, end), end 0 = to the file's end) keep of a `frames`-picture
 // source, in order.
 std::vector<int> keptFrames(const Ranges &ranges, int frames)
@@ -259,17 +275,7 @@ TEST(JoinSeams, HevcWithTheFieldsLongGopsKeepsEveryCopiedPictureTheSourcesInOrde
             "hevc-gop250-b" + std::to_string(c.bFrames) + (c.openGop ? "-open.mp4" : ".mp4"), spec);
         const std::string out = freshFolder() + "/piece.mp4";
         std::string log;
-        if (c.ranges.size() == 1) {
-            const auto [first, end] = c.ranges.front();
-            ASSERT_EQ(convert(source, out,
-                              [&](MEDIA_HANDLE h) {
-                                  return apiMediaConvertSetCutTime(h, frameTime(first), frameTime(end));
-                              }),
-                      MEDIA_OK);
-        } else {
-            ASSERT_EQ(joinRanges(source, c.ranges, out, "copy", log), MEDIA_OK) << log;
-            EXPECT_NE(log.find("with encoded seams"), std::string::npos) << log;
-        }
+        ASSERT_EQ(cutOrJoin(source, c.ranges, out, log), MEDIA_OK) << log;
         // The tail encodes at most the pictures of one group of B-frames.
         EXPECT_GT(checkCopied(source, out, c.ranges, kFrames, kLongGop, c.bFrames + 1), 5u);
     }
@@ -306,17 +312,7 @@ TEST(JoinSeams, EncodedSeamsAndWholeReencodesTakeTheSourcesBitRate)
             sharedFixture(std::string("noisy") + (c.openGop ? "-open." : ".") + c.extension, spec);
         const std::string out = freshFolder() + "/piece." + c.extension;
         std::string log;
-        if (c.ranges.size() == 1) {
-            const auto [first, end] = c.ranges.front();
-            ASSERT_EQ(convert(source, out,
-                              [&](MEDIA_HANDLE h) {
-                                  return apiMediaConvertSetCutTime(h, frameTime(first), frameTime(end));
-                              }),
-                      MEDIA_OK);
-        } else {
-            ASSERT_EQ(joinRanges(source, c.ranges, out, "copy", log), MEDIA_OK) << log;
-            EXPECT_NE(log.find("with encoded seams"), std::string::npos) << log;
-        }
+        ASSERT_EQ(cutOrJoin(source, c.ranges, out, log), MEDIA_OK) << log;
         const double sourceRate = fixture::packetBitRate(source, "video");
         ASSERT_GT(sourceRate, 300000);
         // (A piece opens with a key picture the source spreads over a whole GOP: somewhat above its
@@ -468,21 +464,7 @@ void checkOpenGopCases(const std::vector<OpenGopCase> &cases)
             sharedFixture(std::string("avc-gop250-open") + (c.cavlc ? "-cavlc." : ".") + c.from, spec);
         const std::string out = freshFolder() + "/piece." + c.into;
         std::string log;
-        if (c.ranges.size() == 1) {
-            const auto [first, end] = c.ranges.front();
-            const bool traced = engine::traceShown();
-            engine::setTraceShown(true);
-            testing::internal::CaptureStderr();
-            const int r = convert(source, out, [&](MEDIA_HANDLE h) {
-                return apiMediaConvertSetCutTime(h, frameTime(first), frameTime(end));
-            });
-            log = testing::internal::GetCapturedStderr();
-            engine::setTraceShown(traced);
-            ASSERT_EQ(r, MEDIA_OK) << log;
-        } else {
-            ASSERT_EQ(joinRanges(source, c.ranges, out, "copy", log), MEDIA_OK) << log;
-            EXPECT_NE(log.find("with encoded seams"), std::string::npos) << log;
-        }
+        ASSERT_EQ(cutOrJoin(source, c.ranges, out, log), MEDIA_OK) << log;
         EXPECT_EQ(log.find("no smart cut"), std::string::npos) << log;
         // The tail encodes at most the pictures of one group of B-frames.
         EXPECT_GE(checkCopied(source, out, c.ranges, kFrames, kLongGop, spec.bFrames + 1), c.copied);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <set>
@@ -51,6 +52,24 @@ int cutOrRemove(const std::string &source, const std::string &out, bool removal,
     });
 }
 
+// Runs `job` (into a file, with a video codec asked for) twice into a fresh folder's `extension` files:
+// with no codec into `out`, cut with seams and nothing re-encoded whole, and with the source's `codec`
+// into `whole`, the whole range encoded. Whether both were written.
+bool seamsAndWhole(const std::function<int(const std::string &, const char *)> &job, const char *codec,
+                   const char *extension, std::string &out, std::string &whole)
+{
+    const std::string folder = freshFolder();
+    out = folder + "/seams." + extension;
+    whole = folder + "/whole." + extension;
+    std::string log;
+    const int seams = traced([&] { return job(out, ""); }, log);
+    EXPECT_EQ(seams, MEDIA_OK) << log;
+    EXPECT_EQ(log.find("re-encoded"), std::string::npos) << log;
+    const int reencoded = job(whole, codec);
+    EXPECT_EQ(reencoded, MEDIA_OK);
+    return seams == MEDIA_OK && reencoded == MEDIA_OK;
+}
+
 } // namespace
 
 TEST(MpegSeams, CutsAndRemovalsCopyAllButTheSeams)
@@ -80,13 +99,8 @@ TEST(MpegSeams, CutsAndRemovalsCopyAllButTheSeams)
                 return job.removal ? cutOrRemove(source, out, true, 4100000, 7300000, codec)
                                    : cutOrRemove(source, out, false, 2300000, 8500000, codec);
             };
-            const std::string folder = freshFolder();
-            const std::string out = folder + "/seams." + job.extension;
-            const std::string whole = folder + "/whole." + job.extension;
-            std::string log;
-            ASSERT_EQ(traced([&] { return runJob(out, ""); }, log), MEDIA_OK) << log;
-            EXPECT_EQ(log.find("re-encoded"), std::string::npos) << log;
-            ASSERT_EQ(runJob(whole, "mpeg2video"), MEDIA_OK);
+            std::string out, whole;
+            ASSERT_TRUE(seamsAndWhole(runJob, "mpeg2video", job.extension, out, whole));
 
             const std::vector<int> frames = fixture::decodeAllFrameIndices(out);
             EXPECT_EQ(frames, job.frames);
@@ -155,13 +169,8 @@ void checkMpeg4Job(const Mpeg4Job &job)
     auto runJob = [&](const std::string &out, const char *codec) {
         return cutOrRemove(source, out, job.removal, int64_t(job.from), int64_t(job.to), codec);
     };
-    const std::string folder = freshFolder();
-    const std::string out = folder + "/seams." + job.extension;
-    const std::string whole = folder + "/whole." + job.extension;
-    std::string log;
-    ASSERT_EQ(traced([&] { return runJob(out, ""); }, log), MEDIA_OK) << log;
-    EXPECT_EQ(log.find("re-encoded"), std::string::npos) << log;
-    ASSERT_EQ(runJob(whole, "mpeg4"), MEDIA_OK);
+    std::string out, whole;
+    ASSERT_TRUE(seamsAndWhole(runJob, "mpeg4", job.extension, out, whole));
 
     const std::vector<int> frames = fixture::decodeAllFrameIndices(out);
     EXPECT_EQ(frames, job.frames);
