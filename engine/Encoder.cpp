@@ -143,6 +143,7 @@ void Encoder::matchPicture(AVCodecContext *c, const AVCodecParameters *source)
 int Encoder::create(const AVCodec *codec)
 {
     m_codec = codec;
+    m_boundQuantiser = false;
     m_context.reset(avcodec_alloc_context3(codec));
     return m_context ? MEDIA_OK : MEDIA_ERR_NO_MEMORY;
 }
