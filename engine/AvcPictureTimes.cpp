@@ -120,12 +120,12 @@ bool AvcPictureTimes::push(const AVPacket *packet)
     m_waiting.push_back(&m_queue.back());
     const int64_t dts = p->dts;
     while (int(m_waiting.size()) > m_delay)
-        if (!letOut(dts))
+        if (!letOut(dts, true))
             return false;
     return true;
 }
 
-bool AvcPictureTimes::letOut(int64_t ts)
+bool AvcPictureTimes::letOut(int64_t ts, bool checked)
 {
     auto first = std::min_element(m_waiting.begin(), m_waiting.end(), [](const Held *a, const Held *b) {
         return std::make_pair(a->period, a->order) < std::make_pair(b->period, b->order);
@@ -139,7 +139,7 @@ bool AvcPictureTimes::letOut(int64_t ts)
     if (held->given != AV_NOPTS_VALUE) {
         // Its own time, where the derived one is within rounding of it (a rate of 24000 / 1001 fills
         // missing decode times a tick off).
-        if (std::llabs(held->given - ts) > m_frameTicks / 4)
+        if (checked && std::llabs(held->given - ts) > m_frameTicks / 4)
             return fail("presentation times that are not the pictures' order");
         ts = held->given;
     }
@@ -150,10 +150,11 @@ bool AvcPictureTimes::letOut(int64_t ts)
 
 void AvcPictureTimes::flush()
 {
-    // Past the end, no packet lets the rest out: they follow a frame apart.
+    // Past the end, no packet lets the rest out: they follow a frame apart, where they do not bring
+    // their own times (the caller may stop before the input's end).
     int64_t ts = m_lastDts;
     while (!m_waiting.empty() && m_why.empty())
-        letOut(ts += m_frameTicks);
+        letOut(ts += m_frameTicks, false);
     if (!m_why.empty())
         reset(); // nothing held can be timed
 

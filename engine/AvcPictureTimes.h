@@ -39,7 +39,7 @@ public:
     // Takes the next packet (a reference to it). False (see why()) when its order cannot be read, or its
     // own times disagree with the derived ones.
     bool push(const AVPacket *packet);
-    // At the input's end: every packet held gets its time.
+    // At the input's end (or where the caller stops reading): every packet held gets its time.
     void flush();
     // The next packet in decode order whose times are known; null when it waits (or none is held).
     PacketPtr pop();
@@ -59,8 +59,9 @@ private:
         bool timed = false;
     };
     bool fail(const std::string &why);
-    // Lets the first picture in presentation order out at `ts`.
-    bool letOut(int64_t ts);
+    // Lets the first picture in presentation order out at `ts`, or at its own time; `checked`: which
+    // must be within rounding of `ts`.
+    bool letOut(int64_t ts, bool checked);
 
     AvcIdrRewriter m_reader; // reads the slice headers
     int m_nalLength = 0;

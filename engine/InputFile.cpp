@@ -446,6 +446,10 @@ void InputFile::measureRates()
         total += packet->size;
         const size_t i = size_t(packet->stream_index);
         const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        // A packet without a time counts after one with it (a program stream times only the first of the
+        // small pictures it packs together).
+        if (i < count && first[i] != INT64_MAX && ts == AV_NOPTS_VALUE)
+            bytes[i] += packet->size;
         if (i < count && ts != AV_NOPTS_VALUE) {
             const int64_t t = toFileTime(int(i), ts);
             bytes[i] += packet->size;
