@@ -172,7 +172,8 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
     if (!checkStream())
         return false;
     m_threads = seamThreads(m_input.stream(m_stream), m_input.frameRate(m_stream));
-    // (A packet whose time its pictures' order does not give ends the scans as the input's end would.)
+    // (A packet whose time its pictures' order cannot give ends a scan as the input's end would: the
+    // stream is refused after it.)
     if (!scanStart())
         return false;
     if (!m_pictureTimes.why().empty())

@@ -81,7 +81,8 @@ public:
     // parameter sets (in its configuration or in band), key frames that are IDR pictures (with no pictures
     // shown before them) where the copy starts and stops, or open GOPs the copy can make a clean start of,
     // and seam encoders that open with the source's profile, level, size, pixel format (chroma and bit
-    // depth), interlacing and colour. A range
+    // depth), interlacing and colour; H.264 stored without presentation times only where its pictures'
+    // order gives them (see AvcPictureTimes). A range
     // with no key frame inside is encoded whole by the matched encoder (so pieces of one source stay joinable
     // by copy). Reads the input (seek again afterwards). A refusal is logged with its reason.
     bool plan(int64_t cutStart, int64_t cutEnd);
