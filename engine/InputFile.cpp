@@ -446,6 +446,10 @@ void InputFile::measureRates()
         total += packet->size;
         const size_t i = size_t(packet->stream_index);
         const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        // A packet without a time counts after one with it (a program stream times only the first of the
+        // small pictures it packs together).
+        if (i < count && first[i] != INT64_MAX && ts == AV_NOPTS_VALUE)
+            bytes[i] += packet->size;
         if (i < count && ts != AV_NOPTS_VALUE) {
             const int64_t t = toFileTime(int(i), ts);
             bytes[i] += packet->size;
@@ -580,6 +584,12 @@ bool InputFile::landedOnKeyFrameBefore(int64_t us)
         // (Past passed pictures, only a presentation time tells: an open GOP's key frame is decoded
         // before the pictures that show before it.)
         int64_t pts = p->pts != AV_NOPTS_VALUE ? p->pts : passed ? AV_NOPTS_VALUE : p->dts;
+        // An H.264 key frame stored with only its decode time (AVI) shows as many pictures later as the
+        // stream reorders: the pictures before it that show after the target were passed.
+        const AVStream *video = m_context->streams[m_videoStream];
+        const AVRational rate = frameRateOf(video);
+        if (p->pts == AV_NOPTS_VALUE && pts != AV_NOPTS_VALUE && codec == AV_CODEC_ID_H264 && rate.num > 0)
+            pts += av_rescale_q(video->codecpar->video_delay, av_inv_q(rate), video->time_base);
         return pts != AV_NOPTS_VALUE && toFileTime(m_videoStream, pts) <= us + kSameTime;
     }
     return false; // no key frame within reach: further back, or from the start

@@ -657,7 +657,8 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
             continue;
         }
         int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        if ((!isVideo && !isAudio) || ts == AV_NOPTS_VALUE) {
+        // (A cut gives pictures stored without times theirs.)
+        if ((!isVideo && !isAudio) || (ts == AV_NOPTS_VALUE && !(isVideo && cut))) {
             av_packet_unref(packet);
             continue;
         }

@@ -164,8 +164,12 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
     if (!checkStream())
         return false;
     m_threads = seamThreads(m_input.stream(m_stream), m_input.frameRate(m_stream));
+    // (A packet whose time its pictures' order cannot give ends a scan as the input's end would: the
+    // stream is refused after it.)
     if (!scanStart())
         return false;
+    if (!m_pictureTimes.why().empty())
+        return refuseUntimed();
     // The head's decoder starts on the packets the scan read while the rest is planned and the encoder
     // opens; the conversion hands over the same packets again after its seek (see handle()).
     if (m_headNeeded && !m_deferred) {
@@ -180,6 +184,8 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
     }
     if (m_cutEnd > 0 && m_copyStart != AV_NOPTS_VALUE && !scanEnd())
         return false;
+    if (!m_pictureTimes.why().empty())
+        return refuseUntimed();
 
     // Both seams' encoders have one id and one pair of parameter sets, learnt from the encoder that
     // writes the first of them. (HEVC seams carry theirs in band.)
@@ -308,7 +314,40 @@ bool SmartCut::checkStream()
     if (rate.num <= 0)
         return refuse("no frame rate");
     m_frameTicks = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), stream->time_base));
+    if (!m_hevc)
+        checkPictureTimes();
     return true;
+}
+
+void SmartCut::checkPictureTimes()
+{
+    // AVI stores only decode times, which are presentation times too where no picture is reordered;
+    // a program stream times only the first picture that starts in each of its packets.
+    const char *format = m_input.context()->iformat->name;
+    const bool avi = std::strcmp(format, "avi") == 0;
+    if (!avi && std::strcmp(format, "mpeg") != 0)
+        return;
+    int delay = m_input.stream(m_stream)->codecpar->video_delay;
+    for (const AvcConfiguration::Nal &sps : m_sourceConfiguration.sequenceSets()) {
+        AvcConfiguration::Coding coding;
+        if (AvcConfiguration::readCoding(sps, coding))
+            delay = std::max(delay, coding.reorder);
+    }
+    if (avi && delay == 0)
+        return; // each shows when it is decoded (see fillTime())
+    m_timesByOrder = m_pictureTimes.setUp(m_sourceConfiguration, m_nalLength, delay, m_frameTicks);
+    if (!m_timesByOrder)
+        m_untimedWhy = "their pictures' order cannot give them: " + m_pictureTimes.why();
+}
+
+bool SmartCut::refuseUntimed() const
+{
+    if (m_timesByOrder && !m_pictureTimes.why().empty())
+        return refuse(("packets without timestamps whose pictures' order does not give them: " +
+                       m_pictureTimes.why())
+                          .c_str());
+    return refuse(m_untimedWhy.empty() ? "packets without timestamps"
+                                       : ("packets without timestamps: " + m_untimedWhy).c_str());
 }
 
 bool SmartCut::checkHevcStream()
@@ -480,8 +519,21 @@ int64_t SmartCut::capBuffer() const
     return std::max(m_bitRate, 2 * m_keyBits);
 }
 
+int SmartCut::timeByOrder(const AVPacket *packet)
+{
+    if (!packet)
+        m_pictureTimes.flush();
+    else if (!m_pictureTimes.push(packet))
+        return MEDIA_ERR_INPUT;
+    while (PacketPtr timed = m_pictureTimes.pop())
+        m_timed.push_back(std::move(timed));
+    return packet ? 1 : 0;
+}
+
 int SmartCut::timeUntimed(const AVPacket *packet)
 {
+    if (m_timesByOrder)
+        return timeByOrder(packet);
     if (!m_mpeg4 || (packet && m_untimed.empty() && packet->pts != AV_NOPTS_VALUE))
         return 0; // on time: it passes
     // A picture coded before the B-pictures that show before it shows when the next such picture
@@ -509,6 +561,7 @@ void SmartCut::forgetUntimed()
     m_untimed.clear();
     m_timed.clear();
     m_unpacker.reset();
+    m_pictureTimes.reset();
 }
 
 bool SmartCut::readVideo(ScannedPacket &scanned, std::vector<PacketPtr> *keep)
@@ -520,7 +573,7 @@ bool SmartCut::readVideo(ScannedPacket &scanned, std::vector<PacketPtr> *keep)
             av_packet_move_ref(packet, m_timed.front().get());
             m_timed.pop_front();
         } else if (m_input.read(packet) < 0) {
-            if (m_untimed.empty())
+            if (!untimedWaiting())
                 return false;
             timeUntimed(nullptr);
             continue;
@@ -610,7 +663,7 @@ bool SmartCut::scanStart()
             read.clear();
         }
         if (ts == AV_NOPTS_VALUE)
-            return refuse("packets without timestamps");
+            return refuseUntimed();
         if (first && !key)
             return refuse("the seek does not land on a key frame");
         if (key && !(fileTime(ts) >= m_cutStart - kHalf))
@@ -728,7 +781,7 @@ bool SmartCut::scanEnd()
             }
             auto [ts, decodeTs, key, idr, size] = scanned;
             if (ts == AV_NOPTS_VALUE)
-                return refuse("packets without timestamps");
+                return refuseUntimed();
             if (landed == AV_NOPTS_VALUE)
                 landed = std::min(ts, decodeTs);
             // Past the key frame after the end, only its leading pictures (coded right after it) may
@@ -1067,8 +1120,11 @@ int SmartCut::handle(AVPacket *packet)
     if (const int unpacked = unpack(packet); unpacked <= 0)
         return unpacked < 0 ? unpacked : MEDIA_OK;
     const int waits = timeUntimed(packet);
-    if (waits < 0)
+    if (waits < 0) {
+        if (m_timesByOrder)
+            engineLog("a copied picture's presentation time cannot be derived: %s", m_pictureTimes.why().c_str());
         return waits;
+    }
     if (waits == 0 && m_timed.empty())
         return handleTimed(packet);
     return handleWaited(waits == 0 ? packet : nullptr);
@@ -1228,6 +1284,10 @@ int SmartCut::finish()
 {
     // Packets that waited for a time get it from the input's end.
     timeUntimed(nullptr);
+    if (m_timesByOrder && !m_pictureTimes.why().empty()) {
+        engineLog("a copied picture's presentation time cannot be derived: %s", m_pictureTimes.why().c_str());
+        return MEDIA_ERR_INPUT;
+    }
     if (int r = handleWaited(nullptr); r < 0 || m_phase == Phase::Done)
         return r;
     return finishParts();

@@ -36,13 +36,16 @@
 // packed mark. The
 // B-pictures that follow the copy's first key frame but show before it are encoded with the head. An
 // MPEG-4 picture stored in AVI without a presentation time (one coded before B-pictures that show
-// before it) waits for the next such picture, whose decode time is its presentation time.
+// before it) waits for the next such picture, whose decode time is its presentation time. H.264 stored
+// without presentation times (AVI with B-frames; a program stream's pictures that share a packet) gets
+// them from its pictures' order (see AvcPictureTimes): each packet waits until its time is known.
 //
 // plan() decides, before anything is written, whether the cut can be made so, and logs why not: the
 // caller then re-encodes the whole range as before. After plan() succeeded, the caller seeks to the
 // cut start and hands every packet of the video stream to handle(), in file order, then calls finish().
 #include "engine/AvcConfiguration.h"
 #include "engine/AvcIdrRewriter.h"
+#include "engine/AvcPictureTimes.h"
 #include "engine/Encoder.h"
 #include "engine/FFmpeg.h"
 #include "engine/HevcConfiguration.h"
@@ -56,6 +59,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -77,7 +81,8 @@ public:
     // parameter sets (in its configuration or in band), key frames that are IDR pictures (with no pictures
     // shown before them) where the copy starts and stops, or open GOPs the copy can make a clean start of,
     // and seam encoders that open with the source's profile, level, size, pixel format (chroma and bit
-    // depth), interlacing and colour. A range
+    // depth), interlacing and colour; H.264 stored without presentation times only where its pictures'
+    // order gives them (see AvcPictureTimes). A range
     // with no key frame inside is encoded whole by the matched encoder (so pieces of one source stay joinable
     // by copy). Reads the input (seek again afterwards). A refusal is logged with its reason.
     bool plan(int64_t cutStart, int64_t cutEnd);
@@ -181,12 +186,21 @@ private:
     // 1 where it waits for its time (or for one before it to get its), below 0 on an error; the packets
     // whose times are known then wait in m_timed.
     int timeUntimed(const AVPacket *packet);
+    // H.264 timed by its pictures' order: as timeUntimed(), every packet waiting in m_pictureTimes.
+    int timeByOrder(const AVPacket *packet);
     void forgetUntimed();
     // MPEG-4 with packed B-frames: unpacks a packet as it is read (see Mpeg4Unpacker). MEDIA_OK, 0 where
     // the packet is left out, or below 0.
     int unpack(AVPacket *packet);
     // The source's stream description; MPEG-4 unpacked: the unpacked stream's.
     const AVCodecParameters *sourceParameters() const;
+    // Whether packets wait for their times.
+    bool untimedWaiting() const { return !m_untimed.empty() || m_pictureTimes.holds(); }
+    // H.264 whose packets may come without presentation times (AVI with reordering, program streams):
+    // times them by their pictures' order where it can be read, else notes why not.
+    void checkPictureTimes();
+    // Refuses a stream whose packets come without timestamps, with the reason they cannot be derived.
+    bool refuseUntimed() const;
     // Handles the packets m_timed holds, then `packet` (may be null).
     int handleWaited(AVPacket *packet);
     int handleTimed(AVPacket *packet);
@@ -249,7 +263,10 @@ private:
     bool m_mpeg4 = false;                   // MPEG-4 Part 2
     Mpeg4Unpacker m_unpacker;               // MPEG-4 with packed B-frames: unpacks them as they are read
     std::deque<PacketPtr> m_untimed;        // MPEG-4: packets waiting for a presentation time
-    std::deque<PacketPtr> m_timed;          // MPEG-4: packets given theirs, to be handled
+    std::deque<PacketPtr> m_timed;          // MPEG-4, H.264: packets given theirs, to be handled
+    bool m_timesByOrder = false;            // H.264: presentation times from the pictures' order
+    AvcPictureTimes m_pictureTimes;         // for that, the packets waiting for them
+    std::string m_untimedWhy;               // why a stream that may lack them is not timed so
     int m_gop = 0;                          // MPEG-2, MPEG-4: the source's pictures from one key frame to the next
     PacketPtr m_heldKey;                    // MPEG-2, MPEG-4: the copy's first key frame, made a clean start
     int m_gopIndex = -1; // MPEG-2: the packet's place in decode order from the last key frame (-1: none)

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
+#include <sstream>
 
 using namespace enginetest;
 
@@ -106,21 +108,160 @@ TEST_P(InBandContainers, CutsAndRemovalsCopyAllButTheSeams)
 
 INSTANTIATE_TEST_SUITE_P(InBandSets, InBandContainers, testing::Values("ts", "m2ts", "avi"));
 
-TEST(InBandSets, StreamsWithoutPresentationTimesAreReencodedWithTheReason)
+namespace {
+
+// H.264 with B-frames whose packets come without presentation times, with a click every second: AVI
+// stores only decode times; a program stream of small pictures packs several in one packet and times
+// only the first.
+std::string untimedSource(const std::string &extension)
 {
-    // AVI stores no presentation times: with B-frames, the pictures' order is not known before decoding
-    // (without them, each shows when decoded).
-    const std::string input = source("avi", "libx264", 3);
+    fixture::Spec spec;
+    spec.width = 320;
+    spec.height = 180;
+    spec.duration = 12.0;
+    spec.gopSize = 50;
+    spec.bFrames = 3;
+    spec.audio[0].codec = extension == "avi" ? "libmp3lame" : "mp2";
+    spec.audio[0].clickEvery = 1.0;
+    return sharedFixture("untimed-h264-b3." + extension, spec);
+}
+
+class UntimedContainers : public testing::TestWithParam<const char *>
+{
+};
+
+// `text` without the lines that hold any of `noise`.
+std::string withoutLines(const std::string &text, const std::vector<std::string> &noise)
+{
+    std::string kept, line;
+    std::istringstream in(text);
+    while (std::getline(in, line))
+        if (std::none_of(noise.begin(), noise.end(),
+                         [&](const std::string &n) { return line.find(n) != std::string::npos; }))
+            kept += line + "\n";
+    return kept;
+}
+
+} // namespace
+
+TEST_P(UntimedContainers, CutsAndRemovalsCopyAllButTheSeamsWithThePicturesTimesFromTheirOrder)
+{
+    // As above: 2.3-8.5 s, and 4.1-7.3 s removed. The pictures' times come from their order, as a
+    // decoder shows them: each kept picture a frame after the one before, in step with the sound as
+    // when the whole range is re-encoded.
+    const std::string container = GetParam();
+    const std::string input = untimedSource(container);
+    const std::vector<double> decodeTimes = fixture::packetDecodeTimes(input, "video");
+    ASSERT_EQ(decodeTimes.size(), 300u);
+    if (container == "mpg")
+        ASSERT_GT(std::count_if(decodeTimes.begin(), decodeTimes.end(), [](double t) { return std::isnan(t); }),
+                  30)
+            << "the fixture no longer shows the quirk";
+    std::vector<std::string> sourcePictures = fixture::pictureHashes(input);
+    ASSERT_EQ(sourcePictures.size(), 300u);
+    std::sort(sourcePictures.begin(), sourcePictures.end());
+    const std::string folder = freshFolder();
+    for (const std::string extension : {container, std::string("mp4"), std::string("mkv")}) {
+        for (bool removal : {false, true}) {
+            SCOPED_TRACE(container + " into " + extension + (removal ? ", removal" : ", cut"));
+            auto runJob = [&](const std::string &out, const char *encoder) {
+                if (removal)
+                    return join({Clip{input, 0, 4100000}, Clip{input, 7300000, 0}}, out, [&](MEDIA_HANDLE h) {
+                        return apiMediaJoinSetVideoCodec(h, *encoder ? encoder : "copy");
+                    });
+                return convert(input, out, [&](MEDIA_HANDLE h) {
+                    if (*encoder && apiMediaConvertSetVcodec(h, encoder) != MEDIA_OK)
+                        return int(MEDIA_ERR_ARGUMENT);
+                    return apiMediaConvertSetCutTime(h, 2300000, 8500000);
+                });
+            };
+            const std::string name = folder + (removal ? "/removal" : "/cut") + "-" + extension;
+            const std::string out = name + "." + extension, whole = name + "-whole." + extension;
+            std::string log;
+            ASSERT_EQ(traced([&] { return runJob(out, ""); }, log), MEDIA_OK) << log;
+            EXPECT_EQ(log.find("re-encoded"), std::string::npos) << log;
+            ASSERT_EQ(runJob(whole, "libx264"), MEDIA_OK);
+
+            // AVI shows each picture as many frames after its place as the stream reorders (two).
+            const int late = container == "avi" ? 2 : 0;
+            const std::vector<int> frames = fixture::decodeAllFrameIndices(out);
+            EXPECT_EQ(frames, removal ? concat(run(0, 102 - late), run(183 - late, 299)) : run(58 - late, 212 - late));
+            // Picture by picture as the whole range re-encoded, which shows black on the slots before the
+            // first picture instead of nothing, and whose join of a program stream loses the last picture
+            // (let out by its decoder without a time), and of AVI clips the first picture of the second
+            // clip: there the stamped numbers above stand alone.
+            std::vector<int> reencoded = fixture::decodeAllFrameIndices(whole);
+            const size_t black = size_t(std::find_if(reencoded.begin(), reencoded.end(), [](int f) { return f >= 0; }) -
+                                        reencoded.begin());
+            EXPECT_LE(black, size_t(late));
+            reencoded.erase(reencoded.begin(), reencoded.begin() + long(black));
+            if (removal && container == "mpg" && !frames.empty() && reencoded.size() + 1 == frames.size())
+                reencoded.push_back(frames.back());
+            if (!(removal && container == "avi"))
+                EXPECT_EQ(frames, reencoded);
+            // A program stream read back gives its small pictures misplaced times again (as the source's
+            // do), of which ffmpeg's own muxing complains; the decoder must say nothing.
+            const bool readBackUntimed = extension == "mpg";
+            std::string errors = fixture::decodeErrors(out);
+            if (readBackUntimed)
+                errors = withoutLines(errors, {"non monotonically increasing dts", "Last message repeated"});
+            EXPECT_EQ(errors, "");
+            // The pictures from a seam to the next key frame, and back from the last one before a seam,
+            // are encoded; every other one decodes to the source's picture.
+            size_t same = 0;
+            for (const std::string &hash : fixture::pictureHashes(out))
+                same += std::binary_search(sourcePictures.begin(), sourcePictures.end(), hash);
+            EXPECT_GE(same + (removal ? 30 : 60), frames.size());
+            if (extension == container)
+                EXPECT_GE(copiedPackets(input, out) + (removal ? 30 : 60), frames.size());
+
+            const std::vector<double> times = fixture::decodeFrameTimes(out);
+            ASSERT_EQ(times.size(), frames.size());
+            // (A join places each clip on its input's time base: in AVI's frames, 7.3 s is 182.5 ticks.)
+            for (size_t i = 1; i < times.size() && !readBackUntimed; ++i)
+                ASSERT_NEAR(times[i] - times[i - 1], 0.04, frames[i] == frames[i - 1] + 1 ? 0.002 : 0.021)
+                    << "picture " << i;
+            // In step as the re-encoded range: each click as far from the first picture (within a
+            // picture, and in AVI, which cannot say where MP3 sound starts, the MP3 encoder's lead-in).
+            const std::vector<double> wholeTimes = fixture::decodeFrameTimes(whole);
+            ASSERT_GT(wholeTimes.size(), black);
+            const std::vector<double> heard = fixture::clickTimes(out), expected = fixture::clickTimes(whole);
+            ASSERT_EQ(heard.size(), expected.size());
+            const double tolerance = 0.04 + (extension == "avi" ? 1105.0 / 48000 : 0) + 0.002;
+            for (size_t i = 0; i < heard.size(); ++i)
+                EXPECT_NEAR(heard[i] - times.front(), expected[i] - wholeTimes[black], tolerance) << "click " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(InBandSets, UntimedContainers, testing::Values("avi", "mpg"));
+
+TEST(InBandSets, UntimedStreamsWhosePicturesOrderCannotBeReadAreReencodedWithTheReason)
+{
+    // Interlaced coding: the order of field pictures is not followed.
+    fixture::Spec spec;
+    spec.width = 320;
+    spec.height = 180;
+    spec.duration = 6.0;
+    spec.gopSize = 50;
+    spec.bFrames = 3;
+    spec.interlaced = true;
+    spec.audio[0].codec = "libmp3lame";
+    const std::string input = sharedFixture("untimed-h264-interlaced.avi", spec);
     const std::string out = freshFolder() + "/cut.avi";
     std::string log;
     ASSERT_EQ(traced(
                   [&] {
                       return convert(input, out, [](MEDIA_HANDLE h) {
-                          return apiMediaConvertSetCutTime(h, 2300000, 8500000);
+                          return apiMediaConvertSetCutTime(h, 2300000, 4500000);
                       });
                   },
                   log),
               MEDIA_OK);
-    EXPECT_NE(log.find("no smart cut (packets without timestamps)"), std::string::npos) << log;
+    EXPECT_NE(log.find("no smart cut (packets without timestamps: their pictures' order cannot give them: "
+                       "interlaced coding)"),
+              std::string::npos)
+        << log;
     EXPECT_EQ(fixture::decodeErrors(out), "");
+    EXPECT_EQ(fixture::decodeAllFrameIndices(out), run(56, 110));
 }
