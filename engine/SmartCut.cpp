@@ -327,6 +327,10 @@ void SmartCut::checkPictureTimes()
     const bool avi = std::strcmp(format, "avi") == 0;
     if (!avi && std::strcmp(format, "mpeg") != 0)
         return;
+    // A program stream whose pictures each start a packet of their own is timed throughout: its times
+    // stay its own, and no slice header it holds can refuse the copy.
+    if (!avi && !untimedAtStart())
+        return;
     int delay = m_input.stream(m_stream)->codecpar->video_delay;
     for (const AvcConfiguration::Nal &sps : m_sourceConfiguration.sequenceSets()) {
         AvcConfiguration::Coding coding;
@@ -338,6 +342,24 @@ void SmartCut::checkPictureTimes()
     m_timesByOrder = m_pictureTimes.setUp(m_sourceConfiguration, m_nalLength, delay, m_frameTicks);
     if (!m_timesByOrder)
         m_untimedWhy = "their pictures' order cannot give them: " + m_pictureTimes.why();
+}
+
+bool SmartCut::untimedAtStart()
+{
+    constexpr int kPictures = 500; // GOPs enough to meet pictures sharing a packet
+    if (m_input.seek(0) < 0 || !m_packet)
+        return false;
+    bool untimed = false;
+    for (int guard = 0, pictures = 0; !untimed && pictures < kPictures && guard < kScanLimit &&
+                                      m_input.read(m_packet.get()) >= 0;
+         ++guard) {
+        if (m_packet->stream_index == m_stream) {
+            ++pictures;
+            untimed = m_packet->pts == AV_NOPTS_VALUE;
+        }
+        av_packet_unref(m_packet.get());
+    }
+    return untimed;
 }
 
 bool SmartCut::refuseUntimed() const

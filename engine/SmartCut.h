@@ -200,6 +200,9 @@ private:
     // times them by their pictures' order where it can be read, else notes why not.
     void checkPictureTimes();
     // Refuses a stream whose packets come without timestamps, with the reason they cannot be derived.
+    // Whether the stream's first pictures include one without a presentation time (reads from the
+    // start; the caller seeks afterwards).
+    bool untimedAtStart();
     bool refuseUntimed() const;
     // Handles the packets m_timed holds, then `packet` (may be null).
     int handleWaited(AVPacket *packet);

@@ -225,15 +225,15 @@ TEST(ConversionJob, CutFromTheStartWithoutCodecCopiesTheStream)
 TEST(ConversionJob, ANearStillSourceReencodedWholeAtItsRateKeepsEveryPictureClean)
 {
     // A flat picture whose only change is its stamp, as a slideshow or a screen recording of a still
-    // window: a few kbit/s. H.264 with B-frames in AVI (packets without timestamps) is cut by encoding
-    // the whole range at the source's rate; held to it, the encoder coded every picture at its coarsest.
+    // window: a few kbit/s. Cut into a container that cannot carry the seams' parameter sets, the whole
+    // range is encoded at the source's rate; held to it, the encoder coded every picture at its coarsest.
     fixture::Spec spec; // 160 x 90
     spec.duration = 6.0;
     spec.gopSize = 250;
     spec.bFrames = 3;
     spec.x264Preset = "veryfast";
-    const std::string source = sharedFixture("still-h264-b3.avi", spec);
-    for (const char *extension : {"avi", "mp4"}) {
+    const std::string source = sharedFixture("still-h264-b3.mp4", spec);
+    for (const char *extension : {"avi", "flv"}) {
         SCOPED_TRACE(extension);
         const std::string out = freshFolder() + "/piece." + extension;
         std::string log;
@@ -243,8 +243,7 @@ TEST(ConversionJob, ANearStillSourceReencodedWholeAtItsRateKeepsEveryPictureClea
                   MEDIA_OK)
             << log;
         ASSERT_NE(log.find("the whole range is re-encoded"), std::string::npos) << log;
-        // (AVI shows the pictures two late, B-frames' delay: the cut starts at picture 23.)
-        EXPECT_EQ(fixture::decodeAllFrameIndices(out), run(23, 122));
+        EXPECT_EQ(fixture::decodeAllFrameIndices(out), run(25, 124));
         double lowest = 0;
         EXPECT_GE(fixture::psnr(source, 1.0, out, &lowest), 35.0);
         EXPECT_GE(lowest, 35.0);
