@@ -399,10 +399,11 @@ int64_t InputFile::keyFrameTimeFor(int64_t us)
     // packets of other streams.
     for (int guard = 0; guard < 500 && read(packet.get()) >= 0; ++guard) {
         bool found = packet->stream_index == m_videoStream && (packet->flags & AV_PKT_FLAG_KEY);
-        int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        av_packet_unref(packet.get());
-        if (found)
+        if (found) {
+            const int64_t pts = keyShowsAt(packet.get());
             return pts == AV_NOPTS_VALUE ? INT64_MIN : toFileTime(m_videoStream, pts);
+        }
+        av_packet_unref(packet.get());
     }
     return INT64_MIN;
 }
@@ -583,7 +584,7 @@ bool InputFile::landedOnKeyFrameBefore(int64_t us)
             continue;
         // (Past passed pictures, only a presentation time tells: an open GOP's key frame is decoded
         // before the pictures that show before it.)
-        int64_t pts = p->pts != AV_NOPTS_VALUE ? p->pts : passed ? AV_NOPTS_VALUE : p->dts;
+        int64_t pts = p->pts != AV_NOPTS_VALUE ? p->pts : passed ? AV_NOPTS_VALUE : keyShowsAt(p);
         // An H.264 key frame stored with only its decode time (AVI) shows as many pictures later as the
         // stream reorders: the pictures before it that show after the target were passed.
         const AVStream *video = m_context->streams[m_videoStream];
@@ -593,6 +594,34 @@ bool InputFile::landedOnKeyFrameBefore(int64_t us)
         return pts != AV_NOPTS_VALUE && toFileTime(m_videoStream, pts) <= us + kSameTime;
     }
     return false; // no key frame within reach: further back, or from the start
+}
+
+int64_t InputFile::keyShowsAt(const AVPacket *key)
+{
+    if (key->pts != AV_NOPTS_VALUE || key->dts == AV_NOPTS_VALUE)
+        return key->pts;
+    const AVStream *s = m_context->streams[key->stream_index];
+    if (s->codecpar->codec_id != AV_CODEC_ID_MPEG4 || s->codecpar->video_delay == 0)
+        return key->dts;
+    // Its decode time is a picture or more early: pictures decoded before it (the GOP before's last
+    // reference) and its own leading B-pictures may show at or after it.
+    int64_t last = key->dts;
+    for (int guard = 0; guard < kKeyReach; ++guard) {
+        PacketPtr packet = makePacket();
+        if (!packet || readPacket(packet.get()) < 0)
+            break;
+        const AVPacket *p = packet.get();
+        const bool next = p->stream_index == key->stream_index && p->pts == AV_NOPTS_VALUE;
+        if (p->stream_index == key->stream_index && p->dts != AV_NOPTS_VALUE)
+            last = p->dts;
+        m_pending.push_back(std::move(packet));
+        if (next)
+            return last;
+    }
+    // (At the input's end: after the B-pictures decoded after it.)
+    const AVRational rate = frameRateOf(s);
+    const int64_t frame = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), s->time_base) : 1;
+    return last + std::max<int64_t>(1, frame);
 }
 
 int InputFile::read(AVPacket *packet)

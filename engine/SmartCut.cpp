@@ -713,7 +713,6 @@ bool SmartCut::scanStart()
                 if (!keyPacket || av_packet_ref(keyPacket.get(), m_scanned.get()) < 0)
                     return refuse("out of memory");
             }
-            holdOnScreen();
             m_copyStart = ts;
             m_headDelay = decodeTs != ts ? std::max<int64_t>(0, ts - decodeTs) : 0;
             // MPEG-2, MPEG-4: the key frame is decoded one picture ahead of its display once its leading
@@ -754,6 +753,8 @@ bool SmartCut::scanStart()
             if (m_rewritesIdr &&
                 !checkIdrRewrite(scanner, keyPacket, leadingPackets, more ? m_scanned.get() : nullptr))
                 return false;
+            // (After the leading pictures: one of them may be what shows at the cut start.)
+            holdOnScreen();
             m_headNeeded = m_firstKept < ts;
             if (!m_headNeeded)
                 m_prefeed.clear();
