@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -158,7 +159,21 @@ struct Mpeg4Job
     size_t encoded;           // at most this many pictures are not the source's
     size_t pictures = 600;    // the source's
     std::string packets = {}; // the source's packets as copied (where they are not the source's own)
+    bool seamQuality = false; // each picture that is not the source's is close to it
 };
+
+double psnr(const fixture::Image &a, const fixture::Image &b)
+{
+    if (a.width != b.width || a.height != b.height || a.rgb.empty())
+        return 0;
+    double sum = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i) {
+        const double d = double(a.rgb[i]) - double(b.rgb[i]);
+        sum += d * d;
+    }
+    const double mse = sum / double(a.rgb.size());
+    return mse == 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
+}
 
 void checkMpeg4Job(const Mpeg4Job &job)
 {
@@ -188,6 +203,22 @@ void checkMpeg4Job(const Mpeg4Job &job)
         same += frames[i] >= 0 && size_t(frames[i]) < sourcePictures.size() &&
                 pictures[i] == sourcePictures[size_t(frames[i])];
     EXPECT_GE(same, frames.size() - job.encoded);
+    if (job.seamQuality) {
+        const std::vector<double> times = fixture::decodeFrameTimes(out);
+        const std::vector<double> sourceTimes = fixture::decodeFrameTimes(source);
+        ASSERT_EQ(times.size(), frames.size());
+        // (The look-up by time misses these files' last picture: its number is checked above.)
+        for (size_t i = 0; i + 1 < frames.size(); ++i) {
+            if (frames[i] < 0 || size_t(frames[i]) >= sourceTimes.size() ||
+                pictures[i] == sourcePictures[size_t(frames[i])])
+                continue;
+            const auto seam = fixture::decodeFrameAt(out, times[i]);
+            const auto original = fixture::decodeFrameAt(source, sourceTimes[size_t(frames[i])]);
+            ASSERT_TRUE(seam) << "picture " << frames[i] << " at " << times[i];
+            ASSERT_TRUE(original) << "picture " << frames[i] << " at " << sourceTimes[size_t(frames[i])];
+            EXPECT_GE(psnr(*seam, *original), 35.0) << "picture " << frames[i];
+        }
+    }
     EXPECT_GE(copiedPackets(job.packets.empty() ? source : job.packets, out), frames.size() - job.encoded);
     const fixture::ProbeResult probe = fixture::probe(out);
     ASSERT_TRUE(probe.ok) << probe.error;
@@ -220,6 +251,31 @@ TEST(MpegSeams, Mpeg4CutsAndRemovalsCopyAllButTheSeams)
          150 + 30},
         // The source's header put back in band before the first copied key frame.
         {"mp4 cut into mp4", mp4, "mp4", false, 2300000, 21000000, run(58, 524), 200 + 30},
+    };
+    for (const Mpeg4Job &job : jobs)
+        checkMpeg4Job(job);
+}
+
+TEST(MpegSeams, Mpeg4StartsBetweenAKeyFramesDecodeAndDisplayTimesKeepEveryPicture)
+{
+    // The key frame at picture 252 is decoded at 10.00 s, where picture 249 (the GOP before's last
+    // reference) shows; the B-pictures 250 and 251 coded after it show at 10.04 and 10.08 s and refer to
+    // both; it shows at 10.12 s. A cut or a clip that starts at any of these times keeps the pictures that
+    // show from there, none of them mixed with another clip's.
+    const std::string avi = xvidSource();
+    const Mpeg4Job jobs[] = {
+        {"cut from the key frame's decode time", avi, "avi", false, 10000000, 21000000, run(249, 523), 3 + 30,
+         600, {}, true},
+        {"cut from a picture after it", avi, "avi", false, 10040000, 21000000, run(250, 523), 2 + 30, 600, {},
+         true},
+        {"cut from two pictures after it", avi, "mkv", false, 10080000, 21000000, run(251, 523), 1 + 30, 600,
+         {}, true},
+        {"removal up to the key frame's decode time", avi, "avi", true, 4100000, 10000000,
+         concat(run(0, 101), run(249, 599)), 102 + 3, 600, {}, true},
+        {"removal up to a picture after it", avi, "avi", true, 4100000, 10040000,
+         concat(run(0, 101), run(250, 599)), 102 + 2, 600, {}, true},
+        {"removal up to two pictures after it", avi, "avi", true, 4100000, 10080000,
+         concat(run(0, 101), run(251, 599)), 102 + 1, 600, {}, true},
     };
     for (const Mpeg4Job &job : jobs)
         checkMpeg4Job(job);
