@@ -46,6 +46,8 @@ constexpr int kReadBufferSize = 64 * 1024;
 constexpr int64_t kTail = 2 << 20;
 // A seek by bytes stops narrowing when the key frame it looks for is known within this many bytes.
 constexpr int64_t kSeekPrecision = 64 * 1024;
+// An MPEG-4 packet this small is a placeholder (a picture not coded): a start code and a few bits.
+constexpr int kPlaceholderBytes = 8;
 // How many packets a look for the next key frame reads at most.
 constexpr int kKeyReach = 4000;
 
@@ -611,7 +613,9 @@ int64_t InputFile::keyShowsAt(const AVPacket *key)
         if (!packet || readPacket(packet.get()) < 0)
             break;
         const AVPacket *p = packet.get();
-        const bool next = p->stream_index == key->stream_index && p->pts == AV_NOPTS_VALUE;
+        // (A packed B-frame's slot holds a placeholder of a few bytes, no picture of its own.)
+        const bool next = p->stream_index == key->stream_index && p->pts == AV_NOPTS_VALUE &&
+                          p->size > kPlaceholderBytes;
         if (p->stream_index == key->stream_index && p->dts != AV_NOPTS_VALUE)
             last = p->dts;
         m_pending.push_back(std::move(packet));

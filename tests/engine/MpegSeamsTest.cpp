@@ -281,6 +281,29 @@ TEST(MpegSeams, Mpeg4StartsBetweenAKeyFramesDecodeAndDisplayTimesKeepEveryPictur
         checkMpeg4Job(job);
 }
 
+TEST(MpegSeams, PackedBFramesStartsAroundAKeyFramesDecodeTimeKeepEveryPicture)
+{
+    // The packed source below: its key frame is decoded at 10.04 s, where picture 248 shows; the B-frame
+    // packed with it, picture 249 (whose number the grain hides), shows at 10.08 s, the key frame itself
+    // at 10.12 s.
+    const std::string folder = freshFolder();
+    const std::string packed = folder + "/packed.avi", unpacked = folder + "/unpacked.avi";
+    ASSERT_TRUE(fixture::runFfmpeg({"-i", xvidSource(), "-vf", "noise=alls=10:allf=t", "-c:v", "libxvid", "-b:v",
+                                    "300k", "-bf", "2", "-g", "250", "-c:a", "copy", packed}));
+    ASSERT_TRUE(fixture::runFfmpeg(
+        {"-i", packed, "-map", "0:v", "-c", "copy", "-bsf:v", "mpeg4_unpack_bframes", unpacked}));
+    const Mpeg4Job jobs[] = {
+        {"cut from the key frame's decode time", packed, "avi", false, 10040000, 21000000,
+         concat({248, -1}, run(250, 521)), 3 + 30, 599, unpacked, true},
+        {"cut from a picture after it", packed, "avi", false, 10080000, 21000000, concat({-1}, run(250, 521)),
+         2 + 30, 599, unpacked, true},
+        {"removal up to the key frame's decode time", packed, "avi", true, 4100000, 10040000,
+         concat(concat(run(0, 99), {248, -1}), run(250, 598)), 100 + 3, 599, unpacked, true},
+    };
+    for (const Mpeg4Job &job : jobs)
+        checkMpeg4Job(job);
+}
+
 TEST(MpegSeams, PackedBFramesAreUnpackedAndCopiedAllButTheSeams)
 {
     // libxvid's AVI of a grainy picture at a modest rate, as such files are: each B-frame packed with the
