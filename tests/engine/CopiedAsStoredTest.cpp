@@ -89,19 +89,6 @@ size_t betweenKeyFrames(const std::vector<std::pair<int, int>> &ranges)
     return between;
 }
 
-double psnr(const fixture::Image &a, const fixture::Image &b)
-{
-    if (a.width != b.width || a.height != b.height || a.rgb.empty())
-        return 0;
-    double sum = 0;
-    for (size_t i = 0; i < a.rgb.size(); ++i) {
-        const double d = double(a.rgb[i]) - double(b.rgb[i]);
-        sum += d * d;
-    }
-    const double mse = sum / double(a.rgb.size());
-    return mse == 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
 } // namespace
 
 TEST(CopiedAsStored, TurnedPicturesAreCopiedWithTheirRotationAndTheirSeamsEncodedAsStored)

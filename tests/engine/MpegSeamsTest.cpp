@@ -146,6 +146,18 @@ std::string xvidSource(const std::string &encoder = "mpeg4", const std::string &
     return sharedFixture(name + "." + container, spec);
 }
 
+// libxvid's AVI of the xvid source made grainy, at a modest rate as such files are: its B-frames packed
+// with the reference coded before them. `unpacked` is the same video as ffmpeg's own filter unpacks it.
+bool makePackedSource(std::string &packed, std::string &unpacked)
+{
+    const std::string folder = freshFolder();
+    packed = folder + "/packed.avi";
+    unpacked = folder + "/unpacked.avi";
+    return fixture::runFfmpeg({"-i", xvidSource(), "-vf", "noise=alls=10:allf=t", "-c:v", "libxvid", "-b:v", "300k",
+                               "-bf", "2", "-g", "250", "-c:a", "copy", packed}) &&
+           fixture::runFfmpeg({"-i", packed, "-map", "0:v", "-c", "copy", "-bsf:v", "mpeg4_unpack_bframes", unpacked});
+}
+
 // A cut (from-to kept) or a removal (from-to left out) of an MPEG-4 source with no codec set, checked
 // against the same job with the whole range encoded, and against the source's pictures and packets.
 struct Mpeg4Job
@@ -161,19 +173,6 @@ struct Mpeg4Job
     std::string packets = {}; // the source's packets as copied (where they are not the source's own)
     bool seamQuality = false; // each picture that is not the source's is close to it
 };
-
-double psnr(const fixture::Image &a, const fixture::Image &b)
-{
-    if (a.width != b.width || a.height != b.height || a.rgb.empty())
-        return 0;
-    double sum = 0;
-    for (size_t i = 0; i < a.rgb.size(); ++i) {
-        const double d = double(a.rgb[i]) - double(b.rgb[i]);
-        sum += d * d;
-    }
-    const double mse = sum / double(a.rgb.size());
-    return mse == 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
-}
 
 void checkMpeg4Job(const Mpeg4Job &job)
 {
@@ -286,12 +285,8 @@ TEST(MpegSeams, PackedBFramesStartsAroundAKeyFramesDecodeTimeKeepEveryPicture)
     // The packed source below: its key frame is decoded at 10.04 s, where picture 248 shows; the B-frame
     // packed with it, picture 249 (whose number the grain hides), shows at 10.08 s, the key frame itself
     // at 10.12 s.
-    const std::string folder = freshFolder();
-    const std::string packed = folder + "/packed.avi", unpacked = folder + "/unpacked.avi";
-    ASSERT_TRUE(fixture::runFfmpeg({"-i", xvidSource(), "-vf", "noise=alls=10:allf=t", "-c:v", "libxvid", "-b:v",
-                                    "300k", "-bf", "2", "-g", "250", "-c:a", "copy", packed}));
-    ASSERT_TRUE(fixture::runFfmpeg(
-        {"-i", packed, "-map", "0:v", "-c", "copy", "-bsf:v", "mpeg4_unpack_bframes", unpacked}));
+    std::string packed, unpacked;
+    ASSERT_TRUE(makePackedSource(packed, unpacked));
     const Mpeg4Job jobs[] = {
         {"cut from the key frame's decode time", packed, "avi", false, 10040000, 21000000,
          concat({248, -1}, run(250, 521)), 3 + 30, 599, unpacked, true},
@@ -312,12 +307,8 @@ TEST(MpegSeams, PackedBFramesAreUnpackedAndCopiedAllButTheSeams)
     // source's as ffmpeg's own filter unpacks them. Picture n shows at (n + 3) / 25 s (libxvid starts with
     // two empty slots); the grain hides picture 249's number. The cut 2.3-21.0 s keeps pictures 55-521,
     // the removal of 4.1-14.3 s keeps 0-99 and 355-598.
-    const std::string folder = freshFolder();
-    const std::string packed = folder + "/packed.avi", unpacked = folder + "/unpacked.avi";
-    ASSERT_TRUE(fixture::runFfmpeg({"-i", xvidSource(), "-vf", "noise=alls=10:allf=t", "-c:v", "libxvid", "-b:v",
-                                    "300k", "-bf", "2", "-g", "250", "-c:a", "copy", packed}));
-    ASSERT_TRUE(fixture::runFfmpeg(
-        {"-i", packed, "-map", "0:v", "-c", "copy", "-bsf:v", "mpeg4_unpack_bframes", unpacked}));
+    std::string packed, unpacked;
+    ASSERT_TRUE(makePackedSource(packed, unpacked));
     const std::vector<int> cut = concat(concat(run(55, 248), {-1}), run(250, 521));
     const std::vector<int> removal = concat(run(0, 99), run(355, 598));
     const Mpeg4Job jobs[] = {
@@ -330,7 +321,7 @@ TEST(MpegSeams, PackedBFramesAreUnpackedAndCopiedAllButTheSeams)
         checkMpeg4Job(job);
     // The result says nowhere that its B-frames are packed (a player would look for them in the next
     // packet): no DivX user data string ending in "p", in its description or in a key frame's headers.
-    const std::string out = folder + "/cut.avi";
+    const std::string out = freshFolder() + "/cut.avi";
     ASSERT_EQ(convert(packed, out, [](MEDIA_HANDLE h) { return apiMediaConvertSetCutTime(h, 2300000, 21000000); }),
               MEDIA_OK);
     std::ifstream file(out, std::ios::binary);

@@ -44,20 +44,6 @@ fixture::Spec longGop(Gop gop = Gop::Closed)
     return spec;
 }
 
-// Peak signal-to-noise ratio of `b` against `a` over all RGB samples (dB; 100 for identical pictures).
-double psnr(const fixture::Image &a, const fixture::Image &b)
-{
-    if (a.width != b.width || a.height != b.height || a.rgb.empty())
-        return 0;
-    double sum = 0;
-    for (size_t i = 0; i < a.rgb.size(); ++i) {
-        double d = double(a.rgb[i]) - double(b.rgb[i]);
-        sum += d * d;
-    }
-    double mse = sum / double(a.rgb.size());
-    return mse == 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
 // Runs the cut with no codec set (of [start, end), microseconds, and at most `sizeLimit` bytes if not 0);
 // `log` receives what the engine wrote to standard error. Cuts with the engine's trace on, so `log`
 // holds its account of how it cut.

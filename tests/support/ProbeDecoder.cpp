@@ -349,6 +349,19 @@ double packetBitRate(const std::string &path, const std::string &type, int ordin
     return seconds > 0 ? double(bytes) * 8 / seconds : 0;
 }
 
+double psnr(const Image &a, const Image &b)
+{
+    if (a.width != b.width || a.height != b.height || a.rgb.empty())
+        return 0;
+    double sum = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i) {
+        const double d = double(a.rgb[i]) - double(b.rgb[i]);
+        sum += d * d;
+    }
+    const double mse = sum / double(a.rgb.size());
+    return mse == 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
 std::optional<Image> decodeFrameAt(const std::string &path, double seconds)
 {
     bool overshot = false;

@@ -23,6 +23,10 @@ std::optional<Image> decodeFrameAt(const std::string &path, double seconds);
 // and range the chain leaves on it.
 std::optional<Image> decodeFrameAt(const std::string &path, double seconds, const std::string &filterChain);
 
+// Peak signal-to-noise ratio of `b` against `a` over all RGB samples (dB; 100 for identical pictures,
+// 0 for pictures of different sizes or none).
+double psnr(const Image &a, const Image &b);
+
 // The saturation of an RGB picture's centre, (max - min) / max averaged over its pixels (0 = grey).
 double centreSaturation(const Image &image);
 
