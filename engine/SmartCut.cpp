@@ -31,14 +31,6 @@ constexpr const char *kSeamQuality = "16";
 constexpr double kCheapBitsPerPixel = 0.02;
 // Most frame threads for a seam's encoder.
 constexpr int kEncoderThreads = 3;
-// A head is split into segments encoded side by side (see headSegments()) where it holds at least this
-// many pictures a segment, of this many pixels in all, and the cores to spare.
-constexpr int kShortestSegment = 25;
-constexpr double kSegmentedPixels = 1920.0 * 1080 * 100;
-constexpr int kSegmentedIdleCores = 6;
-// How much shorter each segment is than the one before it: about what an encoder falls behind the
-// decoder while it passes (one picture's decoding against an encoder's picture: 1 to 2.2 ms at 1080p).
-constexpr double kSegmentRatio = 0.55;
 // Bytes of the head's packets read while planning and handed to its decoder at once: below the bound
 // of the seam's own packet queue, so that handing them over never waits for a decoder whose pictures
 // wait for an encoder not yet started.
@@ -121,15 +113,7 @@ bool isKey(const AVPacket *packet)
     return packet->flags & AV_PKT_FLAG_KEY;
 }
 
-// See SmartCut::setHeadSegments().
-std::atomic<int> g_headSegments{0};
-
 } // namespace
-
-void SmartCut::setHeadSegments(int count)
-{
-    g_headSegments = count;
-}
 
 bool SmartCut::refuse(const char *reason) const
 {
@@ -192,7 +176,7 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
         if (startPart(true) < 0)
             return refuse("the source's decoder does not open");
         for (PacketPtr &packet : m_prefeed) {
-            if (push(packet.get()) < 0)
+            if (m_seams->push(packet.get()) < 0)
                 return refuse("the seam's decoder fails");
             m_prefed.push_back(packet->pts);
         }
@@ -1196,7 +1180,7 @@ int SmartCut::handleTimed(AVPacket *packet)
             engineLog("the input's packets after a seek differ from the ones read before it");
             return MEDIA_ERR_INPUT;
         }
-        return writeSegments(false);
+        return m_seams->writeReady([&](AVPacket *p) { return writeSeam(p); });
     }
     if (m_phase == Phase::Head) {
         if (!(isKey(packet) && ts == m_copyStart))
@@ -1348,92 +1332,50 @@ int SmartCut::finishParts()
     return r;
 }
 
-std::vector<int64_t> SmartCut::headSegments() const
-{
-    std::vector<int64_t> starts;
-    if (m_hevc || m_mpeg || m_copyStart == AV_NOPTS_VALUE || m_firstKept == AV_NOPTS_VALUE)
-        return starts;
-    const int64_t pictures = (m_copyStart - m_firstKept) / m_frameTicks;
-    const AVCodecParameters *p = m_input.stream(m_stream)->codecpar;
-    int count = g_headSegments.load();
-    if (count <= 0) {
-        const bool worth = pictures >= 2 * kShortestSegment &&
-                           double(p->width) * p->height * double(pictures) >= kSegmentedPixels;
-        count = worth && idleCores() >= kSegmentedIdleCores ? 2 : 1;
-    }
-    if (const char *v = getenv("VW_SEGMENTS"))
-        count = atoi(v);
-    count = int(std::min<int64_t>(count, pictures));
-    if (count <= 1)
-        return starts;
-    // Segment k's encoder starts once the decoder reaches it and the ones before go on meanwhile: each is
-    // shorter than the one before it by what the decoder gains on an encoder while it passes, so that
-    // all end together.
-    std::vector<double> weights(size_t(count), 1.0);
-    double total = 1;
-    for (size_t k = 1; k < weights.size(); ++k)
-        total += weights[k] = weights[k - 1] * kSegmentRatio;
-    double at = 0;
-    for (size_t k = 0; k + 1 < weights.size(); ++k) {
-        at += weights[k] / total;
-        starts.push_back(m_firstKept + int64_t(std::lround(at * double(pictures))) * m_frameTicks);
-    }
-    return starts;
-}
-
 int SmartCut::startPart(bool head)
 {
-    m_segmentStarts = head ? headSegments() : std::vector<int64_t>();
-    m_seams.clear();
-    m_fedFrom = m_writing = 0;
-    for (size_t k = 0; k <= m_segmentStarts.size(); ++k) {
-        Decoder decoder;
-        if (int r = decoder.open(m_input.stream(m_stream), m_threads.decoder); r < 0)
-            return r;
-        // H.264 from a key frame that is not an IDR picture: FFmpeg's decoder leaves out the pictures still
-        // held for reordering when it is drained, unless it shows all it decodes (a tail of an open GOP
-        // lost its last picture). Pictures shown before the start are not the part's anyway.
-        if (!m_hevc && !m_mpeg)
-            decoder.context()->flags2 |= AV_CODEC_FLAG2_SHOW_ALL;
-        // The segment's pictures, by bounds fixed now (the predicate runs on the part's own thread).
-        const int64_t from = k > 0 ? m_segmentStarts[k - 1] : head ? m_firstKept : m_tailFrom;
-        const int64_t before = k < m_segmentStarts.size() ? m_segmentStarts[k]
-                               : head                     ? m_copyStart
-                                                          : AV_NOPTS_VALUE; // none: up to the cut end
-        SeamEncoder::Part part;
-        part.keeps = [this, from, before](int64_t ts) {
-            return ts >= from && (before != AV_NOPTS_VALUE ? ts < before : !pastEnd(ts));
-        };
-        part.startsWithKey = !head || k > 0;
-        part.passesDisposable = !m_hevc && !m_mpeg;
-        part.interlaced = m_interlaced;
-        const AVFieldOrder order = m_input.stream(m_stream)->codecpar->field_order;
-        part.topFieldFirst = !(order == AV_FIELD_BB || order == AV_FIELD_BT);
-        part.timeBase = m_input.stream(m_stream)->time_base;
-        m_seams.push_back(std::make_unique<SeamEncoder>(std::move(decoder), m_nalLength, std::move(part), m_stop));
-    }
+    Decoder decoder;
+    if (int r = decoder.open(m_input.stream(m_stream), m_threads.decoder); r < 0)
+        return r;
+    // H.264 from a key frame that is not an IDR picture: FFmpeg's decoder leaves out the pictures still
+    // held for reordering when it is drained, unless it shows all it decodes (a tail of an open GOP
+    // lost its last picture). Pictures shown before the start are not the part's anyway.
+    if (!m_hevc && !m_mpeg)
+        decoder.context()->flags2 |= AV_CODEC_FLAG2_SHOW_ALL;
+    // The part's pictures, by bounds fixed now (the predicate runs on the part's own thread).
+    const int64_t from = head ? m_firstKept : m_tailFrom;
+    const int64_t before = head ? m_copyStart : AV_NOPTS_VALUE; // none: up to the cut end
+    SeamEncoder::Part part;
+    part.keeps = [this, from, before](int64_t ts) {
+        return ts >= from && (before != AV_NOPTS_VALUE ? ts < before : !pastEnd(ts));
+    };
+    part.startsWithKey = !head;
+    part.passesDisposable = !m_hevc && !m_mpeg;
+    part.interlaced = m_interlaced;
+    const AVFieldOrder order = m_input.stream(m_stream)->codecpar->field_order;
+    part.topFieldFirst = !(order == AV_FIELD_BB || order == AV_FIELD_BT);
+    part.timeBase = m_input.stream(m_stream)->time_base;
+    m_seams = std::make_unique<SeamEncoder>(std::move(decoder), m_nalLength, std::move(part), m_stop);
     return MEDIA_OK;
 }
 
 int SmartCut::startEncoding()
 {
-    for (size_t k = 0; k < m_seams.size(); ++k) {
-        if (m_opened.context()) {
-            m_seams[k]->startEncoding(std::move(m_opened)); // the one plan() opened
-            continue;
-        }
-        // Another with the same settings, opened beside the part's decoding; its sets must be the ones
-        // the output's configuration holds.
-        m_seams[k]->startEncoding([this](Encoder &encoder) {
-            std::vector<uint8_t> sets;
-            int r = openEncoder(encoder, sets);
-            if (r >= 0 && sets != m_sets) {
-                engineLog("the seam encoder's parameter sets changed between the seams");
-                r = MEDIA_ERR_ENCODER;
-            }
-            return r;
-        });
+    if (m_opened.context()) {
+        m_seams->startEncoding(std::move(m_opened)); // the one plan() opened
+        return MEDIA_OK;
     }
+    // Another with the same settings, opened beside the part's decoding; its sets must be the ones the
+    // output's configuration holds.
+    m_seams->startEncoding([this](Encoder &encoder) {
+        std::vector<uint8_t> sets;
+        int r = openEncoder(encoder, sets);
+        if (r >= 0 && sets != m_sets) {
+            engineLog("the seam encoder's parameter sets changed between the seams");
+            r = MEDIA_ERR_ENCODER;
+        }
+        return r;
+    });
     return MEDIA_OK;
 }
 
@@ -1451,58 +1393,24 @@ int SmartCut::completePart()
     if (!m_finishing)
         return MEDIA_OK;
     const auto began = std::chrono::steady_clock::now();
-    if (int r = writeSegments(true); r < 0)
+    int r = m_seams->writeAll([&](AVPacket *packet) { return writeSeam(packet); });
+    if (r < 0)
         return r;
     const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - began;
-    double decoded = 0, encoded = 0;
-    for (const std::unique_ptr<SeamEncoder> &seams : m_seams)
-        decoded = std::max(decoded, seams->decodeSeconds()), encoded = std::max(encoded, seams->busySeconds());
-    engineTrace("smart cut: seam (%zu segments) decoded in %.3f s, encoded in %.3f s beside it; then waited "
-                "%.3f s for it",
-                m_seams.size(), decoded, encoded, waited.count());
-    // Closing its encoders and decoders joins their threads (tens of milliseconds under load): the
+    engineTrace("smart cut: seam decoded in %.3f s, encoded in %.3f s beside it; then waited %.3f s for it",
+                m_seams->decodeSeconds(), m_seams->busySeconds(), waited.count());
+    // Closing its encoder and decoder joins their threads (tens of milliseconds under load): the
     // release thread does it, so the copy goes on at once.
-    for (std::unique_ptr<SeamEncoder> &seams : m_seams)
-        DeferredRelease::release(std::move(seams));
-    m_seams.clear();
+    DeferredRelease::release(std::move(m_seams));
     m_finishing = false;
-    return MEDIA_OK;
-}
-
-int SmartCut::push(const AVPacket *packet)
-{
-    // A picture is decoded before it shows: a segment whose pictures all show before this packet's
-    // decode time has had every packet it needs.
-    while (packet && packet->dts != AV_NOPTS_VALUE && m_fedFrom < m_segmentStarts.size() &&
-           packet->dts >= m_segmentStarts[m_fedFrom])
-        if (int r = m_seams[m_fedFrom++]->push(nullptr); r < 0)
-            return r;
-    for (size_t k = m_fedFrom; k < m_seams.size(); ++k)
-        if (int r = m_seams[k]->push(packet); r < 0)
-            return r;
-    if (!packet)
-        m_fedFrom = m_seams.size();
-    return MEDIA_OK;
-}
-
-int SmartCut::writeSegments(bool wait)
-{
-    auto write = [this](AVPacket *p) { return writeSeam(p); };
-    for (; m_writing < m_seams.size(); ++m_writing) {
-        SeamEncoder &seams = *m_seams[m_writing];
-        if (int r = wait ? seams.writeAll(write) : seams.writeReady(write); r < 0)
-            return r;
-        if (!seams.finished())
-            return MEDIA_OK;
-    }
     return MEDIA_OK;
 }
 
 int SmartCut::feed(const AVPacket *packet)
 {
-    if (int r = push(packet); r < 0)
+    if (int r = m_seams->push(packet); r < 0)
         return r;
-    return writeSegments(false);
+    return m_seams->writeReady([&](AVPacket *p) { return writeSeam(p); });
 }
 
 int SmartCut::writeSeam(AVPacket *packet)

@@ -113,10 +113,6 @@ public:
     // configuration record): as MPEG-TS, program streams and AVI carry them.
     static bool setsInBand(const AVCodecParameters *source);
 
-    // Fixes how many consecutive segments a head is encoded in, whatever its length and the machine's
-    // load (tests and benchmarks); 0: chosen by those (see headSegments()).
-    static void setHeadSegments(int count);
-
     // Threads for the seams' decoder and encoder (chosen by plan()).
     struct Threads
     {
@@ -244,14 +240,6 @@ private:
     int startEncoding();
     // Hands `packet` to the part being encoded and writes the packets it has ready.
     int feed(const AVPacket *packet);
-    // Hands `packet` (nullptr: the end) to the segments that may still hold pictures coded in it, and
-    // ends the input of those whose pictures all came before it.
-    int push(const AVPacket *packet);
-    // Writes, in order, the packets of the part's segments encoded so far (`wait`: all of them).
-    int writeSegments(bool wait);
-    // Where the head's segments after the first start (the stream's timestamps): none where the head
-    // is short or the cores are few.
-    std::vector<int64_t> headSegments() const;
     // Writes one seam packet, with its decode time and duration.
     int writeSeam(AVPacket *packet);
     // Ends the input of an encoded part, which finishes on its own threads.
@@ -318,13 +306,7 @@ private:
     std::vector<PacketPtr> m_prefeed;     // the head's packets read by the plan's scan
     std::vector<int64_t> m_prefed;        // the timestamps of those handed to the head's decoder
     size_t m_prefedAt = 0;                // of those, handed again by the caller
-    // The part being encoded (a tail starts with a key picture), in consecutive closed segments, each
-    // decoded and encoded on threads of its own and starting with a key picture; m_segmentStarts[k] is
-    // where segment k + 1 starts (the stream's timestamps).
-    std::vector<std::unique_ptr<SeamEncoder>> m_seams;
-    std::vector<int64_t> m_segmentStarts;
-    size_t m_fedFrom = 0;  // the first segment whose input has not ended
-    size_t m_writing = 0;  // the first segment whose packets are not all written
+    std::unique_ptr<SeamEncoder> m_seams; // the part being encoded (a tail starts with a key picture)
     bool m_finishing = false;             // a part's input has ended; its packets are still to come
     bool m_encoding = false;
     bool m_deferred = false; // see setDeferred()

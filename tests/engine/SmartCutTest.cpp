@@ -1,7 +1,6 @@
 // Exact cuts with no codec set on long-GOP H.264: only the seams are encoded, the packets between are
 // the source's, and what cannot be cut so is re-encoded whole (and says why in the log).
 #include "engine/EngineLog.h"
-#include "engine/SmartCut.h"
 #include "media/MediaJoin.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/ProbeDecoder.h"
@@ -170,46 +169,6 @@ TEST(SmartCut, CopiesATailThatNoPictureAfterTheEndComesInto)
     ASSERT_EQ(outPackets.size(), size_t(kEndFrame - kFirstFrame));
     std::vector<std::string> copied(sourcePackets.begin() + 2 * kGop, sourcePackets.begin() + kEndFrame);
     EXPECT_EQ(findRun(outPackets, copied), 2 * kGop - kFirstFrame) << log;
-}
-
-TEST(SmartCut, AHeadEncodedInSegmentsDecodesThroughTheirJoins)
-{
-    // The head's 67 pictures in three closed segments (36, 20 and 11 pictures), each from a key
-    // picture of its own, encoded side by side: one decoder plays through the joins, every picture its
-    // own and close to the source's; the leading pictures of an open GOP's key frame are the last
-    // segment's.
-    engine::SmartCut::setHeadSegments(3);
-    struct Case
-    {
-        const char *name;
-        int bFrames;
-        Gop gop;
-    };
-    const Case cases[] = {{"longgop.mp4", 2, Gop::Closed}, {"longgop-nob.mp4", 0, Gop::Closed},
-                          {"opengop.mp4", 2, Gop::Open}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        fixture::Spec spec = longGop(c.gop);
-        spec.bFrames = c.bFrames;
-        const std::string source = sharedFixture(c.name, spec);
-        const std::string out = freshFolder() + "/cut.mp4";
-        std::string log;
-        ASSERT_EQ(cut(source, out, log), MEDIA_OK) << log;
-        EXPECT_EQ(log.find("no smart cut"), std::string::npos) << log;
-        EXPECT_NE(log.find("3 segments"), std::string::npos) << log;
-        expectExactRange(out);
-        const std::vector<int> keys = keyPackets(out);
-        ASSERT_GE(keys.size(), 4u);
-        EXPECT_EQ(std::vector<int>(keys.begin(), keys.begin() + 4), (std::vector<int>{0, 36, 56, 67}));
-        for (int frame : {kFirstFrame, 218, 219, 238, 239, 2 * kGop - 1, 2 * kGop}) {
-            SCOPED_TRACE(frame);
-            std::optional<fixture::Image> original = fixture::decodeFrameAt(source, frame * kFrame);
-            std::optional<fixture::Image> copy = fixture::decodeFrameAt(out, (frame - kFirstFrame) * kFrame);
-            ASSERT_TRUE(original && copy);
-            EXPECT_GE(psnr(*original, *copy), 40.0);
-        }
-    }
-    engine::SmartCut::setHeadSegments(0);
 }
 
 TEST(SmartCut, AnOpenGopIsCopiedFromItsKeyFrameMadeACleanStart)
