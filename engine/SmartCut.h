@@ -11,7 +11,10 @@
 // seconds of pictures; the head's decoder starts on the packets plan() reads, while the encoder opens
 // and the conversion sets up its output. The copy goes on once the head's packets are written (reading
 // ahead meanwhile was measured to gain nothing: writing is most of a copy's cost, and the held packets
-// cost twice their size in memory). Both parts' encoders have the same settings, so they carry
+// cost twice their size in memory). A head is one run of pictures, not closed segments encoded side by
+// side: each segment's key picture spends what the rate cap leaves the seam (a near-still 1080p head
+// in two segments ran half a buffer over the cap) and each segment's decoder and encoder hold ~45 MB
+// at 1080p, for no measured gain on a busy machine. Both parts' encoders have the same settings, so they carry
 // one pair of parameter sets of their own, with an id the source does not use, in the output's codec
 // configuration after the source's (so its stream description stands) and repeated in-band on each part's key
 // frame. One decoder thus plays through both seams, and pieces cut from one source carry the same sets.
