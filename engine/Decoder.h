@@ -41,10 +41,9 @@ private:
     int64_t m_step = 0;                    // one picture in the stream's time base; 0 when unknown
     int64_t m_lastTime = AV_NOPTS_VALUE;   // of the picture before
     bool m_holdsOne = false;               // see repairRepeatedTimes()
-    // Interlaced MPEG-4: the key frame its decoding starts on was sent, and no picture after it yet.
-    bool m_fieldCoded = false;
-    bool m_afterStartKey = false;
-    bool m_pastStart = false;
+    bool m_fieldCoded = false;    // interlaced MPEG-4: its start's leading B-pictures are left out
+    bool m_afterStartKey = false; // the key frame the decoding starts on was sent
+    bool m_pastStart = false;     // and a picture after it
     PacketPtr m_held;
 };
 
