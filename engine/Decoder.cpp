@@ -2,6 +2,7 @@
 
 #include "engine/EngineLog.h"
 #include "engine/InputFile.h"
+#include "engine/Mpeg4ObjectLayer.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +35,11 @@ int Decoder::open(const AVStream *stream, int threads, bool keepAlpha)
     if (err < 0)
         return mediaError(err, "copying the decoder parameters", MEDIA_ERR_INPUT);
     m_context->pkt_timebase = stream->time_base;
-    m_context->thread_count = threads;
+    m_fieldCoded = Mpeg4ObjectLayer::fieldCoded(stream->codecpar);
+    m_afterStartKey = m_pastStart = false;
+    // FFmpeg's MPEG-4 decoder with frame threads predicts an interlaced B-picture's direct blocks from
+    // the field vectors of the P-picture its own thread decoded last, not those of its reference.
+    m_context->thread_count = m_fieldCoded ? 1 : threads;
     if (alpha && std::strncmp(codec->name, "libvpx", 6) == 0)
         m_context->pix_fmt = AV_PIX_FMT_YUVA420P; // what its frames will be: the graph is built for it
     err = avcodec_open2(m_context.get(), codec, nullptr);
@@ -68,6 +73,19 @@ int Decoder::send(const AVPacket *packet)
 
 int Decoder::sendNow(const AVPacket *packet)
 {
+    // Interlaced MPEG-4: the B-pictures coded right after the key frame the decoding starts on show
+    // before it and refer to a picture the decoder never had, so FFmpeg's decoder drops them; but it
+    // takes the first B-picture's distance from its references as the unit of the field distances of all
+    // after it, and one measured from no reference makes it drop or mispredict the B-pictures that follow.
+    if (m_fieldCoded && packet && !m_pastStart) {
+        const bool b = Mpeg4ObjectLayer::isBPicture(packet);
+        if (m_afterStartKey && b)
+            return MEDIA_OK;
+        if (m_afterStartKey)
+            m_pastStart = true;
+        else if (packet->flags & AV_PKT_FLAG_KEY && !b)
+            m_afterStartKey = true;
+    }
     int err = avcodec_send_packet(m_context.get(), packet);
     if (err == AVERROR(ENOMEM))
         return mediaError(err, "decoding", MEDIA_ERR_INPUT);
@@ -106,6 +124,7 @@ void Decoder::flush()
     if (m_context)
         avcodec_flush_buffers(m_context.get());
     m_lastTime = AV_NOPTS_VALUE;
+    m_afterStartKey = m_pastStart = false;
     m_held.reset();
 }
 

@@ -8,7 +8,8 @@ class Decoder
 {
 public:
     // Opens the decoder of `stream`, with FFmpeg's automatic thread count, or `threads` threads (1 for a
-    // single picture: a frame-threaded decoder holds a frame per thread). With `keepAlpha`, a stream
+    // single picture: a frame-threaded decoder holds a frame per thread; always 1 for interlaced MPEG-4,
+    // whose B-pictures FFmpeg's decoder mispredicts in frame threads). With `keepAlpha`, a stream
     // that carries alpha gets the decoder that reads it: its frames, and the context's pixel format, are
     // then yuva420p. MEDIA_OK or below 0.
     int open(const AVStream *stream, int threads = 0, bool keepAlpha = false);
@@ -40,6 +41,9 @@ private:
     int64_t m_step = 0;                    // one picture in the stream's time base; 0 when unknown
     int64_t m_lastTime = AV_NOPTS_VALUE;   // of the picture before
     bool m_holdsOne = false;               // see repairRepeatedTimes()
+    bool m_fieldCoded = false;    // interlaced MPEG-4: its start's leading B-pictures are left out
+    bool m_afterStartKey = false; // the key frame the decoding starts on was sent
+    bool m_pastStart = false;     // and a picture after it
     PacketPtr m_held;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/MpegVideoSeams.h"
 
 #include "engine/EngineLog.h"
+#include "engine/Mpeg4ObjectLayer.h"
 #include "media/MediaEngine.h"
 
 #include <algorithm>
@@ -36,158 +37,21 @@ int findBeforePicture(const uint8_t *data, int size, uint8_t code)
     return -1;
 }
 
-bool isInterlaced(AVFieldOrder order)
-{
-    return order == AV_FIELD_TT || order == AV_FIELD_BB || order == AV_FIELD_TB || order == AV_FIELD_BT;
-}
+using Layer = Mpeg4ObjectLayer;
 
-// MPEG-4 start codes: video object layers take 0x20-0x2f, then the ones below.
-constexpr uint8_t kObjectLayerFirst = 0x20;
-constexpr uint8_t kObjectLayerLast = 0x2f;
+// MPEG-4 start codes beside the object layer's and the VOP's.
 constexpr uint8_t kGroupOfVops = 0xb3;
 constexpr uint8_t kUserData = 0xb2;
-constexpr uint8_t kVop = 0xb6;
 // In the byte two after a group-of-VOPs start code's: its closed_gov flag (after an 18-bit time code).
 constexpr uint8_t kClosedGov = 0x20;
 // Xvid builds up to this one wrote streams FFmpeg's decoder reads with rounding of their own.
 constexpr int kLastQuirkyXvid = 32;
 
-// The offset of the first MPEG-4 start code 00 00 01 xx, with `first` <= xx <= `last`, before the
-// first VOP, or -1.
-int findBeforeVop(const uint8_t *data, int size, uint8_t first, uint8_t last)
+bool isInterlaced(AVFieldOrder order)
 {
-    for (int i = 0; i + 3 < size; ++i) {
-        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
-            continue;
-        if (data[i + 3] >= first && data[i + 3] <= last)
-            return i;
-        if (data[i + 3] == kVop)
-            return -1;
-    }
-    return -1;
+    return order == AV_FIELD_TT || order == AV_FIELD_BB || order == AV_FIELD_TB || order == AV_FIELD_BT;
 }
 
-// Reads bits from the most significant on; past the end it gives zeros and says so.
-class BitReader
-{
-public:
-    BitReader(const uint8_t *data, int size) : m_data(data), m_size(size) {}
-    unsigned read(int bits)
-    {
-        unsigned v = 0;
-        for (int i = 0; i < bits; ++i, ++m_at)
-            v = v << 1 | (m_at / 8 < m_size ? (m_data[m_at / 8] >> (7 - m_at % 8)) & 1 : 0);
-        return v;
-    }
-    bool overrun() const { return m_at > m_size * 8; }
-
-private:
-    const uint8_t *m_data;
-    int m_size;
-    int m_at = 0;
-};
-
-// The bit offset, from the start code of the video object layer header at `at`, of its low_delay flag;
-// -1 where the header has none (no vol_control_parameters).
-int lowDelayBit(const uint8_t *data, int size, int at)
-{
-    BitReader b(data + at + 4, size - at - 4);
-    int bit = 32 + 1 + 8 + 1;
-    b.read(1 + 8);
-    if (b.read(1)) {
-        b.read(7);
-        bit += 7;
-    }
-    bit += 4;
-    if (b.read(4) == 15) {
-        b.read(16);
-        bit += 16;
-    }
-    if (!b.read(1) || b.overrun())
-        return -1;
-    return bit + 1 + 2;
-}
-
-// What a video object layer header says that the seams must code alike, or why they cannot.
-struct ObjectLayer
-{
-    const char *unusable = nullptr;
-    int lowDelay = -1; // whether pictures show as soon as they are decoded (no B-frames)
-    int resolution = 0; // vop_time_increment_resolution: ticks of a second
-    bool interlaced = false;
-    bool quarterPel = false;
-    bool mpegQuantiser = false;
-};
-
-ObjectLayer readObjectLayer(const uint8_t *data, int size)
-{
-    ObjectLayer layer;
-    const int at = findBeforeVop(data, size, kObjectLayerFirst, kObjectLayerLast);
-    if (at < 0) {
-        layer.unusable = "no video object layer header in the stream's description";
-        return layer;
-    }
-    if (const int bit = lowDelayBit(data, size, at); bit >= 0 && bit / 8 < size)
-        layer.lowDelay = (data[at + bit / 8] >> (7 - bit % 8)) & 1;
-    else
-        layer.unusable = "no B-frame delay in its video object layer header";
-    BitReader b(data + at + 4, size - at - 4);
-    b.read(1 + 8); // random_accessible_vol, video_object_type_indication
-    int version = 1;
-    if (b.read(1)) {
-        version = int(b.read(4));
-        b.read(3);
-    }
-    if (b.read(4) == 15) // extended pixel aspect ratio
-        b.read(16);
-    if (b.read(1)) { // vol_control_parameters
-        if (b.read(2) != 1)
-            layer.unusable = "a chroma format other than 4:2:0";
-        b.read(1); // low_delay
-        if (b.read(1))
-            b.read(79); // VBV parameters
-    }
-    const unsigned shape = b.read(2);
-    b.read(1);
-    layer.resolution = int(b.read(16));
-    b.read(1);
-    if (b.read(1)) { // fixed_vop_rate
-        int bits = 1;
-        while (layer.resolution > (1 << bits))
-            ++bits;
-        b.read(bits);
-    }
-    if (shape != 0) {
-        layer.unusable = "a shaped video object";
-        return layer;
-    }
-    b.read(1 + 13 + 1 + 13 + 1); // width and height between markers
-    layer.interlaced = b.read(1);
-    b.read(1); // obmc_disable
-    if (b.read(version == 1 ? 1 : 2) != 0)
-        layer.unusable = "sprites or global motion compensation, which FFmpeg's encoder does not write";
-    if (b.read(1))
-        layer.unusable = "a sample depth other than 8 bits";
-    layer.mpegQuantiser = b.read(1);
-    if (layer.mpegQuantiser && (b.read(1) || b.read(1)))
-        layer.unusable = layer.unusable ? layer.unusable : "quantiser matrices of its own";
-    if (layer.unusable)
-        return layer;
-    if (version != 1)
-        layer.quarterPel = b.read(1);
-    if (!b.read(1))
-        layer.unusable = "complexity estimation headers";
-    b.read(1); // resync_marker_disable: the seams have no resync markers, which reads either way
-    if (b.read(1))
-        layer.unusable = "partitioned data";
-    if (!layer.unusable && version != 1 && (b.read(1) || b.read(1)))
-        layer.unusable = "NEWPRED or reduced-resolution pictures";
-    if (!layer.unusable && b.read(1))
-        layer.unusable = "a scalable stream";
-    if (!layer.unusable && (b.overrun() || layer.resolution <= 0))
-        layer.unusable = "an unreadable video object layer header";
-    return layer;
-}
 
 // Why FFmpeg's decoder would read the seams of a stream whose header is `data` otherwise than they are
 // coded (the makers' marks in its user data, by which it picks its quirks), or nullptr.
@@ -269,14 +133,9 @@ const char *MpegVideoSeams::refusal(const AVStream *stream, AVRational rate)
             return "no MPEG-4 encoder";
         if (p->format != AV_PIX_FMT_YUV420P)
             return "a pixel format the MPEG-4 encoder does not write";
-        const ObjectLayer layer = readObjectLayer(p->extradata, p->extradata ? p->extradata_size : 0);
+        const Layer layer = Layer::read(p->extradata, p->extradata ? p->extradata_size : 0);
         if (layer.unusable)
             return layer.unusable;
-        // Copied interlaced pictures after such seams were measured to decode otherwise than the source's:
-        // pairs of B-pictures after the copy's first P-picture (a 320x180 stream: 69 of 271 copied
-        // pictures), where the same copy with no seam before it decodes as the source's.
-        if (layer.interlaced)
-            return "interlaced MPEG-4";
         if (const char *quirk = decoderQuirk(p->extradata, p->extradata_size, p->codec_tag))
             return quirk;
         if (objectLayerTimeBase(layer.resolution, rate).num == 0)
@@ -311,7 +170,7 @@ int MpegVideoSeams::openEncoder(Encoder &encoder, const AVStream *stream, AVRati
     // The encoder counts in pictures: the sequence header states the rate from its time base. MPEG-4
     // states the time base's denominator as the object layer's resolution, which the source's pictures
     // are read with: a frame in the source's own ticks.
-    const ObjectLayer layer = mpeg4 ? readObjectLayer(p->extradata, p->extradata_size) : ObjectLayer{};
+    const Layer layer = mpeg4 ? Layer::read(p->extradata, p->extradata_size) : Layer{};
     c->time_base = mpeg4 ? objectLayerTimeBase(layer.resolution, rate) : av_inv_q(rate);
     if (c->time_base.num == 0)
         return MEDIA_ERR_ENCODER;
@@ -357,7 +216,7 @@ int MpegVideoSeams::openEncoder(Encoder &encoder, const AVStream *stream, AVRati
 PacketPtr MpegVideoSeams::cleanStart(const AVPacket *packet, const AVCodecParameters *source)
 {
     const bool mpeg4 = source->codec_id == AV_CODEC_ID_MPEG4;
-    const bool hasHeader = mpeg4 ? findBeforeVop(packet->data, packet->size, kObjectLayerFirst, kObjectLayerLast) >= 0
+    const bool hasHeader = mpeg4 ? Layer::findBeforeVop(packet->data, packet->size, Layer::kFirst, Layer::kLast) >= 0
                                  : findBeforePicture(packet->data, packet->size, kSequenceHeader) >= 0;
     const int extra = hasHeader ? 0 : source->extradata_size;
     PacketPtr out = makePacket();
@@ -367,7 +226,7 @@ PacketPtr MpegVideoSeams::cleanStart(const AVPacket *packet, const AVCodecParame
         std::memcpy(out->data, source->extradata, size_t(extra));
     std::memcpy(out->data + extra, packet->data, size_t(packet->size));
     if (mpeg4) {
-        const int group = findBeforeVop(out->data, out->size, kGroupOfVops, kGroupOfVops);
+        const int group = Layer::findBeforeVop(out->data, out->size, kGroupOfVops, kGroupOfVops);
         if (group >= 0 && group + 6 < out->size)
             out->data[group + 6] |= kClosedGov;
         return out;
@@ -380,9 +239,9 @@ PacketPtr MpegVideoSeams::cleanStart(const AVPacket *packet, const AVCodecParame
 
 int MpegVideoSeams::matchObjectLayer(AVPacket *packet, const AVCodecParameters *source)
 {
-    const int at = findBeforeVop(packet->data, packet->size, kObjectLayerFirst, kObjectLayerLast);
-    const int bit = at >= 0 ? lowDelayBit(packet->data, packet->size, at) : -1;
-    const ObjectLayer layer = readObjectLayer(source->extradata, source->extradata_size);
+    const int at = Layer::findBeforeVop(packet->data, packet->size, Layer::kFirst, Layer::kLast);
+    const int bit = at >= 0 ? Layer::lowDelayBit(packet->data, packet->size, at) : -1;
+    const Layer layer = Layer::read(source->extradata, source->extradata_size);
     if (bit < 0 || at + bit / 8 >= packet->size || layer.lowDelay < 0)
         return MEDIA_OK; // no header here
     if (av_packet_make_writable(packet) < 0)

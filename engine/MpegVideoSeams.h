@@ -15,9 +15,8 @@
 // the head encodes them).
 //
 // MPEG-4 is refused where the seams would not decode as the source's decoder is told to read it: sprites
-// and global motion compensation (which the encoder does not write), shapes, partitioned data, interlaced
-// pictures (copied pictures after interlaced seams did not decode as the source's), and a DivX
-// stream (FFmpeg's decoder reads DivX with its own rounding). Packed B-frames (DivX-style AVI: a
+// and global motion compensation (which the encoder does not write), shapes, partitioned data, and a
+// DivX stream (FFmpeg's decoder reads DivX with its own rounding). Packed B-frames (DivX-style AVI: a
 // B-frame stored in its reference's packet, its own slot left a placeholder) are unpacked before
 // anything here sees them (see Mpeg4Unpacker).
 #include "engine/Encoder.h"

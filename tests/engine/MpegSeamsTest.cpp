@@ -172,6 +172,7 @@ struct Mpeg4Job
     size_t pictures = 600;    // the source's
     std::string packets = {}; // the source's packets as copied (where they are not the source's own)
     bool seamQuality = false; // each picture that is not the source's is close to it
+    char fields = 'p';        // every picture's (see fixture::pictureFields)
 };
 
 void checkMpeg4Job(const Mpeg4Job &job)
@@ -194,6 +195,7 @@ void checkMpeg4Job(const Mpeg4Job &job)
         EXPECT_EQ(fixture::decodeAllFrameIndices(whole), frames);
     }
     EXPECT_EQ(fixture::decodeErrors(out), "");
+    EXPECT_EQ(fixture::pictureFields(out), std::string(frames.size(), job.fields));
     // The copied pictures decode to the source's own, bit for bit.
     const std::vector<std::string> pictures = fixture::pictureHashes(out);
     ASSERT_EQ(pictures.size(), frames.size());
@@ -250,6 +252,25 @@ TEST(MpegSeams, Mpeg4CutsAndRemovalsCopyAllButTheSeams)
          150 + 30},
         // The source's header put back in band before the first copied key frame.
         {"mp4 cut into mp4", mp4, "mp4", false, 2300000, 21000000, run(58, 524), 200 + 30},
+    };
+    for (const Mpeg4Job &job : jobs)
+        checkMpeg4Job(job);
+}
+
+TEST(MpegSeams, Mpeg4InterlacedCutsAndRemovalsCopyAllButTheSeams)
+{
+    // Coded in fields, top field first, its B-pictures predicted in direct mode from their reference's
+    // field vectors, scaled by the field distances whose unit the first B-picture decoded sets. The
+    // removal's second clip is decoded from the key frame at picture 252, whose leading B-pictures show
+    // before it. Pictures as in the progressive source's jobs.
+    const std::string avi = xvidSource("mpeg4", "avi", true), mp4 = xvidSource("mpeg4", "mp4", true);
+    const Mpeg4Job jobs[] = {
+        {"cut into avi", avi, "avi", false, 2300000, 21000000, run(57, 523), 200 + 30, 600, {}, true, 't'},
+        {"removal into avi", avi, "avi", true, 4100000, 14300000, concat(run(0, 101), run(357, 599)), 150 + 30,
+         600, {}, true, 't'},
+        {"mp4 cut into mp4", mp4, "mp4", false, 2300000, 21000000, run(58, 524), 200 + 30, 600, {}, true, 't'},
+        {"mp4 removal into mkv", mp4, "mkv", true, 4100000, 14300000, concat(run(0, 102), run(358, 599)),
+         150 + 30, 600, {}, true, 't'},
     };
     for (const Mpeg4Job &job : jobs)
         checkMpeg4Job(job);
@@ -333,8 +354,7 @@ TEST(MpegSeams, PackedBFramesAreUnpackedAndCopiedAllButTheSeams)
 TEST(MpegSeams, Mpeg4TheSeamsCannotMatchIsReencodedWithItsReason)
 {
     // Packed B-frames are unpacked in AVI only (remuxed into Matroska, their slots get presentation
-    // times of their own); interlaced pictures are not cut smartly. The cut says why, and is still whole
-    // and clean.
+    // times of their own). The cut says why, and is still whole and clean.
     const std::string packedMkv = freshFolder() + "/packed.mkv";
     ASSERT_TRUE(
         fixture::runFfmpeg({"-fflags", "+genpts", "-i", xvidSource("libxvid"), "-c", "copy", packedMkv}));
@@ -345,7 +365,6 @@ TEST(MpegSeams, Mpeg4TheSeamsCannotMatchIsReencodedWithItsReason)
     };
     const Source sources[] = {
         {packedMkv, "no smart cut (packed B-frames outside AVI"},
-        {xvidSource("mpeg4", "avi", true), "no smart cut (interlaced MPEG-4"},
     };
     for (const Source &source : sources) {
         SCOPED_TRACE(source.reason);

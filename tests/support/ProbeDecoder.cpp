@@ -98,7 +98,8 @@ private:
         if (!m_decoder || avcodec_parameters_to_context(m_decoder.get(), m_stream->codecpar) < 0)
             return false;
         m_decoder->pkt_timebase = m_stream->time_base;
-        m_decoder->thread_count = 0;
+        // (FFmpeg's MPEG-4 decoder gives interlaced B-pictures other pictures in frame threads.)
+        m_decoder->thread_count = m_stream->codecpar->codec_id == AV_CODEC_ID_MPEG4 ? 1 : 0;
         return avcodec_open2(m_decoder.get(), codec, nullptr) >= 0;
     }
 
@@ -154,7 +155,9 @@ std::optional<Image> frameAt(const std::string &path, double seconds, bool seek,
     Input in;
     if (!in.open(path, AVMEDIA_TYPE_VIDEO, 0))
         return std::nullopt;
-    if (seek) {
+    // (FFmpeg's decoder reads interlaced MPEG-4 after a seek with the field distances of the leading
+    // B-pictures of the key frame it lands on, which refer to no picture it had: decoded from the start.)
+    if (seek && in.stream()->codecpar->codec_id != AV_CODEC_ID_MPEG4) {
         const int64_t ts = std::llround(seconds / av_q2d(in.stream()->time_base));
         av_seek_frame(in.format(), in.stream()->index, ts, AVSEEK_FLAG_BACKWARD);
     }

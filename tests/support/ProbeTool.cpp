@@ -231,8 +231,9 @@ std::vector<std::string> pictureHashes(const std::string &path)
     QByteArray output;
     std::string log;
     if (!runTool(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
-                  QString::fromStdString(path), QStringLiteral("-map"), QStringLiteral("0:v:0"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-threads"),
+                  QStringLiteral("1"), QStringLiteral("-i"), QString::fromStdString(path), QStringLiteral("-map"),
+                  QStringLiteral("0:v:0"),
                   QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-f"),
                   QStringLiteral("framemd5"), QStringLiteral("-")},
                  output, log))

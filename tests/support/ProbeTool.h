@@ -77,6 +77,8 @@ std::string decodeErrors(const std::string &path);
 
 // The MD5 of every decoded picture of `path`'s first video stream, in display order, as ffmpeg's framemd5
 // writes them: two files show the same picture where the hashes match. Empty when ffmpeg fails.
+// Decoded in one thread: FFmpeg's MPEG-4 decoder gives interlaced B-pictures other pictures in frame
+// threads, by where they fall among its threads.
 std::vector<std::string> pictureHashes(const std::string &path);
 
 // Runs `ffmpeg -nostdin -v error` with `arguments` (files a test makes from a fixture with the tool
