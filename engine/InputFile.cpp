@@ -206,7 +206,11 @@ int InputFile::measureTimeline()
 std::vector<int64_t> InputFile::tailEnds(int64_t size)
 {
     std::vector<int64_t> ends(m_context->nb_streams, INT64_MIN);
-    std::vector<int64_t> decoded(m_context->nb_streams, AV_NOPTS_VALUE); // a picture's decode time
+    // Where pictures come without times, the decode times are followed: each such picture is decoded a
+    // frame after the one before, and the last one decoded lets out the last shown, which the pictures
+    // the stream reorders hold back as many frames more.
+    std::vector<int64_t> decoded(m_context->nb_streams, AV_NOPTS_VALUE), shown(m_context->nb_streams, INT64_MIN);
+    std::vector<bool> untimed(m_context->nb_streams, false);
     PacketPtr packet = makePacket();
     if (!packet ||
         av_seek_frame(m_context.get(), -1, std::max<int64_t>(0, size - kTail), AVSEEK_FLAG_BYTE) < 0)
@@ -225,17 +229,22 @@ std::vector<int64_t> InputFile::tailEnds(int64_t size)
         if (length <= 0 && rate.num > 0) // a transport stream's pictures do not say how long they last
             length = av_rescale_q(1, av_inv_q(rate), stream(int(i))->time_base);
         length = std::max<int64_t>(length, 0);
-        if (ts != AV_NOPTS_VALUE) {
+        if (ts != AV_NOPTS_VALUE)
             ends[i] = std::max(ends[i], toFileTime(int(i), ts + length));
-            decoded[i] = p->dts != AV_NOPTS_VALUE ? p->dts : ts;
-        } else if (codec->codec_type == AVMEDIA_TYPE_VIDEO && decoded[i] != AV_NOPTS_VALUE && length > 0) {
-            // A picture without times is decoded a frame after the one before; the last one decoded lets
-            // out the last shown, which the pictures the stream reorders hold back as many frames more.
-            decoded[i] += length;
-            ends[i] = std::max(ends[i], toFileTime(int(i), decoded[i] + (int64_t(codec->video_delay) + 1) * length));
+        if (codec->codec_type == AVMEDIA_TYPE_VIDEO) {
+            untimed[i] = untimed[i] || (ts == AV_NOPTS_VALUE && decoded[i] != AV_NOPTS_VALUE);
+            if (p->dts != AV_NOPTS_VALUE || ts != AV_NOPTS_VALUE)
+                decoded[i] = p->dts != AV_NOPTS_VALUE ? p->dts : ts;
+            else if (decoded[i] != AV_NOPTS_VALUE)
+                decoded[i] += length;
+            if (decoded[i] != AV_NOPTS_VALUE && length > 0)
+                shown[i] = std::max(shown[i], toFileTime(int(i), decoded[i] + (int64_t(codec->video_delay) + 1) * length));
         }
         av_packet_unref(packet.get());
     }
+    for (size_t i = 0; i < ends.size(); ++i)
+        if (untimed[i])
+            ends[i] = std::max(ends[i], shown[i]);
     return ends;
 }
 
