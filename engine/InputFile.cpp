@@ -206,9 +206,9 @@ int InputFile::measureTimeline()
 std::vector<int64_t> InputFile::tailEnds(int64_t size)
 {
     std::vector<int64_t> ends(m_context->nb_streams, INT64_MIN);
-    // Where pictures come without times, the decode times are followed: each such picture is decoded a
-    // frame after the one before, and the last one decoded lets out the last shown, which the pictures
-    // the stream reorders hold back as many frames more.
+    // Where pictures come without a presentation time, the decode times are followed: a picture without
+    // either is decoded a frame after the one before, and the last one decoded lets out the last shown,
+    // which the pictures the stream reorders hold back as many frames more.
     std::vector<int64_t> decoded(m_context->nb_streams, AV_NOPTS_VALUE), shown(m_context->nb_streams, INT64_MIN);
     std::vector<bool> untimed(m_context->nb_streams, false);
     PacketPtr packet = makePacket();
@@ -232,7 +232,7 @@ std::vector<int64_t> InputFile::tailEnds(int64_t size)
         if (ts != AV_NOPTS_VALUE)
             ends[i] = std::max(ends[i], toFileTime(int(i), ts + length));
         if (codec->codec_type == AVMEDIA_TYPE_VIDEO) {
-            untimed[i] = untimed[i] || (ts == AV_NOPTS_VALUE && decoded[i] != AV_NOPTS_VALUE);
+            untimed[i] = untimed[i] || (p->pts == AV_NOPTS_VALUE && decoded[i] != AV_NOPTS_VALUE);
             if (p->dts != AV_NOPTS_VALUE || ts != AV_NOPTS_VALUE)
                 decoded[i] = p->dts != AV_NOPTS_VALUE ? p->dts : ts;
             else if (decoded[i] != AV_NOPTS_VALUE)
