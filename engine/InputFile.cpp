@@ -176,13 +176,21 @@ int InputFile::measureTimeline()
     std::vector<int> used = m_videoStreams;
     used.insert(used.end(), m_audioStreams.begin(), m_audioStreams.end());
     const int reference = m_videoStream >= 0 ? m_videoStream : m_audioStreams.front();
+    // FFmpeg's end of a program stream is its last timed picture's: one that packs several small pictures
+    // in a packet leaves the pictures after it out. Counted, they are never cut away.
+    const bool programStream = std::strcmp(m_context->iformat->name, "mpeg") == 0;
     if (m_context->iformat->flags & AVFMT_TS_DISCONT) {
         m_atStart = false;
         m_jumps.find(m_context.get(), used, reference, size);
-        if (!m_jumps.empty())
+        if (!m_jumps.empty() || programStream)
             m_measuredEnds = tailEnds(size);
     } else if (m_context->duration <= 0 && std::strstr(m_context->iformat->name, "matroska")) {
         m_measuredEnds = matroskaEnds(size);
+    }
+    for (size_t i = 0; programStream && m_jumps.empty() && i < m_measuredEnds.size(); ++i) {
+        const AVStream *s = m_context->streams[i];
+        if (s->start_time != AV_NOPTS_VALUE && s->duration > 0)
+            m_measuredEnds[i] = std::max(m_measuredEnds[i], toFileTime(int(i), s->start_time + s->duration));
     }
     for (int index : used)
         if (size_t(index) < m_measuredEnds.size())
@@ -198,6 +206,11 @@ int InputFile::measureTimeline()
 std::vector<int64_t> InputFile::tailEnds(int64_t size)
 {
     std::vector<int64_t> ends(m_context->nb_streams, INT64_MIN);
+    // Where pictures come without a presentation time, the decode times are followed: a picture without
+    // either is decoded a frame after the one before, and the last one decoded lets out the last shown,
+    // which the pictures the stream reorders hold back as many frames more.
+    std::vector<int64_t> decoded(m_context->nb_streams, AV_NOPTS_VALUE), shown(m_context->nb_streams, INT64_MIN);
+    std::vector<bool> untimed(m_context->nb_streams, false);
     PacketPtr packet = makePacket();
     if (!packet ||
         av_seek_frame(m_context.get(), -1, std::max<int64_t>(0, size - kTail), AVSEEK_FLAG_BYTE) < 0)
@@ -206,15 +219,32 @@ std::vector<int64_t> InputFile::tailEnds(int64_t size)
         const AVPacket *p = packet.get();
         const int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
         const size_t i = size_t(p->stream_index);
-        if (ts != AV_NOPTS_VALUE && i < ends.size()) {
-            int64_t length = p->duration;
-            const AVRational rate = frameRate(int(i));
-            if (length <= 0 && rate.num > 0) // a transport stream's pictures do not say how long they last
-                length = av_rescale_q(1, av_inv_q(rate), stream(int(i))->time_base);
-            ends[i] = std::max(ends[i], toFileTime(int(i), ts + std::max<int64_t>(length, 0)));
+        if (i >= ends.size()) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        const AVCodecParameters *codec = stream(int(i))->codecpar;
+        int64_t length = p->duration;
+        const AVRational rate = frameRate(int(i));
+        if (length <= 0 && rate.num > 0) // a transport stream's pictures do not say how long they last
+            length = av_rescale_q(1, av_inv_q(rate), stream(int(i))->time_base);
+        length = std::max<int64_t>(length, 0);
+        if (ts != AV_NOPTS_VALUE)
+            ends[i] = std::max(ends[i], toFileTime(int(i), ts + length));
+        if (codec->codec_type == AVMEDIA_TYPE_VIDEO) {
+            untimed[i] = untimed[i] || (p->pts == AV_NOPTS_VALUE && decoded[i] != AV_NOPTS_VALUE);
+            if (p->dts != AV_NOPTS_VALUE || ts != AV_NOPTS_VALUE)
+                decoded[i] = p->dts != AV_NOPTS_VALUE ? p->dts : ts;
+            else if (decoded[i] != AV_NOPTS_VALUE)
+                decoded[i] += length;
+            if (decoded[i] != AV_NOPTS_VALUE && length > 0)
+                shown[i] = std::max(shown[i], toFileTime(int(i), decoded[i] + (int64_t(codec->video_delay) + 1) * length));
         }
         av_packet_unref(packet.get());
     }
+    for (size_t i = 0; i < ends.size(); ++i)
+        if (untimed[i])
+            ends[i] = std::max(ends[i], shown[i]);
     return ends;
 }
 

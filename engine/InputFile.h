@@ -48,7 +48,9 @@ public:
 
     // Duration in microseconds on the file's timeline, from its first timestamp to its end (0 when
     // unknown). Where the container does not state it (a WebM written as a stream, an unfinished
-    // Matroska recording), or its timestamps jump, the end is measured from the file's last packets.
+    // Matroska recording), or its timestamps jump, the end is measured from the file's last packets; in
+    // a program stream too, whose last pictures may come without times (then each is counted a frame
+    // on), so that a stream's length holds every picture.
     int64_t duration() const;
     // The stream's frame rate as FFmpeg guesses it; {0, 1} when unknown or implausible (above 240).
     AVRational frameRate(int streamIndex) const { return frameRateOf(stream(streamIndex)); }
@@ -98,11 +100,13 @@ public:
 
 private:
     int64_t startTime() const;
-    // Finds the jumps of a discontinuous format and measures the end a container does not state; leaves
-    // the file read afresh from its start.
+    // Finds the jumps of a discontinuous format and measures the end a container does not state (or, a
+    // program stream, states short of its untimed last pictures); leaves the file read afresh from its
+    // start.
     int measureTimeline();
     // Where the last packets of every stream end, read from the file's tail (packet times as read()
-    // gives them); by stream index, INT64_MIN where none was read.
+    // gives them, a picture without times decoded a frame after the one before); by stream index,
+    // INT64_MIN where none was read.
     std::vector<int64_t> tailEnds(int64_t size);
     std::vector<int64_t> matroskaEnds(int64_t size) const;
     // Gives the streams the lengths measured from the file (after every opening of the context).

@@ -69,6 +69,9 @@ int JoinClipReader::openAudio()
         return r;
     AudioSource source;
     FilterGraphBuilder::audioSource(m_audioDecoder.context(), source);
+    m_audioRate = source.sampleRate;
+    m_audioChannels = source.layout.nb_channels;
+    m_audioFormat = source.format;
     r = JoinGraphBuilder::buildClipAudio(source, m_clip->volume, m_format, m_audioGraph);
     av_channel_layout_uninit(&source.layout);
     if (r < 0)
@@ -192,6 +195,11 @@ int JoinClipReader::filterAudio(AVFrame *frame)
     int64_t local = m_input->toFileTime(m_audioStream, ts) - m_clip->start;
     if (local >= av_rescale(m_samples, 1000000, m_format.sampleRate))
         return endAudio();
+    // A seek lands inside a frame of sound, and the decoder may take what follows for a frame of
+    // another kind (an MPEG audio header found by chance): before the range nothing is needed of it.
+    if (local < 0 && (frame->sample_rate != m_audioRate || frame->ch_layout.nb_channels != m_audioChannels ||
+                      frame->format != m_audioFormat))
+        return MEDIA_OK;
     AVRational timeBase = m_input->stream(m_audioStream)->time_base;
     frame->pts = av_rescale_q(ts - m_input->fromFileTime(m_audioStream, m_clip->start), timeBase,
                               AVRational{1, frame->sample_rate});

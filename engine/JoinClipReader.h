@@ -89,6 +89,9 @@ private:
     std::function<int(AVPacket *)> m_otherPackets;
     int m_videoStream = -1; // -1 = not decoded (absent or not wanted)
     int m_audioStream = -1;
+    int m_audioRate = 0; // what the sound's graph takes
+    int m_audioChannels = 0;
+    int m_audioFormat = -1;
     Decoder m_videoDecoder;
     Decoder m_audioDecoder;
     FilterGraph m_videoGraph;

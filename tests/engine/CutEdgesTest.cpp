@@ -224,3 +224,61 @@ TEST(ProgramStream, H264WhosePacketsLackTimestampsKeepsEveryPictureWhenReencoded
               MEDIA_OK);
     EXPECT_EQ(fixture::decodeAllFrameIndices(folder + "/removal.mp4"), concat(run(0, 24), run(50, 99)));
 }
+
+TEST(ProgramStream, ReencodedJoinsAndCutsKeepEveryPictureToTheEndOfEachClip)
+{
+    // A program stream of small pictures times only the first that starts in each packet, its last ones
+    // included: they must count in its length, or the end of every clip of the whole file is cut away.
+    // Beside it, streams timed throughout: big pictures in a program stream, a DVD, a transport stream.
+    struct Case
+    {
+        const char *name;
+        const char *extension;
+        const char *audio;
+        bool noise;  // big pictures: noise in the lower half, every one different
+        int untimed; // whether most pictures come without times; -1: not checked
+    };
+    const Case cases[] = {
+        {"H.264 of small pictures in a program stream", "mpg", "mp2", false, 1},
+        {"H.264 of big pictures in a program stream", "mpg", "mp2", true, 0},
+        {"H.264 in a transport stream", "ts", "ac3", false, 0},
+        {"DVD", "vob", "ac3", false, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string source;
+        if (std::string(c.extension) == "vob") {
+            source = dvdClip();
+        } else {
+            fixture::Spec spec;
+            spec.width = 320;
+            spec.height = 180;
+            spec.duration = 12.0;
+            spec.gopSize = 50;
+            spec.bFrames = 3;
+            spec.noiseFromFrame = c.noise ? 0 : -1;
+            spec.audio[0].codec = c.audio;
+            source = sharedFixture(std::string(c.noise ? "noisy" : "small") + "-h264-b3." + c.extension, spec);
+        }
+        if (c.untimed >= 0) {
+            const std::vector<double> times = fixture::packetDecodeTimes(source, "video");
+            ASSERT_EQ(times.size(), 300u);
+            const long missing = std::count_if(times.begin(), times.end(), [](double t) { return std::isnan(t); });
+            if (c.untimed)
+                ASSERT_GT(missing, 30) << "the fixture no longer shows the quirk";
+            else // (a program stream's writer leaves the odd big picture untimed)
+                ASSERT_LE(missing, 2);
+        }
+        const std::string folder = freshFolder();
+        auto reencode = [](MEDIA_HANDLE h) { return apiMediaJoinSetVideoCodec(h, "libx264"); };
+        // 4.1-7.3 s removed: pictures 0-102 and 183-299 stay.
+        ASSERT_EQ(join({{source, 0, 4100000}, {source, 7300000, 0}}, folder + "/removal.mp4", reencode), MEDIA_OK);
+        EXPECT_EQ(fixture::decodeAllFrameIndices(folder + "/removal.mp4"), concat(run(0, 102), run(183, 299)));
+        ASSERT_EQ(join({{source, 0, 0}, {source, 0, 0}}, folder + "/twice.mp4", reencode), MEDIA_OK);
+        EXPECT_EQ(fixture::decodeAllFrameIndices(folder + "/twice.mp4"), concat(run(0, 299), run(0, 299)));
+        ASSERT_EQ(convert(source, folder + "/end.mp4",
+                          [](MEDIA_HANDLE h) { return withCodec(h, "libx264", 7300000, 0); }),
+                  MEDIA_OK);
+        EXPECT_EQ(fixture::decodeAllFrameIndices(folder + "/end.mp4"), run(183, 299));
+    }
+}

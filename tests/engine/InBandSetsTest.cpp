@@ -187,16 +187,13 @@ TEST_P(UntimedContainers, CutsAndRemovalsCopyAllButTheSeamsWithThePicturesTimesF
             const std::vector<int> frames = fixture::decodeAllFrameIndices(out);
             EXPECT_EQ(frames, removal ? concat(run(0, 102 - late), run(183 - late, 299)) : run(58 - late, 212 - late));
             // Picture by picture as the whole range re-encoded, which shows black on the slots before the
-            // first picture instead of nothing, and whose join of a program stream loses the last picture
-            // (let out by its decoder without a time), and of AVI clips the first picture of the second
-            // clip: there the stamped numbers above stand alone.
+            // first picture instead of nothing, and whose join of AVI clips loses the first picture of the
+            // second clip: there the stamped numbers above stand alone.
             std::vector<int> reencoded = fixture::decodeAllFrameIndices(whole);
             const size_t black = size_t(std::find_if(reencoded.begin(), reencoded.end(), [](int f) { return f >= 0; }) -
                                         reencoded.begin());
             EXPECT_LE(black, size_t(late));
             reencoded.erase(reencoded.begin(), reencoded.begin() + long(black));
-            if (removal && container == "mpg" && !frames.empty() && reencoded.size() + 1 == frames.size())
-                reencoded.push_back(frames.back());
             if (!(removal && container == "avi"))
                 EXPECT_EQ(frames, reencoded);
             // A program stream read back gives its small pictures misplaced times again (as the source's
