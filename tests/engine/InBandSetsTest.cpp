@@ -209,10 +209,10 @@ TEST_P(UntimedContainers, CutsAndRemovalsCopyAllButTheSeamsWithThePicturesTimesF
 
             const std::vector<double> times = fixture::decodeFrameTimes(out);
             ASSERT_EQ(times.size(), frames.size());
-            // (A join places each clip on its input's time base: in AVI's frames, 7.3 s is 182.5 ticks.)
+            // Across the seam of the removal too: both ranges start half a frame before a picture (in
+            // AVI's frames, 7.3 s is 182.5), so the second clip's first picture follows a frame after.
             for (size_t i = 1; i < times.size() && !readBackUntimed; ++i)
-                ASSERT_NEAR(times[i] - times[i - 1], 0.04, frames[i] == frames[i - 1] + 1 ? 0.002 : 0.021)
-                    << "picture " << i;
+                ASSERT_NEAR(times[i] - times[i - 1], 0.04, 0.002) << "picture " << i;
             // In step as the re-encoded range: each click as far from the first picture (within a
             // picture, and in AVI, which cannot say where MP3 sound starts, the MP3 encoder's lead-in).
             const std::vector<double> wholeTimes = fixture::decodeFrameTimes(whole);
