@@ -196,8 +196,9 @@ void checkMpeg4Job(const Mpeg4Job &job)
     std::vector<int> reencoded = fixture::decodeAllFrameIndices(whole);
     if (job.removal && reencoded.size() == frames.size() + 1 && reencoded.front() < 0)
         reencoded.erase(reencoded.begin());
-    if (!job.removal || job.packets.empty())
+    if (!job.removal || job.packets.empty()) {
         EXPECT_EQ(reencoded, frames);
+    }
     EXPECT_EQ(fixture::decodeErrors(out), "");
     EXPECT_EQ(fixture::pictureFields(out), std::string(frames.size(), job.fields));
     // The copied pictures decode to the source's own, bit for bit.
