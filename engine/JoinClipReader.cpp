@@ -166,7 +166,11 @@ int JoinClipReader::filterVideo(AVFrame *frame)
         // How far past a slot the pictures start, a picture within a millisecond before one counting as
         // on it.
         const int64_t phase = slot > 0 ? (((local + kOnSlot) % slot) + slot) % slot - kOnSlot : 0;
-        m_videoShift = av_rescale_q(phase, AV_TIME_BASE_Q, timeBase);
+        // The picture's slot is reckoned in microseconds and rounded once into the stream's time base:
+        // the range start and the phase each rounded there (half a tick both, in AVI's frames when a
+        // range starts between two pictures) would put the first picture a slot early, where the rate
+        // filter drops it.
+        m_videoOrigin = ts - av_rescale_q(local - phase, AV_TIME_BASE_Q, timeBase);
         // The rate filter repeats a first picture that starts late back to the range start; where no
         // seam needs those repeats, they are left out.
         // Sound before the first picture keeps its place with black under it.
@@ -176,7 +180,7 @@ int JoinClipReader::filterVideo(AVFrame *frame)
                 av_rescale_rnd(local - phase, rate.num, int64_t(rate.den) * 1000000, AV_ROUND_NEAR_INF);
     }
     m_videoPushed = true;
-    frame->pts = ts - m_input->fromFileTime(m_videoStream, m_clip->start) - m_videoShift;
+    frame->pts = ts - m_videoOrigin;
     frame->pict_type = AV_PICTURE_TYPE_NONE;
     int r = m_videoGraph.push(frame);
     if (r < 0 || (r = pullVideo()) < 0)

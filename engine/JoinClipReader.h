@@ -112,7 +112,7 @@ private:
     int64_t m_blackSlots = 0;
     bool m_picturesStartAfter = false; // the first picture comes after the range: it is all black
     bool m_videoPushed = false;
-    int64_t m_videoShift = 0;  // stream ticks the pictures move back to sit on the slots
+    int64_t m_videoOrigin = 0; // the stream time of slot 0: the pictures move back to sit on the slots
     int64_t m_audioQueued = 0; // samples likewise, silence put into gaps included
     std::deque<FramePtr> m_videoQueue;
     std::deque<FramePtr> m_audioQueue;

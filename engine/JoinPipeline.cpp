@@ -110,6 +110,20 @@ int64_t decodeTimeOf(InputFile &in, int index, const AVPacket &packet, int64_t f
     return std::min(packet.pts, firstPicture - (held - undated) * step);
 }
 
+// Moves a copied packet's times from its input onto the output, the range start `origin` (file time) to
+// `offset` (output time, microseconds), rounded once, into the output's time base: the range start
+// rounded into a coarse input time base first (AVI's frames, where 7.3 s is 182.5 of them) moved the
+// whole clip by up to half a frame against the one before and its own sound.
+void placeTimes(const InputFile &in, int index, AVPacket *packet, int64_t origin, int64_t offset,
+                AVRational outBase)
+{
+    for (int64_t *ts : {&packet->pts, &packet->dts})
+        if (*ts != AV_NOPTS_VALUE)
+            *ts = av_rescale_q(in.toFileTime(index, *ts) - origin + offset, AV_TIME_BASE_Q, outBase);
+    if (packet->duration > 0)
+        packet->duration = av_rescale_q(packet->duration, in.stream(index)->time_base, outBase);
+}
+
 // With no bit rate picked, the rate that squeezes no clip: the most bits per pixel any clip of the
 // output's codec spends, at the output's size and rate (a near-still title card first must not starve
 // the footage after it). 0, the encoder's quality mode, when a clip does not say its rate.
@@ -303,17 +317,7 @@ int JoinPipeline::writeSide(size_t index, AVPacket *packet, int64_t offset)
             return MEDIA_OK;
     }
     side.end = std::max(side.end, t - clip.start + offset + length);
-    const int64_t shift = in.fromFileTime(stream, clip.start);
-    if (packet->pts != AV_NOPTS_VALUE)
-        packet->pts -= shift;
-    if (packet->dts != AV_NOPTS_VALUE)
-        packet->dts -= shift;
-    av_packet_rescale_ts(packet, base, side.output->time_base);
-    const int64_t outOffset = av_rescale_q(offset, AV_TIME_BASE_Q, side.output->time_base);
-    if (packet->pts != AV_NOPTS_VALUE)
-        packet->pts += outOffset;
-    if (packet->dts != AV_NOPTS_VALUE)
-        packet->dts += outOffset;
+    placeTimes(in, stream, packet, clip.start, offset, side.output->time_base);
     packet->stream_index = side.output->index;
     packet->pos = -1;
     return m_output.write(packet);
@@ -803,8 +807,9 @@ int JoinPipeline::writePlaced(InputFile &in, int index, AVPacket *packet, bool i
     if (length <= 0 && isVideo && in.frameRate(index).num > 0)
         length = av_rescale_q(1, av_inv_q(in.frameRate(index)), AV_TIME_BASE_Q);
     Placement &place = m_placement;
-    if (isVideo && place.holds && place.firstPicture == AV_NOPTS_VALUE && packet->pts != AV_NOPTS_VALUE &&
-        t < place.origin) {
+    const bool lifted = isVideo && place.holds && place.firstPicture == AV_NOPTS_VALUE &&
+                        packet->pts != AV_NOPTS_VALUE && t < place.origin;
+    if (lifted) {
         // The picture on screen at the range start shows from there until the next one.
         const int64_t lift = in.fromFileTime(index, place.origin) - packet->pts;
         packet->pts += lift;
@@ -824,18 +829,15 @@ int JoinPipeline::writePlaced(InputFile &in, int index, AVPacket *packet, bool i
     }
 
     AVStream *out = isVideo ? m_videoStream : m_audioStream;
-    int64_t shift = in.fromFileTime(index, place.origin);
-    if (packet->pts != AV_NOPTS_VALUE)
-        packet->pts -= shift;
-    if (packet->dts != AV_NOPTS_VALUE)
-        packet->dts -= shift;
-    av_packet_rescale_ts(packet, inBase, out->time_base);
-    int64_t outOffset = av_rescale_q(place.offset, AV_TIME_BASE_Q, out->time_base);
-    if (packet->pts != AV_NOPTS_VALUE)
-        packet->pts += outOffset;
-    // A seam where one clip's sound overhangs its pictures steps back in time: the output moves it on.
-    if (packet->dts != AV_NOPTS_VALUE)
-        packet->dts += outOffset;
+    // (A seam where one clip's sound overhangs its pictures steps back in time: the output moves it on.)
+    placeTimes(in, index, packet, place.origin, place.offset, out->time_base);
+    if (lifted) {
+        // Exactly at the clip's start, which the input's time base may not hold.
+        const int64_t lift = av_rescale_q(place.offset, AV_TIME_BASE_Q, out->time_base) - packet->pts;
+        packet->pts += lift;
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts += lift;
+    }
     packet->stream_index = out->index;
     packet->pos = -1;
     place.copied |= leading;

@@ -81,11 +81,8 @@ TEST_P(InBandContainers, CutsAndRemovalsCopyAllButTheSeams)
 
                     const std::vector<int> frames = fixture::decodeAllFrameIndices(out);
                     EXPECT_EQ(frames, removal ? concat(run(0, 102), run(183, 299)) : run(58, 212));
-                    // Picture by picture as the whole range re-encoded (whose join of AVI clips loses
-                    // the first picture of the second clip: there the stamped numbers above stand alone).
-                    std::vector<int> reencoded = fixture::decodeAllFrameIndices(whole);
-                    if (avi && removal)
-                        reencoded = frames;
+                    // Picture by picture as the whole range re-encoded.
+                    const std::vector<int> reencoded = fixture::decodeAllFrameIndices(whole);
                     EXPECT_EQ(frames.size(), reencoded.size());
                     for (size_t i = 0; i < std::min(frames.size(), reencoded.size()); ++i)
                         ASSERT_EQ(frames[i], reencoded[i]) << "picture " << i;
@@ -187,15 +184,13 @@ TEST_P(UntimedContainers, CutsAndRemovalsCopyAllButTheSeamsWithThePicturesTimesF
             const std::vector<int> frames = fixture::decodeAllFrameIndices(out);
             EXPECT_EQ(frames, removal ? concat(run(0, 102 - late), run(183 - late, 299)) : run(58 - late, 212 - late));
             // Picture by picture as the whole range re-encoded, which shows black on the slots before the
-            // first picture instead of nothing, and whose join of AVI clips loses the first picture of the
-            // second clip: there the stamped numbers above stand alone.
+            // first picture instead of nothing.
             std::vector<int> reencoded = fixture::decodeAllFrameIndices(whole);
             const size_t black = size_t(std::find_if(reencoded.begin(), reencoded.end(), [](int f) { return f >= 0; }) -
                                         reencoded.begin());
             EXPECT_LE(black, size_t(late));
             reencoded.erase(reencoded.begin(), reencoded.begin() + long(black));
-            if (!(removal && container == "avi"))
-                EXPECT_EQ(frames, reencoded);
+            EXPECT_EQ(frames, reencoded);
             // A program stream read back gives its small pictures misplaced times again (as the source's
             // do), of which ffmpeg's own muxing complains; the decoder must say nothing.
             const bool readBackUntimed = extension == "mpg";
@@ -214,10 +209,10 @@ TEST_P(UntimedContainers, CutsAndRemovalsCopyAllButTheSeamsWithThePicturesTimesF
 
             const std::vector<double> times = fixture::decodeFrameTimes(out);
             ASSERT_EQ(times.size(), frames.size());
-            // (A join places each clip on its input's time base: in AVI's frames, 7.3 s is 182.5 ticks.)
+            // Across the seam of the removal too: both ranges start half a frame before a picture (in
+            // AVI's frames, 7.3 s is 182.5), so the second clip's first picture follows a frame after.
             for (size_t i = 1; i < times.size() && !readBackUntimed; ++i)
-                ASSERT_NEAR(times[i] - times[i - 1], 0.04, frames[i] == frames[i - 1] + 1 ? 0.002 : 0.021)
-                    << "picture " << i;
+                ASSERT_NEAR(times[i] - times[i - 1], 0.04, 0.002) << "picture " << i;
             // In step as the re-encoded range: each click as far from the first picture (within a
             // picture, and in AVI, which cannot say where MP3 sound starts, the MP3 encoder's lead-in).
             const std::vector<double> wholeTimes = fixture::decodeFrameTimes(whole);
