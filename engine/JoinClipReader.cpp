@@ -14,6 +14,10 @@ constexpr int kSilenceChunk = 1024;
 constexpr size_t kQueuedPictures = 4;
 // Microseconds by which a picture may come before a slot's time and still be on it (time-base rounding).
 constexpr int64_t kOnSlot = 1000;
+// Sound may be stamped up to a packet later than its samples follow on without a pause: a program
+// stream stamps an LPCM packet by the first sound frame that starts in it (10 ms off at 48 kHz). A gap
+// below this is no pause; being measured from every sample handed out, what it leaves never adds up.
+constexpr int kSoundJitterMs = 20;
 
 } // namespace
 
@@ -270,7 +274,7 @@ int JoinClipReader::pullVideo()
 
 int JoinClipReader::pullAudio()
 {
-    const int64_t tolerance = m_format.sampleRate / 1000; // a millisecond
+    const int64_t tolerance = int64_t(m_format.sampleRate) * kSoundJitterMs / 1000;
     for (;;) {
         int err = m_audioGraph.pull(m_filtered.get());
         if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)

@@ -388,3 +388,50 @@ TEST(MpegSeams, Mpeg4TheSeamsCannotMatchIsReencodedWithItsReason)
         EXPECT_EQ(fixture::decodeErrors(out), "");
     }
 }
+
+TEST(MpegSeams, DvdLinearPcmKeepsItsSoundUnbrokenThroughARemoval)
+{
+    // A program stream stamps LPCM packets by the first sound frame that starts in them, so their times
+    // read back up to a packet (10 ms) off; the join encodes such sound on its own, and must not take
+    // that for a pause to fill with silence (which put every later click 10 ms late).
+    fixture::Spec spec;
+    spec.width = 320;
+    spec.height = 180;
+    spec.duration = 12.0;
+    spec.videoCodec = "mpeg2video";
+    spec.gopSize = 15;
+    spec.bFrames = 2;
+    spec.audio[0].codec = "pcm_dvd";
+    spec.audio[0].clickEvery = 0.5;
+    const std::string source = sharedFixture("dvd-lpcm.vob", spec);
+    // The clicks kept, where a player hears them once 4.1-7.3 s is taken out (times from the first
+    // picture's), and which clip each is in.
+    std::vector<double> expected;
+    std::vector<int> clip;
+    const double sourceStart = fixture::decodeFrameTimes(source).at(0);
+    for (double click : fixture::clickTimes(source)) {
+        click -= sourceStart;
+        if (click < 4.1 || click >= 7.3) {
+            expected.push_back(click < 4.1 ? click : click - 3.2);
+            clip.push_back(click < 4.1 ? 0 : 1);
+        }
+    }
+    ASSERT_GT(expected.size(), 15u);
+    for (const char *extension : {"vob", "mkv"}) {
+        SCOPED_TRACE(extension);
+        const std::string out = freshFolder() + "/removal." + extension;
+        ASSERT_EQ(cutOrRemove(source, out, true, 4100000, 7300000, ""), MEDIA_OK);
+        std::vector<double> clicks = fixture::clickTimes(out);
+        ASSERT_EQ(clicks.size(), expected.size());
+        const double start = fixture::decodeFrameTimes(out).at(0);
+        for (double &click : clicks)
+            click -= start;
+        // Each clip's sound lies where its pictures show (within a picture, as every join keeps it),
+        // and runs on unbroken: its clicks stay half a second apart to the sample.
+        for (size_t i = 0; i < clicks.size(); ++i) {
+            EXPECT_NEAR(clicks[i], expected[i], 0.04) << "click " << i;
+            if (i > 0 && clip[i] == clip[i - 1])
+                EXPECT_NEAR(clicks[i] - clicks[i - 1], 0.5, 0.001) << "click " << i;
+        }
+    }
+}
