@@ -3,6 +3,7 @@
 #include "engine/EngineLog.h"
 #include "engine/ErrorCause.h"
 #include "engine/MatroskaTail.h"
+#include "engine/Mpeg4PictureTimes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,8 +47,6 @@ constexpr int kReadBufferSize = 64 * 1024;
 constexpr int64_t kTail = 2 << 20;
 // A seek by bytes stops narrowing when the key frame it looks for is known within this many bytes.
 constexpr int64_t kSeekPrecision = 64 * 1024;
-// An MPEG-4 packet this small is a placeholder (a picture not coded): a start code and a few bits.
-constexpr int kPlaceholderBytes = 8;
 // How many packets a look for the next key frame reads at most.
 constexpr int kKeyReach = 4000;
 
@@ -637,25 +636,26 @@ int64_t InputFile::keyShowsAt(const AVPacket *key)
         return key->dts;
     // Its decode time is a picture or more early: pictures decoded before it (the GOP before's last
     // reference) and its own leading B-pictures may show at or after it.
-    int64_t last = key->dts;
+    Mpeg4PictureTimes times;
+    if (!times.push(key))
+        return AV_NOPTS_VALUE;
     for (int guard = 0; guard < kKeyReach; ++guard) {
         PacketPtr packet = makePacket();
         if (!packet || readPacket(packet.get()) < 0)
             break;
         const AVPacket *p = packet.get();
-        // (A packed B-frame's slot holds a placeholder of a few bytes, no picture of its own.)
-        const bool next = p->stream_index == key->stream_index && p->pts == AV_NOPTS_VALUE &&
-                          p->size > kPlaceholderBytes;
-        if (p->stream_index == key->stream_index && p->dts != AV_NOPTS_VALUE)
-            last = p->dts;
-        m_pending.push_back(std::move(packet));
-        if (next)
-            return last;
+        m_pending.push_back(std::move(packet)); // (for read())
+        if (p->stream_index == key->stream_index && !times.push(p))
+            return AV_NOPTS_VALUE;
+        if (PacketPtr timed = times.pop())
+            return timed->pts;
     }
-    // (At the input's end: after the B-pictures decoded after it.)
+    // (At the input's end.)
     const AVRational rate = frameRateOf(s);
     const int64_t frame = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), s->time_base) : 1;
-    return last + std::max<int64_t>(1, frame);
+    times.flush(std::max<int64_t>(1, frame));
+    const PacketPtr timed = times.pop();
+    return timed ? timed->pts : AV_NOPTS_VALUE;
 }
 
 int InputFile::read(AVPacket *packet)

@@ -132,7 +132,8 @@ private:
     bool landedOnKeyFrameBefore(int64_t us);
     // The presentation time (stream time base) of `key`, a video key frame just read, or AV_NOPTS_VALUE.
     // An MPEG-4 Part 2 picture stored in AVI without one (coded before the B-pictures that show before
-    // it) shows when the next such picture is decoded: read on to it, keeping what is read for read().
+    // it) gets it as Mpeg4PictureTimes gives it: read on to the next such picture, keeping what is read
+    // for read().
     int64_t keyShowsAt(const AVPacket *key);
 
     // Frees a reader of the opened file: its buffer, its position and itself.
