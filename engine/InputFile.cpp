@@ -50,6 +50,35 @@ constexpr int64_t kSeekPrecision = 64 * 1024;
 // How many packets a look for the next key frame reads at most.
 constexpr int kKeyReach = 4000;
 
+// Whether an H.264 packet in start codes begins with a B slice (its first slice's slice_type).
+bool startsWithBSlice(const AVPacket *packet)
+{
+    const uint8_t *d = packet->data;
+    for (int i = 0; i + 4 < packet->size; ++i) {
+        if (d[i] != 0 || d[i + 1] != 0 || d[i + 2] != 1)
+            continue;
+        const int type = d[i + 3] & 0x1f;
+        if (type != 1 && type != 5)
+            continue;
+        // first_mb_in_slice and slice_type, two Exp-Golomb codes (no emulation prevention this early).
+        int bit = (i + 4) * 8;
+        const int end = packet->size * 8;
+        auto ue = [&]() -> int {
+            int zeros = 0;
+            while (bit < end && !(d[bit / 8] >> (7 - bit % 8) & 1) && zeros < 31)
+                ++zeros, ++bit;
+            ++bit;
+            int value = 0;
+            for (int k = 0; k < zeros && bit < end; ++k, ++bit)
+                value = value << 1 | (d[bit / 8] >> (7 - bit % 8) & 1);
+            return (1 << zeros) - 1 + value;
+        };
+        ue();
+        return ue() % 5 == 1;
+    }
+    return false;
+}
+
 // Where one reader of the opened file stands.
 struct ReadPosition
 {
@@ -620,11 +649,30 @@ bool InputFile::landedOnKeyFrameBefore(int64_t us)
         // stream reorders: the pictures before it that show after the target were passed.
         const AVStream *video = m_context->streams[m_videoStream];
         const AVRational rate = frameRateOf(video);
+        // An open GOP's key frame shows after its leading pictures too, which are decoded after it.
         if (p->pts == AV_NOPTS_VALUE && pts != AV_NOPTS_VALUE && codec == AV_CODEC_ID_H264 && rate.num > 0)
-            pts += av_rescale_q(video->codecpar->video_delay, av_inv_q(rate), video->time_base);
+            pts += av_rescale_q(video->codecpar->video_delay + leadingPictures(p), av_inv_q(rate), video->time_base);
         return pts != AV_NOPTS_VALUE && toFileTime(m_videoStream, pts) <= us + kSameTime;
     }
     return false; // no key frame within reach: further back, or from the start
+}
+
+int InputFile::leadingPictures(const AVPacket *key)
+{
+    int leading = 0;
+    for (int guard = 0; guard < kKeyReach; ++guard) {
+        PacketPtr packet = makePacket();
+        if (!packet || readPacket(packet.get()) < 0)
+            break;
+        const AVPacket *p = packet.get();
+        m_pending.push_back(std::move(packet)); // (for read())
+        if (p->stream_index != key->stream_index)
+            continue;
+        if (!startsWithBSlice(p))
+            break;
+        ++leading;
+    }
+    return leading;
 }
 
 int64_t InputFile::keyShowsAt(const AVPacket *key)

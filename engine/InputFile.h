@@ -135,6 +135,10 @@ private:
     // it) gets it as Mpeg4PictureTimes gives it: read on to the next such picture, keeping what is read
     // for read().
     int64_t keyShowsAt(const AVPacket *key);
+    // H.264 in start codes: how many B-pictures follow `key` in decode order before the next other
+    // picture (an open GOP's leading pictures, which show before it). Reads on to it, keeping what is
+    // read for read().
+    int leadingPictures(const AVPacket *key);
 
     // Frees a reader of the opened file: its buffer, its position and itself.
     struct ReaderDeleter
