@@ -657,15 +657,22 @@ bool InputFile::landedOnKeyFrameBefore(int64_t us)
     return false; // no key frame within reach: further back, or from the start
 }
 
+const AVPacket *InputFile::readAhead()
+{
+    PacketPtr packet = makePacket();
+    if (!packet || readPacket(packet.get()) < 0)
+        return nullptr;
+    m_pending.push_back(std::move(packet));
+    return m_pending.back().get();
+}
+
 int InputFile::leadingPictures(const AVPacket *key)
 {
     int leading = 0;
     for (int guard = 0; guard < kKeyReach; ++guard) {
-        PacketPtr packet = makePacket();
-        if (!packet || readPacket(packet.get()) < 0)
+        const AVPacket *p = readAhead();
+        if (!p)
             break;
-        const AVPacket *p = packet.get();
-        m_pending.push_back(std::move(packet)); // (for read())
         if (p->stream_index != key->stream_index)
             continue;
         if (!startsWithBSlice(p))
@@ -688,11 +695,9 @@ int64_t InputFile::keyShowsAt(const AVPacket *key)
     if (!times.push(key))
         return AV_NOPTS_VALUE;
     for (int guard = 0; guard < kKeyReach; ++guard) {
-        PacketPtr packet = makePacket();
-        if (!packet || readPacket(packet.get()) < 0)
+        const AVPacket *p = readAhead();
+        if (!p)
             break;
-        const AVPacket *p = packet.get();
-        m_pending.push_back(std::move(packet)); // (for read())
         if (p->stream_index == key->stream_index && !times.push(p))
             return AV_NOPTS_VALUE;
         if (PacketPtr timed = times.pop())

@@ -139,6 +139,8 @@ private:
     // picture (an open GOP's leading pictures, which show before it). Reads on to it, keeping what is
     // read for read().
     int leadingPictures(const AVPacket *key);
+    // Reads the next packet for a look ahead, kept for read(); null at the end or on an error.
+    const AVPacket *readAhead();
 
     // Frees a reader of the opened file: its buffer, its position and itself.
     struct ReaderDeleter
