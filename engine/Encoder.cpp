@@ -46,6 +46,8 @@ void addParam(AVDictionary **options, const char *list, const std::string &key, 
 
 // The coarsest quantiser scale of FFmpeg's MPEG-1, MPEG-2 and MPEG-4 encoders.
 constexpr int kMpegCoarsestScale = 31;
+// libvpx's coarsest quantiser under the bound, on its own 0-63 scale (VP8 and VP9): see boundQuantiser().
+constexpr int kVpxCoarsestQuantiser = 52;
 
 } // namespace
 
@@ -245,6 +247,9 @@ int Encoder::open(bool globalHeader, const AVDictionary *extra)
         addParam(&options, "x265-params", "qpmax", std::to_string(kCoarsestQuantiser));
     } else if (m_boundQuantiser && (name == "mpeg1video" || name == "mpeg2video" || name == "mpeg4")) {
         c->qmax = std::min(c->qmax, kMpegCoarsestScale);
+    } else if (m_boundQuantiser && (name == "libvpx" || name == "libvpx-vp9")) {
+        // (Its wrapper's qmax is unset, -1, unless given: libvpx's own, 63.)
+        c->qmax = c->qmax >= 0 ? std::min(c->qmax, kVpxCoarsestQuantiser) : kVpxCoarsestQuantiser;
     }
     // libx265 prints to standard error by itself, not through FFmpeg's log: it is told to print only
     // its errors unless the engine's trace is on.

@@ -3,6 +3,7 @@
 #include "engine/EngineLog.h"
 #include "engine/ErrorCause.h"
 #include "engine/MatroskaTail.h"
+#include "engine/Mpeg4PictureTimes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,10 +47,37 @@ constexpr int kReadBufferSize = 64 * 1024;
 constexpr int64_t kTail = 2 << 20;
 // A seek by bytes stops narrowing when the key frame it looks for is known within this many bytes.
 constexpr int64_t kSeekPrecision = 64 * 1024;
-// An MPEG-4 packet this small is a placeholder (a picture not coded): a start code and a few bits.
-constexpr int kPlaceholderBytes = 8;
 // How many packets a look for the next key frame reads at most.
 constexpr int kKeyReach = 4000;
+
+// Whether an H.264 packet in start codes begins with a B slice (its first slice's slice_type).
+bool startsWithBSlice(const AVPacket *packet)
+{
+    const uint8_t *d = packet->data;
+    for (int i = 0; i + 4 < packet->size; ++i) {
+        if (d[i] != 0 || d[i + 1] != 0 || d[i + 2] != 1)
+            continue;
+        const int type = d[i + 3] & 0x1f;
+        if (type != 1 && type != 5)
+            continue;
+        // first_mb_in_slice and slice_type, two Exp-Golomb codes (no emulation prevention this early).
+        int bit = (i + 4) * 8;
+        const int end = packet->size * 8;
+        auto ue = [&]() -> int {
+            int zeros = 0;
+            while (bit < end && !(d[bit / 8] >> (7 - bit % 8) & 1) && zeros < 31)
+                ++zeros, ++bit;
+            ++bit;
+            int value = 0;
+            for (int k = 0; k < zeros && bit < end; ++k, ++bit)
+                value = value << 1 | (d[bit / 8] >> (7 - bit % 8) & 1);
+            return (1 << zeros) - 1 + value;
+        };
+        ue();
+        return ue() % 5 == 1;
+    }
+    return false;
+}
 
 // Where one reader of the opened file stands.
 struct ReadPosition
@@ -621,11 +649,37 @@ bool InputFile::landedOnKeyFrameBefore(int64_t us)
         // stream reorders: the pictures before it that show after the target were passed.
         const AVStream *video = m_context->streams[m_videoStream];
         const AVRational rate = frameRateOf(video);
+        // An open GOP's key frame shows after its leading pictures too, which are decoded after it.
         if (p->pts == AV_NOPTS_VALUE && pts != AV_NOPTS_VALUE && codec == AV_CODEC_ID_H264 && rate.num > 0)
-            pts += av_rescale_q(video->codecpar->video_delay, av_inv_q(rate), video->time_base);
+            pts += av_rescale_q(video->codecpar->video_delay + leadingPictures(p), av_inv_q(rate), video->time_base);
         return pts != AV_NOPTS_VALUE && toFileTime(m_videoStream, pts) <= us + kSameTime;
     }
     return false; // no key frame within reach: further back, or from the start
+}
+
+const AVPacket *InputFile::readAhead()
+{
+    PacketPtr packet = makePacket();
+    if (!packet || readPacket(packet.get()) < 0)
+        return nullptr;
+    m_pending.push_back(std::move(packet));
+    return m_pending.back().get();
+}
+
+int InputFile::leadingPictures(const AVPacket *key)
+{
+    int leading = 0;
+    for (int guard = 0; guard < kKeyReach; ++guard) {
+        const AVPacket *p = readAhead();
+        if (!p)
+            break;
+        if (p->stream_index != key->stream_index)
+            continue;
+        if (!startsWithBSlice(p))
+            break;
+        ++leading;
+    }
+    return leading;
 }
 
 int64_t InputFile::keyShowsAt(const AVPacket *key)
@@ -637,25 +691,24 @@ int64_t InputFile::keyShowsAt(const AVPacket *key)
         return key->dts;
     // Its decode time is a picture or more early: pictures decoded before it (the GOP before's last
     // reference) and its own leading B-pictures may show at or after it.
-    int64_t last = key->dts;
+    Mpeg4PictureTimes times;
+    if (!times.push(key))
+        return AV_NOPTS_VALUE;
     for (int guard = 0; guard < kKeyReach; ++guard) {
-        PacketPtr packet = makePacket();
-        if (!packet || readPacket(packet.get()) < 0)
+        const AVPacket *p = readAhead();
+        if (!p)
             break;
-        const AVPacket *p = packet.get();
-        // (A packed B-frame's slot holds a placeholder of a few bytes, no picture of its own.)
-        const bool next = p->stream_index == key->stream_index && p->pts == AV_NOPTS_VALUE &&
-                          p->size > kPlaceholderBytes;
-        if (p->stream_index == key->stream_index && p->dts != AV_NOPTS_VALUE)
-            last = p->dts;
-        m_pending.push_back(std::move(packet));
-        if (next)
-            return last;
+        if (p->stream_index == key->stream_index && !times.push(p))
+            return AV_NOPTS_VALUE;
+        if (PacketPtr timed = times.pop())
+            return timed->pts;
     }
-    // (At the input's end: after the B-pictures decoded after it.)
+    // (At the input's end.)
     const AVRational rate = frameRateOf(s);
     const int64_t frame = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), s->time_base) : 1;
-    return last + std::max<int64_t>(1, frame);
+    times.flush(std::max<int64_t>(1, frame));
+    const PacketPtr timed = times.pop();
+    return timed ? timed->pts : AV_NOPTS_VALUE;
 }
 
 int InputFile::read(AVPacket *packet)

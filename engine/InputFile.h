@@ -132,8 +132,15 @@ private:
     bool landedOnKeyFrameBefore(int64_t us);
     // The presentation time (stream time base) of `key`, a video key frame just read, or AV_NOPTS_VALUE.
     // An MPEG-4 Part 2 picture stored in AVI without one (coded before the B-pictures that show before
-    // it) shows when the next such picture is decoded: read on to it, keeping what is read for read().
+    // it) gets it as Mpeg4PictureTimes gives it: read on to the next such picture, keeping what is read
+    // for read().
     int64_t keyShowsAt(const AVPacket *key);
+    // H.264 in start codes: how many B-pictures follow `key` in decode order before the next other
+    // picture (an open GOP's leading pictures, which show before it). Reads on to it, keeping what is
+    // read for read().
+    int leadingPictures(const AVPacket *key);
+    // Reads the next packet for a look ahead, kept for read(); null at the end or on an error.
+    const AVPacket *readAhead();
 
     // Frees a reader of the opened file: its buffer, its position and itself.
     struct ReaderDeleter

@@ -14,8 +14,6 @@ constexpr uint8_t kUserData = 0xb2;
 constexpr uint8_t kVop = 0xb6;
 constexpr int kIVop = 0; // vop_coding_type
 constexpr int kBVop = 2;
-// The largest packet that codes no picture (an N-VOP), as FFmpeg's decoder tells them.
-constexpr int kPlaceholderSize = 19;
 
 // The coding type of the packet's first VOP, or -1.
 int firstVopType(const AVPacket *packet)
@@ -100,7 +98,7 @@ int Mpeg4Unpacker::unpack(AVPacket *packet)
     const int type = firstVopType(packet);
     if (packet->pts == AV_NOPTS_VALUE && type == kBVop)
         packet->pts = packet->dts;
-    if (type != kIVop || packet->size <= kPlaceholderSize)
+    if (type != kIVop || isPlaceholder(packet))
         packet->flags &= ~AV_PKT_FLAG_KEY;
     // The filter leaves the packed mark in a key frame's headers where a B-frame was packed with it.
     if (const int mark = packedMark(packet->data, packet->size); mark >= 0) {

@@ -21,6 +21,9 @@ public:
     }
     // Whether headers hold any user data (where makers leave their marks).
     static bool holdsUserData(const uint8_t *data, int size);
+    // Whether `packet` is too small to code a picture: a placeholder (an N-VOP, a start code and a few
+    // bits), the bound FFmpeg's decoder tells them by. Packed B-frames leave one in each B-frame's slot.
+    static bool isPlaceholder(const AVPacket *packet) { return packet->size <= kPlaceholderSize; }
     // Opens the filter for `source`. MEDIA_OK or below 0.
     int open(const AVCodecParameters *source);
     // Whether open() succeeded.
@@ -34,6 +37,8 @@ public:
     void reset();
 
 private:
+    static constexpr int kPlaceholderSize = 19;
+
     BitstreamFilterPtr m_filter;
 };
 

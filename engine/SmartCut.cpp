@@ -347,19 +347,25 @@ void SmartCut::checkPictureTimes()
 bool SmartCut::untimedAtStart()
 {
     constexpr int kPictures = 500; // GOPs enough to meet pictures sharing a packet
-    if (m_input.seek(0) < 0 || !m_packet)
-        return false;
     bool untimed = false;
-    for (int guard = 0, pictures = 0; !untimed && pictures < kPictures && guard < kScanLimit &&
-                                      m_input.read(m_packet.get()) >= 0;
-         ++guard) {
-        if (m_packet->stream_index == m_stream) {
-            ++pictures;
-            untimed = m_packet->pts == AV_NOPTS_VALUE;
-        }
+    int pictures = 0;
+    scanFromStart([&](const AVPacket *packet) {
+        untimed = packet->pts == AV_NOPTS_VALUE;
+        return !untimed && ++pictures < kPictures;
+    });
+    return untimed;
+}
+
+void SmartCut::scanFromStart(const std::function<bool(const AVPacket *)> &look)
+{
+    if (m_input.seek(0) < 0 || !m_packet)
+        return;
+    bool goOn = true;
+    for (int guard = 0; goOn && guard < kScanLimit && m_input.read(m_packet.get()) >= 0; ++guard) {
+        if (m_packet->stream_index == m_stream)
+            goOn = look(m_packet.get());
         av_packet_unref(m_packet.get());
     }
-    return untimed;
 }
 
 bool SmartCut::refuseUntimed() const
@@ -395,36 +401,29 @@ bool SmartCut::checkHevcStream()
 void SmartCut::learnSets()
 {
     // The stream's first key frame carries them in band (as broadcast streams repeat them on each).
-    if (m_input.seek(0) < 0 || !m_packet)
-        return;
-    for (int guard = 0; guard < kScanLimit && m_input.read(m_packet.get()) >= 0; ++guard) {
-        const AVPacket *packet = m_packet.get();
-        const bool key = packet->stream_index == m_stream && isKey(packet);
-        if (key && m_hevc)
+    scanFromStart([this](const AVPacket *packet) {
+        if (!isKey(packet))
+            return true;
+        if (m_hevc)
             m_hevcConfiguration.addFromPacket(packet->data, size_t(packet->size));
-        else if (key)
+        else
             m_sourceConfiguration.addFromPacket(packet->data, size_t(packet->size), m_nalLength);
-        av_packet_unref(m_packet.get());
-        if (key)
-            return;
-    }
+        return false;
+    });
 }
 
 bool SmartCut::packedInBand()
 {
     // A description without the stream's headers (Matroska's may hold the object layer alone): the first
     // key frame brings them.
-    if (m_input.seek(0) < 0 || !m_packet)
+    bool packed = false;
+    scanFromStart([&packed](const AVPacket *packet) {
+        if (!isKey(packet))
+            return true;
+        packed = Mpeg4Unpacker::packed(packet->data, packet->size);
         return false;
-    for (int guard = 0; guard < kScanLimit && m_input.read(m_packet.get()) >= 0; ++guard) {
-        const AVPacket *packet = m_packet.get();
-        const bool key = packet->stream_index == m_stream && isKey(packet);
-        const bool packed = key && Mpeg4Unpacker::packed(packet->data, packet->size);
-        av_packet_unref(m_packet.get());
-        if (key)
-            return packed;
-    }
-    return false;
+    });
+    return packed;
 }
 
 bool SmartCut::checkMpegStream()
@@ -541,46 +540,31 @@ int64_t SmartCut::capBuffer() const
     return std::max(m_bitRate, 2 * m_keyBits);
 }
 
-int SmartCut::timeByOrder(const AVPacket *packet)
-{
-    if (!packet)
-        m_pictureTimes.flush();
-    else if (!m_pictureTimes.push(packet))
-        return MEDIA_ERR_INPUT;
-    while (PacketPtr timed = m_pictureTimes.pop())
-        m_timed.push_back(std::move(timed));
-    return packet ? 1 : 0;
-}
-
 int SmartCut::timeUntimed(const AVPacket *packet)
 {
-    if (m_timesByOrder)
-        return timeByOrder(packet);
-    if (!m_mpeg4 || (packet && m_untimed.empty() && packet->pts != AV_NOPTS_VALUE))
+    if (m_timesByOrder) {
+        if (!packet)
+            m_pictureTimes.flush();
+        else if (!m_pictureTimes.push(packet))
+            return MEDIA_ERR_INPUT;
+        while (PacketPtr timed = m_pictureTimes.pop())
+            m_timed.push_back(std::move(timed));
+    } else if (m_mpeg4 && (!packet || m_mpeg4Times.holds() || packet->pts == AV_NOPTS_VALUE)) {
+        if (!packet)
+            m_mpeg4Times.flush(m_frameTicks);
+        else if (!m_mpeg4Times.push(packet))
+            return MEDIA_ERR_NO_MEMORY;
+        while (PacketPtr timed = m_mpeg4Times.pop())
+            m_timed.push_back(std::move(timed));
+    } else {
         return 0; // on time: it passes
-    // A picture coded before the B-pictures that show before it shows when the next such picture
-    // is decoded (at the input's end: after the B-pictures decoded after it).
-    const bool timed = !packet || packet->pts == AV_NOPTS_VALUE;
-    if (!m_untimed.empty() && timed) {
-        const int64_t last = m_untimed.back()->dts;
-        m_untimed.front()->pts = packet                   ? packet->dts
-                                 : last != AV_NOPTS_VALUE ? last + m_frameTicks
-                                                          : AV_NOPTS_VALUE;
-        for (PacketPtr &waiting : m_untimed)
-            m_timed.push_back(std::move(waiting));
-        m_untimed.clear();
     }
-    if (!packet)
-        return 0;
-    m_untimed.push_back(makePacket());
-    if (!m_untimed.back() || av_packet_ref(m_untimed.back().get(), packet) < 0)
-        return MEDIA_ERR_NO_MEMORY;
-    return 1;
+    return packet ? 1 : 0;
 }
 
 void SmartCut::forgetUntimed()
 {
-    m_untimed.clear();
+    m_mpeg4Times.reset();
     m_timed.clear();
     m_unpacker.reset();
     m_pictureTimes.reset();

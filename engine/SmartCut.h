@@ -36,12 +36,12 @@
 // MpegVideoSeams): the stream carries its headers in band, so its description stays the source's. An
 // MPEG-4 stream in AVI whose B-frames are packed DivX style is unpacked as it is read (see
 // Mpeg4Unpacker): the cut plans, copies and encodes the unpacked stream, and its description loses the
-// packed mark. The
-// B-pictures that follow the copy's first key frame but show before it are encoded with the head. An
-// MPEG-4 picture stored in AVI without a presentation time (one coded before B-pictures that show
-// before it) waits for the next such picture, whose decode time is its presentation time. H.264 stored
-// without presentation times (AVI with B-frames; a program stream's pictures that share a packet) gets
-// them from its pictures' order (see AvcPictureTimes): each packet waits until its time is known.
+// packed mark. The B-pictures that follow the copy's first key frame but show before it are encoded
+// with the head. An MPEG-4 picture stored in AVI without a presentation time (one coded before
+// B-pictures that show before it) waits for the next such picture, whose decode time is its
+// presentation time (see Mpeg4PictureTimes). H.264 stored without presentation times (AVI with
+// B-frames; a program stream's pictures that share a packet) gets them from its pictures' order (see
+// AvcPictureTimes): each packet waits until its time is known.
 //
 // plan() decides, before anything is written, whether the cut can be made so, and logs why not: the
 // caller then re-encodes the whole range as before. After plan() succeeded, the caller seeks to the
@@ -53,6 +53,7 @@
 #include "engine/FFmpeg.h"
 #include "engine/HevcConfiguration.h"
 #include "engine/InputFile.h"
+#include "engine/Mpeg4PictureTimes.h"
 #include "engine/Mpeg4Unpacker.h"
 #include "engine/MpegVideoSeams.h"
 #include "engine/NalFraming.h"
@@ -185,12 +186,11 @@ private:
     // MPEG-4: whether the first key frame's own headers say its B-frames are packed, where the stream's
     // description holds no user data. Reads the input (and may open it afresh: take stream() anew).
     bool packedInBand();
-    // MPEG-4: takes a video packet in decode order (nullptr: the input's end). 0 where it passes on,
-    // 1 where it waits for its time (or for one before it to get its), below 0 on an error; the packets
-    // whose times are known then wait in m_timed.
+    // MPEG-4 (see Mpeg4PictureTimes), and H.264 timed by its pictures' order (see AvcPictureTimes): takes
+    // a video packet in decode order (nullptr: the input's end). 0 where it passes on, 1 where it waits
+    // for its time (or for one before it to get its), below 0 on an error; the packets whose times are
+    // known then wait in m_timed.
     int timeUntimed(const AVPacket *packet);
-    // H.264 timed by its pictures' order: as timeUntimed(), every packet waiting in m_pictureTimes.
-    int timeByOrder(const AVPacket *packet);
     void forgetUntimed();
     // MPEG-4 with packed B-frames: unpacks a packet as it is read (see Mpeg4Unpacker). MEDIA_OK, 0 where
     // the packet is left out, or below 0.
@@ -198,7 +198,7 @@ private:
     // The source's stream description; MPEG-4 unpacked: the unpacked stream's.
     const AVCodecParameters *sourceParameters() const;
     // Whether packets wait for their times.
-    bool untimedWaiting() const { return !m_untimed.empty() || m_pictureTimes.holds(); }
+    bool untimedWaiting() const { return m_mpeg4Times.holds() || m_pictureTimes.holds(); }
     // H.264 whose packets may come without presentation times (AVI with reordering, program streams):
     // times them by their pictures' order where it can be read, else notes why not.
     void checkPictureTimes();
@@ -206,6 +206,9 @@ private:
     // Whether the stream's first pictures include one without a presentation time (reads from the
     // start; the caller seeks afterwards).
     bool untimedAtStart();
+    // Reads the stream from its start and hands its video packets, in file order, to `look` while it
+    // returns true (within the scan's limit). The caller seeks afterwards.
+    void scanFromStart(const std::function<bool(const AVPacket *)> &look);
     bool refuseUntimed() const;
     // Handles the packets m_timed holds, then `packet` (may be null).
     int handleWaited(AVPacket *packet);
@@ -268,7 +271,7 @@ private:
     bool m_mpeg = false;                    // MPEG-2 or MPEG-4 Part 2 video
     bool m_mpeg4 = false;                   // MPEG-4 Part 2
     Mpeg4Unpacker m_unpacker;               // MPEG-4 with packed B-frames: unpacks them as they are read
-    std::deque<PacketPtr> m_untimed;        // MPEG-4: packets waiting for a presentation time
+    Mpeg4PictureTimes m_mpeg4Times;         // MPEG-4: packets waiting for a presentation time
     std::deque<PacketPtr> m_timed;          // MPEG-4, H.264: packets given theirs, to be handled
     bool m_timesByOrder = false;            // H.264: presentation times from the pictures' order
     AvcPictureTimes m_pictureTimes;         // for that, the packets waiting for them

@@ -227,17 +227,26 @@ TEST(ConversionJob, ANearStillSourceReencodedWholeAtItsRateKeepsEveryPictureClea
     // A flat picture whose only change is its stamp, as a slideshow or a screen recording of a still
     // window: a few kbit/s. Cut into a container that cannot carry the seams' parameter sets, the whole
     // range is encoded at the source's rate; held to it, the encoder coded every picture at its coarsest.
+    // A VP9 source has no seams: its cut is encoded whole at its rate too.
     fixture::Spec spec; // 160 x 90
     spec.duration = 6.0;
     spec.gopSize = 250;
     spec.bFrames = 3;
     spec.x264Preset = "veryfast";
-    const std::string source = sharedFixture("still-h264-b3.mp4", spec);
-    for (const char *extension : {"avi", "flv"}) {
-        SCOPED_TRACE(extension);
-        const std::string out = freshFolder() + "/piece." + extension;
+    const std::string h264 = sharedFixture("still-h264-b3.mp4", spec);
+    spec.videoCodec = "libvpx-vp9";
+    spec.audio[0].codec = "libopus";
+    const std::string vp9 = sharedFixture("still-vp9.webm", spec);
+    struct Case
+    {
+        const std::string &source;
+        const char *extension;
+    };
+    for (const Case &c : {Case{h264, "avi"}, Case{h264, "flv"}, Case{vp9, "webm"}}) {
+        SCOPED_TRACE(c.extension);
+        const std::string out = freshFolder() + "/piece." + c.extension;
         std::string log;
-        ASSERT_EQ(traced([&] { return convert(source, out, [](MEDIA_HANDLE h) {
+        ASSERT_EQ(traced([&] { return convert(c.source, out, [](MEDIA_HANDLE h) {
                              return apiMediaConvertSetCutTime(h, 1000000, 5000000);
                          }); }, log),
                   MEDIA_OK)
@@ -245,7 +254,7 @@ TEST(ConversionJob, ANearStillSourceReencodedWholeAtItsRateKeepsEveryPictureClea
         ASSERT_NE(log.find("the whole range is re-encoded"), std::string::npos) << log;
         EXPECT_EQ(fixture::decodeAllFrameIndices(out), run(25, 124));
         double lowest = 0;
-        EXPECT_GE(fixture::psnr(source, 1.0, out, &lowest), 35.0);
+        EXPECT_GE(fixture::psnr(c.source, 1.0, out, &lowest), 35.0);
         EXPECT_GE(lowest, 35.0);
     }
 }

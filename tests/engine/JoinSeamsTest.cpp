@@ -460,20 +460,31 @@ void checkOpenGopCases(const std::vector<OpenGopCase> &cases)
         spec.cavlc = c.cavlc;
         // A changing picture, so that the pictures refer to each other in earnest.
         spec.noiseFromFrame = 0;
+        // AVI takes MP3 sound, whose encoder's lead-in it cannot state.
+        const bool avi = c.from == "avi";
+        if (avi)
+            spec.audio[0].codec = "libmp3lame";
         const std::string source =
             sharedFixture(std::string("avc-gop250-open") + (c.cavlc ? "-cavlc." : ".") + c.from, spec);
         const std::string out = freshFolder() + "/piece." + c.into;
         std::string log;
         ASSERT_EQ(cutOrJoin(source, c.ranges, out, log), MEDIA_OK) << log;
         EXPECT_EQ(log.find("no smart cut"), std::string::npos) << log;
+        // AVI stores decode times only: each picture shows as many frames after its place as the stream
+        // reorders (two), as a decoder shows it, so a range of times holds the pictures that many before.
+        const int late = avi ? 2 : 0;
+        Ranges pictures;
+        for (auto [first, end] : c.ranges)
+            pictures.emplace_back(std::max(0, first - late), end > 0 ? end - late : 0);
         // The tail encodes at most the pictures of one group of B-frames.
-        EXPECT_GE(checkCopied(source, out, c.ranges, kFrames, kLongGop, spec.bFrames + 1), c.copied);
+        EXPECT_GE(checkCopied(source, out, pictures, kFrames, kLongGop, spec.bFrames + 1), c.copied);
 
         const fixture::ProbeResult probe = fixture::probe(out);
         ASSERT_TRUE(probe.ok) << probe.error;
         ASSERT_EQ(probe.count("audio"), 1);
-        EXPECT_NEAR(probe.ofType("audio")[0].duration, double(keptFrames(c.ranges, kFrames).size()) / kFps,
-                    kSoundFrame * double(c.ranges.size()) + 0.005);
+        if (c.into != "avi") // (which states no length of its sound)
+            EXPECT_NEAR(probe.ofType("audio")[0].duration, double(keptFrames(c.ranges, kFrames).size()) / kFps,
+                        kSoundFrame * double(c.ranges.size()) + (avi ? 1105.0 / 48000 : 0) + 0.005);
     }
 }
 
@@ -494,11 +505,17 @@ TEST(JoinSeams, H264OpenGopsCopyAllButTheSeams)
 
 TEST(JoinSeams, H264OpenGopsWithTheirSetsInBandCopyAllButTheSeams)
 {
-    // MPEG-TS: start codes, the sets in band (repeated on each key frame); into MPEG-TS and mp4.
+    // MPEG-TS and M2TS: start codes, the sets in band (repeated on each key frame); into themselves
+    // and mp4. AVI the same, and its pictures stored with decode times only.
     checkOpenGopCases({
         {false, {{203, 440}}, 150, "ts", "ts"},
         {true, {{250, 400}}, 140, "ts", "mp4"},
         {false, {{0, 120}, {230, 0}}, 240, "ts", "ts"},
         {true, {{0, 120}, {230, 0}}, 240, "ts", "mp4"},
+        {false, {{203, 440}}, 150, "m2ts", "m2ts"},
+        {true, {{0, 120}, {230, 0}}, 240, "m2ts", "mp4"},
+        {false, {{203, 440}}, 150, "avi", "avi"},
+        {true, {{250, 400}}, 140, "avi", "mp4"},
+        {false, {{0, 120}, {230, 0}}, 240, "avi", "avi"},
     });
 }
