@@ -46,6 +46,9 @@ void addParam(AVDictionary **options, const char *list, const std::string &key, 
 
 // The coarsest quantiser scale of FFmpeg's MPEG-1, MPEG-2 and MPEG-4 encoders.
 constexpr int kMpegCoarsestScale = 31;
+// libvpx's quantiser (0-63) whose step sizes are about those of H.264's kCoarsestQuantiser (by the two
+// codecs' quantiser tables, not measured on seams).
+constexpr int kVpxCoarsestQuantiser = 52;
 
 } // namespace
 
@@ -245,6 +248,9 @@ int Encoder::open(bool globalHeader, const AVDictionary *extra)
         addParam(&options, "x265-params", "qpmax", std::to_string(kCoarsestQuantiser));
     } else if (m_boundQuantiser && (name == "mpeg1video" || name == "mpeg2video" || name == "mpeg4")) {
         c->qmax = std::min(c->qmax, kMpegCoarsestScale);
+    } else if (m_boundQuantiser && (name == "libvpx" || name == "libvpx-vp9")) {
+        // (libvpx's own default, unset here, is its coarsest, 63.)
+        c->qmax = c->qmax < 0 ? kVpxCoarsestQuantiser : std::min(c->qmax, kVpxCoarsestQuantiser);
     }
     // libx265 prints to standard error by itself, not through FFmpeg's log: it is told to print only
     // its errors unless the engine's trace is on.

@@ -55,7 +55,8 @@ public:
     // Before open(): no picture coarser than kCoarsestQuantiser, on the encoder's own scale. libx264
     // counts 6 further per bit of depth over 8, libx265 on the 8-bit scale at every depth; FFmpeg's
     // MPEG-1, MPEG-2 and MPEG-4 encoders are held to their coarsest quantiser scale, 31, about 43 on
-    // H.264's scale (there is none coarser to bound). Other encoders are left as they are.
+    // H.264's scale (there is none coarser to bound); libvpx (VP8, VP9) to 52 of its 63. Other encoders
+    // are left as they are.
     void boundQuantiser() { m_boundQuantiser = true; }
     AVCodecContext *context() const { return m_context.get(); }
     const AVCodec *codec() const { return m_codec; }
