@@ -164,8 +164,8 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
     if (!checkStream())
         return false;
     m_threads = seamThreads(m_input.stream(m_stream), m_input.frameRate(m_stream));
-    // (A packet whose time its pictures' order cannot give ends a scan as the input's end would: the
-    // stream is refused after it.)
+    // (A packet whose time its pictures' order cannot give, or a VP8 or VP9 packet the seams cannot
+    // match, ends a scan as the input's end would: the stream is refused after it.)
     const bool started = scanStart();
     if (!m_packetWhy.empty())
         return refuse(m_packetWhy.c_str());
