@@ -157,6 +157,15 @@ std::string xvidSource(const std::string &cache)
                                    "libmp3lame", "-b:a", "128k", "-ac", "2"}, {}});
 }
 
+// 3 minutes of a screen recording as Linux desktops make them: VP9 720p30 in WebM with Opus sound, key frames
+// 250 pictures apart (libvpx-vp9 in its real-time mode, as recorders run it).
+std::string screenRecordingSource(const std::string &cache)
+{
+    return makeWithFfmpeg(cache, {"screen-vp9-720p30-180s.webm", "1280x720", "30", "180",
+                                  {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1",
+                                   "-g", "250", "-c:a", "libopus", "-b:a", "96k", "-ac", "2"}, {}});
+}
+
 // A minute of a phone's portrait recording: 1080p30 HEVC Main 10 in mov with the `hvc1` sample entry, a
 // key frame every second, stored on its side with a 90-degree rotation flag (added by a copy).
 std::string phoneSource(const std::string &cache)
@@ -217,10 +226,14 @@ std::string seconds(double s)
 
 // The floor of keeping `ranges` of `source` (key frames every `gop` seconds): each range copied, and
 // each key-frame interval that holds a range's edge decoded and encoded with `encoder`'s fastest preset.
+// A codec that codes no picture out of order (VP8, VP9) needs no seam at a range's end: `endSeams` false.
 std::string floorScript(const std::string &source, const std::vector<Range> &ranges, double gop, double total,
-                        const std::string &encoder, const std::string &out, const std::string &extension = "mp4")
+                        const std::string &encoder, const std::string &out, const std::string &extension = "mp4",
+                        bool endSeams = true)
 {
-    const std::string fastest = encoder == "libx264" || encoder == "libx265" ? "-preset ultrafast " : "";
+    const std::string fastest = encoder == "libx264" || encoder == "libx265"     ? "-preset ultrafast "
+                                : encoder == "libvpx" || encoder == "libvpx-vp9" ? "-deadline realtime -cpu-used 8 "
+                                                                                 : "";
     std::string script;
     int n = 0;
     for (const Range &r : ranges) {
@@ -228,7 +241,7 @@ std::string floorScript(const std::string &source, const std::vector<Range> &ran
                   source + "' -c copy '" + out + "/copy" + std::to_string(n) + "." + extension + "' && ";
         for (double edge : {r.start, r.end}) {
             const double from = std::floor(edge / gop) * gop;
-            if (edge - from < 0.001 || edge >= total)
+            if (edge - from < 0.001 || edge >= total || (edge == r.end && !endSeams))
                 continue; // on a key frame, or the file's end: no seam
             script += "ffmpeg -nostdin -v error -ss " + seconds(from) + " -t " + seconds(gop) + " -i '" +
                       source + "' -an -c:v " + encoder + " " + fastest +
@@ -255,7 +268,8 @@ std::vector<std::string> copyYardstickCases()
     return {"cut-copy",         "split-copy",         "batch-copy",           "removal-copy",
             "merge-copy",       "hevc-cut-copy",      "vob-removal-copy",     "phone-removal-copy",
             "hevc-open-removal-copy", "hevc-open-cut-copy", "avi-removal-copy", "mov422-removal-copy",
-            "ts-cut-copy", "ts-removal-copy", "ts-progressive-cut-copy", "ts-progressive-removal-copy"};
+            "ts-cut-copy", "ts-removal-copy", "ts-progressive-cut-copy", "ts-progressive-removal-copy",
+            "webm-removal-copy"};
 }
 
 int runCopyYardstick(const std::string &name, int runs, const std::string &self, const std::string &cache,
@@ -325,6 +339,15 @@ int runCopyYardstick(const std::string &name, int runs, const std::string &self,
         const std::vector<Range> ranges = {{0, 120.5}, {133.7, total}};
         ours = {self, "--ours-join-ranges", out + "/ours.avi", source, "0", "120.50", "133.70", "0"};
         theirs = {"sh", "-c", floorScript(source, ranges, 10.0, total, "mpeg4", out, "avi")};
+        floor = "ffmpeg copy + seams";
+    } else if (name == "webm-removal-copy") {
+        const std::string source = screenRecordingSource(cache);
+        if (source.empty())
+            return 1;
+        const double total = double(duration(source)) / 1e6;
+        const std::vector<Range> ranges = {{0, 75.3}, {88.3, total}};
+        ours = {self, "--ours-join-ranges", out + "/ours.webm", source, "0", "75.30", "88.30", "0"};
+        theirs = {"sh", "-c", floorScript(source, ranges, 250.0 / 30, total, "libvpx-vp9", out, "webm", false)};
         floor = "ffmpeg copy + seams";
     } else if (name == "vob-removal-copy") {
         const std::string source = dvdSource(cache);

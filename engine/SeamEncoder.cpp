@@ -4,6 +4,8 @@
 #include "engine/EngineLog.h"
 
 #include <chrono>
+#include <iterator>
+#include <map>
 
 namespace engine {
 
@@ -270,6 +272,9 @@ void SeamEncoder::encodeLoop()
     }
     PacketPtr packet = makePacket();
     int64_t origin = AV_NOPTS_VALUE; // the first picture's time, in the stream's time base
+    // The stream's time of each picture sent, by its time in the encoder's: a packet of a picture gets
+    // its own time back, not one rounded through the encoder's time base (WebM's milliseconds at 30 fps).
+    std::map<int64_t, int64_t> sentTimes;
     while (true) {
         FramePtr frame;
         {
@@ -290,7 +295,9 @@ void SeamEncoder::encodeLoop()
         if (frame && rescale) {
             if (origin == AV_NOPTS_VALUE)
                 origin = frame->pts;
+            const int64_t stream = frame->pts;
             frame->pts = av_rescale_q(frame->pts - origin, m_part.timeBase, own);
+            sentTimes[frame->pts] = stream;
         }
         int r = packet ? MEDIA_OK : MEDIA_ERR_NO_MEMORY;
         if (frame && r >= 0)
@@ -308,10 +315,15 @@ void SeamEncoder::encodeLoop()
                 break;
             }
             if (rescale) {
+                const auto sent = sentTimes.find(packet->pts);
                 av_packet_rescale_ts(packet.get(), own, m_part.timeBase);
                 for (int64_t *ts : {&packet->pts, &packet->dts})
                     if (*ts != AV_NOPTS_VALUE)
                         *ts += origin;
+                if (sent != sentTimes.end()) {
+                    packet->pts = sent->second;
+                    sentTimes.erase(sentTimes.begin(), std::next(sent));
+                }
             }
             PacketPtr shaped = reshape(packet.get());
             av_packet_unref(packet.get());

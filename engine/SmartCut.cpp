@@ -136,7 +136,7 @@ bool SmartCut::fits(const AVOutputFormat *format)
 
 bool SmartCut::fits(const AVOutputFormat *format, const AVCodecParameters *source)
 {
-    if (MpegVideoSeams::handles(source->codec_id) || fits(format))
+    if (MpegVideoSeams::handles(source->codec_id) || VpxSeams::handles(source->codec_id) || fits(format))
         return true;
     // Start codes go on as they came: the seams' and the source's sets in band.
     for (const char *name : {"mpegts", "avi", "mpeg"})
@@ -164,9 +164,12 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
     if (!checkStream())
         return false;
     m_threads = seamThreads(m_input.stream(m_stream), m_input.frameRate(m_stream));
-    // (A packet whose time its pictures' order cannot give ends a scan as the input's end would: the
-    // stream is refused after it.)
-    if (!scanStart())
+    // (A packet whose time its pictures' order cannot give, or a VP8 or VP9 packet the seams cannot
+    // match, ends a scan as the input's end would: the stream is refused after it.)
+    const bool started = scanStart();
+    if (!m_packetWhy.empty())
+        return refuse(m_packetWhy.c_str());
+    if (!started)
         return false;
     if (!m_pictureTimes.why().empty())
         return refuseUntimed();
@@ -182,7 +185,10 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
         }
         m_prefeed.clear();
     }
-    if (m_cutEnd > 0 && m_copyStart != AV_NOPTS_VALUE && !scanEnd())
+    const bool ended = !(m_cutEnd > 0 && m_copyStart != AV_NOPTS_VALUE) || scanEnd();
+    if (!m_packetWhy.empty())
+        return refuse(m_packetWhy.c_str());
+    if (!ended)
         return false;
     if (!m_pictureTimes.why().empty())
         return refuseUntimed();
@@ -191,7 +197,7 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
     // writes the first of them. (HEVC seams carry theirs in band.)
     const auto scanned = std::chrono::steady_clock::now();
     AvcConfiguration configuration;
-    const bool avc = !m_hevc && !m_mpeg;
+    const bool avc = this->avc();
     if (avc) {
         configuration = m_sourceConfiguration;
         std::vector<bool> used = configuration.usedIds();
@@ -204,6 +210,7 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
     }
     const char *noEncoder = m_hevc   ? "libx265 does not open with the source's settings"
                             : m_mpeg ? "FFmpeg's encoder does not open with the source's settings"
+                            : m_vpx  ? "libvpx does not open with the source's settings"
                                      : "libx264 does not open with the source's settings";
     // An intra profile's stream is all key frames, so it needs no seam; a seam would have to be too.
     if ((m_headNeeded || m_tail) && avc && (m_input.stream(m_stream)->codecpar->profile & FF_PROFILE_H264_INTRA))
@@ -267,8 +274,10 @@ bool SmartCut::checkStream()
     m_hevc = p->codec_id == AV_CODEC_ID_HEVC;
     if (MpegVideoSeams::handles(p->codec_id))
         return checkMpegStream();
+    if (VpxSeams::handles(p->codec_id))
+        return checkVpxStream();
     if (p->codec_id != AV_CODEC_ID_H264 && !m_hevc)
-        return refuse("only H.264, HEVC, MPEG-2 and MPEG-4 Part 2 are cut smartly");
+        return refuse("only H.264, HEVC, MPEG-2, MPEG-4 Part 2, VP8 and VP9 are cut smartly");
     if (m_hevc && !checkHevcStream())
         return false;
     if (!m_hevc) {
@@ -455,10 +464,22 @@ bool SmartCut::checkMpegStream()
     return true;
 }
 
+bool SmartCut::checkVpxStream()
+{
+    const AVStream *stream = m_input.stream(m_stream);
+    m_vpx = true;
+    m_nalLength = 0; // the packets go as libvpx writes them
+    const AVRational rate = m_input.frameRate(m_stream);
+    if (const char *why = VpxSeams::refusal(stream, rate))
+        return refuse(why);
+    m_frameTicks = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), stream->time_base));
+    return true;
+}
+
 bool SmartCut::holdsIdr(const AVPacket *packet) const
 {
-    if (m_mpeg)
-        return true; // every key frame is a start; its leading pictures go to the head
+    if (m_mpeg || m_vpx)
+        return true; // every key frame is a start (MPEG: its leading pictures go to the head)
     const size_t size = size_t(packet->size);
     return m_hevc ? HevcConfiguration::holdsIdr(packet->data, size, m_nalLength)
                   : AvcConfiguration::holdsIdr(packet->data, size, m_nalLength);
@@ -604,6 +625,12 @@ bool SmartCut::readVideo(ScannedPacket &scanned, std::vector<PacketPtr> *keep)
             scanned.key = isKey(packet);
             scanned.idr = scanned.key && holdsIdr(packet);
             scanned.size = packet->size;
+            if (m_vpx && m_packetWhy.empty())
+                if (const char *why = VpxSeams::packetRefusal(packet, m_input.stream(m_stream)->codecpar)) {
+                    m_packetWhy = why;
+                    av_packet_unref(packet);
+                    return false;
+                }
             if (scanned.key)
                 m_keyBits = std::max<int64_t>(m_keyBits, int64_t(packet->size) * 8);
         }
@@ -637,7 +664,7 @@ bool SmartCut::scanStart()
     // not an IDR picture.
     AvcIdrRewriter scanner;
     bool follows = false;
-    if (!m_hevc && !m_mpeg) {
+    if (avc()) {
         // The sets of the configuration, or those the stream carries in band (see checkStream()).
         follows = scanner.setUp(m_sourceConfiguration, m_nalLength);
         m_scanned = makePacket();
@@ -688,7 +715,7 @@ bool SmartCut::scanStart()
             if (pastEnd(ts))
                 break;
             PacketPtr keyPacket;
-            if (!idr && !m_hevc && !m_mpeg) {
+            if (!idr && avc()) {
                 if (!follows)
                     return refuse(
                         ("an open GOP whose key frame cannot become an IDR picture: " + scanner.why()).c_str());
@@ -874,6 +901,11 @@ void SmartCut::copiedTailRun(const std::vector<int64_t> &order, size_t limit)
 
 int SmartCut::openEncoder(Encoder &encoder, std::vector<uint8_t> &sets)
 {
+    if (m_vpx) {
+        sets.clear();
+        return VpxSeams::openEncoder(encoder, m_input.stream(m_stream), m_input.frameRate(m_stream),
+                                     m_threads.encoder, m_bitRate, m_rateIsCap);
+    }
     if (m_hevc || m_mpeg) {
         sets.clear();
         return m_hevc ? openHevcEncoder(encoder)
@@ -1002,7 +1034,7 @@ int SmartCut::describe(AVCodecParameters *parameters) const
         parameters->extradata_size = unpacked->extradata_size;
         return MEDIA_OK;
     }
-    if (m_mpeg || (m_hevc && m_nalLength != 0))
+    if (m_mpeg || m_vpx || (m_hevc && m_nalLength != 0))
         return MEDIA_OK;
     if (m_hevc) {
         if (parameters->extradata_size > 0)
@@ -1046,8 +1078,8 @@ bool SmartCut::checkIdrRewrite(AvcIdrRewriter &scanner, const PacketPtr &key, st
 
 int SmartCut::writeKeyAfterSeam(AVPacket *packet)
 {
-    if (m_mpeg)
-        return m_write(packet); // its headers are in band already (see holdKey())
+    if (m_mpeg || m_vpx)
+        return m_write(packet); // its headers are in band already (see holdKey()), or it needs none
     PacketPtr clean;
     if (!m_hevc && m_cleanKey) {
         clean = std::move(m_cleanKey); // made an IDR picture as it came (see handle())
@@ -1324,7 +1356,7 @@ int SmartCut::startPart(bool head)
     // H.264 from a key frame that is not an IDR picture: FFmpeg's decoder leaves out the pictures still
     // held for reordering when it is drained, unless it shows all it decodes (a tail of an open GOP
     // lost its last picture). Pictures shown before the start are not the part's anyway.
-    if (!m_hevc && !m_mpeg)
+    if (avc())
         decoder.context()->flags2 |= AV_CODEC_FLAG2_SHOW_ALL;
     // The part's pictures, by bounds fixed now (the predicate runs on the part's own thread).
     const int64_t from = head ? m_firstKept : m_tailFrom;
@@ -1334,7 +1366,7 @@ int SmartCut::startPart(bool head)
         return ts >= from && (before != AV_NOPTS_VALUE ? ts < before : !pastEnd(ts));
     };
     part.startsWithKey = !head;
-    part.passesDisposable = !m_hevc && !m_mpeg;
+    part.passesDisposable = avc();
     part.interlaced = m_interlaced;
     const AVFieldOrder order = m_input.stream(m_stream)->codecpar->field_order;
     part.topFieldFirst = !(order == AV_FIELD_BB || order == AV_FIELD_BT);

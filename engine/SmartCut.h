@@ -43,6 +43,11 @@
 // B-frames; a program stream's pictures that share a packet) gets them from its pictures' order (see
 // AvcPictureTimes): each packet waits until its time is known.
 //
+// VP8 and VP9 seams are made by libvpx matched to the stream (see VpxSeams): neither codec reorders its
+// pictures or carries parameter sets, and each key frame resets every reference, so only the head is
+// encoded (the tail's packets are copied up to the last picture kept) and the description stays the
+// source's.
+//
 // plan() decides, before anything is written, whether the cut can be made so, and logs why not: the
 // caller then re-encodes the whole range as before. After plan() succeeded, the caller seeks to the
 // cut start and hands every packet of the video stream to handle(), in file order, then calls finish().
@@ -58,6 +63,7 @@
 #include "engine/MpegVideoSeams.h"
 #include "engine/NalFraming.h"
 #include "engine/SeamEncoder.h"
+#include "engine/VpxSeams.h"
 
 #include <atomic>
 #include <deque>
@@ -86,8 +92,8 @@ public:
     // shown before them) where the copy starts and stops, or open GOPs the copy can make a clean start of,
     // and seam encoders that open with the source's profile, level, size, pixel format (chroma and bit
     // depth), interlacing and colour; H.264 stored without presentation times only where its pictures'
-    // order gives them (see AvcPictureTimes). A range
-    // with no key frame inside is encoded whole by the matched encoder (so pieces of one source stay joinable
+    // order gives them (see AvcPictureTimes); MPEG-2, MPEG-4, VP8 and VP9 streams that their classes'
+    // encoders match (see MpegVideoSeams, VpxSeams). A range with no key frame inside is encoded whole by the matched encoder (so pieces of one source stay joinable
     // by copy). Reads the input (seek again afterwards). A refusal is logged with its reason.
     bool plan(int64_t cutStart, int64_t cutEnd);
     // Before plan(): the seams are encoded at about `bitsPerSecond` (the source's own rate) instead of
@@ -110,7 +116,7 @@ public:
     // Whether `format` carries the merged parameter sets (mp4, mov, m4v, Matroska).
     static bool fits(const AVOutputFormat *format);
     // Whether `format` carries seams of the `source` stream: MPEG-2 and MPEG-4 bring their headers in
-    // band, so every container that takes the codec does; H.264 and HEVC with their sets in band (start
+    // band, and VP8 and VP9 need none, so every container that takes the codec does; H.264 and HEVC with their sets in band (start
     // codes) go on so in MPEG-TS (and M2TS), AVI and program streams too.
     static bool fits(const AVOutputFormat *format, const AVCodecParameters *source);
     // Whether an H.264 or HEVC stream's packets carry start codes with the parameter sets in band (no
@@ -183,6 +189,9 @@ private:
     // Reads the parameter sets from the stream's first key frame, where its configuration holds none.
     void learnSets();
     bool checkMpegStream();
+    bool checkVpxStream();
+    // H.264, the codec whose parameter sets and reference pictures the cut follows itself.
+    bool avc() const { return !m_hevc && !m_mpeg && !m_vpx; }
     // MPEG-4: whether the first key frame's own headers say its B-frames are packed, where the stream's
     // description holds no user data. Reads the input (and may open it afresh: take stream() anew).
     bool packedInBand();
@@ -270,6 +279,8 @@ private:
     HevcConfiguration m_hevcConfiguration;  // HEVC: the source's parameter sets
     bool m_mpeg = false;                    // MPEG-2 or MPEG-4 Part 2 video
     bool m_mpeg4 = false;                   // MPEG-4 Part 2
+    bool m_vpx = false;                     // VP8 or VP9
+    std::string m_packetWhy;                // VP8, VP9: why a packet the scans read refuses the cut
     Mpeg4Unpacker m_unpacker;               // MPEG-4 with packed B-frames: unpacks them as they are read
     Mpeg4PictureTimes m_mpeg4Times;         // MPEG-4: packets waiting for a presentation time
     std::deque<PacketPtr> m_timed;          // MPEG-4, H.264: packets given theirs, to be handled

@@ -1,0 +1,217 @@
+// VP8 and VP9 in WebM, as screen recordings on Linux desktops are made (long GOPs, Opus or Vorbis
+// sound): cuts and removals copy the source's packets from the first key frame after each cut start and
+// encode only the pictures before it, with the same pictures as the whole range re-encoded.
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/ProbeDecoder.h"
+#include "tests/support/ProbeTool.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace enginetest;
+
+namespace {
+
+// 12 s of 160x120 at 25 fps, a key frame every 50 pictures (0, 50, 100...), a click a second in the sound.
+std::string vpxSource(const std::string &encoder, const std::string &sound)
+{
+    fixture::Spec spec;
+    spec.width = 160;
+    spec.height = 120;
+    spec.duration = 12.0;
+    spec.videoCodec = encoder;
+    spec.gopSize = 50;
+    spec.audio[0].codec = sound;
+    spec.audio[0].clickEvery = 1.0;
+    return sharedFixture(encoder + "-" + sound + "-gop50.webm", spec);
+}
+
+// The same pictures coded as libvpx's default (good) mode codes them: hidden alternate reference
+// pictures inside the shown pictures' packets.
+std::string altRefSource(const std::string &encoder)
+{
+    const std::string out = freshFolder() + "/altref-" + encoder + ".webm";
+    const bool made = fixture::runFfmpeg({"-i", vpxSource(encoder, "libopus"), "-c:v", encoder, "-deadline",
+                                          "good", "-cpu-used", "5", "-auto-alt-ref", "1", "-lag-in-frames", "16",
+                                          "-g", "50", "-keyint_min", "50", "-b:v", "300k", "-c:a", "copy", out});
+    return made ? out : std::string();
+}
+
+// Cuts [from, to) (microseconds) of `source` into `out`, or takes it out (a join of what is before and
+// after it), with the video codec `codec` asked for ("": none).
+int cutOrRemove(const std::string &source, const std::string &out, bool removal, int64_t from, int64_t to,
+                const char *codec)
+{
+    if (removal)
+        return join({Clip{source, 0, uint64_t(from)}, Clip{source, uint64_t(to), 0}}, out, [&](MEDIA_HANDLE h) {
+            return *codec ? apiMediaJoinSetVideoCodec(h, codec) : int(MEDIA_OK);
+        });
+    return convert(source, out, [&](MEDIA_HANDLE h) {
+        if (*codec && apiMediaConvertSetVcodec(h, codec) != MEDIA_OK)
+            return int(MEDIA_ERR_ARGUMENT);
+        return apiMediaConvertSetCutTime(h, from, to);
+    });
+}
+
+struct VpxJob
+{
+    const char *name;
+    std::string source;
+    const char *encoder; // the source's
+    const char *extension;
+    bool removal;
+    int64_t from, to;
+    std::vector<int> frames;
+    size_t encoded; // at most this many pictures are not the source's
+};
+
+void checkVpxJob(const VpxJob &job)
+{
+    SCOPED_TRACE(job.name);
+    ASSERT_FALSE(job.source.empty());
+    const std::vector<std::string> sourcePictures = fixture::pictureHashes(job.source);
+    ASSERT_EQ(sourcePictures.size(), 300u);
+    const std::string folder = freshFolder();
+    const std::string out = folder + "/seams." + job.extension, whole = folder + "/whole." + job.extension;
+    std::string log;
+    ASSERT_EQ(traced([&] { return cutOrRemove(job.source, out, job.removal, job.from, job.to, ""); }, log),
+              MEDIA_OK)
+        << log;
+    EXPECT_EQ(log.find("re-encoded"), std::string::npos) << log;
+    EXPECT_NE(log.find("seams: "), std::string::npos) << log;
+    ASSERT_EQ(cutOrRemove(job.source, whole, job.removal, job.from, job.to, job.encoder), MEDIA_OK);
+
+    const std::vector<int> frames = fixture::decodeAllFrameIndices(out);
+    EXPECT_EQ(frames, job.frames);
+    EXPECT_EQ(fixture::decodeAllFrameIndices(whole), frames);
+    EXPECT_EQ(fixture::decodeErrors(out), "");
+    // The copied pictures decode to the source's own, bit for bit; the seams' are close to them.
+    const std::vector<std::string> pictures = fixture::pictureHashes(out);
+    ASSERT_EQ(pictures.size(), frames.size());
+    const std::vector<double> times = fixture::decodeFrameTimes(out);
+    const std::vector<double> sourceTimes = fixture::decodeFrameTimes(job.source);
+    ASSERT_EQ(times.size(), frames.size());
+    size_t same = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        ASSERT_TRUE(frames[i] >= 0 && size_t(frames[i]) < sourcePictures.size()) << i;
+        if (pictures[i] == sourcePictures[size_t(frames[i])]) {
+            ++same;
+            continue;
+        }
+        const auto seam = fixture::decodeFrameAt(out, times[i]);
+        const auto original = fixture::decodeFrameAt(job.source, sourceTimes[size_t(frames[i])]);
+        ASSERT_TRUE(seam && original) << "picture " << frames[i];
+        EXPECT_GE(psnr(*seam, *original), 35.0) << "picture " << frames[i];
+    }
+    EXPECT_GE(same, frames.size() - job.encoded);
+    EXPECT_GE(copiedPackets(job.source, out), frames.size() - job.encoded);
+
+    const fixture::ProbeResult probe = fixture::probe(out);
+    ASSERT_TRUE(probe.ok) << probe.error;
+    EXPECT_EQ(probe.ofType("video").at(0).codecName, std::string(job.encoder) == "libvpx" ? "vp8" : "vp9");
+    EXPECT_EQ(probe.ofType("video").at(0).width, 160);
+    ASSERT_EQ(probe.count("audio"), 1);
+    // The sound is whole, and each click sounds with the picture of its own second.
+    const double length = double(frames.size()) / 25;
+    EXPECT_NEAR(probe.ofType("audio").at(0).duration, length, 0.1);
+    EXPECT_GT(fixture::audioRms(out, 0, length), 0.01);
+    const std::vector<double> clicks = fixture::clickTimes(out);
+    EXPECT_GE(clicks.size(), size_t(length) - 1);
+    for (double click : clicks) {
+        size_t i = 0;
+        while (i + 1 < times.size() && times[i + 1] <= click + 0.001)
+            ++i;
+        const double sourceTime = frames[i] / 25.0 + (click - times[i]);
+        EXPECT_NEAR(sourceTime, std::round(sourceTime), 0.05) << "click at " << click;
+    }
+}
+
+} // namespace
+
+TEST(VpxSeams, CutsAndRemovalsCopyAllButTheHeads)
+{
+    // Picture n shows at n / 25 s. The cut 2.3-8.5 s keeps pictures 58-212: 58-99 encoded, 100-212
+    // copied. The removal of 4.1-7.3 s keeps 0-102 (copied up to its end) and 183-299, 183-199 encoded.
+    const std::string vp8 = vpxSource("libvpx", "libopus"), vp9 = vpxSource("libvpx-vp9", "libvorbis");
+    const std::string vp9AltRef = altRefSource("libvpx-vp9"), vp8AltRef = altRefSource("libvpx");
+    const std::vector<int> cut = run(58, 212), removal = concat(run(0, 102), run(183, 299));
+    const VpxJob jobs[] = {
+        {"VP8 cut into webm", vp8, "libvpx", "webm", false, 2300000, 8500000, cut, 42},
+        {"VP8 removal into webm", vp8, "libvpx", "webm", true, 4100000, 7300000, removal, 17},
+        {"VP8 cut into mkv", vp8, "libvpx", "mkv", false, 2300000, 8500000, cut, 42},
+        {"VP9 cut into webm", vp9, "libvpx-vp9", "webm", false, 2300000, 8500000, cut, 42},
+        {"VP9 removal into webm", vp9, "libvpx-vp9", "webm", true, 4100000, 7300000, removal, 17},
+        {"VP9 cut into mp4", vp9AltRef, "libvpx-vp9", "mp4", false, 2300000, 8500000, cut, 42},
+        {"VP9 with hidden pictures, removal", vp9AltRef, "libvpx-vp9", "webm", true, 4100000, 7300000, removal, 17},
+        {"VP8 with hidden pictures, cut", vp8AltRef, "libvpx", "webm", false, 2300000, 8500000, cut, 42},
+    };
+    for (const VpxJob &job : jobs)
+        checkVpxJob(job);
+}
+
+TEST(VpxSeams, WhatTheSeamsCannotMatchIsReencodedWithItsReason)
+{
+    // Pictures with an alpha channel (WebM carries it beside each picture), and a picture size that
+    // changes at a key frame: the cut says why, and is still whole and clean.
+    fixture::Spec alpha;
+    alpha.width = 160;
+    alpha.height = 120;
+    alpha.duration = 4.0;
+    alpha.videoCodec = "libvpx-vp9";
+    alpha.pixelFormat = "yuva420p";
+    alpha.alphaStripe = true;
+    alpha.gopSize = 50;
+    alpha.audio[0].codec = "libopus";
+    const std::string alphaSource = sharedFixture("vp9-alpha-gop50.webm", alpha);
+
+    // Two pieces of different sizes joined by copy, as a recorder that follows a resized window writes.
+    const std::string folder = freshFolder();
+    const std::string small = folder + "/small.webm", resized = folder + "/resized.webm";
+    const std::string list = folder + "/list.txt";
+    ASSERT_TRUE(fixture::runFfmpeg({"-i", vpxSource("libvpx", "libopus"), "-t", "4", "-c", "copy", small}));
+    ASSERT_TRUE(fixture::runFfmpeg({"-i", small, "-vf", "scale=192:144", "-c:v", "libvpx", "-deadline", "realtime",
+                                    "-cpu-used", "8", "-g", "50", "-c:a", "copy", folder + "/big.webm"}));
+    {
+        FILE *f = std::fopen(list.c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fprintf(f, "file '%s'\nfile '%s'\n", small.c_str(), (folder + "/big.webm").c_str());
+        std::fclose(f);
+    }
+    ASSERT_TRUE(fixture::runFfmpeg({"-f", "concat", "-safe", "0", "-i", list, "-c", "copy", resized}));
+
+    struct Source
+    {
+        std::string path;
+        int64_t from, to;
+        const char *reason;
+        // Pictures the whole re-encoding writes beyond the source's: at the size change it writes one
+        // more (measured; the re-encoding path's own, not the cut's).
+        int extra = 0;
+    };
+    const Source sources[] = {
+        {alphaSource, 1100000, 3000000, "no smart cut (an alpha channel"},
+        {resized, 1100000, 7000000, "no smart cut (a picture size that changes mid-stream", 1},
+    };
+    for (const Source &source : sources) {
+        SCOPED_TRACE(source.reason);
+        const std::string out = freshFolder() + "/cut.webm";
+        std::string log;
+        ASSERT_EQ(traced(
+                      [&] {
+                          return convert(source.path, out, [&](MEDIA_HANDLE h) {
+                              return apiMediaConvertSetCutTime(h, source.from, source.to);
+                          });
+                      },
+                      log),
+                  MEDIA_OK);
+        EXPECT_NE(log.find(source.reason), std::string::npos) << log;
+        // Every picture the source shows in the range (the joined pieces' times are not on one grid).
+        int shown = 0;
+        for (double t : fixture::decodeFrameTimes(source.path))
+            shown += t >= (source.from - 500) / 1e6 && t < (source.to - 500) / 1e6;
+        EXPECT_EQ(fixture::countVideoFrames(out), shown + source.extra);
+        EXPECT_EQ(fixture::decodeErrors(out), "");
+    }
+}
