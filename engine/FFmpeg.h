@@ -59,6 +59,10 @@ struct FilterInOutDeleter
 {
     void operator()(AVFilterInOut *io) const { avfilter_inout_free(&io); }
 };
+struct CodecParametersDeleter
+{
+    void operator()(AVCodecParameters *p) const { avcodec_parameters_free(&p); }
+};
 
 using InputFormatPtr = std::unique_ptr<AVFormatContext, InputFormatDeleter>;
 using OutputFormatPtr = std::unique_ptr<AVFormatContext, OutputFormatDeleter>;
@@ -68,6 +72,7 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using BitstreamFilterPtr = std::unique_ptr<AVBSFContext, BitstreamFilterDeleter>;
 using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
 using FilterInOutPtr = std::unique_ptr<AVFilterInOut, FilterInOutDeleter>;
+using CodecParametersPtr = std::unique_ptr<AVCodecParameters, CodecParametersDeleter>;
 
 inline FramePtr makeFrame() { return FramePtr(av_frame_alloc()); }
 inline PacketPtr makePacket() { return PacketPtr(av_packet_alloc()); }

@@ -95,12 +95,9 @@ AVRational objectLayerTimeBase(int resolution, AVRational rate)
 
 // Rate control in the source's own limits: its peak rate and its decoder's buffer, else a high constant
 // quality where no rate is asked.
-void setRate(AVCodecContext *c, const AVStream *stream, int64_t bitRate, bool rateIsCap)
+void setRate(AVCodecContext *c, const AVCPBProperties *buffer, int64_t bitRate, bool rateIsCap)
 {
-    size_t size = 0;
-    const auto *buffer =
-        reinterpret_cast<const AVCPBProperties *>(av_stream_get_side_data(stream, AV_PKT_DATA_CPB_PROPERTIES, &size));
-    const bool knownBuffer = buffer && size >= sizeof(AVCPBProperties) && buffer->buffer_size > 0;
+    const bool knownBuffer = buffer && buffer->buffer_size > 0;
     if (bitRate > 0) {
         // Under a cap, the seam may spend up to twice the average where the peak allows it, as the
         // source's own encoder did on the pictures it found hard.
@@ -157,10 +154,9 @@ const char *MpegVideoSeams::refusal(const AVStream *stream, AVRational rate)
     return nullptr;
 }
 
-int MpegVideoSeams::openEncoder(Encoder &encoder, const AVStream *stream, AVRational rate, int gop,
-                                int64_t bitRate, bool rateIsCap)
+int MpegVideoSeams::openEncoder(Encoder &encoder, const AVCodecParameters *p, const AVCPBProperties *buffer,
+                                AVRational rate, int gop, int64_t bitRate, bool rateIsCap)
 {
-    const AVCodecParameters *p = stream->codecpar;
     const bool mpeg4 = p->codec_id == AV_CODEC_ID_MPEG4;
     int r = encoder.create(Encoder::find(mpeg4 ? "mpeg4" : "mpeg2video"));
     if (r < 0)
@@ -199,7 +195,7 @@ int MpegVideoSeams::openEncoder(Encoder &encoder, const AVStream *stream, AVRati
         // Slice threads would add resync markers the source's header may say it has none of.
         av_dict_set(&options, "threads", "1", 0);
     }
-    setRate(c, stream, bitRate, rateIsCap);
+    setRate(c, buffer, bitRate, rateIsCap);
     // A seam is one closed GOP: no key picture of its own choosing inside it.
     av_dict_set(&options, "sc_threshold", "1000000000", 0);
     engineTrace("%s seams: %dx%d, GOP %d, %s, time base %d/%d, %lld bit/s (peak %lld, buffer %d)",

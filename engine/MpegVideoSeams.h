@@ -34,10 +34,11 @@ public:
     // nullptr when the encoder can match `stream` (frame rate `rate`), else why not, for the trace.
     // MPEG-4 is read from the object layer header in the stream's description.
     static const char *refusal(const AVStream *stream, AVRational rate);
-    // Opens `encoder` matched to `stream`: GOPs of at most `gop` pictures, at about `bitRate` bit/s where
-    // it is above 0 (held under it where `rateIsCap`, at a high constant quality otherwise).
-    static int openEncoder(Encoder &encoder, const AVStream *stream, AVRational rate, int gop, int64_t bitRate,
-                           bool rateIsCap);
+    // Opens `encoder` matched to the stream `source` describes (its decoder buffer `buffer`, may be null;
+    // frame rate `rate`): GOPs of at most `gop` pictures, at about `bitRate` bit/s where it is above 0
+    // (held under it where `rateIsCap`, at a high constant quality otherwise).
+    static int openEncoder(Encoder &encoder, const AVCodecParameters *source, const AVCPBProperties *buffer,
+                           AVRational rate, int gop, int64_t bitRate, bool rateIsCap);
     // A copy of the key frame `packet` that a decoder can start on after a seam: the source's sequence
     // (MPEG-4: object layer) header in front where the picture has none, and its GOP marked closed (its leading B-pictures are
     // not copied). nullptr when out of memory.

@@ -163,7 +163,17 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
         return refuse("out of memory");
     if (!checkStream())
         return false;
-    m_threads = seamThreads(m_input.stream(m_stream), m_input.frameRate(m_stream));
+    m_source.reset(avcodec_parameters_alloc());
+    if (!m_source || avcodec_parameters_copy(m_source.get(), m_input.stream(m_stream)->codecpar) < 0)
+        return refuse("out of memory");
+    m_sourceTimeBase = m_input.stream(m_stream)->time_base;
+    m_sourceRate = m_input.frameRate(m_stream);
+    size_t size = 0;
+    if (const auto *buffer = reinterpret_cast<const AVCPBProperties *>(
+            av_stream_get_side_data(m_input.stream(m_stream), AV_PKT_DATA_CPB_PROPERTIES, &size));
+        buffer && size >= sizeof(AVCPBProperties))
+        m_sourceBuffer = *buffer;
+    m_threads = seamThreads(m_input.stream(m_stream), m_sourceRate);
     // (A packet whose time its pictures' order cannot give, or a VP8 or VP9 packet the seams cannot
     // match, ends a scan as the input's end would: the stream is refused after it.)
     const bool started = scanStart();
@@ -524,11 +534,9 @@ bool SmartCut::matchReorder(const AvcConfiguration &source, const AvcConfigurati
 
 void SmartCut::matchSource(AVCodecContext *c) const
 {
-    const AVStream *stream = m_input.stream(m_stream);
-    const AVCodecParameters *p = stream->codecpar;
-    Encoder::matchPicture(c, p);
-    c->time_base = stream->time_base;
-    c->framerate = m_input.frameRate(m_stream);
+    Encoder::matchPicture(c, m_source.get());
+    c->time_base = m_sourceTimeBase;
+    c->framerate = m_sourceRate;
     // No reordering, so the seams' decode times fit below the copied key frames'; one IDR picture each.
     c->max_b_frames = 0;
     c->gop_size = INT16_MAX;
@@ -903,17 +911,16 @@ int SmartCut::openEncoder(Encoder &encoder, std::vector<uint8_t> &sets)
 {
     if (m_vpx) {
         sets.clear();
-        return VpxSeams::openEncoder(encoder, m_input.stream(m_stream), m_input.frameRate(m_stream),
-                                     m_threads.encoder, m_bitRate, m_rateIsCap);
+        return VpxSeams::openEncoder(encoder, m_source.get(), m_sourceRate, m_threads.encoder, m_bitRate,
+                                     m_rateIsCap);
     }
     if (m_hevc || m_mpeg) {
         sets.clear();
         return m_hevc ? openHevcEncoder(encoder)
-                      : MpegVideoSeams::openEncoder(encoder, m_input.stream(m_stream), m_input.frameRate(m_stream),
-                                                    m_gop, m_bitRate, m_rateIsCap);
+                      : MpegVideoSeams::openEncoder(encoder, m_source.get(), &m_sourceBuffer, m_sourceRate, m_gop,
+                                                    m_bitRate, m_rateIsCap);
     }
-    const AVStream *stream = m_input.stream(m_stream);
-    const AVCodecParameters *p = stream->codecpar;
+    const AVCodecParameters *p = m_source.get();
     int r = encoder.create(Encoder::find("libx264"));
     if (r < 0)
         return r;
@@ -982,8 +989,7 @@ int SmartCut::begin()
 
 int SmartCut::openHevcEncoder(Encoder &encoder)
 {
-    const AVStream *stream = m_input.stream(m_stream);
-    const AVCodecParameters *p = stream->codecpar;
+    const AVCodecParameters *p = m_source.get();
     int r = encoder.create(Encoder::find("libx265"));
     if (r < 0)
         return r;
@@ -1358,13 +1364,20 @@ int SmartCut::startPart(bool head)
     // lost its last picture). Pictures shown before the start are not the part's anyway.
     if (avc())
         decoder.context()->flags2 |= AV_CODEC_FLAG2_SHOW_ALL;
-    // The part's pictures, by bounds fixed now (the predicate runs on the part's own thread).
+    // The part's pictures, by bounds fixed now in the stream's ticks: the predicate runs on the part's
+    // own thread, which must not read the input the caller's thread reads on.
     const int64_t from = head ? m_firstKept : m_tailFrom;
-    const int64_t before = head ? m_copyStart : AV_NOPTS_VALUE; // none: up to the cut end
+    int64_t before = head ? m_copyStart : AV_NOPTS_VALUE; // none: up to the cut end
+    if (before == AV_NOPTS_VALUE && m_cutEnd > 0) {
+        // The first tick pastEnd() holds for.
+        before = m_input.fromFileTime(m_stream, m_cutEnd - kHalf);
+        while (pastEnd(before - 1))
+            --before;
+        while (!pastEnd(before))
+            ++before;
+    }
     SeamEncoder::Part part;
-    part.keeps = [this, from, before](int64_t ts) {
-        return ts >= from && (before != AV_NOPTS_VALUE ? ts < before : !pastEnd(ts));
-    };
+    part.keeps = [from, before](int64_t ts) { return ts >= from && (before == AV_NOPTS_VALUE || ts < before); };
     part.startsWithKey = !head;
     part.passesDisposable = avc();
     part.interlaced = m_interlaced;

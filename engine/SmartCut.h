@@ -183,6 +183,8 @@ private:
     // the first `limit` may be copied.
     void copiedTailRun(const std::vector<int64_t> &order, size_t limit);
     // Opens a seam encoder; `sets` gets its parameter sets (start codes; HEVC: none, they are in band).
+    // Runs on a part's encoding thread: it reads the source as plan() found it (m_source), never the
+    // input, which the caller's thread reads on meanwhile.
     int openEncoder(Encoder &encoder, std::vector<uint8_t> &sets);
     int openHevcEncoder(Encoder &encoder);
     bool checkHevcStream();
@@ -324,6 +326,12 @@ private:
     std::vector<int64_t> m_prefed;        // the timestamps of those handed to the head's decoder
     size_t m_prefedAt = 0;                // of those, handed again by the caller
     std::unique_ptr<SeamEncoder> m_seams; // the part being encoded (a tail starts with a key picture)
+    // The stream's description, time base and frame rate as plan() found them, for the seams' encoders
+    // (a program stream's reader may add streams as it reads, and a rewind opens the file anew).
+    CodecParametersPtr m_source;
+    AVCPBProperties m_sourceBuffer{}; // its decoder buffer (buffer_size 0: not stated)
+    AVRational m_sourceTimeBase{0, 1};
+    AVRational m_sourceRate{0, 1};
     bool m_finishing = false;             // a part's input has ended; its packets are still to come
     bool m_encoding = false;
     bool m_deferred = false; // see setDeferred()

@@ -131,10 +131,9 @@ bool VpxSeams::keyFrameSize(const AVPacket *packet, AVCodecID codec, int &width,
     return true;
 }
 
-int VpxSeams::openEncoder(Encoder &encoder, const AVStream *stream, AVRational rate, int threads,
+int VpxSeams::openEncoder(Encoder &encoder, const AVCodecParameters *p, AVRational rate, int threads,
                           int64_t bitRate, bool rateIsCap)
 {
-    const AVCodecParameters *p = stream->codecpar;
     const bool vp8 = p->codec_id == AV_CODEC_ID_VP8;
     int r = encoder.create(Encoder::find(encoderName(p->codec_id)));
     if (r < 0)

@@ -31,10 +31,10 @@ public:
     static const char *packetRefusal(const AVPacket *packet, const AVCodecParameters *source);
     // The size a key frame `packet` codes; false where it is no key frame or cannot be read.
     static bool keyFrameSize(const AVPacket *packet, AVCodecID codec, int &width, int &height);
-    // Opens `encoder` matched to `stream` (time base `timeBase`, frame rate `rate`) on `threads`
-    // threads: at about `bitRate` bit/s where it is above 0 (held under it where `rateIsCap`, at a
-    // high constant quality otherwise).
-    static int openEncoder(Encoder &encoder, const AVStream *stream, AVRational rate, int threads,
+    // Opens `encoder` matched to the stream `source` describes (frame rate `rate`) on `threads` threads:
+    // at about `bitRate` bit/s where it is above 0 (held under it where `rateIsCap`, at a high constant
+    // quality otherwise).
+    static int openEncoder(Encoder &encoder, const AVCodecParameters *source, AVRational rate, int threads,
                            int64_t bitRate, bool rateIsCap);
 };
 
