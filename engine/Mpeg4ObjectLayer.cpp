@@ -1,30 +1,8 @@
 #include "engine/Mpeg4ObjectLayer.h"
 
+#include "engine/BitReader.h"
+
 namespace engine {
-
-namespace {
-
-// Reads bits from the most significant on; past the end it gives zeros and says so.
-class BitReader
-{
-public:
-    BitReader(const uint8_t *data, int size) : m_data(data), m_size(size) {}
-    unsigned read(int bits)
-    {
-        unsigned v = 0;
-        for (int i = 0; i < bits; ++i, ++m_at)
-            v = v << 1 | (m_at / 8 < m_size ? (m_data[m_at / 8] >> (7 - m_at % 8)) & 1 : 0);
-        return v;
-    }
-    bool overrun() const { return m_at > m_size * 8; }
-
-private:
-    const uint8_t *m_data;
-    int m_size;
-    int m_at = 0;
-};
-
-} // namespace
 
 int Mpeg4ObjectLayer::findBeforeVop(const uint8_t *data, int size, uint8_t first, uint8_t last)
 {

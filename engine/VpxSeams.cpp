@@ -1,5 +1,6 @@
 #include "engine/VpxSeams.h"
 
+#include "engine/BitReader.h"
 #include "engine/EngineLog.h"
 #include "media/MediaEngine.h"
 
@@ -21,25 +22,6 @@ constexpr uint8_t kVp8StartCode[] = {0x9d, 0x01, 0x2a};
 // A VP9 key frame's sync code, and the colour space that marks RGB pictures (no colour range follows).
 constexpr unsigned kVp9SyncCode = 0x498342;
 constexpr unsigned kVp9Rgb = 7;
-
-class BitReader
-{
-public:
-    BitReader(const uint8_t *data, int size) : m_data(data), m_size(size) {}
-    unsigned read(int bits)
-    {
-        unsigned v = 0;
-        for (int i = 0; i < bits; ++i, ++m_at)
-            v = v << 1 | (m_at / 8 < m_size ? (m_data[m_at / 8] >> (7 - m_at % 8)) & 1 : 0);
-        return v;
-    }
-    bool overrun() const { return m_at > m_size * 8; }
-
-private:
-    const uint8_t *m_data;
-    int m_size;
-    int m_at = 0;
-};
 
 const char *encoderName(AVCodecID codec)
 {

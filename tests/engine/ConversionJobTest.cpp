@@ -227,7 +227,8 @@ TEST(ConversionJob, ANearStillSourceReencodedWholeAtItsRateKeepsEveryPictureClea
     // A flat picture whose only change is its stamp, as a slideshow or a screen recording of a still
     // window: a few kbit/s. Cut into a container that cannot carry the seams' parameter sets, the whole
     // range is encoded at the source's rate; held to it, the encoder coded every picture at its coarsest.
-    // A VP9 source has no seams: its cut is encoded whole at its rate too.
+    // H.264 cut into WebM is encoded whole by libvpx at its rate too; a VP9 source's cut within one GOP is
+    // all one seam, held to the same floor.
     fixture::Spec spec; // 160 x 90
     spec.duration = 6.0;
     spec.gopSize = 250;
@@ -241,9 +242,12 @@ TEST(ConversionJob, ANearStillSourceReencodedWholeAtItsRateKeepsEveryPictureClea
     {
         const std::string &source;
         const char *extension;
+        const char *trace; // how the engine says it makes the cut
     };
-    for (const Case &c : {Case{h264, "avi"}, Case{h264, "flv"}, Case{vp9, "webm"}}) {
-        SCOPED_TRACE(c.extension);
+    const char *whole = "the whole range is re-encoded";
+    for (const Case &c : {Case{h264, "avi", whole}, Case{h264, "flv", whole}, Case{h264, "webm", whole},
+                          Case{vp9, "webm", "no key frame inside the range, all of it is encoded"}}) {
+        SCOPED_TRACE(std::string(c.extension) + ", " + c.trace);
         const std::string out = freshFolder() + "/piece." + c.extension;
         std::string log;
         ASSERT_EQ(traced([&] { return convert(c.source, out, [](MEDIA_HANDLE h) {
@@ -251,7 +255,7 @@ TEST(ConversionJob, ANearStillSourceReencodedWholeAtItsRateKeepsEveryPictureClea
                          }); }, log),
                   MEDIA_OK)
             << log;
-        ASSERT_NE(log.find("the whole range is re-encoded"), std::string::npos) << log;
+        ASSERT_NE(log.find(c.trace), std::string::npos) << log;
         EXPECT_EQ(fixture::decodeAllFrameIndices(out), run(25, 124));
         double lowest = 0;
         EXPECT_GE(fixture::psnr(c.source, 1.0, out, &lowest), 35.0);

@@ -46,6 +46,20 @@ int join(const std::vector<Clip> &clips, const std::string &output,
     return r;
 }
 
+int cutOrRemove(const std::string &source, const std::string &out, bool removal, int64_t from, int64_t to,
+                const char *codec)
+{
+    if (removal)
+        return join({Clip{source, 0, uint64_t(from)}, Clip{source, uint64_t(to), 0}}, out, [&](MEDIA_HANDLE h) {
+            return *codec ? apiMediaJoinSetVideoCodec(h, codec) : int(MEDIA_OK);
+        });
+    return convert(source, out, [&](MEDIA_HANDLE h) {
+        if (*codec && apiMediaConvertSetVcodec(h, codec) != MEDIA_OK)
+            return int(MEDIA_ERR_ARGUMENT);
+        return apiMediaConvertSetCutTime(h, from, to);
+    });
+}
+
 std::vector<std::string> filesIn(const std::string &folder)
 {
     std::vector<std::string> names;

@@ -54,6 +54,11 @@ int join(
     const std::vector<Clip> &clips, const std::string &output,
     const std::function<int(MEDIA_HANDLE)> &configure = [](MEDIA_HANDLE) { return int(MEDIA_OK); });
 
+// Cuts [from, to) (microseconds) of `source` into `out`, or where `removal` takes it out (a join of what
+// is before and after it), with the video codec `codec` asked for ("": none).
+int cutOrRemove(const std::string &source, const std::string &out, bool removal, int64_t from, int64_t to,
+                const char *codec);
+
 // The names of the files in `folder`.
 std::vector<std::string> filesIn(const std::string &folder);
 

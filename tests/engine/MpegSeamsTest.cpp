@@ -37,22 +37,6 @@ std::string dvdSource(bool interlaced)
     return sharedFixture(interlaced ? "dvd-interlaced.vob" : "dvd-progressive.vob", spec);
 }
 
-// Cuts [from, to) (microseconds) of `source` into `out`, or where `removal` takes it out (a join of what
-// is before and after it), with the video codec `codec` asked for ("": none).
-int cutOrRemove(const std::string &source, const std::string &out, bool removal, int64_t from, int64_t to,
-                const char *codec)
-{
-    if (removal)
-        return join({Clip{source, 0, uint64_t(from)}, Clip{source, uint64_t(to), 0}}, out, [&](MEDIA_HANDLE h) {
-            return *codec ? apiMediaJoinSetVideoCodec(h, codec) : int(MEDIA_OK);
-        });
-    return convert(source, out, [&](MEDIA_HANDLE h) {
-        if (*codec && apiMediaConvertSetVcodec(h, codec) != MEDIA_OK)
-            return int(MEDIA_ERR_ARGUMENT);
-        return apiMediaConvertSetCutTime(h, from, to);
-    });
-}
-
 // Runs `job` (into a file, with a video codec asked for) twice into a fresh folder's `extension` files:
 // with no codec into `out`, cut with seams and nothing re-encoded whole, and with the source's `codec`
 // into `whole`, the whole range encoded. Whether both were written.
@@ -430,8 +414,9 @@ TEST(MpegSeams, DvdLinearPcmKeepsItsSoundUnbrokenThroughARemoval)
         // and runs on unbroken: its clicks stay half a second apart to the sample.
         for (size_t i = 0; i < clicks.size(); ++i) {
             EXPECT_NEAR(clicks[i], expected[i], 0.04) << "click " << i;
-            if (i > 0 && clip[i] == clip[i - 1])
+            if (i > 0 && clip[i] == clip[i - 1]) {
                 EXPECT_NEAR(clicks[i] - clicks[i - 1], 0.5, 0.001) << "click " << i;
+            }
         }
     }
 }

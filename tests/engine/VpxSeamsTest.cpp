@@ -39,22 +39,6 @@ std::string altRefSource(const std::string &encoder)
     return made ? out : std::string();
 }
 
-// Cuts [from, to) (microseconds) of `source` into `out`, or takes it out (a join of what is before and
-// after it), with the video codec `codec` asked for ("": none).
-int cutOrRemove(const std::string &source, const std::string &out, bool removal, int64_t from, int64_t to,
-                const char *codec)
-{
-    if (removal)
-        return join({Clip{source, 0, uint64_t(from)}, Clip{source, uint64_t(to), 0}}, out, [&](MEDIA_HANDLE h) {
-            return *codec ? apiMediaJoinSetVideoCodec(h, codec) : int(MEDIA_OK);
-        });
-    return convert(source, out, [&](MEDIA_HANDLE h) {
-        if (*codec && apiMediaConvertSetVcodec(h, codec) != MEDIA_OK)
-            return int(MEDIA_ERR_ARGUMENT);
-        return apiMediaConvertSetCutTime(h, from, to);
-    });
-}
-
 struct VpxJob
 {
     const char *name;
