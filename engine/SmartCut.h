@@ -325,7 +325,6 @@ private:
     std::vector<PacketPtr> m_prefeed;     // the head's packets read by the plan's scan
     std::vector<int64_t> m_prefed;        // the timestamps of those handed to the head's decoder
     size_t m_prefedAt = 0;                // of those, handed again by the caller
-    std::unique_ptr<SeamEncoder> m_seams; // the part being encoded (a tail starts with a key picture)
     // The stream's description, time base and frame rate as plan() found them, for the seams' encoders
     // (a program stream's reader may add streams as it reads, and a rewind opens the file anew).
     CodecParametersPtr m_source;
@@ -337,6 +336,9 @@ private:
     bool m_deferred = false; // see setDeferred()
     bool m_holdsOnScreen = false; // see setHoldsPictureOnScreen()
     PacketPtr m_packet;
+    // The part being encoded (a tail starts with a key picture). Last, so that it is destroyed first: its
+    // threads, which read the members above (the encoder opens on one), are joined before those go.
+    std::unique_ptr<SeamEncoder> m_seams;
 };
 
 } // namespace engine
