@@ -21,7 +21,8 @@ using namespace enginetest;
 
 namespace {
 
-std::string dvdSource(bool interlaced)
+// A DVD's MPEG-2 program stream, small: GOPs of 15 with two B-pictures, MP2 sound.
+fixture::Spec dvdSpec(bool interlaced)
 {
     fixture::Spec spec;
     spec.width = 320;
@@ -34,7 +35,12 @@ std::string dvdSource(bool interlaced)
     spec.interlaced = interlaced;
     spec.fieldMotion = interlaced;
     spec.audio[0].codec = "mp2";
-    return sharedFixture(interlaced ? "dvd-interlaced.vob" : "dvd-progressive.vob", spec);
+    return spec;
+}
+
+std::string dvdSource(bool interlaced)
+{
+    return sharedFixture(interlaced ? "dvd-interlaced.vob" : "dvd-progressive.vob", dvdSpec(interlaced));
 }
 
 // Runs `job` (into a file, with a video codec asked for) twice into a fresh folder's `extension` files:
@@ -378,13 +384,7 @@ TEST(MpegSeams, DvdLinearPcmKeepsItsSoundUnbrokenThroughARemoval)
     // A program stream stamps LPCM packets by the first sound frame that starts in them, so their times
     // read back up to a packet (10 ms) off; the join encodes such sound on its own, and must not take
     // that for a pause to fill with silence (which put every later click 10 ms late).
-    fixture::Spec spec;
-    spec.width = 320;
-    spec.height = 180;
-    spec.duration = 12.0;
-    spec.videoCodec = "mpeg2video";
-    spec.gopSize = 15;
-    spec.bFrames = 2;
+    fixture::Spec spec = dvdSpec(false);
     spec.audio[0].codec = "pcm_dvd";
     spec.audio[0].clickEvery = 0.5;
     const std::string source = sharedFixture("dvd-lpcm.vob", spec);
