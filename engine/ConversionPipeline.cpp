@@ -333,13 +333,15 @@ void ConversionPipeline::planSmartCut()
     if (m_video.input < 0 || m_copyIsExact || !m_job.settings().videoCodec.empty() || videoNeedsFilter())
         return;
     const auto formats = ContainerTable::candidates(m_job.settings().outputPath);
+    const AVCodecParameters *source = m_input.stream(m_video.input)->codecpar;
     if (std::none_of(formats.begin(), formats.end(), [&](const AVOutputFormat *f) {
-            return SmartCut::fits(f, m_input.stream(m_video.input)->codecpar);
+            return ContainerTable::accepts(f, source->codec_id) && SmartCut::fits(f, source);
         })) {
         if (ContainerTable::holdsVideo(formats.front(), !m_job.settings().asksSoundOnly()))
-            engineTrace(
-                "no smart cut (%s cannot carry the seams' parameter sets): the whole range is re-encoded",
-                formats.front()->name);
+            engineTrace("no smart cut (%s cannot %s): the whole range is re-encoded", formats.front()->name,
+                        ContainerTable::accepts(formats.front(), source->codec_id)
+                            ? "carry the seams' parameter sets"
+                            : "take the source's codec");
         return;
     }
     if (std::none_of(formats.begin(), formats.end(),

@@ -245,7 +245,7 @@ TEST(ConversionJob, ANearStillSourceReencodedWholeAtItsRateKeepsEveryPictureClea
         const char *trace; // how the engine says it makes the cut
     };
     const char *whole = "the whole range is re-encoded";
-    for (const Case &c : {Case{h264, "avi", whole}, Case{h264, "flv", whole}, Case{h264, "webm", whole},
+    for (const Case &c : {Case{h264, "avi", whole}, Case{h264, "webm", whole},
                           Case{vp9, "webm", "no key frame inside the range, all of it is encoded"}}) {
         SCOPED_TRACE(std::string(c.extension) + ", " + c.trace);
         const std::string out = freshFolder() + "/piece." + c.extension;

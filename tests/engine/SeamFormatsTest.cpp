@@ -117,6 +117,8 @@ const Source kSources[] = {
     {"hevc 422 10", "libx265", "yuv422p10le", false, false, "mkv", "aac", false},
     {"h264 422 10 720p", "libx264", "yuv422p10le", false, false, "mkv", "aac", false, kGop, "ultrafast",
      "mov", 1280, 720},
+    // A screen recorder's FLV: its configuration record takes the seams' sets as mp4's does.
+    {"h264 flv", "libx264", "", false, false, "flv", "aac", false, kGop, "veryfast", "mp4"},
 };
 
 void PrintTo(const Source &s, std::ostream *os)
@@ -184,7 +186,9 @@ TEST_P(SeamFormats, InterlacedAndDeepChromaSourcesKeepTheirCodingAcrossTheSeams)
             // sound frame late, where the copied sound starts with its encoder's priming).
             const std::vector<double> times = fixture::decodeFrameTimes(ours);
             ASSERT_EQ(times.size(), expected.size());
-            EXPECT_NEAR(times[0], 0, 0.025);
+            // (FLV's times start at 0 in decode order: its first picture shows after the B-frames' delay,
+            // as the source's own does.)
+            EXPECT_NEAR(times[0], extension == "flv" ? 2.0 / kFps : 0, 0.025);
             for (size_t i = 0; i < times.size(); i += 7)
                 EXPECT_NEAR(times[i] - times[0], double(i) / kFps, 0.002) << "picture " << i;
             // The pictures from each range's first key frame to its last are the source's packets.
