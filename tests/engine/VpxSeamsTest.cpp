@@ -112,6 +112,43 @@ void checkVpxJob(const VpxJob &job)
     }
 }
 
+// Two pieces of `source` joined by copy, the first 4 s as they are and the same 4 s coded again by
+// `encoder` at 192x144, as a recorder that follows a resized window writes them.
+std::string resizedSource(const std::string &source, const std::string &encoder, const std::string &extension)
+{
+    const std::string folder = freshFolder();
+    const std::string small = folder + "/small." + extension, big = folder + "/big." + extension;
+    const std::string list = folder + "/list.txt", resized = folder + "/resized." + extension;
+    std::vector<std::string> coding = {"-c:v", encoder, "-g", "50"};
+    if (encoder != "libx264")
+        coding.insert(coding.end(), {"-deadline", "realtime", "-cpu-used", "8"});
+    if (!fixture::runFfmpeg({"-i", source, "-t", "4", "-c", "copy", small}))
+        return {};
+    std::vector<std::string> scaled = {"-i", small, "-vf", "scale=192:144"};
+    scaled.insert(scaled.end(), coding.begin(), coding.end());
+    scaled.insert(scaled.end(), {"-c:a", "copy", big});
+    FILE *f = std::fopen(list.c_str(), "w");
+    if (!f || !fixture::runFfmpeg(scaled))
+        return {};
+    std::fprintf(f, "file '%s'\nfile '%s'\n", small.c_str(), big.c_str());
+    std::fclose(f);
+    return fixture::runFfmpeg({"-f", "concat", "-safe", "0", "-i", list, "-c", "copy", resized}) ? resized
+                                                                                                  : std::string();
+}
+
+// Where a file's timeline starts, in its stored seconds: its earliest stream's first timestamp (the
+// sound's, where an encoder's priming puts it before the first picture).
+double timelineStart(const std::string &path)
+{
+    double start = 0;
+    bool first = true;
+    for (const fixture::ProbeStream &stream : fixture::probe(path).streams) {
+        start = first ? stream.startTime : std::min(start, stream.startTime);
+        first = false;
+    }
+    return start;
+}
+
 } // namespace
 
 TEST(VpxSeams, CutsAndRemovalsCopyAllButTheHeads)
@@ -149,34 +186,20 @@ TEST(VpxSeams, WhatTheSeamsCannotMatchIsReencodedWithItsReason)
     alpha.gopSize = 50;
     alpha.audio[0].codec = "libopus";
     const std::string alphaSource = sharedFixture("vp9-alpha-gop50.webm", alpha);
-
-    // Two pieces of different sizes joined by copy, as a recorder that follows a resized window writes.
-    const std::string folder = freshFolder();
-    const std::string small = folder + "/small.webm", resized = folder + "/resized.webm";
-    const std::string list = folder + "/list.txt";
-    ASSERT_TRUE(fixture::runFfmpeg({"-i", vpxSource("libvpx", "libopus"), "-t", "4", "-c", "copy", small}));
-    ASSERT_TRUE(fixture::runFfmpeg({"-i", small, "-vf", "scale=192:144", "-c:v", "libvpx", "-deadline", "realtime",
-                                    "-cpu-used", "8", "-g", "50", "-c:a", "copy", folder + "/big.webm"}));
-    {
-        FILE *f = std::fopen(list.c_str(), "w");
-        ASSERT_TRUE(f);
-        std::fprintf(f, "file '%s'\nfile '%s'\n", small.c_str(), (folder + "/big.webm").c_str());
-        std::fclose(f);
-    }
-    ASSERT_TRUE(fixture::runFfmpeg({"-f", "concat", "-safe", "0", "-i", list, "-c", "copy", resized}));
+    // The 160x120 pictures 0-99, then the same pictures 0-99 at 192x144; the output keeps the first size.
+    const std::string resized = resizedSource(vpxSource("libvpx", "libopus"), "libvpx", "webm");
+    ASSERT_FALSE(resized.empty());
 
     struct Source
     {
         std::string path;
         int64_t from, to;
         const char *reason;
-        // Pictures the whole re-encoding writes beyond the source's: at the size change it writes one
-        // more (measured; the re-encoding path's own, not the cut's).
-        int extra = 0;
+        bool clicks; // a click a second in the sound
     };
     const Source sources[] = {
-        {alphaSource, 1100000, 3000000, "no smart cut (an alpha channel"},
-        {resized, 1100000, 7000000, "no smart cut (a picture size that changes mid-stream", 1},
+        {alphaSource, 1100000, 3000000, "no smart cut (an alpha channel", false},
+        {resized, 1100000, 7000000, "no smart cut (a picture size that changes mid-stream", true},
     };
     for (const Source &source : sources) {
         SCOPED_TRACE(source.reason);
@@ -191,11 +214,55 @@ TEST(VpxSeams, WhatTheSeamsCannotMatchIsReencodedWithItsReason)
                       log),
                   MEDIA_OK);
         EXPECT_NE(log.find(source.reason), std::string::npos) << log;
-        // Every picture the source shows in the range (the joined pieces' times are not on one grid).
-        int shown = 0;
-        for (double t : fixture::decodeFrameTimes(source.path))
-            shown += t >= (source.from - 500) / 1e6 && t < (source.to - 500) / 1e6;
-        EXPECT_EQ(fixture::countVideoFrames(out), shown + source.extra);
         EXPECT_EQ(fixture::decodeErrors(out), "");
+        // Every picture the source shows in the range, and no other, each on its own time. The range is
+        // on the file's timeline, which starts with the sound's priming 7 ms before the stored 0: the
+        // joined pieces' picture at 1.094 s shows at 1.101 s, inside it.
+        const double origin = timelineStart(source.path), from = source.from / 1e6, to = source.to / 1e6;
+        const std::vector<double> sourceTimes = fixture::decodeFrameTimes(source.path);
+        const std::vector<int> sourceFrames = fixture::decodeAllFrameIndices(source.path);
+        ASSERT_EQ(sourceFrames.size(), sourceTimes.size());
+        std::vector<size_t> shown;
+        for (size_t i = 0; i < sourceTimes.size(); ++i)
+            if (sourceTimes[i] - origin >= from - 0.0005 && sourceTimes[i] - origin < to - 0.0005)
+                shown.push_back(i);
+        ASSERT_FALSE(shown.empty());
+        const std::vector<int> frames = fixture::decodeAllFrameIndices(out);
+        const std::vector<double> times = fixture::decodeFrameTimes(out);
+        ASSERT_EQ(frames.size(), shown.size());
+        ASSERT_EQ(times.size(), shown.size());
+        const fixture::ProbeStream video = fixture::probe(out).ofType("video").at(0);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const size_t s = shown[i];
+            EXPECT_EQ(frames[i], sourceFrames[s]) << "picture " << i;
+            EXPECT_NEAR(times[i] - times[0], sourceTimes[s] - sourceTimes[shown[0]], 0.0015) << "picture " << i;
+            // Pictures of another size than the output's are fitted into it, not cropped: the first of
+            // them and one later are the source's scaled alike.
+            if (i == 0 || sourceFrames[s] != 0 || s == 0)
+                continue;
+            for (const size_t k : {s, s + 7}) {
+                const auto written = fixture::decodeFrameAt(out, times[i + k - s]);
+                const auto original = fixture::decodeFrameAt(
+                    source.path, sourceTimes[k],
+                    "scale=" + std::to_string(video.width) + ":" + std::to_string(video.height));
+                ASSERT_TRUE(written && original) << "picture " << i + k - s;
+                EXPECT_GE(psnr(*written, *original), 32.0) << "picture " << i + k - s;
+            }
+        }
+        // The sound is whole, and each click keeps its place against the pictures.
+        const fixture::ProbeResult probe = fixture::probe(out);
+        ASSERT_EQ(probe.count("audio"), 1);
+        EXPECT_NEAR(probe.ofType("audio").at(0).duration, to - from, 0.05);
+        if (!source.clicks)
+            continue;
+        std::vector<double> expected;
+        for (double click : fixture::clickTimes(source.path))
+            if (click - origin >= from && click - origin < to)
+                expected.push_back(click - sourceTimes[shown[0]]);
+        const std::vector<double> clicks = fixture::clickTimes(out);
+        ASSERT_GE(expected.size(), 5u);
+        ASSERT_EQ(clicks.size(), expected.size());
+        for (size_t i = 0; i < clicks.size(); ++i)
+            EXPECT_NEAR(clicks[i] - times[0], expected[i], 0.01) << "click " << i;
     }
 }
