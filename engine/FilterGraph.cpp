@@ -125,8 +125,10 @@ int FilterGraph::refit(AVFrame *frame)
         settings.format = in->format;
         m_refit = std::make_unique<FilterGraph>();
         int r = FilterGraphBuilder::buildVideo(source, settings, *m_refit);
-        if (r < 0)
+        if (r < 0) {
+            m_refit.reset();
             return r;
+        }
     }
     int r = m_refit->add(frame);
     FramePtr out(av_frame_alloc());
