@@ -112,28 +112,24 @@ void checkVpxJob(const VpxJob &job)
     }
 }
 
-// Two pieces of `source` joined by copy, the first 4 s as they are and the same 4 s coded again by
-// `encoder` at 192x144, as a recorder that follows a resized window writes them.
-std::string resizedSource(const std::string &source, const std::string &encoder, const std::string &extension)
+// Two pieces joined by copy, as a recorder that follows a resized window writes them: the 160x120
+// pictures 0-99 of the VP8 source, then the same pictures coded again at 192x144.
+std::string resizedSource()
 {
     const std::string folder = freshFolder();
-    const std::string small = folder + "/small." + extension, big = folder + "/big." + extension;
-    const std::string list = folder + "/list.txt", resized = folder + "/resized." + extension;
-    std::vector<std::string> coding = {"-c:v", encoder, "-g", "50"};
-    if (encoder != "libx264")
-        coding.insert(coding.end(), {"-deadline", "realtime", "-cpu-used", "8"});
-    if (!fixture::runFfmpeg({"-i", source, "-t", "4", "-c", "copy", small}))
+    const std::string small = folder + "/small.webm", big = folder + "/big.webm";
+    const std::string list = folder + "/list.txt", resized = folder + "/resized.webm";
+    if (!fixture::runFfmpeg({"-i", vpxSource("libvpx", "libopus"), "-t", "4", "-c", "copy", small}) ||
+        !fixture::runFfmpeg({"-i", small, "-vf", "scale=192:144", "-c:v", "libvpx", "-deadline", "realtime",
+                             "-cpu-used", "8", "-g", "50", "-c:a", "copy", big}))
         return {};
-    std::vector<std::string> scaled = {"-i", small, "-vf", "scale=192:144"};
-    scaled.insert(scaled.end(), coding.begin(), coding.end());
-    scaled.insert(scaled.end(), {"-c:a", "copy", big});
     FILE *f = std::fopen(list.c_str(), "w");
-    if (!f || !fixture::runFfmpeg(scaled))
+    if (!f)
         return {};
     std::fprintf(f, "file '%s'\nfile '%s'\n", small.c_str(), big.c_str());
     std::fclose(f);
-    return fixture::runFfmpeg({"-f", "concat", "-safe", "0", "-i", list, "-c", "copy", resized}) ? resized
-                                                                                                  : std::string();
+    const bool joined = fixture::runFfmpeg({"-f", "concat", "-safe", "0", "-i", list, "-c", "copy", resized});
+    return joined ? resized : std::string();
 }
 
 // Where a file's timeline starts, in its stored seconds: its earliest stream's first timestamp (the
@@ -186,8 +182,8 @@ TEST(VpxSeams, WhatTheSeamsCannotMatchIsReencodedWithItsReason)
     alpha.gopSize = 50;
     alpha.audio[0].codec = "libopus";
     const std::string alphaSource = sharedFixture("vp9-alpha-gop50.webm", alpha);
-    // The 160x120 pictures 0-99, then the same pictures 0-99 at 192x144; the output keeps the first size.
-    const std::string resized = resizedSource(vpxSource("libvpx", "libopus"), "libvpx", "webm");
+    // The output keeps the first size.
+    const std::string resized = resizedSource();
     ASSERT_FALSE(resized.empty());
 
     struct Source
@@ -195,14 +191,16 @@ TEST(VpxSeams, WhatTheSeamsCannotMatchIsReencodedWithItsReason)
         std::string path;
         int64_t from, to;
         const char *reason;
-        bool clicks; // a click a second in the sound
+        bool clicks;      // a click a second in the sound
+        size_t resizedAt; // the first picture of the second size; 0 = one size
     };
     const Source sources[] = {
-        {alphaSource, 1100000, 3000000, "no smart cut (an alpha channel", false},
-        {resized, 1100000, 7000000, "no smart cut (a picture size that changes mid-stream", true},
+        {alphaSource, 1100000, 3000000, "no smart cut (an alpha channel", false, 0},
+        {resized, 1100000, 7000000, "no smart cut (a picture size that changes mid-stream", true, 100},
     };
     for (const Source &source : sources) {
         SCOPED_TRACE(source.reason);
+        ASSERT_FALSE(source.path.empty());
         const std::string out = freshFolder() + "/cut.webm";
         std::string log;
         ASSERT_EQ(traced(
@@ -231,26 +229,26 @@ TEST(VpxSeams, WhatTheSeamsCannotMatchIsReencodedWithItsReason)
         const std::vector<double> times = fixture::decodeFrameTimes(out);
         ASSERT_EQ(frames.size(), shown.size());
         ASSERT_EQ(times.size(), shown.size());
-        const fixture::ProbeStream video = fixture::probe(out).ofType("video").at(0);
         for (size_t i = 0; i < shown.size(); ++i) {
-            const size_t s = shown[i];
-            EXPECT_EQ(frames[i], sourceFrames[s]) << "picture " << i;
-            EXPECT_NEAR(times[i] - times[0], sourceTimes[s] - sourceTimes[shown[0]], 0.0015) << "picture " << i;
-            // Pictures of another size than the output's are fitted into it, not cropped: the first of
-            // them and one later are the source's scaled alike.
-            if (i == 0 || sourceFrames[s] != 0 || s == 0)
-                continue;
-            for (const size_t k : {s, s + 7}) {
-                const auto written = fixture::decodeFrameAt(out, times[i + k - s]);
-                const auto original = fixture::decodeFrameAt(
-                    source.path, sourceTimes[k],
-                    "scale=" + std::to_string(video.width) + ":" + std::to_string(video.height));
-                ASSERT_TRUE(written && original) << "picture " << i + k - s;
-                EXPECT_GE(psnr(*written, *original), 32.0) << "picture " << i + k - s;
-            }
+            EXPECT_EQ(frames[i], sourceFrames[shown[i]]) << "picture " << i;
+            EXPECT_NEAR(times[i] - times[0], sourceTimes[shown[i]] - sourceTimes[shown[0]], 0.0015)
+                << "picture " << i;
+        }
+        // Pictures of another size than the output's are fitted into it, not cropped: the first of them
+        // and one later are the source's scaled alike.
+        const fixture::ProbeResult probe = fixture::probe(out);
+        const std::string scale = "scale=" + std::to_string(probe.ofType("video").at(0).width) + ":" +
+                                  std::to_string(probe.ofType("video").at(0).height);
+        for (const size_t k : {source.resizedAt, source.resizedAt + 7}) {
+            if (!source.resizedAt)
+                break;
+            ASSERT_TRUE(k > shown.front() && k <= shown.back());
+            const auto written = fixture::decodeFrameAt(out, times[k - shown.front()]);
+            const auto original = fixture::decodeFrameAt(source.path, sourceTimes[k], scale);
+            ASSERT_TRUE(written && original) << "picture " << k;
+            EXPECT_GE(psnr(*written, *original), 32.0) << "picture " << k;
         }
         // The sound is whole, and each click keeps its place against the pictures.
-        const fixture::ProbeResult probe = fixture::probe(out);
         ASSERT_EQ(probe.count("audio"), 1);
         EXPECT_NEAR(probe.ofType("audio").at(0).duration, to - from, 0.05);
         if (!source.clicks)
