@@ -1,6 +1,7 @@
 #include "engine/FilterGraph.h"
 
 #include "engine/EngineLog.h"
+#include "engine/FilterGraphBuilder.h"
 
 #include <cstring>
 
@@ -77,6 +78,15 @@ int FilterGraph::push(AVFrame *frame)
             return mediaError(err, "ending the filter input");
         return MEDIA_OK;
     }
+    const AVFilterLink *in = m_source->outputs[0];
+    if (frame && in->type == AVMEDIA_TYPE_VIDEO &&
+        (frame->width != in->w || frame->height != in->h || frame->format != in->format))
+        return refit(frame);
+    return add(frame);
+}
+
+int FilterGraph::add(AVFrame *frame)
+{
     if (frame && frame->pts != AV_NOPTS_VALUE) {
         int64_t step = m_lastPts != AV_NOPTS_VALUE ? frame->pts - m_lastPts : 0;
         if (frame->nb_samples > 0 && frame->sample_rate > 0)
@@ -91,6 +101,47 @@ int FilterGraph::push(AVFrame *frame)
     if (err < 0)
         return mediaError(err, "filtering a frame");
     return MEDIA_OK;
+}
+
+int FilterGraph::refit(AVFrame *frame)
+{
+    // Left to the filters, such a picture would pass a graph with no scale of its own unchanged, and an
+    // encoder opened for the first size would code its top left corner.
+    const AVFilterLink *in = m_source->outputs[0];
+    const AVFilterLink *fitted = m_refit ? m_refit->m_source->outputs[0] : nullptr;
+    if (!fitted || fitted->w != frame->width || fitted->h != frame->height ||
+        fitted->format != frame->format) {
+        engineTrace("the pictures change from %dx%d to %dx%d at %lld; fitted into %dx%d", in->w, in->h,
+                    frame->width, frame->height, (long long)frame->pts, in->w, in->h);
+        VideoSource source;
+        source.width = frame->width;
+        source.height = frame->height;
+        source.format = frame->format;
+        source.timeBase = in->time_base;
+        source.sampleAspectRatio = frame->sample_aspect_ratio;
+        VideoSettings settings;
+        settings.fitWidth = in->w;
+        settings.fitHeight = in->h;
+        settings.format = in->format;
+        m_refit = std::make_unique<FilterGraph>();
+        int r = FilterGraphBuilder::buildVideo(source, settings, *m_refit);
+        if (r < 0) {
+            m_refit.reset();
+            return r;
+        }
+    }
+    int r = m_refit->add(frame);
+    FramePtr out(av_frame_alloc());
+    if (!out)
+        return MEDIA_ERR_NO_MEMORY;
+    int err = 0;
+    while (r >= 0 && (err = m_refit->pull(out.get())) >= 0) {
+        r = add(out.get());
+        av_frame_unref(out.get());
+    }
+    if (r >= 0 && err != AVERROR(EAGAIN))
+        r = mediaError(err, "fitting a picture of another size");
+    return r;
 }
 
 int FilterGraph::pull(AVFrame *frame)

@@ -3,6 +3,7 @@
 // pulled out; FilterGraphBuilder decides what lies between.
 #include "engine/FFmpeg.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,10 @@ public:
     int feedStills(std::vector<FramePtr> &stills);
 
     // Pushes one frame (taking its data) or, with nullptr, the end of the input. The end lies one frame
-    // after the last frame pushed, so filters that fill time (fps) keep that frame.
+    // after the last frame pushed, so filters that fill time (fps) keep that frame. A picture of another
+    // size or pixel format than the graph was built for (a stream whose size changes mid-stream) is
+    // first fitted into the graph's size with black bars and converted to its format, so every edit and
+    // the encoder see pictures of one size and none is cropped or stretched.
     int push(AVFrame *frame);
     // 0 with a frame, AVERROR(EAGAIN) when it needs more input, AVERROR_EOF after the end.
     int pull(AVFrame *frame);
@@ -39,7 +43,11 @@ public:
     void setFrameSize(int samples);
 
 private:
+    int add(AVFrame *frame);
+    int refit(AVFrame *frame);
+
     FilterGraphPtr m_graph;
+    std::unique_ptr<FilterGraph> m_refit; // fits pictures of another size, built for the last such size
     AVFilterContext *m_source = nullptr;
     AVFilterContext *m_sink = nullptr;
     int64_t m_lastPts = AV_NOPTS_VALUE;

@@ -112,6 +112,39 @@ void checkVpxJob(const VpxJob &job)
     }
 }
 
+// Two pieces joined by copy, as a recorder that follows a resized window writes them: the 160x120
+// pictures 0-99 of the VP8 source, then the same pictures coded again at 192x144.
+std::string resizedSource()
+{
+    const std::string folder = freshFolder();
+    const std::string small = folder + "/small.webm", big = folder + "/big.webm";
+    const std::string list = folder + "/list.txt", resized = folder + "/resized.webm";
+    if (!fixture::runFfmpeg({"-i", vpxSource("libvpx", "libopus"), "-t", "4", "-c", "copy", small}) ||
+        !fixture::runFfmpeg({"-i", small, "-vf", "scale=192:144", "-c:v", "libvpx", "-deadline", "realtime",
+                             "-cpu-used", "8", "-g", "50", "-c:a", "copy", big}))
+        return {};
+    FILE *f = std::fopen(list.c_str(), "w");
+    if (!f)
+        return {};
+    std::fprintf(f, "file '%s'\nfile '%s'\n", small.c_str(), big.c_str());
+    std::fclose(f);
+    const bool joined = fixture::runFfmpeg({"-f", "concat", "-safe", "0", "-i", list, "-c", "copy", resized});
+    return joined ? resized : std::string();
+}
+
+// Where a file's timeline starts, in its stored seconds: its earliest stream's first timestamp (the
+// sound's, where an encoder's priming puts it before the first picture).
+double timelineStart(const std::string &path)
+{
+    double start = 0;
+    bool first = true;
+    for (const fixture::ProbeStream &stream : fixture::probe(path).streams) {
+        start = first ? stream.startTime : std::min(start, stream.startTime);
+        first = false;
+    }
+    return start;
+}
+
 } // namespace
 
 TEST(VpxSeams, CutsAndRemovalsCopyAllButTheHeads)
@@ -149,37 +182,25 @@ TEST(VpxSeams, WhatTheSeamsCannotMatchIsReencodedWithItsReason)
     alpha.gopSize = 50;
     alpha.audio[0].codec = "libopus";
     const std::string alphaSource = sharedFixture("vp9-alpha-gop50.webm", alpha);
-
-    // Two pieces of different sizes joined by copy, as a recorder that follows a resized window writes.
-    const std::string folder = freshFolder();
-    const std::string small = folder + "/small.webm", resized = folder + "/resized.webm";
-    const std::string list = folder + "/list.txt";
-    ASSERT_TRUE(fixture::runFfmpeg({"-i", vpxSource("libvpx", "libopus"), "-t", "4", "-c", "copy", small}));
-    ASSERT_TRUE(fixture::runFfmpeg({"-i", small, "-vf", "scale=192:144", "-c:v", "libvpx", "-deadline", "realtime",
-                                    "-cpu-used", "8", "-g", "50", "-c:a", "copy", folder + "/big.webm"}));
-    {
-        FILE *f = std::fopen(list.c_str(), "w");
-        ASSERT_TRUE(f);
-        std::fprintf(f, "file '%s'\nfile '%s'\n", small.c_str(), (folder + "/big.webm").c_str());
-        std::fclose(f);
-    }
-    ASSERT_TRUE(fixture::runFfmpeg({"-f", "concat", "-safe", "0", "-i", list, "-c", "copy", resized}));
+    // The output keeps the first size.
+    const std::string resized = resizedSource();
+    ASSERT_FALSE(resized.empty());
 
     struct Source
     {
         std::string path;
         int64_t from, to;
         const char *reason;
-        // Pictures the whole re-encoding writes beyond the source's: at the size change it writes one
-        // more (measured; the re-encoding path's own, not the cut's).
-        int extra = 0;
+        bool clicks;      // a click a second in the sound
+        size_t resizedAt; // the first picture of the second size; 0 = one size
     };
     const Source sources[] = {
-        {alphaSource, 1100000, 3000000, "no smart cut (an alpha channel"},
-        {resized, 1100000, 7000000, "no smart cut (a picture size that changes mid-stream", 1},
+        {alphaSource, 1100000, 3000000, "no smart cut (an alpha channel", false, 0},
+        {resized, 1100000, 7000000, "no smart cut (a picture size that changes mid-stream", true, 100},
     };
     for (const Source &source : sources) {
         SCOPED_TRACE(source.reason);
+        ASSERT_FALSE(source.path.empty());
         const std::string out = freshFolder() + "/cut.webm";
         std::string log;
         ASSERT_EQ(traced(
@@ -191,11 +212,55 @@ TEST(VpxSeams, WhatTheSeamsCannotMatchIsReencodedWithItsReason)
                       log),
                   MEDIA_OK);
         EXPECT_NE(log.find(source.reason), std::string::npos) << log;
-        // Every picture the source shows in the range (the joined pieces' times are not on one grid).
-        int shown = 0;
-        for (double t : fixture::decodeFrameTimes(source.path))
-            shown += t >= (source.from - 500) / 1e6 && t < (source.to - 500) / 1e6;
-        EXPECT_EQ(fixture::countVideoFrames(out), shown + source.extra);
         EXPECT_EQ(fixture::decodeErrors(out), "");
+        // Every picture the source shows in the range, and no other, each on its own time. The range is
+        // on the file's timeline, which starts with the sound's priming 7 ms before the stored 0: the
+        // joined pieces' picture at 1.094 s shows at 1.101 s, inside it.
+        const double origin = timelineStart(source.path), from = source.from / 1e6, to = source.to / 1e6;
+        const std::vector<double> sourceTimes = fixture::decodeFrameTimes(source.path);
+        const std::vector<int> sourceFrames = fixture::decodeAllFrameIndices(source.path);
+        ASSERT_EQ(sourceFrames.size(), sourceTimes.size());
+        std::vector<size_t> shown;
+        for (size_t i = 0; i < sourceTimes.size(); ++i)
+            if (sourceTimes[i] - origin >= from - 0.0005 && sourceTimes[i] - origin < to - 0.0005)
+                shown.push_back(i);
+        ASSERT_FALSE(shown.empty());
+        const std::vector<int> frames = fixture::decodeAllFrameIndices(out);
+        const std::vector<double> times = fixture::decodeFrameTimes(out);
+        ASSERT_EQ(frames.size(), shown.size());
+        ASSERT_EQ(times.size(), shown.size());
+        for (size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(frames[i], sourceFrames[shown[i]]) << "picture " << i;
+            EXPECT_NEAR(times[i] - times[0], sourceTimes[shown[i]] - sourceTimes[shown[0]], 0.0015)
+                << "picture " << i;
+        }
+        // Pictures of another size than the output's are fitted into it, not cropped: the first of them
+        // and one later are the source's scaled alike.
+        const fixture::ProbeResult probe = fixture::probe(out);
+        const std::string scale = "scale=" + std::to_string(probe.ofType("video").at(0).width) + ":" +
+                                  std::to_string(probe.ofType("video").at(0).height);
+        for (const size_t k : {source.resizedAt, source.resizedAt + 7}) {
+            if (!source.resizedAt)
+                break;
+            ASSERT_TRUE(k > shown.front() && k <= shown.back());
+            const auto written = fixture::decodeFrameAt(out, times[k - shown.front()]);
+            const auto original = fixture::decodeFrameAt(source.path, sourceTimes[k], scale);
+            ASSERT_TRUE(written && original) << "picture " << k;
+            EXPECT_GE(psnr(*written, *original), 32.0) << "picture " << k;
+        }
+        // The sound is whole, and each click keeps its place against the pictures.
+        ASSERT_EQ(probe.count("audio"), 1);
+        EXPECT_NEAR(probe.ofType("audio").at(0).duration, to - from, 0.05);
+        if (!source.clicks)
+            continue;
+        std::vector<double> expected;
+        for (double click : fixture::clickTimes(source.path))
+            if (click - origin >= from && click - origin < to)
+                expected.push_back(click - sourceTimes[shown[0]]);
+        const std::vector<double> clicks = fixture::clickTimes(out);
+        ASSERT_GE(expected.size(), 5u);
+        ASSERT_EQ(clicks.size(), expected.size());
+        for (size_t i = 0; i < clicks.size(); ++i)
+            EXPECT_NEAR(clicks[i] - times[0], expected[i], 0.01) << "click " << i;
     }
 }
