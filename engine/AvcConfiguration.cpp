@@ -303,8 +303,8 @@ bool AvcConfiguration::readSequenceSet(const Nal &sps, SequenceFields &f)
     }
     f.maxRefFrames = int(r.ue());
     f.gapsAllowed = r.bit();
-    r.ue(); // width
-    r.ue(); // height
+    coding.widthInMbs = int(r.ue()) + 1;
+    coding.heightInMapUnits = int(r.ue()) + 1;
     f.framesOnly = coding.framesOnly = r.bit() == 1;
     coding.adaptiveFields = !coding.framesOnly && r.bit() == 1;
     if (!r.ok() || f.id < 0 || f.id >= kMaxIds || f.log2MaxFrameNum > 16 || f.pocType > 2 ||

@@ -58,6 +58,8 @@ public:
         int chromaDepth = 8;
         bool framesOnly = true; // no field pictures and no frame/field adaptive macroblocks
         bool adaptiveFields = false; // frame/field adaptive macroblocks (MBAFF)
+        int widthInMbs = 0;          // the coded size: macroblocks across, and map units down
+        int heightInMapUnits = 0;
         // The pictures a decoder must hold back to show them in order, and the pictures it keeps, as the
         // video usability information says (-1: it does not say); where the first is written, in bits
         // of the payload.

@@ -431,6 +431,29 @@ void SmartCut::learnSets()
     });
 }
 
+const char *SmartCut::avcPacketRefusal(const AVPacket *packet) const
+{
+    AvcConfiguration::Coding source;
+    if (m_sourceConfiguration.sequenceSets().empty() ||
+        !AvcConfiguration::readCoding(m_sourceConfiguration.sequenceSets().front(), source))
+        return nullptr;
+    // A recorder that follows a resized window starts a key frame with sets of the new size, in band or
+    // as the packet's new configuration (pieces of two sizes joined by copy).
+    AvcConfiguration sets;
+    sets.addFromPacket(packet->data, size_t(packet->size), m_nalLength);
+    size_t size = 0;
+    if (const uint8_t *extra = av_packet_get_side_data(packet, AV_PKT_DATA_NEW_EXTRADATA, &size))
+        if (!sets.parse(extra, size))
+            sets.addFromPacket(extra, size, 0);
+    for (const AvcConfiguration::Nal &sps : sets.sequenceSets()) {
+        AvcConfiguration::Coding coding;
+        if (AvcConfiguration::readCoding(sps, coding) &&
+            (coding.widthInMbs != source.widthInMbs || coding.heightInMapUnits != source.heightInMapUnits))
+            return "a picture size that changes mid-stream";
+    }
+    return nullptr;
+}
+
 bool SmartCut::packedInBand()
 {
     // A description without the stream's headers (Matroska's may hold the object layer alone): the first
@@ -633,8 +656,9 @@ bool SmartCut::readVideo(ScannedPacket &scanned, std::vector<PacketPtr> *keep)
             scanned.key = isKey(packet);
             scanned.idr = scanned.key && holdsIdr(packet);
             scanned.size = packet->size;
-            if (m_vpx && m_packetWhy.empty())
-                if (const char *why = VpxSeams::packetRefusal(packet, m_input.stream(m_stream)->codecpar)) {
+            if ((m_vpx || (avc() && scanned.key)) && m_packetWhy.empty())
+                if (const char *why = m_vpx ? VpxSeams::packetRefusal(packet, m_input.stream(m_stream)->codecpar)
+                                            : avcPacketRefusal(packet)) {
                     m_packetWhy = why;
                     av_packet_unref(packet);
                     return false;

@@ -190,6 +190,9 @@ private:
     bool checkHevcStream();
     // Reads the parameter sets from the stream's first key frame, where its configuration holds none.
     void learnSets();
+    // H.264: why a key frame's sequence sets (in band, or new ones beside the packet) refuse the cut: a
+    // coded size other than the source's, which the seams' encoder is not opened for; nullptr if none.
+    const char *avcPacketRefusal(const AVPacket *packet) const;
     bool checkMpegStream();
     bool checkVpxStream();
     // H.264, the codec whose parameter sets and reference pictures the cut follows itself.

@@ -15,6 +15,8 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <tuple>
 
 using namespace enginetest;
 
@@ -215,6 +217,37 @@ TEST(SmartCut, ReencodesTheWholeRangeWhereASmartCutIsNotSure)
         for (const std::string &hash : fixture::packetHashes(out, "video"))
             ASSERT_EQ(std::find(sourcePackets.begin(), sourcePackets.end(), hash), sourcePackets.end());
     }
+}
+
+TEST(SmartCut, AStreamWhosePictureSizeChangesIsReencodedWholeAtItsFirstSize)
+{
+    // A recorder that follows a resized window: 320x180 pictures, then from 10 s on the same at 384x216
+    // with their sets in band on each key frame (the pieces joined by copy). Its seams would be encoded
+    // at the stream's first size from pictures of the second.
+    const std::string source = sharedFixture("longgop.mp4", longGop());
+    const std::string folder = freshFolder();
+    const std::string first = folder + "/first.mkv", second = folder + "/second.mkv";
+    const std::string list = folder + "/list.txt", resized = folder + "/resized.mkv";
+    for (const auto &[piece, from, to, scale] :
+         {std::tuple{first, "0", "10", "scale=320:180"}, std::tuple{second, "10", "30", "scale=384:216"}})
+        ASSERT_TRUE(fixture::runFfmpeg({"-i", source, "-ss", from, "-to", to, "-vf", scale, "-c:v", "libx264",
+                                        "-preset", "ultrafast", "-bf", "2", "-g", std::to_string(kGop),
+                                        "-x264-params", "repeat-headers=1", "-c:a", "copy", piece}));
+    FILE *f = std::fopen(list.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fprintf(f, "file '%s'\nfile '%s'\n", first.c_str(), second.c_str());
+    std::fclose(f);
+    ASSERT_TRUE(fixture::runFfmpeg({"-f", "concat", "-safe", "0", "-i", list, "-c", "copy", resized}));
+
+    const std::string out = folder + "/cut.mkv";
+    std::string log;
+    ASSERT_EQ(cut(resized, out, log), MEDIA_OK) << log;
+    EXPECT_NE(log.find("no smart cut (a picture size that changes mid-stream"), std::string::npos) << log;
+    expectExactRange(out);
+    const fixture::ProbeResult probe = fixture::probe(out);
+    ASSERT_TRUE(probe.ok) << probe.error;
+    EXPECT_EQ(probe.ofType("video").at(0).width, 320);
+    EXPECT_EQ(probe.ofType("video").at(0).height, 180);
 }
 
 TEST(SmartCut, PiecesOfOneSourceJoinByStreamCopy)
