@@ -117,6 +117,9 @@ bool isKey(const AVPacket *packet)
 
 bool SmartCut::refuse(const char *reason) const
 {
+    // A scan that a packet the seams cannot take has ended says nothing: plan() gives that packet's reason.
+    if (!m_packetWhy.empty() && m_packetWhy != reason)
+        return false;
     engineTrace("no smart cut (%s): the whole range is re-encoded", reason);
     return false;
 }

@@ -243,6 +243,7 @@ TEST(SmartCut, AStreamWhosePictureSizeChangesIsReencodedWholeAtItsFirstSize)
     std::string log;
     ASSERT_EQ(cut(resized, out, log), MEDIA_OK) << log;
     EXPECT_NE(log.find("no smart cut (a picture size that changes mid-stream"), std::string::npos) << log;
+    EXPECT_EQ(log.find("no smart cut"), log.rfind("no smart cut")) << "one reason, said once: " << log;
     expectExactRange(out);
     const fixture::ProbeResult probe = fixture::probe(out);
     ASSERT_TRUE(probe.ok) << probe.error;

@@ -212,6 +212,7 @@ TEST(VpxSeams, WhatTheSeamsCannotMatchIsReencodedWithItsReason)
                       log),
                   MEDIA_OK);
         EXPECT_NE(log.find(source.reason), std::string::npos) << log;
+        EXPECT_EQ(log.find("no smart cut"), log.rfind("no smart cut")) << "one reason, said once: " << log;
         EXPECT_EQ(fixture::decodeErrors(out), "");
         // Every picture the source shows in the range, and no other, each on its own time. The range is
         // on the file's timeline, which starts with the sound's priming 7 ms before the stored 0: the
