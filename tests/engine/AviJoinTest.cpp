@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace enginetest;
 
 TEST(AviJoin, RemovalFromAnAviWithBFramesShowsTheKeptPicturesInStepWithTheSound)
@@ -17,7 +19,7 @@ TEST(AviJoin, RemovalFromAnAviWithBFramesShowsTheKeptPicturesInStepWithTheSound)
         const char *name;
         const char *codec;
         const char *tag;
-        int late; // slots its pictures show late: the reordering, and the empty slots libxvid leaves first
+        int late;        // slots its pictures show late: the reordering, and the empty slots libxvid leaves first
         bool blackFirst; // H.264: the slots before its first picture are black, under the sound
     };
     struct Case
@@ -26,14 +28,14 @@ TEST(AviJoin, RemovalFromAnAviWithBFramesShowsTheKeptPicturesInStepWithTheSound)
         const char *extension;
         bool halfFrameLater = false; // both ranges start half a frame later, between two pictures
         bool otherFile = false;      // the second range is the next source's
+        bool wholeSecond = false;    // the second range is its file from the start
     };
     // AVI gives its pictures no presentation times: as FFmpeg reads the file (and the preview shows it),
     // picture k is shown `late` slots after k / 25 s (libxvid's first pictures a little earlier, before
     // its empty slots). So 0-3.2 s keeps pictures up to 79 - late, and 4.4 s to the end from 110 - late
-    // (0-3.22 s and 4.42 s on: a picture later each); clicks at 0-3 s and at 5-7 s (3.8-5.8 s out). An
-    // MPEG-4 clip from the file's start starts on its first picture, with the sound from there: no black
-    // slot before it and no picture shown twice.
-    const std::vector<double> clicks = {0, 1, 2, 3, 3.8, 4.8, 5.8};
+    // (0-3.22 s and 4.42 s on: a picture later each); a click each second. An MPEG-4 range from its
+    // file's start starts on its first picture, with the sound from there: no black slot before it, and
+    // no picture shown twice.
     const Source sources[] = {Source{"mpeg4-b2.avi", "mpeg4", "XVID", 1, false},
                               Source{"h264-b2.avi", "libx264", "", 2, true},
                               Source{"xvid-packed-b2.avi", "libxvid", "", 3, false}};
@@ -63,24 +65,31 @@ TEST(AviJoin, RemovalFromAnAviWithBFramesShowsTheKeptPicturesInStepWithTheSound)
         return pictures;
     };
     for (size_t i = 0; i < std::size(sources); ++i) {
-        const Source &s = sources[i];
-        const Source &second = sources[(i + 1) % std::size(sources)];
         // A codec picked: every picture is encoded.
         for (const Case &c : {Case{"libx264", "mp4"}, Case{"libx264", "avi"}, Case{"mpeg4", "avi"},
-                              Case{"libx264", "avi", true}, Case{"libx264", "mp4", false, true}}) {
-            const Source &then = c.otherFile ? second : s;
-            SCOPED_TRACE(std::string(s.name) + (c.otherFile ? std::string(" and ") + then.name : "") +
-                         ", codec \"" + c.codec + "\" into " + c.extension +
+                              Case{"libx264", "avi", true}, Case{"libx264", "mp4", false, true},
+                              Case{"libx264", "avi", false, true, true}}) {
+            const size_t next = c.otherFile ? (i + 1) % std::size(sources) : i;
+            const Source &first = sources[i], &second = sources[next];
+            SCOPED_TRACE(std::string(first.name) + (c.otherFile ? std::string(" and ") + second.name : "") +
+                         (c.wholeSecond ? " whole" : "") + ", codec \"" + c.codec + "\" into " + c.extension +
                          (c.halfFrameLater ? ", ranges half a frame later" : ""));
             const int later = c.halfFrameLater ? 1 : 0;
-            const size_t next = c.otherFile ? (i + 1) % std::size(sources) : i;
-            const std::vector<int> kept =
-                concat(concat(std::vector<int>(s.blackFirst ? size_t(s.late) : 0, -1), picturesOf(i, 0, 79 + later - s.late)),
-                       picturesOf(next, 110 + later - then.late, 199));
+            // (Before a whole file, the first range ends at 3.5 s: a click at its end and the next at the
+            // file's start would be heard as one.)
+            const int64_t end = c.wholeSecond ? 3500000 : 3200000 + 20000 * later;
+            const int64_t from = c.wholeSecond ? 0 : 4400000 + 20000 * later;
+            const int lastKept = int(std::ceil(double(end) * 25 / 1e6)) - 1; // the last slot the first range shows
+            // Where each range's kept sound starts in its file (past the lead of one from the start).
+            const double firstLead = first.blackFirst ? 0 : first.late / 25.0;
+            const double secondFrom = c.wholeSecond ? (second.blackFirst ? 0 : second.late / 25.0) : from / 1e6;
+            const std::vector<int> kept = concat(
+                concat(std::vector<int>(first.blackFirst ? size_t(first.late) : 0, -1), picturesOf(i, 0, lastKept - first.late)),
+                concat(std::vector<int>(c.wholeSecond && second.blackFirst ? size_t(second.late) : 0, -1),
+                       picturesOf(next, c.wholeSecond ? 0 : 110 + later - second.late, 199)));
             const std::string out = freshFolder() + "/removal." + c.extension;
-            ASSERT_EQ(join({Clip{paths[i], 0, 3200000 + 20000u * later},
-                            Clip{paths[next], 4400000 + 20000u * later, 0}},
-                           out, [&](MEDIA_HANDLE h) { return apiMediaJoinSetVideoCodec(h, c.codec); }),
+            ASSERT_EQ(join({Clip{paths[i], 0, uint64_t(end)}, Clip{paths[next], uint64_t(from), 0}}, out,
+                           [&](MEDIA_HANDLE h) { return apiMediaJoinSetVideoCodec(h, c.codec); }),
                       MEDIA_OK);
             const std::vector<int> pictures = fixture::decodeAllFrameIndices(out);
             EXPECT_EQ(pictures, kept);
@@ -88,17 +97,22 @@ TEST(AviJoin, RemovalFromAnAviWithBFramesShowsTheKeptPicturesInStepWithTheSound)
             ASSERT_EQ(times.size(), kept.size());
             const double start = times.front();
             EXPECT_NEAR(times.back() - start, (kept.size() - 1) / 25.0, 0.002);
-            // In step as the source shows them: an MPEG-4 clip's sound from its first picture on, `late`
-            // slots into the file (the click at 0 s lies before it), and unbroken from there. Within a
-            // picture, and in AVI, which cannot say where MP3 sound starts, also the MP3 encoder's lead-in
-            // (1105 samples) that its sound then plays first.
+            // In step as the source shows them, and unbroken: each range's sound from where its pictures
+            // start (an MPEG-4 one from its file's start, `late` slots into it: a click at 0 s lies before
+            // it). Within a picture, and in AVI, which cannot say where MP3 sound starts, also the MP3
+            // encoder's lead-in (1105 samples) that its sound then plays first.
+            std::vector<double> expected;
+            for (int click = 0; click < 8; ++click)
+                if (click >= firstLead && click < end / 1e6)
+                    expected.push_back(click - firstLead);
+            for (int click = 0; click < 8; ++click)
+                if (click >= secondFrom)
+                    expected.push_back(end / 1e6 - firstLead + click - secondFrom);
             const double tolerance = 1.0 / 25 + (std::string(c.extension) == "avi" ? 1105.0 / 48000 : 0);
-            const size_t lost = s.blackFirst ? 0 : 1;
-            const double lead = s.blackFirst ? 0 : s.late / 25.0;
             const std::vector<double> heard = fixture::clickTimes(out);
-            ASSERT_EQ(heard.size(), clicks.size() - lost) << testing::PrintToString(heard);
+            ASSERT_EQ(heard.size(), expected.size()) << testing::PrintToString(heard);
             for (size_t k = 0; k < heard.size(); ++k)
-                EXPECT_NEAR(heard[k] - start, clicks[k + lost] - lead, tolerance) << "click " << k + lost;
+                EXPECT_NEAR(heard[k] - start, expected[k], tolerance) << "click " << k;
         }
     }
 }
