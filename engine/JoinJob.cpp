@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace engine {
 
@@ -24,8 +25,13 @@ int64_t contentEnd(const InputFile &input)
         return input.duration();
     const AVStream *s = input.stream(index);
     int64_t start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
+    // AVI counts its pictures' slots, and gives them no presentation times: each shows as many frames
+    // after its slot as the stream reorders, the last ones past the length it states.
+    const AVRational rate = InputFile::frameRateOf(s);
+    const bool late = std::strcmp(input.context()->iformat->name, "avi") == 0 && rate.num > 0;
+    const int64_t after = late ? av_rescale_q(s->codecpar->video_delay, av_inv_q(rate), s->time_base) : 0;
     if (s->duration > 0 && s->duration != AV_NOPTS_VALUE)
-        return input.toFileTime(index, start + s->duration);
+        return input.toFileTime(index, start + s->duration + after);
     // Matroska keeps a stream's length in its DURATION tag ("HH:MM:SS.fraction").
     if (const AVDictionaryEntry *tag = av_dict_get(s->metadata, "DURATION", nullptr, 0)) {
         unsigned hours = 0, minutes = 0;

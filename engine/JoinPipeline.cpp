@@ -46,6 +46,8 @@ constexpr int64_t kSameTime = 1000;
 // Sound decoded past a clip's range when it is encoded beside the copied pictures, which may end a part
 // of a frame after the range.
 constexpr int64_t kSoundBeyondRange = 500000;
+// Clips that start later than this are past any lead of a file's pictures (JoinClipReader::startupLead).
+constexpr int64_t kStartupReach = 1000000;
 
 bool sameExtradata(const AVCodecParameters *a, const AVCodecParameters *b)
 {
@@ -204,6 +206,7 @@ int JoinPipeline::run()
                 return runCopy(format);
     if (s.videoCodec == "copy" || s.audioCodec == "copy")
         engineTrace("the clips cannot be joined by stream copy; they are re-encoded");
+    startFromPictures();
 
     auto planFor = [this](const AVOutputFormat *format, bool strict) { return plan(format, strict); };
     int r = ContainerTable::choose(s.outputPath, planFor, m_format);
@@ -1052,6 +1055,21 @@ int JoinPipeline::rewind(size_t index)
     return m_inputs[index]->seek(m_clips[index].start);
 }
 
+void JoinPipeline::startFromPictures()
+{
+    m_startupLeads.assign(m_clips.size(), 0);
+    for (size_t i = 0; i < m_clips.size(); ++i) {
+        JoinJob::Clip &clip = m_clips[i];
+        if (clip.start > kStartupReach)
+            continue;
+        const int64_t lead = JoinClipReader::startupLead(*m_inputs[i]);
+        if (lead > clip.start && (clip.end <= 0 || clip.end > lead + kSameTime)) {
+            clip.start = lead;
+            m_startupLeads[i] = lead;
+        }
+    }
+}
+
 int JoinPipeline::openReader(size_t index, std::unique_ptr<JoinClipReader> &reader)
 {
     const Segment &segment = m_segments[index];
@@ -1070,6 +1088,7 @@ int JoinPipeline::openReader(size_t index, std::unique_ptr<JoinClipReader> &read
     const size_t lastVideo = m_clips.size() - 1, lastAudio = lastClipWithSound();
     if (index > lastAudio && !blendedIn)
         samples = 0;
+    reader->setStartupLead(m_startupLeads[index]);
     if (!m_sides.empty())
         reader->setOtherPackets(
             [this, index](AVPacket *packet) { return writeSide(index, packet, segmentStartTime(index)); });

@@ -121,11 +121,16 @@ private:
     int encode(Encoder &encoder, AVStream *stream, AVFrame *frame);
     int write(AVPacket *packet, bool leading);
     int flush();
+    // Re-encoded, a clip from the start of a file whose pictures show a little after it only for the way
+    // they were coded (JoinClipReader::startupLead) begins at its first picture: the sound under that lead
+    // (a frame or a few) is left out, rather than shown with black and the pictures then one slot short.
+    void startFromPictures();
     // Logs that a clip's range held nothing readable; MEDIA_ERR_NOTHING_IN_RANGE.
     int nothingInRange(size_t index) const;
 
     JoinJob &m_job;
-    const std::vector<JoinJob::Clip> &m_clips;
+    std::vector<JoinJob::Clip> m_clips; // the job's; re-encoded, a clip from a file's start begins at its pictures
+    std::vector<int64_t> m_startupLeads; // by clip, see startFromPictures()
     std::vector<std::shared_ptr<InputFile>> m_inputs;
     int m_videoRef = -1; // the first clip with a picture, the first with sound
     int m_audioRef = -1;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace enginetest;
 
 TEST(AviJoin, RemovalFromAnAviWithBFramesShowsTheKeptPicturesInStepWithTheSound)
@@ -17,21 +19,29 @@ TEST(AviJoin, RemovalFromAnAviWithBFramesShowsTheKeptPicturesInStepWithTheSound)
         const char *name;
         const char *codec;
         const char *tag;
-        int delay; // pictures the stream holds back for reordering
+        int late;        // slots its pictures show late: the reordering, and the empty slots libxvid leaves first
+        bool blackFirst; // H.264: the slots before its first picture are black, under the sound
     };
     struct Case
     {
         const char *codec;
         const char *extension;
         bool halfFrameLater = false; // both ranges start half a frame later, between two pictures
+        bool otherFile = false;      // the second range is the next source's
+        bool wholeSecond = false;    // the second range is its file from the start
     };
     // AVI gives its pictures no presentation times: as FFmpeg reads the file (and the preview shows it),
-    // picture k is shown `delay` pictures after k / 25 s, and its sound starts at 0, under black pictures.
-    // So 0-3.2 s keeps pictures up to 79 - delay, and 4.4 s to the end from 110 - delay (0-3.22 s and
-    // 4.42 s on: a picture later each); clicks at 0-3 s and at 5-7 s (3.8-5.8 s out).
-    const std::vector<double> clicks = {0, 1, 2, 3, 3.8, 4.8, 5.8};
-    for (const Source &s :
-         {Source{"mpeg4-b2.avi", "mpeg4", "XVID", 1}, Source{"h264-b2.avi", "libx264", "", 2}}) {
+    // picture k is shown `late` slots after k / 25 s (libxvid's first pictures a little earlier, before
+    // its empty slots). So 0-3.2 s keeps pictures up to 79 - late, and 4.4 s to the end from 110 - late
+    // (0-3.22 s and 4.42 s on: a picture later each); a click each second. An MPEG-4 range from its
+    // file's start starts on its first picture, with the sound from there: no black slot before it, and
+    // no picture shown twice.
+    const Source sources[] = {Source{"mpeg4-b2.avi", "mpeg4", "XVID", 1, false},
+                              Source{"h264-b2.avi", "libx264", "", 2, true},
+                              Source{"xvid-packed-b2.avi", "libxvid", "", 3, false}};
+    std::vector<std::string> paths;
+    std::vector<std::vector<int>> shown; // each source's pictures (libxvid loses some at its end)
+    for (const Source &s : sources) {
         fixture::Spec spec;
         spec.width = 320;
         spec.height = 180;
@@ -43,34 +53,66 @@ TEST(AviJoin, RemovalFromAnAviWithBFramesShowsTheKeptPicturesInStepWithTheSound)
         spec.x264Preset = "veryfast";
         spec.audio.front().codec = "libmp3lame";
         spec.audio.front().clickEvery = 1.0;
-        const std::string source = sharedFixture(s.name, spec);
+        paths.push_back(sharedFixture(s.name, spec));
+        shown.push_back(fixture::decodeAllFrameIndices(paths.back()));
+    }
+    // The source's pictures numbered from `first` to `last`, in order.
+    auto picturesOf = [&](size_t source, int first, int last) {
+        std::vector<int> pictures;
+        for (int k : shown[source])
+            if (k >= first && k <= last)
+                pictures.push_back(k);
+        return pictures;
+    };
+    for (size_t i = 0; i < std::size(sources); ++i) {
         // A codec picked: every picture is encoded.
         for (const Case &c : {Case{"libx264", "mp4"}, Case{"libx264", "avi"}, Case{"mpeg4", "avi"},
-                              Case{"libx264", "avi", true}}) {
-            SCOPED_TRACE(std::string(s.name) + ", codec \"" + c.codec + "\" into " + c.extension +
+                              Case{"libx264", "avi", true}, Case{"libx264", "mp4", false, true},
+                              Case{"libx264", "avi", false, true, true}}) {
+            const size_t next = c.otherFile ? (i + 1) % std::size(sources) : i;
+            const Source &first = sources[i], &second = sources[next];
+            SCOPED_TRACE(std::string(first.name) + (c.otherFile ? std::string(" and ") + second.name : "") +
+                         (c.wholeSecond ? " whole" : "") + ", codec \"" + c.codec + "\" into " + c.extension +
                          (c.halfFrameLater ? ", ranges half a frame later" : ""));
             const int later = c.halfFrameLater ? 1 : 0;
-            const std::vector<int> kept =
-                concat(concat(std::vector<int>(size_t(s.delay), -1), run(0, 79 + later - s.delay)),
-                       run(110 + later - s.delay, 199));
+            // (Before a whole file, the first range ends at 3.5 s: a click at its end and the next at the
+            // file's start would be heard as one.)
+            const int64_t end = c.wholeSecond ? 3500000 : 3200000 + 20000 * later;
+            const int64_t from = c.wholeSecond ? 0 : 4400000 + 20000 * later;
+            const int lastKept = int(std::ceil(double(end) * 25 / 1e6)) - 1; // the last slot the first range shows
+            // Where each range's kept sound starts in its file (past the lead of one from the start).
+            const double firstLead = first.blackFirst ? 0 : first.late / 25.0;
+            const double secondFrom = c.wholeSecond ? (second.blackFirst ? 0 : second.late / 25.0) : from / 1e6;
+            const std::vector<int> kept = concat(
+                concat(std::vector<int>(first.blackFirst ? size_t(first.late) : 0, -1), picturesOf(i, 0, lastKept - first.late)),
+                concat(std::vector<int>(c.wholeSecond && second.blackFirst ? size_t(second.late) : 0, -1),
+                       picturesOf(next, c.wholeSecond ? 0 : 110 + later - second.late, 199)));
             const std::string out = freshFolder() + "/removal." + c.extension;
-            ASSERT_EQ(
-                join({Clip{source, 0, 3200000 + 20000u * later}, Clip{source, 4400000 + 20000u * later, 0}},
-                     out, [&](MEDIA_HANDLE h) { return apiMediaJoinSetVideoCodec(h, c.codec); }),
-                MEDIA_OK);
+            ASSERT_EQ(join({Clip{paths[i], 0, uint64_t(end)}, Clip{paths[next], uint64_t(from), 0}}, out,
+                           [&](MEDIA_HANDLE h) { return apiMediaJoinSetVideoCodec(h, c.codec); }),
+                      MEDIA_OK);
             const std::vector<int> pictures = fixture::decodeAllFrameIndices(out);
             EXPECT_EQ(pictures, kept);
             const std::vector<double> times = fixture::decodeFrameTimes(out);
             ASSERT_EQ(times.size(), kept.size());
             const double start = times.front();
             EXPECT_NEAR(times.back() - start, (kept.size() - 1) / 25.0, 0.002);
-            // Within a picture, and in AVI, which cannot say where MP3 sound starts, also the MP3 encoder's
-            // lead-in (1105 samples) that its sound then plays first.
+            // In step as the source shows them, and unbroken: each range's sound from where its pictures
+            // start (an MPEG-4 one from its file's start, `late` slots into it: a click at 0 s lies before
+            // it). Within a picture, and in AVI, which cannot say where MP3 sound starts, also the MP3
+            // encoder's lead-in (1105 samples) that its sound then plays first.
+            std::vector<double> expected;
+            for (int click = 0; click < 8; ++click)
+                if (click >= firstLead && click < end / 1e6)
+                    expected.push_back(click - firstLead);
+            for (int click = 0; click < 8; ++click)
+                if (click >= secondFrom)
+                    expected.push_back(end / 1e6 - firstLead + click - secondFrom);
             const double tolerance = 1.0 / 25 + (std::string(c.extension) == "avi" ? 1105.0 / 48000 : 0);
             const std::vector<double> heard = fixture::clickTimes(out);
-            ASSERT_EQ(heard.size(), clicks.size()) << testing::PrintToString(heard);
-            for (size_t i = 0; i < clicks.size(); ++i)
-                EXPECT_NEAR(heard[i] - start, clicks[i], tolerance) << "click " << i;
+            ASSERT_EQ(heard.size(), expected.size()) << testing::PrintToString(heard);
+            for (size_t k = 0; k < heard.size(); ++k)
+                EXPECT_NEAR(heard[k] - start, expected[k], tolerance) << "click " << k;
         }
     }
 }

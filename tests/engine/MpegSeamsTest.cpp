@@ -179,16 +179,10 @@ void checkMpeg4Job(const Mpeg4Job &job)
 
     const std::vector<int> frames = fixture::decodeAllFrameIndices(out);
     EXPECT_EQ(frames, job.frames);
-    // Picture by picture as the whole range re-encoded, which shows black on the slot before an AVI's
-    // first picture (shown a frame late) instead of nothing. (A join encoded whole of packed B-frames
-    // shows two black slots and its second picture twice at its start, and loses its last picture:
-    // compared for the cuts only.)
-    std::vector<int> reencoded = fixture::decodeAllFrameIndices(whole);
-    if (job.removal && reencoded.size() == frames.size() + 1 && reencoded.front() < 0)
-        reencoded.erase(reencoded.begin());
-    if (!job.removal || job.packets.empty()) {
-        EXPECT_EQ(reencoded, frames);
-    }
+    // Picture by picture as the whole range re-encoded: from the file's start too, where an AVI shows its
+    // first picture a frame late (and packed B-frames' encoder left empty slots), with no black before it
+    // and no picture repeated.
+    EXPECT_EQ(fixture::decodeAllFrameIndices(whole), frames);
     EXPECT_EQ(fixture::decodeErrors(out), "");
     EXPECT_EQ(fixture::pictureFields(out), std::string(frames.size(), job.fields));
     // The copied pictures decode to the source's own, bit for bit.
