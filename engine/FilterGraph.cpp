@@ -113,12 +113,7 @@ int FilterGraph::refit(AVFrame *frame)
         fitted->format != frame->format) {
         engineTrace("the pictures change from %dx%d to %dx%d at %lld; fitted into %dx%d", in->w, in->h,
                     frame->width, frame->height, (long long)frame->pts, in->w, in->h);
-        VideoSource source;
-        source.width = frame->width;
-        source.height = frame->height;
-        source.format = frame->format;
-        source.timeBase = in->time_base;
-        source.sampleAspectRatio = frame->sample_aspect_ratio;
+        const VideoSource source = VideoSource::of(frame, in->time_base);
         VideoSettings settings;
         settings.fitWidth = in->w;
         settings.fitHeight = in->h;

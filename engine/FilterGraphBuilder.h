@@ -33,6 +33,18 @@ struct VideoSource
     AVRational frameRate{0, 1};
     int storedRotation = 0; // clockwise degrees that make the picture upright
     bool interlaced = false; // each picture weaves two fields: they are deinterlaced first
+
+    // A decoded picture's size, pixel format and pixel shape, its times counted in `timeBase`.
+    static VideoSource of(const AVFrame *frame, AVRational timeBase)
+    {
+        VideoSource source;
+        source.width = frame->width;
+        source.height = frame->height;
+        source.format = frame->format;
+        source.timeBase = timeBase;
+        source.sampleAspectRatio = frame->sample_aspect_ratio;
+        return source;
+    }
 };
 
 // What the video graph should make of it.

@@ -143,12 +143,7 @@ int MediaProbe::snapshot(int64_t time, int width, int height, uint8_t *buffer)
         return MEDIA_ERR_INPUT;
     }
 
-    VideoSource source;
-    source.width = chosen->width;
-    source.height = chosen->height;
-    source.format = chosen->format;
-    source.timeBase = stream->time_base;
-    source.sampleAspectRatio = chosen->sample_aspect_ratio;
+    VideoSource source = VideoSource::of(chosen.get(), stream->time_base);
     source.storedRotation = m_input.rotation(videoIndex);
     VideoSettings settings;
     settings.fitWidth = width;
