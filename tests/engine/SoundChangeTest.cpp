@@ -164,10 +164,17 @@ TEST(SoundChange, AFrameOfAnotherRateJustBeforeAJoinsRangeIsLeftOut)
     ASSERT_TRUE(fixture::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x180:r=25:d=8", "-i",
                                     "concat:" + a + "|" + odd + "|" + b, "-c:v", "libx264", "-g", "50", "-bf",
                                     "3", "-pix_fmt", "yuv420p", "-c:a", "copy", source}));
-    for (const char *codec : {"libx264", ""}) {
-        const std::string out = folder + "/removed-" + (*codec ? codec : "copy") + ".mp4";
-        const int r = cutOrRemove(source, out, true, 1000000, 2976000, codec);
-        ASSERT_GE(r, 0) << codec;
-        expectWholeSound(out, {0, 1.024, 2.024, 3.024, 4.024, 5.024}, std::string("removal, video ") + codec);
-    }
+    // From 3 s the odd frame lies wholly before the range; from 2.976 s the range starts within the picture
+    // the odd frame plays under.
+    for (const double start : {3.0, 2.976})
+        for (const char *codec : {"libx264", ""}) {
+            const std::string what = "removal of [1, " + std::to_string(start) + "), video " + codec;
+            const std::string out = folder + "/removed-" + std::to_string(start) + (*codec ? codec : "copy") + ".mp4";
+            const int r = cutOrRemove(source, out, true, 1000000, int64_t(start * 1e6), codec);
+            ASSERT_GE(r, 0) << what;
+            std::vector<double> clicks = {0};
+            for (int second = 3; second < 8; ++second)
+                clicks.push_back(1 + second - start);
+            expectWholeSound(out, clicks, what);
+        }
 }
