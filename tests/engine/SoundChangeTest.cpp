@@ -151,9 +151,9 @@ TEST(SoundChange, EveryJobAcrossAChangeOfTheSoundsFormatKeepsItWholeAndInSync)
 
 TEST(SoundChange, AFrameOfAnotherRateJustBeforeAJoinsRangeIsLeftOut)
 {
-    // MP2 at 48 kHz with one 32 kHz frame (as a decoder reads junk after a seek) at 2.952 s, just before
-    // the second range, which starts at the frame after it (2.976 s); the pictures have a key frame at
-    // 2 s, so the range's decoding starts before the odd frame.
+    // MP2 at 48 kHz with one 32 kHz frame (as a decoder reads junk after a seek) at about 2.95 s, just
+    // before the second range; the pictures have a key frame at 2 s, so the range's decoding starts
+    // before the odd frame.
     const std::string folder = freshFolder();
     const std::string a = folder + "/a.mp2", odd = folder + "/odd.mp2", b = folder + "/b.mp2",
                       source = folder + "/odd-frame.ts";
@@ -164,8 +164,9 @@ TEST(SoundChange, AFrameOfAnotherRateJustBeforeAJoinsRangeIsLeftOut)
     ASSERT_TRUE(fixture::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x180:r=25:d=8", "-i",
                                     "concat:" + a + "|" + odd + "|" + b, "-c:v", "libx264", "-g", "50", "-bf",
                                     "3", "-pix_fmt", "yuv420p", "-c:a", "copy", source}));
-    // From 3 s the odd frame lies wholly before the range; from 2.976 s the range starts within the picture
-    // the odd frame plays under.
+    // From 3 s the odd frame lies wholly before the range, and is left out; from 2.976 s the range starts
+    // where the odd frame does (the file's timeline begins at its earliest packet), and it is converted to
+    // the rate of the sound around it.
     for (const double start : {3.0, 2.976})
         for (const char *codec : {"libx264", ""}) {
             const std::string what = "removal of [1, " + std::to_string(start) + "), video " + codec;
