@@ -462,8 +462,9 @@ int ConversionPipeline::planAudio(const AVOutputFormat *format, bool strict)
         return t.copy ? MEDIA_OK : MEDIA_ERR_ENCODER;
     }
     const bool cut = m_cutStart > 0 || m_cutEnd > 0 || m_job.settings().sizeLimit > 0;
+    // Sound whose frames change format part-way is encoded in one format, which every file states.
     if (asked.empty() && ContainerTable::accepts(format, source) && !audioNeedsFilter() &&
-        !(cut && Encoder::cutsByEncoding(source))) {
+        !(cut && Encoder::cutsByEncoding(source)) && !m_input.soundFormatChanges(t.input, m_cutStart, m_cutEnd)) {
         t.copy = true;
         return MEDIA_OK;
     }

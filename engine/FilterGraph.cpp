@@ -51,6 +51,16 @@ int FilterGraph::create(bool video, const std::string &sourceArgs, const std::st
     err = avfilter_graph_config(m_graph.get(), nullptr);
     if (err < 0)
         return mediaError(err, ("configuring the filters " + chain).c_str());
+    m_audio = !video;
+    if (m_audio) {
+        const AVFilterLink *link = m_source->outputs[0];
+        m_sampleRate = link->sample_rate;
+        m_sampleFormat = link->format;
+        if (link->ch_layout.order == AV_CHANNEL_ORDER_NATIVE)
+            av_channel_layout_copy(&m_layout, &link->ch_layout);
+        else
+            av_channel_layout_default(&m_layout, link->ch_layout.nb_channels);
+    }
     return MEDIA_OK;
 }
 
@@ -72,6 +82,13 @@ int FilterGraph::feedStills(std::vector<FramePtr> &stills)
 
 int FilterGraph::push(AVFrame *frame)
 {
+    if (m_audio && frame && !takesAsIs(*frame))
+        return convert(frame);
+    if (m_converter) { // back to the source's format, or the end: what the converter holds comes first
+        int r = drainConverter(true);
+        if (r < 0)
+            return r;
+    }
     if (!frame && m_lastPts != AV_NOPTS_VALUE) {
         int err = av_buffersrc_close(m_source, m_lastPts + m_lastLength, 0);
         if (err < 0)
@@ -83,6 +100,76 @@ int FilterGraph::push(AVFrame *frame)
         (frame->width != in->w || frame->height != in->h || frame->format != in->format))
         return refit(frame);
     return add(frame);
+}
+
+bool FilterGraph::takesAsIs(const AVFrame &frame) const
+{
+    if (frame.sample_rate != m_sampleRate || frame.format != m_sampleFormat)
+        return false;
+    if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) // the source reads it as its own
+        return frame.ch_layout.nb_channels == m_layout.nb_channels;
+    return av_channel_layout_compare(&frame.ch_layout, &m_layout) == 0;
+}
+
+int FilterGraph::convert(AVFrame *frame)
+{
+    int r = MEDIA_OK;
+    if (m_converter && !m_converter->takesAsIs(*frame) && (r = drainConverter(true)) < 0)
+        return r;
+    if (!m_converter) {
+        AudioSource from;
+        from.sampleRate = frame->sample_rate;
+        from.format = frame->format;
+        if (frame->ch_layout.order == AV_CHANNEL_ORDER_NATIVE)
+            av_channel_layout_copy(&from.layout, &frame->ch_layout);
+        else
+            av_channel_layout_default(&from.layout, frame->ch_layout.nb_channels);
+        if (from.sampleRate <= 0 || from.format == AV_SAMPLE_FMT_NONE || from.layout.nb_channels <= 0)
+            return MEDIA_ERR_INPUT;
+        char was[64] = {}, now[64] = {};
+        av_channel_layout_describe(&m_layout, was, sizeof was);
+        av_channel_layout_describe(&from.layout, now, sizeof now);
+        engineTrace("the sound changes from %d Hz %s %s to %d Hz %s %s: converted back", m_sampleRate, was,
+                    av_get_sample_fmt_name(AVSampleFormat(m_sampleFormat)), from.sampleRate, now,
+                    av_get_sample_fmt_name(AVSampleFormat(from.format)));
+        AudioSettings settings;
+        settings.trimStart = false;
+        settings.sampleRate = m_sampleRate;
+        settings.format = m_sampleFormat;
+        settings.layout = m_layout; // native order: nothing to free
+        auto converter = std::make_unique<FilterGraph>();
+        r = FilterGraphBuilder::buildAudio(from, settings, *converter);
+        av_channel_layout_uninit(&from.layout);
+        if (r < 0)
+            return r;
+        m_converter = std::move(converter);
+    }
+    if ((r = m_converter->add(frame)) < 0)
+        return r;
+    return drainConverter(false);
+}
+
+int FilterGraph::drainConverter(bool end)
+{
+    int r = end ? m_converter->push(nullptr) : MEDIA_OK;
+    FramePtr converted = makeFrame();
+    if (!converted)
+        return MEDIA_ERR_NO_MEMORY;
+    const AVRational timeBase = m_converter->timeBase();
+    while (r >= 0) {
+        int err = m_converter->pull(converted.get());
+        if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
+            break;
+        if (err < 0)
+            return mediaError(err, "converting the sound's changed format");
+        if (converted->pts != AV_NOPTS_VALUE)
+            converted->pts = av_rescale_q(converted->pts, timeBase, AVRational{1, m_sampleRate});
+        r = add(converted.get());
+        av_frame_unref(converted.get());
+    }
+    if (end)
+        m_converter.reset();
+    return r;
 }
 
 int FilterGraph::add(AVFrame *frame)

@@ -26,7 +26,10 @@ public:
     // after the last frame pushed, so filters that fill time (fps) keep that frame. A picture of another
     // size or pixel format than the graph was built for (a stream whose size changes mid-stream) is
     // first fitted into the graph's size with black bars and converted to its format, so every edit and
-    // the encoder see pictures of one size and none is cropped or stretched.
+    // the encoder see pictures of one size and none is cropped or stretched. An audio frame's pts counts
+    // in 1 / its own sample rate; sound whose rate, sample format or channel layout differs from the
+    // source's (a broadcast changes it at a programme boundary: 2.0 to 5.1, 48 to 44.1 kHz) is converted
+    // to the source's first, so the chain sees one format throughout and no sample is lost.
     int push(AVFrame *frame);
     // 0 with a frame, AVERROR(EAGAIN) when it needs more input, AVERROR_EOF after the end.
     int pull(AVFrame *frame);
@@ -45,6 +48,10 @@ public:
 private:
     int add(AVFrame *frame);
     int refit(AVFrame *frame);
+    bool takesAsIs(const AVFrame &frame) const;
+    int convert(AVFrame *frame);
+    // Hands what the converter has made on to the source; with `end`, flushes and drops it first.
+    int drainConverter(bool end);
 
     FilterGraphPtr m_graph;
     std::unique_ptr<FilterGraph> m_refit; // fits pictures of another size, built for the last such size
@@ -52,6 +59,12 @@ private:
     AVFilterContext *m_sink = nullptr;
     int64_t m_lastPts = AV_NOPTS_VALUE;
     int64_t m_lastLength = 0;
+    // An audio source's format (the layout always of native or unspecified order: nothing to free).
+    bool m_audio = false;
+    int m_sampleRate = 0;
+    int m_sampleFormat = AV_SAMPLE_FMT_NONE;
+    AVChannelLayout m_layout{};
+    std::unique_ptr<FilterGraph> m_converter; // from the format the sound has changed to
 };
 
 } // namespace engine

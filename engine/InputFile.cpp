@@ -757,6 +757,71 @@ bool InputFile::holdsIn(int streamIndex, int64_t start, int64_t end)
     return false;
 }
 
+namespace {
+
+// What a frame header says of the sound's rate and channels, as one number (-1: no header read).
+int soundHeaderKey(AVCodecID codec, const uint8_t *d, int size)
+{
+    if (size < 4 || d[0] != 0xFF)
+        return -1;
+    if (codec == AV_CODEC_ID_AAC) { // ADTS: sampling frequency index and channel configuration
+        if ((d[1] & 0xF6) != 0xF0)
+            return -1;
+        return ((d[2] >> 2) & 0xF) << 3 | (d[2] & 1) << 2 | d[3] >> 6;
+    }
+    if ((d[1] & 0xE0) != 0xE0) // MPEG audio: version, sample rate index, mono or not
+        return -1;
+    return ((d[1] >> 3) & 3) << 3 | ((d[2] >> 2) & 3) << 1 | ((d[3] >> 6) == 3);
+}
+
+} // namespace
+
+bool InputFile::soundFormatChanges(int streamIndex, int64_t start, int64_t end, int *format)
+{
+    if (format)
+        *format = -1;
+    const AVCodecID codec = stream(streamIndex)->codecpar->codec_id;
+    const bool headed = codec == AV_CODEC_ID_AAC || codec == AV_CODEC_ID_MP1 || codec == AV_CODEC_ID_MP2 ||
+                        codec == AV_CODEC_ID_MP3;
+    if (!headed || !(m_context->iformat->flags & AVFMT_TS_DISCONT) || seek(start) < 0)
+        return false;
+    // The pictures' data is skipped unread (the seek above has found its key frame).
+    std::vector<AVDiscard> kept;
+    for (unsigned i = 0; i < m_context->nb_streams; ++i) {
+        kept.push_back(m_context->streams[i]->discard);
+        if (int(i) != streamIndex)
+            m_context->streams[i]->discard = AVDISCARD_ALL;
+    }
+    PacketPtr packet = makePacket();
+    int first = -1;
+    bool changes = false;
+    while (packet && !changes && read(packet.get()) >= 0) {
+        const AVPacket *p = packet.get();
+        const int64_t pts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+        if (p->stream_index == streamIndex && pts != AV_NOPTS_VALUE) {
+            const int64_t at = toFileTime(streamIndex, pts);
+            if (end > 0 && at >= end) {
+                av_packet_unref(packet.get());
+                break;
+            }
+            const int key = at + kSameTime >= start ? soundHeaderKey(codec, p->data, p->size) : -1;
+            if (key >= 0 && first >= 0 && key != first) {
+                engineTrace("the sound of %s changes its rate or channels at %lld us", m_path.c_str(),
+                            (long long)at);
+                changes = true;
+            }
+            if (first < 0)
+                first = key;
+        }
+        av_packet_unref(packet.get());
+    }
+    for (unsigned i = 0; i < m_context->nb_streams && i < kept.size(); ++i)
+        m_context->streams[i]->discard = kept[i];
+    if (format)
+        *format = first;
+    return changes;
+}
+
 bool InputFile::endedEarly(int64_t us) const
 {
     const int64_t promised = duration();

@@ -93,6 +93,14 @@ public:
     // main video stream, a picture that starts there.
     // Moves the read position: seek again afterwards.
     bool holdsIn(int streamIndex, int64_t start, int64_t end);
+    // Whether the sound stream changes its rate or channels inside [start, end) (end 0 = to the file's
+    // end) where only its frames' own headers say so (ADTS AAC, MPEG audio in a transport or program
+    // stream: a broadcast's programme boundary). Copied into a file that states one format for the
+    // stream, such sound decodes wrongly or not at all. Reads the stream's packets alone. Moves the read
+    // position: seek again afterwards. `format`, where given, gets a number that stands for the format
+    // of the range's first frame (equal for frames alike; -1 where no header was read), so that ranges
+    // joined one after the other can be compared.
+    bool soundFormatChanges(int streamIndex, int64_t start, int64_t end, int *format = nullptr);
     // After read() gave AVERROR_EOF: the data ran out before `us` (0 = the file's end), although the
     // file promises it (its duration): the file is cut off or damaged. Counts what was read since the
     // last seek; a file whose duration is only guessed from its bit rate promises nothing.

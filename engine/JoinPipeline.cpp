@@ -403,9 +403,24 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
         }
     }
     // Sound that cannot be copied as it is (a codec the container does not take, lossless sound whose
-    // packets would end far from the range's edges, another rate, layout or volume) is encoded on its own
-    // beside the copied pictures; "copy" asked for it means the source's codec, as a re-encoded join
-    // takes it.
+    // packets would end far from the range's edges, another rate, layout or volume, or frames whose format
+    // changes part-way or from clip to clip) is encoded on its own beside the copied pictures; "copy"
+    // asked for it means the source's codec, as a re-encoded join takes it. (A look at the frames may
+    // open a file afresh: the reference is taken again after it.)
+    int reference = -1; // the format of the first clip whose frames say theirs
+    for (size_t i = 0; audio && !m_soundEncoded && i < m_clips.size(); ++i) {
+        InputFile &in = *m_inputs[i];
+        int format = -1;
+        m_soundEncoded =
+            in.soundFormatChanges(in.audioStreams().front(), m_clips[i].start, m_clips[i].end, &format) ||
+            (format >= 0 && reference >= 0 && format != reference);
+        if (reference < 0)
+            reference = format;
+    }
+    if (audio) {
+        InputFile &ref = *m_inputs[size_t(m_audioRef)];
+        refAudio = ref.stream(ref.audioStreams().front())->codecpar;
+    }
     if (m_soundEncoded) {
         if (!video)
             return false;

@@ -1,0 +1,181 @@
+// Broadcast recordings whose sound changes its format part-way (at a programme boundary: AC-3 from 2.0 to
+// 5.1, MP2 from 48 to 44.1 kHz, AAC from stereo to 5.1), and a frame of another rate just before a join's
+// range, as a decoder finds after a seek into an MPEG audio stream.
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/ProbeDecoder.h"
+#include "tests/support/ProbeTool.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace enginetest;
+
+namespace {
+
+constexpr double kFps = 25;
+constexpr double kChange = 4.0; // where the sound's format changes, seconds of the file's timeline
+
+// A click (20 ms of 1 kHz) at the start of every second of the file's timeline, from `from` seconds on.
+std::string clicks(double from)
+{
+    return "aevalsrc=0.3*sin(2*PI*1000*t)*lt(mod(t+" + std::to_string(from) + "\\,1)\\,0.02)";
+}
+
+struct Change
+{
+    const char *name;
+    const char *format; // of the elementary stream
+    const char *codec;
+    std::string before; // sample rate and layout of the sound before the change and after it
+    std::string after;
+};
+
+// 8 s of 320 x 180 H.264 (a key frame every 2 s, B-frames) in MPEG-TS, with flashes on the clicks, and
+// sound that changes at 4 s: made as a broadcast is, the two parts' elementary streams one after the
+// other under one continuous picture.
+std::string changingRecording(const Change &c)
+{
+    static std::map<std::string, std::string> made;
+    auto found = made.find(c.name);
+    if (found != made.end())
+        return found->second;
+    const std::string folder = freshFolder(), ext = std::string(".") + c.format;
+    const std::string first = folder + "/first" + ext, second = folder + "/second" + ext,
+                      out = folder + "/" + c.name + ".ts";
+    const bool ok =
+        fixture::runFfmpeg({"-f", "lavfi", "-i", clicks(0) + ":" + c.before + ":d=" + std::to_string(kChange),
+                            "-c:a", c.codec, "-f", c.format, first}) &&
+        fixture::runFfmpeg({"-f", "lavfi", "-i", clicks(kChange) + ":" + c.after + ":d=4", "-c:a", c.codec,
+                            "-f", c.format, second}) &&
+        fixture::runFfmpeg({"-f", "lavfi", "-i",
+                            "testsrc2=s=320x180:r=25:d=8,drawbox=w=320:h=180:color=white:t=fill:"
+                            "enable='lt(mod(t,1),0.04)'",
+                            "-i", "concat:" + first + "|" + second, "-c:v", "libx264", "-g", "50", "-bf", "3", "-pix_fmt", "yuv420p",
+                            "-c:a", "copy", out});
+    EXPECT_TRUE(ok) << c.name;
+    made[c.name] = out;
+    return out;
+}
+
+const Change kChanges[] = {
+    {"ac3-2.0-5.1", "ac3", "ac3", "s=48000:c=stereo", "s=48000:c=5.1"},
+    {"ac3-5.1-2.0", "ac3", "ac3", "s=48000:c=5.1", "s=48000:c=stereo"},
+    {"mp2-48-44.1", "mp2", "mp2", "s=48000:c=stereo", "s=44100:c=stereo"},
+    {"adts-2.0-5.1", "adts", "aac", "s=48000:c=stereo", "s=48000:c=5.1"},
+};
+
+// The clicks the output of [from, to) of `source` (or, as a removal, of all but it) should hold, in
+// output seconds: where the source's are heard against its first picture (an AAC encoder's lead-in
+// moves them a little in the second part), 0, 0 being the whole file.
+std::vector<double> expectedClicks(const std::string &source, bool removal, double from, double to)
+{
+    const double start = fixture::decodeFrameTimes(source).front();
+    std::vector<double> times;
+    for (double heard : fixture::clickTimes(source)) {
+        const double at = heard - start;
+        if (to == 0 || (!removal && at >= from - 0.01 && at < to))
+            times.push_back(at - from);
+        else if (removal && (at < from - 0.01 || at >= to - 0.01))
+            times.push_back(at < from - 0.01 ? at : at - (to - from));
+    }
+    return times;
+}
+
+// The output decodes without a word, its sound is as long as its picture and every click is heard
+// where it belongs (within a picture), on either side of the change.
+void expectWholeSound(const std::string &out, const std::vector<double> &clicks, const std::string &what)
+{
+    SCOPED_TRACE(what);
+    EXPECT_EQ(fixture::decodeErrors(out).substr(0, 300), "");
+    const fixture::ProbeResult probe = fixture::probe(out);
+    ASSERT_TRUE(probe.ok) << probe.error;
+    ASSERT_EQ(probe.count("audio"), 1);
+    const int rate = probe.ofType("audio").front().sampleRate;
+    const double sound = double(fixture::countAudioSamples(out)) / rate;
+    const double pictures = fixture::countVideoFrames(out) / kFps;
+    EXPECT_NEAR(sound, pictures, 1.0 / kFps + 0.05) << "sound " << sound << " s, pictures " << pictures << " s";
+    const std::vector<double> times = fixture::decodeFrameTimes(out);
+    ASSERT_FALSE(times.empty());
+    const std::vector<double> heard = fixture::clickTimes(out);
+    ASSERT_EQ(heard.size(), clicks.size()) << testing::PrintToString(heard);
+    for (size_t i = 0; i < clicks.size(); ++i)
+        EXPECT_NEAR(heard[i] - times.front(), clicks[i], 1.0 / kFps) << "click " << i;
+}
+
+} // namespace
+
+TEST(SoundChange, EveryJobAcrossAChangeOfTheSoundsFormatKeepsItWholeAndInSync)
+{
+    struct Job
+    {
+        const char *name;
+        bool removal;
+        double from, to; // seconds; 0, 0 = the whole file
+        const char *videoCodec;
+        const char *extension;
+    };
+    const Job jobs[] = {
+        {"whole conversion", false, 0, 0, "libx264", "mp4"},
+        {"cut across", false, 2.5, 6.5, "", "mp4"},
+        {"cut across", false, 2.5, 6.5, "", "ts"},
+        {"cut after", false, 4.5, 7.5, "", "mkv"},
+        {"removal across, copied", true, 3.5, 4.5, "", "mp4"},
+        {"removal across, re-encoded", true, 3.5, 4.5, "libx264", "mp4"},
+        {"removal before", true, 1.5, 2.5, "", "ts"},
+    };
+    const std::string folder = freshFolder();
+    int n = 0;
+    for (const Change &change : kChanges) {
+        const std::string source = changingRecording(change);
+        for (const Job &job : jobs) {
+            const std::string what = std::string(change.name) + " " + change.before + " -> " + change.after +
+                                     ", " + job.name + " into " + job.extension;
+            const std::string out = folder + "/" + std::to_string(n++) + "." + job.extension;
+            int r = 0;
+            if (job.to == 0)
+                r = convert(source, out, [&](MEDIA_HANDLE h) {
+                    int set = apiMediaConvertSetVcodec(h, job.videoCodec);
+                    return set == MEDIA_OK ? apiMediaConvertSetAcodec(h, "aac") : set;
+                });
+            else
+                r = cutOrRemove(source, out, job.removal, int64_t(job.from * 1e6), int64_t(job.to * 1e6),
+                                job.videoCodec);
+            EXPECT_GE(r, 0) << what;
+            if (r < 0)
+                continue;
+            expectWholeSound(out, expectedClicks(source, job.removal, job.from, job.to), what);
+        }
+    }
+}
+
+TEST(SoundChange, AFrameOfAnotherRateJustBeforeAJoinsRangeIsLeftOut)
+{
+    // MP2 at 48 kHz with one 32 kHz frame (as a decoder reads junk after a seek) at about 2.95 s, just
+    // before the second range; the pictures have a key frame at 2 s, so the range's decoding starts
+    // before the odd frame.
+    const std::string folder = freshFolder();
+    const std::string a = folder + "/a.mp2", odd = folder + "/odd.mp2", b = folder + "/b.mp2",
+                      source = folder + "/odd-frame.ts";
+    ASSERT_TRUE(fixture::runFfmpeg({"-f", "lavfi", "-i", clicks(0) + ":s=48000:c=stereo:d=2.952", "-c:a", "mp2", a}));
+    ASSERT_TRUE(fixture::runFfmpeg({"-f", "lavfi", "-i", "anoisesrc=r=32000:a=0.5:d=0.036", "-ac", "2", "-c:a",
+                                    "mp2", odd}));
+    ASSERT_TRUE(fixture::runFfmpeg({"-f", "lavfi", "-i", clicks(2.976) + ":s=48000:c=stereo:d=5.024", "-c:a", "mp2", b}));
+    ASSERT_TRUE(fixture::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x180:r=25:d=8", "-i",
+                                    "concat:" + a + "|" + odd + "|" + b, "-c:v", "libx264", "-g", "50", "-bf",
+                                    "3", "-pix_fmt", "yuv420p", "-c:a", "copy", source}));
+    // From 3 s the odd frame lies wholly before the range, and is left out; from 2.976 s the range starts
+    // where the odd frame does (the file's timeline begins at its earliest packet), and it is converted to
+    // the rate of the sound around it.
+    for (const double start : {3.0, 2.976})
+        for (const char *codec : {"libx264", ""}) {
+            const std::string what = "removal of [1, " + std::to_string(start) + "), video " + codec;
+            const std::string out = folder + "/removed-" + std::to_string(start) + (*codec ? codec : "copy") + ".mp4";
+            const int r = cutOrRemove(source, out, true, 1000000, int64_t(start * 1e6), codec);
+            ASSERT_GE(r, 0) << what;
+            std::vector<double> clicks = {0};
+            for (int second = 3; second < 8; ++second)
+                clicks.push_back(1 + second - start);
+            expectWholeSound(out, clicks, what);
+        }
+}
