@@ -205,20 +205,26 @@ int InputFile::measureTimeline()
     used.insert(used.end(), m_audioStreams.begin(), m_audioStreams.end());
     const int reference = m_videoStream >= 0 ? m_videoStream : m_audioStreams.front();
     // FFmpeg's end of a program stream is its last timed picture's: one that packs several small pictures
-    // in a packet leaves the pictures after it out. Counted, they are never cut away.
+    // in a packet leaves the pictures after it out. A transport stream's pictures may end at its last
+    // picture's start, where they do not say how long they last. Counted, they are never cut away.
     const bool programStream = std::strcmp(m_context->iformat->name, "mpeg") == 0;
-    if (m_context->iformat->flags & AVFMT_TS_DISCONT) {
+    const bool discontinuous = m_context->iformat->flags & AVFMT_TS_DISCONT;
+    if (discontinuous) {
         m_atStart = false;
         m_jumps.find(m_context.get(), used, reference, size);
-        if (!m_jumps.empty() || programStream)
-            m_measuredEnds = tailEnds(size);
+        m_measuredEnds = tailEnds(size);
     } else if (m_context->duration <= 0 && std::strstr(m_context->iformat->name, "matroska")) {
         m_measuredEnds = matroskaEnds(size);
     }
-    for (size_t i = 0; programStream && m_jumps.empty() && i < m_measuredEnds.size(); ++i) {
+    for (size_t i = 0; discontinuous && m_jumps.empty() && i < m_measuredEnds.size(); ++i) {
         const AVStream *s = m_context->streams[i];
-        if (s->start_time != AV_NOPTS_VALUE && s->duration > 0)
-            m_measuredEnds[i] = std::max(m_measuredEnds[i], toFileTime(int(i), s->start_time + s->duration));
+        const bool stated = s->start_time != AV_NOPTS_VALUE && s->duration > 0;
+        const int64_t statedEnd = stated ? toFileTime(int(i), s->start_time + s->duration) : INT64_MIN;
+        // Lengths only grow; a transport stream's other streams keep the ends FFmpeg gives them.
+        if (programStream || s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO || !stated)
+            m_measuredEnds[i] = std::max(m_measuredEnds[i], statedEnd);
+        else
+            m_measuredEnds[i] = statedEnd;
     }
     for (int index : used)
         if (size_t(index) < m_measuredEnds.size())
