@@ -2,11 +2,13 @@
 
 #include "engine/EngineLog.h"
 #include "tests/support/ProbeDecoder.h"
+#include "tests/support/ProbeTool.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -58,6 +60,18 @@ int cutOrRemove(const std::string &source, const std::string &out, bool removal,
             return int(MEDIA_ERR_ARGUMENT);
         return apiMediaConvertSetCutTime(h, from, to);
     });
+}
+
+bool joinedByCopy(const std::vector<std::string> &parts, const std::string &out)
+{
+    const std::string list = out + ".txt";
+    FILE *f = std::fopen(list.c_str(), "w");
+    if (!f)
+        return false;
+    for (const std::string &part : parts)
+        std::fprintf(f, "file '%s'\n", part.c_str());
+    std::fclose(f);
+    return fixture::runFfmpeg({"-f", "concat", "-safe", "0", "-i", list, "-c", "copy", out});
 }
 
 std::vector<std::string> filesIn(const std::string &folder)

@@ -59,6 +59,10 @@ int join(
 int cutOrRemove(const std::string &source, const std::string &out, bool removal, int64_t from, int64_t to,
                 const char *codec);
 
+// Joins `parts` into `out` by stream copy with the ffmpeg command's concat demuxer, as a recorder's
+// pieces are joined (a list file is written beside `out`); whether it succeeded.
+bool joinedByCopy(const std::vector<std::string> &parts, const std::string &out);
+
 // The names of the files in `folder`.
 std::vector<std::string> filesIn(const std::string &folder);
 

@@ -15,7 +15,6 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <tuple>
 
 using namespace enginetest;
@@ -227,17 +226,13 @@ TEST(SmartCut, AStreamWhosePictureSizeChangesIsReencodedWholeAtItsFirstSize)
     const std::string source = sharedFixture("longgop.mp4", longGop());
     const std::string folder = freshFolder();
     const std::string first = folder + "/first.mkv", second = folder + "/second.mkv";
-    const std::string list = folder + "/list.txt", resized = folder + "/resized.mkv";
+    const std::string resized = folder + "/resized.mkv";
     for (const auto &[piece, from, to, scale] :
          {std::tuple{first, "0", "10", "scale=320:180"}, std::tuple{second, "10", "30", "scale=384:216"}})
         ASSERT_TRUE(fixture::runFfmpeg({"-i", source, "-ss", from, "-to", to, "-vf", scale, "-c:v", "libx264",
                                         "-preset", "ultrafast", "-bf", "2", "-g", std::to_string(kGop),
                                         "-x264-params", "repeat-headers=1", "-c:a", "copy", piece}));
-    FILE *f = std::fopen(list.c_str(), "w");
-    ASSERT_TRUE(f);
-    std::fprintf(f, "file '%s'\nfile '%s'\n", first.c_str(), second.c_str());
-    std::fclose(f);
-    ASSERT_TRUE(fixture::runFfmpeg({"-f", "concat", "-safe", "0", "-i", list, "-c", "copy", resized}));
+    ASSERT_TRUE(joinedByCopy({first, second}, resized));
 
     const std::string out = folder + "/cut.mkv";
     std::string log;

@@ -118,18 +118,13 @@ std::string resizedSource()
 {
     const std::string folder = freshFolder();
     const std::string small = folder + "/small.webm", big = folder + "/big.webm";
-    const std::string list = folder + "/list.txt", resized = folder + "/resized.webm";
-    if (!fixture::runFfmpeg({"-i", vpxSource("libvpx", "libopus"), "-t", "4", "-c", "copy", small}) ||
-        !fixture::runFfmpeg({"-i", small, "-vf", "scale=192:144", "-c:v", "libvpx", "-deadline", "realtime",
-                             "-cpu-used", "8", "-g", "50", "-c:a", "copy", big}))
-        return {};
-    FILE *f = std::fopen(list.c_str(), "w");
-    if (!f)
-        return {};
-    std::fprintf(f, "file '%s'\nfile '%s'\n", small.c_str(), big.c_str());
-    std::fclose(f);
-    const bool joined = fixture::runFfmpeg({"-f", "concat", "-safe", "0", "-i", list, "-c", "copy", resized});
-    return joined ? resized : std::string();
+    const std::string resized = folder + "/resized.webm";
+    const bool made =
+        fixture::runFfmpeg({"-i", vpxSource("libvpx", "libopus"), "-t", "4", "-c", "copy", small}) &&
+        fixture::runFfmpeg({"-i", small, "-vf", "scale=192:144", "-c:v", "libvpx", "-deadline", "realtime",
+                            "-cpu-used", "8", "-g", "50", "-c:a", "copy", big}) &&
+        joinedByCopy({small, big}, resized);
+    return made ? resized : std::string();
 }
 
 // Where a file's timeline starts, in its stored seconds: its earliest stream's first timestamp (the
