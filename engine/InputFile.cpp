@@ -789,7 +789,14 @@ bool InputFile::soundFormatChanges(int streamIndex, int64_t start, int64_t end, 
     const AVCodecID codec = stream(streamIndex)->codecpar->codec_id;
     const bool headed = codec == AV_CODEC_ID_AAC || codec == AV_CODEC_ID_MP1 || codec == AV_CODEC_ID_MP2 ||
                         codec == AV_CODEC_ID_MP3;
-    if (!headed || !(m_context->iformat->flags & AVFMT_TS_DISCONT) || seek(start) < 0)
+    if (!headed || !(m_context->iformat->flags & AVFMT_TS_DISCONT))
+        return false;
+    if (m_soundScan.stream == streamIndex && m_soundScan.start == start && m_soundScan.end == end) {
+        if (format)
+            *format = m_soundScan.format;
+        return m_soundScan.changes;
+    }
+    if (seek(start) < 0)
         return false;
     // The pictures' data is skipped unread (the seek above has found its key frame).
     std::vector<AVDiscard> kept;
@@ -823,6 +830,7 @@ bool InputFile::soundFormatChanges(int streamIndex, int64_t start, int64_t end, 
     }
     for (unsigned i = 0; i < m_context->nb_streams && i < kept.size(); ++i)
         m_context->streams[i]->discard = kept[i];
+    m_soundScan = {streamIndex, start, end, changes, first};
     if (format)
         *format = first;
     return changes;

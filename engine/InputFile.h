@@ -174,6 +174,14 @@ private:
     int64_t m_lastPosition = 0;          // of the last packet read that said where it was stored
     std::vector<int64_t> m_measuredEnds; // by stream, file time; empty when nothing was measured
     int64_t m_measuredEnd = INT64_MIN;   // file time where the used streams' data ends, measured
+    // The last soundFormatChanges() answer: a job plans each container it tries, and reads the range once.
+    struct SoundScan
+    {
+        int stream = -1;
+        int64_t start = 0, end = 0;
+        bool changes = false;
+        int format = -1;
+    } m_soundScan;
 };
 
 } // namespace engine
