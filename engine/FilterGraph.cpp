@@ -152,23 +152,31 @@ int FilterGraph::convert(AVFrame *frame)
 int FilterGraph::drainConverter(bool end)
 {
     int r = end ? m_converter->push(nullptr) : MEDIA_OK;
-    FramePtr converted = makeFrame();
-    if (!converted)
+    if (r >= 0)
+        r = forward(*m_converter, AVRational{1, m_sampleRate}, "converting the sound's changed format");
+    if (end)
+        m_converter.reset();
+    return r;
+}
+
+int FilterGraph::forward(FilterGraph &inner, AVRational timeBase, const char *what)
+{
+    FramePtr frame = makeFrame();
+    if (!frame)
         return MEDIA_ERR_NO_MEMORY;
-    const AVRational timeBase = m_converter->timeBase();
+    const AVRational from = inner.timeBase();
+    int r = MEDIA_OK;
     while (r >= 0) {
-        int err = m_converter->pull(converted.get());
+        const int err = inner.pull(frame.get());
         if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
             break;
         if (err < 0)
-            return mediaError(err, "converting the sound's changed format");
-        if (converted->pts != AV_NOPTS_VALUE)
-            converted->pts = av_rescale_q(converted->pts, timeBase, AVRational{1, m_sampleRate});
-        r = add(converted.get());
-        av_frame_unref(converted.get());
+            return mediaError(err, what);
+        if (frame->pts != AV_NOPTS_VALUE)
+            frame->pts = av_rescale_q(frame->pts, from, timeBase);
+        r = add(frame.get());
+        av_frame_unref(frame.get());
     }
-    if (end)
-        m_converter.reset();
     return r;
 }
 
@@ -212,18 +220,8 @@ int FilterGraph::refit(AVFrame *frame)
             return r;
         }
     }
-    int r = m_refit->add(frame);
-    FramePtr out(av_frame_alloc());
-    if (!out)
-        return MEDIA_ERR_NO_MEMORY;
-    int err = 0;
-    while (r >= 0 && (err = m_refit->pull(out.get())) >= 0) {
-        r = add(out.get());
-        av_frame_unref(out.get());
-    }
-    if (r >= 0 && err != AVERROR(EAGAIN))
-        r = mediaError(err, "fitting a picture of another size");
-    return r;
+    const int r = m_refit->add(frame);
+    return r < 0 ? r : forward(*m_refit, in->time_base, "fitting a picture of another size");
 }
 
 int FilterGraph::pull(AVFrame *frame)

@@ -52,6 +52,9 @@ private:
     int convert(AVFrame *frame);
     // Hands what the converter has made on to the source; with `end`, flushes and drops it first.
     int drainConverter(bool end);
+    // Pushes every frame `inner` (a graph that adapts frames for this one) has ready into this graph's
+    // source, its time counted in `timeBase`; `what` names a failure.
+    int forward(FilterGraph &inner, AVRational timeBase, const char *what);
 
     FilterGraphPtr m_graph;
     std::unique_ptr<FilterGraph> m_refit; // fits pictures of another size, built for the last such size
