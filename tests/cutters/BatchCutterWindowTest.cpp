@@ -899,16 +899,12 @@ TEST_F(BatchCutterWindowTest, TheSortPullDownShowsWithTheListAndOrdersItsFiles)
 
 TEST_F(BatchCutterWindowTest, CancelWithTwoFilesRunningShowsNothingAndLeavesNoPartialFile)
 {
-    // Long enough to be cancelled while they run: VP8 is not cut with seams, so a removed middle off the
-    // key frames is re-encoded whole.
+    // The jobs are held until they are stopped: a copy with seams may otherwise end before the click.
     fixture::Spec spec;
-    spec.width = 640;
-    spec.height = 360;
-    spec.duration = 40;
-    spec.videoCodec = "libvpx";
-    const QString first = sources + "/long.mkv", second = sources + "/long-too.mkv";
+    spec.duration = 30;
+    const QString first = sources + "/long.mp4", second = sources + "/long-too.mp4";
     for (const QString &path : {first, second})
-        QFile::copy(QString::fromStdString(fixture::sharedFixture("long40-vp8.mkv", spec)), path);
+        QFile::copy(QString::fromStdString(fixture::sharedFixture("long30.mp4", spec)), path);
     const QString out = QString::fromStdString(fixture::freshFolder());
     chooseOutputFolder(out);
     add({first, second});
@@ -920,7 +916,7 @@ TEST_F(BatchCutterWindowTest, CancelWithTwoFilesRunningShowsNothingAndLeavesNoPa
         cutter->unSelectTimeBtn()->actioniconBtn();
     }
 
-    sidebyside::Engine engine(8);
+    sidebyside::Engine engine(8, true);
     clickStart();
     ASSERT_TRUE(TestEnvironment::waitUntil(
         [&] { return cutter->runningChain() && cutter->runningChain()->runningSteps().size() == 2; }));

@@ -296,8 +296,9 @@ void SplitterEndToEndTest::expectEveryPictureAndSampleOnce(const QString &source
         samples += fixture::countAudioSamples(path);
     }
     EXPECT_EQ(frames, fixture::countVideoFrames(from));
-    if (stamped)
+    if (stamped) {
         EXPECT_EQ(next, stamps.back() + 1);
+    }
     EXPECT_NEAR(double(samples), double(fixture::countAudioSamples(from)), 1024)
         << "every sound sample once, within one audio frame";
 }
