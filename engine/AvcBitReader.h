@@ -1,8 +1,9 @@
 #pragma once
 // Reads the bits of an H.264 or HEVC NAL unit's payload (its RBSP: the header bytes and the
-// emulation-prevention bytes taken out), as parameter sets and slice headers code them. Reading past the end yields zeros
-// and makes ok() false; so does an Exp-Golomb code longer than 32 bits, which no valid stream holds:
-// a parser that checks ok() before it uses what it read refuses corrupt data instead of indexing with it.
+// emulation-prevention bytes taken out), as parameter sets and slice headers code them. Reading past the
+// end yields zeros and makes ok() false; so does an Exp-Golomb code longer than 32 bits, which no valid
+// stream holds: a parser that checks ok() before it uses what it read refuses corrupt data instead of
+// indexing with it.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -156,12 +156,13 @@ bool HevcConfiguration::readSize(const uint8_t *sps, size_t length, Size &size)
 std::vector<HevcConfiguration::Size> HevcConfiguration::sizes() const
 {
     std::vector<Size> found;
-    NalFraming::forEach(m_sets.data(), m_sets.size(), m_nalLengthSize, [&found](const uint8_t *nal, size_t length) {
-        Size size;
-        if (readSize(nal, length, size))
-            found.push_back(size);
-        return true;
-    });
+    NalFraming::forEach(m_sets.data(), m_sets.size(), m_nalLengthSize,
+                        [&found](const uint8_t *nal, size_t length) {
+                            Size size;
+                            if (readSize(nal, length, size))
+                                found.push_back(size);
+                            return true;
+                        });
     return found;
 }
 

@@ -671,9 +671,10 @@ bool SmartCut::readVideo(ScannedPacket &scanned, std::vector<PacketPtr> *keep)
             scanned.idr = scanned.key && holdsIdr(packet);
             scanned.size = packet->size;
             if ((m_vpx || (!m_mpeg && scanned.key)) && m_packetWhy.empty())
-                if (const char *why = m_vpx    ? VpxSeams::packetRefusal(packet, m_input.stream(m_stream)->codecpar)
-                                      : m_hevc ? hevcPacketRefusal(packet)
-                                               : avcPacketRefusal(packet)) {
+                if (const char *why =
+                        m_vpx    ? VpxSeams::packetRefusal(packet, m_input.stream(m_stream)->codecpar)
+                        : m_hevc ? hevcPacketRefusal(packet)
+                                 : avcPacketRefusal(packet)) {
                     m_packetWhy = why;
                     av_packet_unref(packet);
                     return false;

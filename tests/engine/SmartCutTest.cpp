@@ -227,12 +227,14 @@ TEST(SmartCut, AStreamWhosePictureSizeChangesIsReencodedWholeAtItsFirstSize)
     // into Matroska or mp4 (hev1).
     const std::string source = sharedFixture("longgop.mp4", longGop());
     const std::string folder = freshFolder();
-    auto pieces = [&](const char *codec, const std::vector<std::string> &options, const std::string &extension) {
+    auto pieces = [&](const char *codec, const std::vector<std::string> &options,
+                      const std::string &extension) {
         std::vector<std::string> made;
         for (const auto &[from, to, scale] :
              {std::tuple{"0", "10", "scale=320:180"}, std::tuple{"10", "30", "scale=384:216"}}) {
             made.push_back(folder + "/" + codec + "-" + from + "." + extension);
-            std::vector<std::string> args = {"-i", source, "-ss", from, "-to", to, "-vf", scale, "-c:v", codec};
+            std::vector<std::string> args = {"-i", source, "-ss", from, "-to", to, "-vf", scale};
+            args.insert(args.end(), {"-c:v", codec});
             args.insert(args.end(), options.begin(), options.end());
             args.insert(args.end(), {"-c:a", "copy", made.back()});
             if (!fixture::runFfmpeg(args))
@@ -240,9 +242,10 @@ TEST(SmartCut, AStreamWhosePictureSizeChangesIsReencodedWholeAtItsFirstSize)
         }
         return made;
     };
-    const std::vector<std::string> avc = pieces("libx264", {"-preset", "ultrafast", "-bf", "2", "-g",
-                                                            std::to_string(kGop), "-x264-params", "repeat-headers=1"},
-                                                "mkv");
+    const std::vector<std::string> avc = pieces(
+        "libx264",
+        {"-preset", "ultrafast", "-bf", "2", "-g", std::to_string(kGop), "-x264-params", "repeat-headers=1"},
+        "mkv");
     const std::vector<std::string> hevc = pieces("libx265", {"-x265-params", "log-level=error"}, "ts");
     ASSERT_EQ(avc.size(), 2u);
     ASSERT_EQ(hevc.size(), 2u);
@@ -270,14 +273,18 @@ TEST(SmartCut, AStreamWhosePictureSizeChangesIsReencodedWholeAtItsFirstSize)
             SCOPED_TRACE(removal ? "removal" : "cut");
             const std::string out = freshFolder() + "/out." + joined.extension;
             std::string log;
-            ASSERT_EQ(traced([&] { return cutOrRemove(resized, out, removal, kCutStart, kCutEnd, removal ? "copy" : ""); },
-                             log),
-                      MEDIA_OK)
+            const char *codec = removal ? "copy" : "";
+            ASSERT_EQ(
+                traced([&] { return cutOrRemove(resized, out, removal, kCutStart, kCutEnd, codec); }, log),
+                MEDIA_OK)
                 << log;
-            EXPECT_NE(log.find("no smart cut (a picture size that changes mid-stream"), std::string::npos) << log;
-            EXPECT_EQ(log.find("no smart cut"), log.rfind("no smart cut")) << "one reason, said once: " << log;
+            EXPECT_NE(log.find("no smart cut (a picture size that changes mid-stream"), std::string::npos)
+                << log;
+            EXPECT_EQ(log.find("no smart cut"), log.rfind("no smart cut"))
+                << "one reason, said once: " << log;
             if (removal) {
-                EXPECT_EQ(fixture::decodeAllFrameIndices(out), concat(run(0, kFirstFrame - 1), run(kEndFrame, lastFrame)));
+                EXPECT_EQ(fixture::decodeAllFrameIndices(out),
+                          concat(run(0, kFirstFrame - 1), run(kEndFrame, lastFrame)));
                 EXPECT_EQ(fixture::decodeErrors(out), "");
             } else {
                 expectExactRange(out);
