@@ -4,11 +4,11 @@
 
 namespace engine {
 
-std::vector<uint8_t> AvcBitReader::payload(const uint8_t *nal, size_t size)
+std::vector<uint8_t> AvcBitReader::payload(const uint8_t *nal, size_t size, size_t headerBytes)
 {
     std::vector<uint8_t> out;
     out.reserve(size);
-    for (size_t i = 1, zeros = 0; i < size; ++i) {
+    for (size_t i = headerBytes, zeros = 0; i < size; ++i) {
         if (zeros >= 2 && nal[i] == 3) {
             zeros = 0;
             continue;

@@ -1,8 +1,9 @@
 #pragma once
-// Reads the bits of an H.264 NAL unit's payload (its RBSP: the header byte and the emulation-prevention
-// bytes taken out), as parameter sets and slice headers code them. Reading past the end yields zeros
-// and makes ok() false; so does an Exp-Golomb code longer than 32 bits, which no valid stream holds:
-// a parser that checks ok() before it uses what it read refuses corrupt data instead of indexing with it.
+// Reads the bits of an H.264 or HEVC NAL unit's payload (its RBSP: the header bytes and the
+// emulation-prevention bytes taken out), as parameter sets and slice headers code them. Reading past the
+// end yields zeros and makes ok() false; so does an Exp-Golomb code longer than 32 bits, which no valid
+// stream holds: a parser that checks ok() before it uses what it read refuses corrupt data instead of
+// indexing with it.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,8 +13,9 @@ namespace engine {
 class AvcBitReader
 {
 public:
-    // The payload of a NAL unit (`size` bytes, its header byte first), without the emulation bytes.
-    static std::vector<uint8_t> payload(const uint8_t *nal, size_t size);
+    // The payload of a NAL unit (`size` bytes, its header first: one byte in H.264, two in HEVC), without
+    // the emulation bytes.
+    static std::vector<uint8_t> payload(const uint8_t *nal, size_t size, size_t headerBytes = 1);
     static std::vector<uint8_t> payload(const std::vector<uint8_t> &nal) { return payload(nal.data(), nal.size()); }
 
     // Reads `bytes`, which must outlive the reader.

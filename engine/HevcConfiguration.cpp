@@ -1,5 +1,7 @@
 #include "engine/HevcConfiguration.h"
 
+#include "engine/AvcBitReader.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -37,8 +39,13 @@ bool HevcConfiguration::parse(const AVCodecParameters *parameters)
     m_hasSps = false;
     if (!parameters || parameters->codec_id != AV_CODEC_ID_HEVC)
         return false;
-    const uint8_t *data = parameters->extradata;
-    const size_t size = size_t(std::max(parameters->extradata_size, 0));
+    return parse(parameters->extradata, size_t(std::max(parameters->extradata_size, 0)));
+}
+
+bool HevcConfiguration::parse(const uint8_t *data, size_t size)
+{
+    m_sets.clear();
+    m_hasSps = false;
     // An hvcC record starts with version 1; start-code extradata starts with zero bytes.
     if (!data || size < kHeaderSize || data[0] != 1)
         return false;
@@ -50,7 +57,6 @@ bool HevcConfiguration::parse(const AVCodecParameters *parameters)
     for (int array = 0; array < data[22]; ++array) {
         if (at + 3 > size)
             return false;
-        const int type = data[at] & 0x3f;
         const int count = (data[at + 1] << 8) | data[at + 2];
         at += 3;
         for (int i = 0; i < count; ++i) {
@@ -103,6 +109,78 @@ void HevcConfiguration::addSet(const uint8_t *nal, size_t length)
     if (type == kNalSps && length > 3)
         m_highTier = nal[3] & 0x20;
     m_hasSps |= type == kNalSps;
+}
+
+bool HevcConfiguration::readSize(const uint8_t *sps, size_t length, Size &size)
+{
+    if (length < 3 || nalType(sps[0]) != kNalSps)
+        return false;
+    const std::vector<uint8_t> payload = AvcBitReader::payload(sps, length, 2);
+    AvcBitReader r(payload);
+    r.bits(4); // sps_video_parameter_set_id
+    const int subLayers = int(r.bits(3));
+    r.bit(); // temporal id nesting
+    // profile_tier_level: the general profile and level (96 bits), then what each sub-layer states.
+    r.bits(32), r.bits(32), r.bits(32);
+    bool profile[8] = {}, level[8] = {};
+    for (int i = 0; i < subLayers; ++i)
+        profile[i] = r.bit(), level[i] = r.bit();
+    for (int i = subLayers; subLayers > 0 && i < 8; ++i)
+        r.bits(2);
+    for (int i = 0; i < subLayers; ++i) {
+        if (profile[i])
+            r.bits(32), r.bits(32), r.bits(24);
+        if (level[i])
+            r.bits(8);
+    }
+    r.ue(); // sps_seq_parameter_set_id
+    const unsigned chroma = r.ue();
+    const bool separatePlanes = chroma == 3 && r.bit();
+    size.codedWidth = int(r.ue());
+    size.codedHeight = int(r.ue());
+    // The window's offsets count chroma samples.
+    const bool halfWide = !separatePlanes && (chroma == 1 || chroma == 2);
+    const bool halfHigh = !separatePlanes && chroma == 1;
+    unsigned left = 0, right = 0, top = 0, bottom = 0;
+    if (r.bit())
+        left = r.ue(), right = r.ue(), top = r.ue(), bottom = r.ue();
+    const int64_t width = size.codedWidth - int64_t(left + int64_t(right)) * (halfWide ? 2 : 1);
+    const int64_t height = size.codedHeight - int64_t(top + int64_t(bottom)) * (halfHigh ? 2 : 1);
+    if (!r.ok() || chroma > 3 || size.codedWidth <= 0 || size.codedHeight <= 0 || width <= 0 || height <= 0)
+        return false;
+    size.width = int(width);
+    size.height = int(height);
+    return true;
+}
+
+std::vector<HevcConfiguration::Size> HevcConfiguration::sizes() const
+{
+    std::vector<Size> found;
+    NalFraming::forEach(m_sets.data(), m_sets.size(), m_nalLengthSize,
+                        [&found](const uint8_t *nal, size_t length) {
+                            Size size;
+                            if (readSize(nal, length, size))
+                                found.push_back(size);
+                            return true;
+                        });
+    return found;
+}
+
+std::vector<HevcConfiguration::Size> HevcConfiguration::packetSizes(const AVPacket *packet, int nalLengthSize)
+{
+    HevcConfiguration inBand;
+    inBand.m_nalLengthSize = nalLengthSize;
+    inBand.addFromPacket(packet->data, size_t(std::max(packet->size, 0)));
+    std::vector<Size> found = inBand.sizes();
+    size_t size = 0;
+    if (const uint8_t *extra = av_packet_get_side_data(packet, AV_PKT_DATA_NEW_EXTRADATA, &size)) {
+        HevcConfiguration beside;
+        if (!beside.parse(extra, size))
+            beside.parseAnnexB(extra, size);
+        const std::vector<Size> more = beside.sizes();
+        found.insert(found.end(), more.begin(), more.end());
+    }
+    return found;
 }
 
 bool HevcConfiguration::holdsIdr(const uint8_t *data, size_t size, int nalLengthSize)

@@ -1,6 +1,7 @@
 #pragma once
 // An HEVC stream's codec configuration (the hvcC record that mp4 and Matroska keep as the stream's
-// extradata): its parameter sets, and what the smart cut needs to know of a stream's packets.
+// extradata): its parameter sets, the picture size they code, and what the smart cut needs to know of a
+// stream's packets.
 //
 // The smart cut's seams carry parameter sets of their own encoder in band, under the ids the source's
 // use (libx265 picks none other): a decoder takes them in place of the source's at the seam's first
@@ -21,6 +22,8 @@ class HevcConfiguration
 public:
     // Reads a stream's extradata: false when the stream is not HEVC with an hvcC record.
     bool parse(const AVCodecParameters *parameters);
+    // Reads an hvcC record; false when `data` is not one (for example start-code extradata).
+    bool parse(const uint8_t *data, size_t size);
     // Reads parameter sets framed by start codes (the extradata of a stream that carries its sets in
     // band); the packets are then taken to carry start codes too (a length size of 0).
     void parseAnnexB(const uint8_t *data, size_t size);
@@ -36,6 +39,26 @@ public:
     // NAL units.
     const std::vector<uint8_t> &parameterSets() const { return m_sets; }
     bool hasSequenceSet() const { return m_hasSps; }
+
+    // The picture size a sequence parameter set codes, in luma samples: the coded picture's, and the
+    // part its conformance window shows.
+    struct Size
+    {
+        int codedWidth = 0;
+        int codedHeight = 0;
+        int width = 0;
+        int height = 0;
+        bool operator==(const Size &) const = default;
+    };
+    // Reads a sequence parameter set NAL unit (`length` bytes, its two header bytes first); false when
+    // unreadable.
+    static bool readSize(const uint8_t *sps, size_t length, Size &size);
+    // The sizes the readable sequence sets read so far code, in their order.
+    std::vector<Size> sizes() const;
+    // The sizes the readable sequence sets of a packet code: those it carries in band (framed as
+    // `nalLengthSize` says), then those of a new configuration beside it (an hvcC record, or sets after
+    // start codes), as a demuxer hands a change of sample description.
+    static std::vector<Size> packetSizes(const AVPacket *packet, int nalLengthSize);
 
     // Whether a packet (`nalLengthSize` 0: start codes, here and below) holds an IDR picture (a random access point that nothing before
     // it is needed for, with no pictures that depend on what precedes it).

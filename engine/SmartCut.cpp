@@ -457,6 +457,17 @@ const char *SmartCut::avcPacketRefusal(const AVPacket *packet) const
     return nullptr;
 }
 
+const char *SmartCut::hevcPacketRefusal(const AVPacket *packet) const
+{
+    const std::vector<HevcConfiguration::Size> source = m_hevcConfiguration.sizes();
+    if (source.empty())
+        return nullptr;
+    for (const HevcConfiguration::Size &size : HevcConfiguration::packetSizes(packet, m_nalLength))
+        if (size != source.front())
+            return "a picture size that changes mid-stream";
+    return nullptr;
+}
+
 bool SmartCut::packedInBand()
 {
     // A description without the stream's headers (Matroska's may hold the object layer alone): the first
@@ -659,9 +670,11 @@ bool SmartCut::readVideo(ScannedPacket &scanned, std::vector<PacketPtr> *keep)
             scanned.key = isKey(packet);
             scanned.idr = scanned.key && holdsIdr(packet);
             scanned.size = packet->size;
-            if ((m_vpx || (avc() && scanned.key)) && m_packetWhy.empty())
-                if (const char *why = m_vpx ? VpxSeams::packetRefusal(packet, m_input.stream(m_stream)->codecpar)
-                                            : avcPacketRefusal(packet)) {
+            if ((m_vpx || (!m_mpeg && scanned.key)) && m_packetWhy.empty())
+                if (const char *why =
+                        m_vpx    ? VpxSeams::packetRefusal(packet, m_input.stream(m_stream)->codecpar)
+                        : m_hevc ? hevcPacketRefusal(packet)
+                                 : avcPacketRefusal(packet)) {
                     m_packetWhy = why;
                     av_packet_unref(packet);
                     return false;

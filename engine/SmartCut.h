@@ -193,6 +193,9 @@ private:
     // H.264: why a key frame's sequence sets (in band, or new ones beside the packet) refuse the cut: a
     // coded size other than the source's, which the seams' encoder is not opened for; nullptr if none.
     const char *avcPacketRefusal(const AVPacket *packet) const;
+    // HEVC: the same, of a key frame's sequence sets against the source's first (its coded size and
+    // conformance window).
+    const char *hevcPacketRefusal(const AVPacket *packet) const;
     bool checkMpegStream();
     bool checkVpxStream();
     // H.264, the codec whose parameter sets and reference pictures the cut follows itself.
@@ -285,7 +288,7 @@ private:
     bool m_mpeg = false;                    // MPEG-2 or MPEG-4 Part 2 video
     bool m_mpeg4 = false;                   // MPEG-4 Part 2
     bool m_vpx = false;                     // VP8 or VP9
-    std::string m_packetWhy;                // VP8, VP9: why a packet the scans read refuses the cut
+    std::string m_packetWhy;                // why a packet the scans read refuses the cut
     Mpeg4Unpacker m_unpacker;               // MPEG-4 with packed B-frames: unpacks them as they are read
     Mpeg4PictureTimes m_mpeg4Times;         // MPEG-4: packets waiting for a presentation time
     std::deque<PacketPtr> m_timed;          // MPEG-4, H.264: packets given theirs, to be handled

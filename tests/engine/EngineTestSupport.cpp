@@ -62,7 +62,8 @@ int cutOrRemove(const std::string &source, const std::string &out, bool removal,
     });
 }
 
-bool joinedByCopy(const std::vector<std::string> &parts, const std::string &out)
+bool joinedByCopy(const std::vector<std::string> &parts, const std::string &out,
+                  const std::vector<std::string> &options)
 {
     const std::string list = out + ".txt";
     FILE *f = std::fopen(list.c_str(), "w");
@@ -71,7 +72,10 @@ bool joinedByCopy(const std::vector<std::string> &parts, const std::string &out)
     for (const std::string &part : parts)
         std::fprintf(f, "file '%s'\n", part.c_str());
     std::fclose(f);
-    return fixture::runFfmpeg({"-f", "concat", "-safe", "0", "-i", list, "-c", "copy", out});
+    std::vector<std::string> args = {"-f", "concat", "-safe", "0", "-i", list, "-c", "copy"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(out);
+    return fixture::runFfmpeg(args);
 }
 
 std::vector<std::string> filesIn(const std::string &folder)

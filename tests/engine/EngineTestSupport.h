@@ -60,8 +60,10 @@ int cutOrRemove(const std::string &source, const std::string &out, bool removal,
                 const char *codec);
 
 // Joins `parts` into `out` by stream copy with the ffmpeg command's concat demuxer, as a recorder's
-// pieces are joined (a list file is written beside `out`); whether it succeeded.
-bool joinedByCopy(const std::vector<std::string> &parts, const std::string &out);
+// pieces are joined (a list file is written beside `out`), with `options` for the output (a tag...);
+// whether it succeeded.
+bool joinedByCopy(const std::vector<std::string> &parts, const std::string &out,
+                  const std::vector<std::string> &options = {});
 
 // The names of the files in `folder`.
 std::vector<std::string> filesIn(const std::string &folder);

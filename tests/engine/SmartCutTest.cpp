@@ -222,28 +222,79 @@ TEST(SmartCut, AStreamWhosePictureSizeChangesIsReencodedWholeAtItsFirstSize)
 {
     // A recorder that follows a resized window: 320x180 pictures, then from 10 s on the same at 384x216
     // with their sets in band on each key frame (the pieces joined by copy). Its seams would be encoded
-    // at the stream's first size from pictures of the second.
+    // at the stream's first size from pictures of the second. H.264 pieces repeat their sets in band;
+    // libx265's do so by default where they are written with start codes, and keep them when joined
+    // into Matroska or mp4 (hev1).
     const std::string source = sharedFixture("longgop.mp4", longGop());
     const std::string folder = freshFolder();
-    const std::string first = folder + "/first.mkv", second = folder + "/second.mkv";
-    const std::string resized = folder + "/resized.mkv";
-    for (const auto &[piece, from, to, scale] :
-         {std::tuple{first, "0", "10", "scale=320:180"}, std::tuple{second, "10", "30", "scale=384:216"}})
-        ASSERT_TRUE(fixture::runFfmpeg({"-i", source, "-ss", from, "-to", to, "-vf", scale, "-c:v", "libx264",
-                                        "-preset", "ultrafast", "-bf", "2", "-g", std::to_string(kGop),
-                                        "-x264-params", "repeat-headers=1", "-c:a", "copy", piece}));
-    ASSERT_TRUE(joinedByCopy({first, second}, resized));
+    auto pieces = [&](const char *codec, const std::vector<std::string> &options,
+                      const std::string &extension) {
+        std::vector<std::string> made;
+        for (const auto &[from, to, scale] :
+             {std::tuple{"0", "10", "scale=320:180"}, std::tuple{"10", "30", "scale=384:216"}}) {
+            made.push_back(folder + "/" + codec + "-" + from + "." + extension);
+            std::vector<std::string> args = {"-i", source, "-ss", from, "-to", to, "-vf", scale};
+            args.insert(args.end(), {"-c:v", codec});
+            args.insert(args.end(), options.begin(), options.end());
+            args.insert(args.end(), {"-c:a", "copy", made.back()});
+            if (!fixture::runFfmpeg(args))
+                return std::vector<std::string>();
+        }
+        return made;
+    };
+    const std::vector<std::string> avc = pieces(
+        "libx264",
+        {"-preset", "ultrafast", "-bf", "2", "-g", std::to_string(kGop), "-x264-params", "repeat-headers=1"},
+        "mkv");
+    const std::vector<std::string> hevc = pieces("libx265", {"-x265-params", "log-level=error"}, "ts");
+    ASSERT_EQ(avc.size(), 2u);
+    ASSERT_EQ(hevc.size(), 2u);
+    struct Joined
+    {
+        const char *name;
+        std::vector<std::string> pieces;
+        const char *extension;
+        std::vector<std::string> options; // of the join by copy
+    };
+    const Joined sources[] = {
+        {"H.264 in Matroska", avc, "mkv", {}},
+        {"HEVC in MPEG-TS", hevc, "ts", {}},
+        {"HEVC in Matroska", hevc, "mkv", {}},
+        {"HEVC in mp4 (hev1)", hevc, "mp4", {"-tag:v", "hev1"}},
+    };
+    const int lastFrame = 30 * kFps - 1;
+    for (const Joined &joined : sources) {
+        SCOPED_TRACE(joined.name);
+        const std::string resized = freshFolder() + "/resized." + joined.extension;
+        ASSERT_TRUE(joinedByCopy(joined.pieces, resized, joined.options));
 
-    const std::string out = folder + "/cut.mkv";
-    std::string log;
-    ASSERT_EQ(cut(resized, out, log), MEDIA_OK) << log;
-    EXPECT_NE(log.find("no smart cut (a picture size that changes mid-stream"), std::string::npos) << log;
-    EXPECT_EQ(log.find("no smart cut"), log.rfind("no smart cut")) << "one reason, said once: " << log;
-    expectExactRange(out);
-    const fixture::ProbeResult probe = fixture::probe(out);
-    ASSERT_TRUE(probe.ok) << probe.error;
-    EXPECT_EQ(probe.ofType("video").at(0).width, 320);
-    EXPECT_EQ(probe.ofType("video").at(0).height, 180);
+        // The cut, and the removal of the same range (its second clip starts past the change).
+        for (const bool removal : {false, true}) {
+            SCOPED_TRACE(removal ? "removal" : "cut");
+            const std::string out = freshFolder() + "/out." + joined.extension;
+            std::string log;
+            const char *codec = removal ? "copy" : "";
+            ASSERT_EQ(
+                traced([&] { return cutOrRemove(resized, out, removal, kCutStart, kCutEnd, codec); }, log),
+                MEDIA_OK)
+                << log;
+            EXPECT_NE(log.find("no smart cut (a picture size that changes mid-stream"), std::string::npos)
+                << log;
+            EXPECT_EQ(log.find("no smart cut"), log.rfind("no smart cut"))
+                << "one reason, said once: " << log;
+            if (removal) {
+                EXPECT_EQ(fixture::decodeAllFrameIndices(out),
+                          concat(run(0, kFirstFrame - 1), run(kEndFrame, lastFrame)));
+                EXPECT_EQ(fixture::decodeErrors(out), "");
+            } else {
+                expectExactRange(out);
+            }
+            const fixture::ProbeResult probe = fixture::probe(out);
+            ASSERT_TRUE(probe.ok) << probe.error;
+            EXPECT_EQ(probe.ofType("video").at(0).width, 320);
+            EXPECT_EQ(probe.ofType("video").at(0).height, 180);
+        }
+    }
 }
 
 TEST(SmartCut, PiecesOfOneSourceJoinByStreamCopy)
