@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace enginetest;
@@ -133,5 +134,53 @@ TEST(AviJoin, RemovalsAndCutsOfAnAviWithBFramesShowTheKeptPicturesInStepWithTheS
         ASSERT_EQ(join({Clip{paths[i], 0, 3200000}, Clip{paths[i], 4400000, 0}}, copied), MEDIA_OK);
         EXPECT_EQ(fixture::decodeAllFrameIndices(copied),
                   concat(picturesOf(i, 0, 79 - sources[i].late), picturesOf(i, 110 - sources[i].late, 199)));
+    }
+}
+
+TEST(AviJoin, PicturesThatStartAfterTheSoundKeepTheBlackUnderIt)
+{
+    // Sound from 0 s, pictures from 0.2 s: AVI has no way to say so but to leave the slots after the
+    // first picture's empty, as an encoder's look-ahead does, and the picture shows five slots in. Further
+    // than a coding's lead, this is the file's own sound before its picture: a join and a conversion
+    // from the start, re-encoded, keep it under black.
+    fixture::Spec spec;
+    spec.width = 320;
+    spec.height = 180;
+    spec.duration = 3.0;
+    spec.startTime = 0.2;
+    spec.audioOffset = -0.2;
+    spec.videoCodec = "mpeg4";
+    spec.videoCodecTag = "XVID";
+    spec.gopSize = 250;
+    spec.bFrames = 2;
+    spec.audio.front().codec = "libmp3lame";
+    spec.audio.front().clickEvery = 1.0;
+    spec.audio.front().duration = 3.2;
+    const std::string source = sharedFixture("mpeg4-late-pictures.avi", spec);
+    const std::vector<int> shown = fixture::decodeAllFrameIndices(source);
+    const std::vector<double> shownAt = fixture::decodeFrameTimes(source);
+    ASSERT_FALSE(shownAt.empty());
+    ASSERT_EQ(shown.front(), 0);
+    const size_t black = size_t(std::lround(shownAt.front() * 25));
+    ASSERT_EQ(black, 5u) << "the fixture no longer shows the case";
+    for (bool conversion : {false, true}) {
+        SCOPED_TRACE(conversion ? "conversion" : "join");
+        const std::string out = freshFolder() + "/whole.mp4";
+        ASSERT_EQ(conversion ? convert(source, out, [](MEDIA_HANDLE h) { return apiMediaConvertSetVcodec(h, "libx264"); })
+                             : join({Clip{source, 0, 0}}, out,
+                                    [](MEDIA_HANDLE h) { return apiMediaJoinSetVideoCodec(h, "libx264"); }),
+                  MEDIA_OK);
+        const std::vector<int> pictures = fixture::decodeAllFrameIndices(out);
+        const std::vector<double> times = fixture::decodeFrameTimes(out);
+        ASSERT_EQ(times.size(), pictures.size());
+        ASSERT_FALSE(times.empty());
+        // The picture shows where it did, after the sound's click at 0 s (the join with black before
+        // it, the conversion with nothing).
+        const size_t first = size_t(std::find(pictures.begin(), pictures.end(), 0) - pictures.begin());
+        ASSERT_LT(first, times.size());
+        EXPECT_EQ(first, conversion ? 0 : black);
+        const std::vector<double> heard = fixture::clickTimes(out);
+        ASSERT_FALSE(heard.empty());
+        EXPECT_NEAR(times[first] - heard.front(), shownAt.front() - fixture::clickTimes(source).front(), 1.0 / 25);
     }
 }
