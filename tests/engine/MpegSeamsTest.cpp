@@ -316,9 +316,9 @@ TEST(MpegSeams, PackedBFramesAreUnpackedAndCopiedAllButTheSeams)
     // the B-frame that shows before it, and its placeholder is marked key too. The copied packets are the
     // source's as ffmpeg's own filter unpacks them. Picture n shows at (n + 3) / 25 s (libxvid starts with
     // two empty slots); the grain hides picture 249's number. The cut 2.3-21.0 s keeps pictures 55-521,
-    // the removal of 4.1-14.3 s keeps 0-99 and 355-598. Pictures 0 and 1 show at 2 and 3 / 25 s, before
-    // libxvid's empty slots: a range from the file's start shows them one after another all the same,
-    // re-encoded at a constant rate too, with none repeated.
+    // the removal of 4.1-14.3 s keeps 0-99 and 355-598. Pictures 0 and 1 show at 2 and 3 / 25 s, and
+    // the slot before picture 2 is empty: a range from the file's start shows them one after another all
+    // the same, re-encoded at a constant rate too (nothing repeated into that slot).
     std::string packed, unpacked;
     ASSERT_TRUE(makePackedSource(packed, unpacked));
     const std::vector<int> cut = concat(concat(run(55, 248), {-1}), run(250, 521));
