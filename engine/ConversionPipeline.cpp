@@ -154,6 +154,7 @@ int ConversionPipeline::run()
 
     if (!m_side.empty())
         engineTrace("%zu further sound, subtitle or data tracks copied along", m_side.size());
+    startFromPictures();
     if ((r = m_output.open(s.outputPath, m_format, &m_job.stopFlag())) < 0)
         return r;
     m_output.copyTags(m_input.context()->metadata);
@@ -258,6 +259,17 @@ int64_t ConversionPipeline::firstPictureFrom(int64_t time)
     }
     // None: the pictures end before it.
     return first != INT64_MAX ? std::max(first, time) : time;
+}
+
+void ConversionPipeline::startFromPictures()
+{
+    if (!m_video.used || m_video.copy || m_video.smart)
+        return;
+    int64_t lead = 0;
+    m_cutStart = PictureLead::rangeStart(m_input, m_cutStart, m_cutEnd, lead);
+    m_pictureLead.begin(m_input, lead);
+    if (lead > 0)
+        m_plannedDuration = std::max<int64_t>((m_cutEnd ? m_cutEnd : m_input.duration()) - m_cutStart, 1);
 }
 
 void ConversionPipeline::dropVideoOutsideRange()
@@ -903,6 +915,7 @@ int ConversionPipeline::filterVideo(AVFrame *frame)
     int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
     if (ts == AV_NOPTS_VALUE || m_video.done)
         return MEDIA_OK;
+    ts = m_pictureLead.place(ts);
     int64_t t = m_input.toFileTime(m_video.input, ts);
     if (t < m_cutStart - kSameTime / 2)
         return MEDIA_OK;

@@ -6,6 +6,7 @@
 #include "engine/FilterGraph.h"
 #include "engine/InputFile.h"
 #include "engine/OutputFile.h"
+#include "engine/PictureLead.h"
 #include "engine/SmartCut.h"
 
 #include <deque>
@@ -77,6 +78,9 @@ private:
     // A music file's cover goes with its sound where the output holds one.
     int openCover();
     void checkCopyCut();
+    // Re-encoded, a range from the start of a file whose pictures show a little after it only for the
+    // way they were coded begins at its first picture (PictureLead).
+    void startFromPictures();
     // Plans a smart cut when no codec is asked for and a plain copy would not be exact.
     void planSmartCut();
     // Whether the picture must be re-encoded whatever the container (an edit, a size, rate or bit rate
@@ -139,7 +143,7 @@ private:
     Track m_video;
     Track m_audio;
     std::vector<std::unique_ptr<Track>> m_side; // planned by planSideTracks
-    int64_t m_cutStart = 0;
+    int64_t m_cutStart = 0; // re-encoded from a file's start: its first picture (PictureLead)
     int64_t m_cutEnd = 0;              // 0 = to the end of the file
     int64_t m_plannedDuration = 0;     // microseconds of output the job should write
     int64_t m_offset = AV_NOPTS_VALUE; // file time that becomes the output's time 0
@@ -152,6 +156,7 @@ private:
     int64_t m_copyFrom = INT64_MAX;         // file time of the key frame a video copy starts on
     bool m_copyIsExact = false;             // copying the video would start and end exactly on the cut
     std::unique_ptr<SmartCut> m_smartCut;   // planned when copying would not be exact
+    PictureLead m_pictureLead;              // places the re-encoded pictures from a file's start
     std::deque<FramePtr> m_waitingAudio;    // decoded before the output's time 0 was known
     std::deque<PacketPtr> m_waitingPackets; // audio to copy, read before the output's time 0 was known
     bool m_limitReached = false;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace engine {
 
@@ -19,15 +18,6 @@ constexpr int64_t kOnSlot = 1000;
 // stream stamps an LPCM packet by the first sound frame that starts in it (10 ms off at 48 kHz). A gap
 // below this is no pause; being measured from every sample handed out, what it leaves never adds up.
 constexpr int kSoundJitterMs = 20;
-// An AVI's MPEG-4 pictures show at most this many slots after the file's start for the way they were
-// coded (a frame of reordering, and the empty slots of an encoder's look-ahead); later, the sound
-// before them is the file's own, under black.
-constexpr int64_t kStartupSlots = 4;
-// Pictures read from the file's start to measure that lead: past any encoder's look-ahead.
-constexpr int kStartupPictures = 16;
-// Packets read for them at most (the sound's among them).
-constexpr int kStartupPackets = 4000;
-
 } // namespace
 
 int JoinClipReader::open(const JoinJob::Clip &clip, std::shared_ptr<InputFile> input,
@@ -55,47 +45,6 @@ int JoinClipReader::open(const JoinJob::Clip &clip, std::shared_ptr<InputFile> i
     return MEDIA_OK;
 }
 
-int64_t JoinClipReader::startupLead(InputFile &input)
-{
-    const int index = input.videoStream();
-    if (index < 0 || std::strcmp(input.context()->iformat->name, "avi") != 0)
-        return 0;
-    const AVRational rate = input.frameRate(index);
-    if (input.stream(index)->codecpar->codec_id != AV_CODEC_ID_MPEG4 || rate.num <= 0 || input.seek(0) < 0)
-        return 0;
-    Decoder decoder;
-    FramePtr frame = makeFrame();
-    PacketPtr packet = makePacket();
-    if (!frame || !packet || decoder.open(input.stream(index), 1) < 0)
-        return 0;
-    decoder.repairRepeatedTimes();
-    // Each picture lies as many slots behind its place in the order as those before it left empty: the
-    // most, over the first pictures, is the lead.
-    int64_t pictures = 0, lead = 0;
-    bool ended = false;
-    for (int guard = 0; guard < kStartupPackets && !ended && pictures < kStartupPictures; ++guard) {
-        ended = input.read(packet.get()) < 0;
-        if (!ended && packet->stream_index != index) {
-            av_packet_unref(packet.get());
-            continue;
-        }
-        const int sent = decoder.send(ended ? nullptr : packet.get());
-        av_packet_unref(packet.get());
-        if (sent < 0)
-            return 0;
-        while (pictures < kStartupPictures && decoder.receive(frame.get()) == 0) {
-            const int64_t ts = frame->best_effort_timestamp;
-            av_frame_unref(frame.get());
-            if (ts == AV_NOPTS_VALUE)
-                continue;
-            const int64_t slot = av_rescale_rnd(input.toFileTime(index, ts), rate.num, int64_t(rate.den) * 1000000,
-                                                AV_ROUND_NEAR_INF);
-            lead = std::max(lead, slot - pictures++);
-        }
-    }
-    return lead <= kStartupSlots ? av_rescale(lead, int64_t(rate.den) * 1000000, rate.num) : 0;
-}
-
 int JoinClipReader::openVideo()
 {
     int index = m_input->videoStream();
@@ -112,6 +61,7 @@ int JoinClipReader::openVideo()
         return r;
     m_videoStream = index;
     m_videoInputDone = false;
+    m_pictureLead.begin(*m_input, m_startupLead);
     return MEDIA_OK;
 }
 
@@ -198,19 +148,7 @@ int JoinClipReader::filterVideo(AVFrame *frame)
     int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
     if (ts == AV_NOPTS_VALUE || m_videoInputDone)
         return MEDIA_OK;
-    if (m_startupLead > 0 && m_picturesFromStart >= 0) {
-        // Read from the file's start, picture k shows no earlier than k slots after the lead.
-        const AVRational own = m_input->frameRate(m_videoStream);
-        const int64_t at = m_input->toFileTime(m_videoStream, ts);
-        const int64_t place = m_startupLead + av_rescale(m_picturesFromStart, int64_t(own.den) * 1000000, own.num);
-        if (m_picturesFromStart == 0 && at > m_startupLead + kOnSlot) {
-            m_picturesFromStart = -1; // the first picture decoded is a later one: a seek's
-        } else {
-            ++m_picturesFromStart;
-            if (at < place)
-                ts = m_input->fromFileTime(m_videoStream, place);
-        }
-    }
+    ts = m_pictureLead.place(ts);
     int64_t local = m_input->toFileTime(m_videoStream, ts) - m_clip->start;
     AVRational rate = m_format.frameRate;
     const AVRational timeBase = m_input->stream(m_videoStream)->time_base;

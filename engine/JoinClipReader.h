@@ -14,6 +14,7 @@
 #include "engine/InputFile.h"
 #include "engine/JoinGraphBuilder.h"
 #include "engine/JoinJob.h"
+#include "engine/PictureLead.h"
 
 #include <deque>
 #include <functional>
@@ -40,17 +41,9 @@ public:
     // a join that copies the pictures and encodes the sound on its own; only the sound is then handed
     // out, and readAudio() gives AVERROR(EAGAIN) while it waits for packets.
     void setFed() { m_fed = true; }
-    // Before open(): the file's pictures show `lead` microseconds after its start only for the way they
-    // were coded (see startupLead()): those read from the file's start are shown one slot after another
-    // from there, none earlier than its place in the order, so that the empty slots an encoder left
-    // while it filled its look-ahead are neither shown as black nor filled with a repeated picture.
+    // Before open(): the file's pictures are placed by `lead` (PictureLead::rangeStart gave it), so
+    // that those read from its start show one slot after another from its first.
     void setStartupLead(int64_t lead) { m_startupLead = lead; }
-    // The microseconds by which an AVI's MPEG-4 Part 2 pictures, which carry no times of their own, show
-    // after the file's start for the way they were coded: the B-frames' reordering (a frame) and the
-    // empty slots an encoder that packs B-frames leaves at its start. 0 for any other file, or where the
-    // pictures start later than that (sound before the picture). Reads the file's first pictures: seek
-    // afterwards.
-    static int64_t startupLead(InputFile &input);
 
     // Before open(): packets of the file's other streams (neither the picture nor the sound it decodes)
     // go to `sink` as they are read; a result below 0 stops the reading.
@@ -125,8 +118,8 @@ private:
     bool m_picturesStartAfter = false; // the first picture comes after the range: it is all black
     bool m_videoPushed = false;
     int64_t m_videoOrigin = 0; // the stream time of slot 0: the pictures move back to sit on the slots
-    int64_t m_startupLead = 0;   // see setStartupLead()
-    int64_t m_picturesFromStart = 0; // pictures decoded from the file's start (-1: the decoding began past it)
+    int64_t m_startupLead = 0; // see setStartupLead()
+    PictureLead m_pictureLead;
     int64_t m_audioQueued = 0; // samples likewise, silence put into gaps included
     std::deque<FramePtr> m_videoQueue;
     std::deque<FramePtr> m_audioQueue;

@@ -30,6 +30,7 @@
 #include "engine/HevcConfiguration.h"
 #include "engine/JoinTransitionGraph.h"
 #include "engine/Mpeg4Unpacker.h"
+#include "engine/PictureLead.h"
 #include "engine/SideTracks.h"
 
 #include <algorithm>
@@ -46,8 +47,6 @@ constexpr int64_t kSameTime = 1000;
 // Sound decoded past a clip's range when it is encoded beside the copied pictures, which may end a part
 // of a frame after the range.
 constexpr int64_t kSoundBeyondRange = 500000;
-// Clips that start later than this are past any lead of a file's pictures (JoinClipReader::startupLead).
-constexpr int64_t kStartupReach = 1000000;
 
 bool sameExtradata(const AVCodecParameters *a, const AVCodecParameters *b)
 {
@@ -1073,16 +1072,8 @@ int JoinPipeline::rewind(size_t index)
 void JoinPipeline::startFromPictures()
 {
     m_startupLeads.assign(m_clips.size(), 0);
-    for (size_t i = 0; i < m_clips.size(); ++i) {
-        JoinJob::Clip &clip = m_clips[i];
-        if (clip.start > kStartupReach)
-            continue;
-        const int64_t lead = JoinClipReader::startupLead(*m_inputs[i]);
-        if (lead > clip.start && (clip.end <= 0 || clip.end > lead + kSameTime)) {
-            clip.start = lead;
-            m_startupLeads[i] = lead;
-        }
-    }
+    for (size_t i = 0; i < m_clips.size(); ++i)
+        m_clips[i].start = PictureLead::rangeStart(*m_inputs[i], m_clips[i].start, m_clips[i].end, m_startupLeads[i]);
 }
 
 int JoinPipeline::openReader(size_t index, std::unique_ptr<JoinClipReader> &reader)

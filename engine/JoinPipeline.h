@@ -122,8 +122,7 @@ private:
     int write(AVPacket *packet, bool leading);
     int flush();
     // Re-encoded, a clip from the start of a file whose pictures show a little after it only for the way
-    // they were coded (JoinClipReader::startupLead) begins at its first picture: the sound under that lead
-    // (a frame or a few) is left out, rather than shown with black and the pictures then one slot short.
+    // they were coded begins at its first picture (PictureLead).
     void startFromPictures();
     // Logs that a clip's range held nothing readable; MEDIA_ERR_NOTHING_IN_RANGE.
     int nothingInRange(size_t index) const;

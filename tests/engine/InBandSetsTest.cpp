@@ -183,14 +183,8 @@ TEST_P(UntimedContainers, CutsAndRemovalsCopyAllButTheSeamsWithThePicturesTimesF
             const int late = container == "avi" ? 2 : 0;
             const std::vector<int> frames = fixture::decodeAllFrameIndices(out);
             EXPECT_EQ(frames, removal ? concat(run(0, 102 - late), run(183 - late, 299)) : run(58 - late, 212 - late));
-            // Picture by picture as the whole range re-encoded, which shows black on the slots before the
-            // first picture instead of nothing.
-            std::vector<int> reencoded = fixture::decodeAllFrameIndices(whole);
-            const size_t black = size_t(std::find_if(reencoded.begin(), reencoded.end(), [](int f) { return f >= 0; }) -
-                                        reencoded.begin());
-            EXPECT_LE(black, size_t(late));
-            reencoded.erase(reencoded.begin(), reencoded.begin() + long(black));
-            EXPECT_EQ(frames, reencoded);
+            // Picture by picture as the whole range re-encoded, with no black slot before the first.
+            EXPECT_EQ(fixture::decodeAllFrameIndices(whole), frames);
             // A program stream read back gives its small pictures misplaced times again (as the source's
             // do), of which ffmpeg's own muxing complains; the decoder must say nothing.
             const bool readBackUntimed = extension == "mpg";
@@ -216,12 +210,17 @@ TEST_P(UntimedContainers, CutsAndRemovalsCopyAllButTheSeamsWithThePicturesTimesF
             // In step as the re-encoded range: each click as far from the first picture (within a
             // picture, and in AVI, which cannot say where MP3 sound starts, the MP3 encoder's lead-in).
             const std::vector<double> wholeTimes = fixture::decodeFrameTimes(whole);
-            ASSERT_GT(wholeTimes.size(), black);
-            const std::vector<double> heard = fixture::clickTimes(out), expected = fixture::clickTimes(whole);
+            ASSERT_FALSE(wholeTimes.empty());
+            std::vector<double> heard = fixture::clickTimes(out);
+            const std::vector<double> expected = fixture::clickTimes(whole);
+            // Re-encoded, a range from the file's start begins on its first picture, and the sound the
+            // copy keeps before it (under AVI's reordering: the click at 0 s) is left out.
+            while (!heard.empty() && heard.front() < times.front() - 0.001)
+                heard.erase(heard.begin());
             ASSERT_EQ(heard.size(), expected.size());
             const double tolerance = 0.04 + (extension == "avi" ? 1105.0 / 48000 : 0) + 0.002;
             for (size_t i = 0; i < heard.size(); ++i)
-                EXPECT_NEAR(heard[i] - times.front(), expected[i] - wholeTimes[black], tolerance) << "click " << i;
+                EXPECT_NEAR(heard[i] - times.front(), expected[i] - wholeTimes.front(), tolerance) << "click " << i;
         }
     }
 }

@@ -316,13 +316,17 @@ TEST(MpegSeams, PackedBFramesAreUnpackedAndCopiedAllButTheSeams)
     // the B-frame that shows before it, and its placeholder is marked key too. The copied packets are the
     // source's as ffmpeg's own filter unpacks them. Picture n shows at (n + 3) / 25 s (libxvid starts with
     // two empty slots); the grain hides picture 249's number. The cut 2.3-21.0 s keeps pictures 55-521,
-    // the removal of 4.1-14.3 s keeps 0-99 and 355-598.
+    // the removal of 4.1-14.3 s keeps 0-99 and 355-598. Pictures 0 and 1 show at 2 and 3 / 25 s, and
+    // the slot before picture 2 is empty: a range from the file's start shows them one after another all
+    // the same, re-encoded at a constant rate too (nothing repeated into that slot).
     std::string packed, unpacked;
     ASSERT_TRUE(makePackedSource(packed, unpacked));
     const std::vector<int> cut = concat(concat(run(55, 248), {-1}), run(250, 521));
     const std::vector<int> removal = concat(run(0, 99), run(355, 598));
     const Mpeg4Job jobs[] = {
         {"cut into avi", packed, "avi", false, 2300000, 21000000, cut, 200 + 30, 599, unpacked},
+        {"cut from the start into avi", packed, "avi", false, 0, 21000000, concat(run(0, 54), cut), 30, 599,
+         unpacked},
         {"cut into mp4", packed, "mp4", false, 2300000, 21000000, cut, 200 + 30, 599, unpacked},
         {"removal into avi", packed, "avi", true, 4100000, 14300000, removal, 150 + 30, 599, unpacked},
         {"removal into mp4", packed, "mp4", true, 4100000, 14300000, removal, 150 + 30, 599, unpacked},

@@ -1,0 +1,43 @@
+#pragma once
+// Where the first pictures of an AVI show that carries no display times (MPEG-4 Part 2, H.264 with
+// B-frames): FFmpeg times each from the decode slot of the packet that lets it out, so the first shows a
+// slot or a few after the file's start only for the way the stream was coded (the B-frames' reordering,
+// the empty slots an encoder that packs B-frames leaves while it fills its look-ahead), and a slot may
+// stay empty between two of them. Re-encoded, a range from the file's start begins on its first picture
+// and shows its pictures one slot after another: the sound under that lead (a frame or a few) is left
+// out, rather than shown with black and the pictures then a slot off, or a picture repeated over an
+// empty slot by the rate filter. The conversion and the re-encoded join both place their pictures here.
+#include "engine/InputFile.h"
+
+#include <cstdint>
+
+namespace engine {
+
+class PictureLead
+{
+public:
+    // The microseconds by which `input`'s pictures show after its start for the way they were coded: 0
+    // for any other file, or where they start later than a few slots (sound before the picture). Reads
+    // the file's first pictures: seek afterwards.
+    static int64_t measure(InputFile &input);
+    // Where a re-encoded range [start, end) of `input` (microseconds, end 0: to the file's end) begins:
+    // past the lead, when it starts inside it and holds pictures after it; else at `start`. `lead` is set
+    // to the lead the pictures are then placed by (0: none). Reads the file like measure().
+    static int64_t rangeStart(InputFile &input, int64_t start, int64_t end, int64_t &lead);
+
+    // Places the pictures decoded from here on, in order, of `input`'s video stream by `lead` (as
+    // rangeStart gave it; 0 places nothing).
+    void begin(const InputFile &input, int64_t lead);
+    // The stream time the next decoded picture shows at (`ts`, its time as decoded): read from the
+    // file's start, picture k shows no earlier than k slots after the lead. A decoding that began past
+    // the lead (a seek's) keeps its times.
+    int64_t place(int64_t ts);
+
+private:
+    const InputFile *m_input = nullptr;
+    int m_stream = -1;
+    int64_t m_lead = 0;
+    int64_t m_pictures = 0; // placed from the file's start (-1: the decoding began past it)
+};
+
+} // namespace engine
