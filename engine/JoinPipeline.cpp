@@ -976,11 +976,8 @@ int JoinPipeline::openAudioEncoder()
     if (r < 0)
         return r;
     AVCodecContext *enc = m_audioEncoder.context();
-    m_audioEncoder.setAudioFormat(s.sampleRate > 0 ? s.sampleRate : start.sampleRate > 0 ? start.sampleRate : p->sample_rate,
-                                  s.channels > 0                   ? s.channels
-                                  : start.layout.nb_channels > 0 ? start.layout.nb_channels
-                                                                   : p->ch_layout.nb_channels,
-                                  AVSampleFormat(p->format));
+    m_audioEncoder.setAudioFormat(s.sampleRate > 0 ? s.sampleRate : start.sampleRate,
+                                  s.channels > 0 ? s.channels : start.layout.nb_channels, AVSampleFormat(p->format));
     if (s.audioKbps > 0)
         enc->bit_rate = int64_t(s.audioKbps) * 1000;
     else if (isCopyOrUnset(s.audioCodec))

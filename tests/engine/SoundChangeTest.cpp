@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
+#include <ostream>
 
 using namespace enginetest;
 
@@ -67,6 +69,12 @@ const Change kChanges[] = {
     // AAC in LATM, as DVB carries it: each part's first frame says its format.
     {"latm-2.0-5.1", "latm", "aac", "s=48000:c=stereo", "s=48000:c=5.1"},
 };
+
+// Names a case in the test's report.
+void PrintTo(const Change &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 // The sample rate and channel count that a lavfi description such as "s=48000:c=5.1" asks for.
 std::pair<int, int> formatOf(const std::string &description)
@@ -132,7 +140,11 @@ void expectWholeSound(const std::string &out, const std::vector<double> &clicks,
 
 } // namespace
 
-TEST(SoundChange, EveryJobAcrossAChangeOfTheSoundsFormatKeepsItWholeAndInSync)
+class SoundChangeOf : public testing::TestWithParam<Change>
+{
+};
+
+TEST_P(SoundChangeOf, EveryJobAcrossItKeepsTheSoundWholeAndInSync)
 {
     struct Job
     {
@@ -153,26 +165,25 @@ TEST(SoundChange, EveryJobAcrossAChangeOfTheSoundsFormatKeepsItWholeAndInSync)
     };
     const std::string folder = freshFolder();
     int n = 0;
-    for (const Change &change : kChanges) {
-        const std::string source = changingRecording(change);
-        for (const Job &job : jobs) {
-            const std::string what = std::string(change.name) + " " + change.before + " -> " + change.after +
-                                     ", " + job.name + " into " + job.extension;
-            const std::string out = folder + "/" + std::to_string(n++) + "." + job.extension;
-            int r = 0;
-            if (job.to == 0)
-                r = convert(source, out, [&](MEDIA_HANDLE h) {
-                    int set = apiMediaConvertSetVcodec(h, job.videoCodec);
-                    return set == MEDIA_OK ? apiMediaConvertSetAcodec(h, "aac") : set;
-                });
-            else
-                r = cutOrRemove(source, out, job.removal, int64_t(job.from * 1e6), int64_t(job.to * 1e6),
-                                job.videoCodec);
-            EXPECT_GE(r, 0) << what;
-            if (r < 0)
-                continue;
-            expectWholeSound(out, expectedClicks(source, job.removal, job.from, job.to), what);
-        }
+    const Change &change = GetParam();
+    const std::string source = changingRecording(change);
+    for (const Job &job : jobs) {
+        const std::string what = std::string(change.name) + " " + change.before + " -> " + change.after +
+                                 ", " + job.name + " into " + job.extension;
+        const std::string out = folder + "/" + std::to_string(n++) + "." + job.extension;
+        int r = 0;
+        if (job.to == 0)
+            r = convert(source, out, [&](MEDIA_HANDLE h) {
+                int set = apiMediaConvertSetVcodec(h, job.videoCodec);
+                return set == MEDIA_OK ? apiMediaConvertSetAcodec(h, "aac") : set;
+            });
+        else
+            r = cutOrRemove(source, out, job.removal, int64_t(job.from * 1e6), int64_t(job.to * 1e6),
+                            job.videoCodec);
+        EXPECT_GE(r, 0) << what;
+        if (r < 0)
+            continue;
+        expectWholeSound(out, expectedClicks(source, job.removal, job.from, job.to), what);
     }
 }
 
@@ -207,7 +218,7 @@ TEST(SoundChange, AFrameOfAnotherRateJustBeforeAJoinsRangeIsLeftOut)
         }
 }
 
-TEST(SoundChange, EachOutputTakesTheSoundFormatOfItsRangesStart)
+TEST_P(SoundChangeOf, EachOutputTakesTheSoundFormatOfItsRangesStart)
 {
     // What a user expects of a cut inside one programme of a broadcast: its own sound as it is, whatever
     // the file's first programme had; a join takes its first clip's.
@@ -233,47 +244,55 @@ TEST(SoundChange, EachOutputTakesTheSoundFormatOfItsRangesStart)
     };
     const std::string folder = freshFolder();
     int n = 0;
-    for (const Change &change : kChanges) {
-        const std::string source = changingRecording(change);
-        for (const Job &job : jobs) {
-            const Range &first = job.pieces.front();
-            const std::pair<int, int> expected = formatOf(first.from < kChange ? change.before : change.after);
-            const std::string what = std::string(change.name) + ", " + job.name + " into " + job.extension;
-            const std::string out = folder + "/" + std::to_string(n++) + "." + job.extension;
-            int r = 0;
-            if (job.kind == Join) {
-                std::vector<Clip> clips;
-                for (const Range &piece : job.pieces)
-                    clips.push_back(Clip{source, uint64_t(piece.from * 1e6), uint64_t(piece.to * 1e6)});
-                r = join(clips, out, [&](MEDIA_HANDLE h) {
-                    return *job.videoCodec ? apiMediaJoinSetVideoCodec(h, job.videoCodec) : int(MEDIA_OK);
-                });
-            } else {
-                r = convert(source, out, [&](MEDIA_HANDLE h) {
-                    int set = *job.videoCodec ? apiMediaConvertSetVcodec(h, job.videoCodec) : int(MEDIA_OK);
-                    if (set == MEDIA_OK && job.kind == Conversion)
-                        set = apiMediaConvertSetAcodec(h, "aac");
-                    return set == MEDIA_OK ? apiMediaConvertSetCutTime(h, int64_t(first.from * 1e6),
-                                                                       int64_t(first.to * 1e6))
-                                           : set;
-                });
-            }
-            EXPECT_GE(r, 0) << what;
-            if (r < 0)
-                continue;
-            SCOPED_TRACE(what);
-            const fixture::ProbeResult probe = fixture::probe(out);
-            ASSERT_TRUE(probe.ok) << probe.error;
-            ASSERT_EQ(probe.count("audio"), 1);
-            const fixture::ProbeStream &sound = probe.ofType("audio").front();
-            EXPECT_EQ(std::make_pair(sound.sampleRate, sound.channels), expected) << "as the file states it";
-            const std::vector<std::pair<int, int>> formats = fixture::soundFormats(out);
-            ASSERT_FALSE(formats.empty());
-            EXPECT_EQ(formats.front(), expected) << "as it decodes";
-            // Encoded, or a range in one part: one format throughout.
-            if (*job.videoCodec || job.kind != Join)
-                EXPECT_EQ(formats.size(), 1u) << testing::PrintToString(formats);
-            expectWholeSound(out, expectedClicks(source, job.pieces), what);
+    const Change &change = GetParam();
+    const std::string source = changingRecording(change);
+    for (const Job &job : jobs) {
+        const Range &first = job.pieces.front();
+        const std::pair<int, int> expected = formatOf(first.from < kChange ? change.before : change.after);
+        const std::string what = std::string(change.name) + ", " + job.name + " into " + job.extension;
+        const std::string out = folder + "/" + std::to_string(n++) + "." + job.extension;
+        int r = 0;
+        if (job.kind == Join) {
+            std::vector<Clip> clips;
+            for (const Range &piece : job.pieces)
+                clips.push_back(Clip{source, uint64_t(piece.from * 1e6), uint64_t(piece.to * 1e6)});
+            r = join(clips, out, [&](MEDIA_HANDLE h) {
+                return *job.videoCodec ? apiMediaJoinSetVideoCodec(h, job.videoCodec) : int(MEDIA_OK);
+            });
+        } else {
+            r = convert(source, out, [&](MEDIA_HANDLE h) {
+                int set = *job.videoCodec ? apiMediaConvertSetVcodec(h, job.videoCodec) : int(MEDIA_OK);
+                if (set == MEDIA_OK && job.kind == Conversion)
+                    set = apiMediaConvertSetAcodec(h, "aac");
+                return set == MEDIA_OK ? apiMediaConvertSetCutTime(h, int64_t(first.from * 1e6),
+                                                                   int64_t(first.to * 1e6))
+                                       : set;
+            });
         }
+        EXPECT_GE(r, 0) << what;
+        if (r < 0)
+            continue;
+        SCOPED_TRACE(what);
+        const fixture::ProbeResult probe = fixture::probe(out);
+        ASSERT_TRUE(probe.ok) << probe.error;
+        ASSERT_EQ(probe.count("audio"), 1);
+        const fixture::ProbeStream &sound = probe.ofType("audio").front();
+        EXPECT_EQ(std::make_pair(sound.sampleRate, sound.channels), expected) << "as the file states it";
+        const std::vector<std::pair<int, int>> formats = fixture::soundFormats(out);
+        ASSERT_FALSE(formats.empty());
+        EXPECT_EQ(formats.front(), expected) << "as it decodes";
+        // Encoded, or a range in one part: one format throughout.
+        if (*job.videoCodec || job.kind != Join)
+            EXPECT_EQ(formats.size(), 1u) << testing::PrintToString(formats);
+        expectWholeSound(out, expectedClicks(source, job.pieces), what);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SoundChange, SoundChangeOf, testing::ValuesIn(kChanges),
+                         [](const testing::TestParamInfo<Change> &info) {
+                             std::string name = info.param.name;
+                             for (char &c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
