@@ -276,7 +276,7 @@ TEST_P(SoundChangeOf, EachOutputTakesTheSoundFormatOfItsRangesStart)
         const fixture::ProbeResult probe = fixture::probe(out);
         ASSERT_TRUE(probe.ok) << probe.error;
         ASSERT_EQ(probe.count("audio"), 1);
-        const fixture::ProbeStream &sound = probe.ofType("audio").front();
+        const fixture::ProbeStream sound = probe.ofType("audio").front();
         EXPECT_EQ(std::make_pair(sound.sampleRate, sound.channels), expected) << "as the file states it";
         const std::vector<std::pair<int, int>> formats = fixture::soundFormats(out);
         ASSERT_FALSE(formats.empty());
