@@ -861,7 +861,11 @@ InputFile::SoundFormat InputFile::soundFormatAt(int streamIndex, int64_t start)
     const AVStream *s = stream(streamIndex);
     SoundFormat format{s->codecpar->sample_rate, plainLayout(s->codecpar->ch_layout)};
     const int64_t first = s->start_time != AV_NOPTS_VALUE ? toFileTime(streamIndex, s->start_time) : 0;
-    if (start <= std::max<int64_t>(first, 0) + kSameTime)
+    // A range from the stream's start takes the header's; past the stream's end nothing is read (the
+    // discarded pictures would be read to the file's end looking for sound).
+    const bool ended = s->start_time != AV_NOPTS_VALUE && s->duration > 0 &&
+                       start >= toFileTime(streamIndex, s->start_time + s->duration);
+    if (start <= std::max<int64_t>(first, 0) + kSameTime || ended)
         return format;
     if (m_soundLook.stream == streamIndex && m_soundLook.start == start) {
         seek(start);
@@ -878,17 +882,17 @@ InputFile::SoundFormat InputFile::soundFormatAt(int streamIndex, int64_t start)
     Decoder decoder;
     FramePtr frame = makeFrame();
     PacketPtr packet = makePacket();
-    bool found = false, ended = false;
+    bool found = false, atEnd = false;
     if (frame && packet && decoder.open(stream(streamIndex)) >= 0) {
-        for (int sent = 0; !found && !ended && sent < kLookPackets;) {
-            ended = read(packet.get()) < 0;
-            if (!ended && packet->stream_index != streamIndex) {
+        for (int sent = 0; !found && !atEnd && sent < kLookPackets;) {
+            atEnd = read(packet.get()) < 0;
+            if (!atEnd && packet->stream_index != streamIndex) {
                 av_packet_unref(packet.get());
                 continue;
             }
             ++sent;
             // A packet that does not decode (damaged, or LATM before its configuration) is passed over.
-            decoder.send(ended ? nullptr : packet.get());
+            decoder.send(atEnd ? nullptr : packet.get());
             av_packet_unref(packet.get());
             while (!found && decoder.receive(frame.get()) == 0) {
                 const int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
