@@ -535,6 +535,11 @@ int ConversionPipeline::openCopy(Track &track)
     av_dict_copy(&track.output->metadata, in->metadata, 0);
     if (&track == &m_video && (r = OutputFile::copyOrientation(in, track.output)) < 0)
         return r;
+    if (&track == &m_audio) {
+        const InputFile::SoundFormat start = m_input.soundFormatAt(track.input, m_cutStart);
+        OutputFile::stateSoundFormat(track.output, start.sampleRate, start.layout);
+        in = m_input.stream(track.input);
+    }
     if (&track == &m_video)
         OutputFile::carryTimecode(m_input.context(), in, track.output, keptSinceFirstPicture());
     return OutputFile::copyLight(in, track.output);
@@ -654,9 +659,18 @@ int ConversionPipeline::openAudio()
     int r = MEDIA_OK;
     if (in && (r = m_audio.decoder.open(in)) < 0)
         return r;
-    // Music alone is mixed over silence of this format.
-    int sourceRate = in ? m_audio.decoder.context()->sample_rate : 48000;
-    int sourceChannels = in ? m_audio.decoder.context()->ch_layout.nb_channels : 2;
+    // The sound at the range's start sets the output's format (a broadcast may have changed it since the
+    // file's start); music alone is mixed over silence of this format.
+    m_soundStart = {48000, {}};
+    av_channel_layout_default(&m_soundStart.layout, 2);
+    if (in) {
+        m_soundStart = m_input.soundFormatAt(m_audio.input, m_cutStart);
+        in = m_input.stream(m_audio.input);
+    }
+    const AVCodecContext *dec = m_audio.decoder.context();
+    const int sourceRate = m_soundStart.sampleRate > 0 ? m_soundStart.sampleRate : dec->sample_rate;
+    const int sourceChannels =
+        m_soundStart.layout.nb_channels > 0 ? m_soundStart.layout.nb_channels : dec->ch_layout.nb_channels;
     AVSampleFormat sourceFormat = in ? m_audio.decoder.context()->sample_fmt : AV_SAMPLE_FMT_FLTP;
     const AVCodec *codec = m_audio.encoderCodec;
     if ((r = m_audio.encoder.create(codec)) < 0)
@@ -690,6 +704,11 @@ int ConversionPipeline::buildAudioGraph()
         av_channel_layout_copy(&source.layout, &enc->ch_layout);
     } else {
         FilterGraphBuilder::audioSource(dec, source);
+        if (m_soundStart.sampleRate > 0 && m_soundStart.layout.nb_channels > 0) {
+            source.sampleRate = m_soundStart.sampleRate;
+            av_channel_layout_uninit(&source.layout);
+            av_channel_layout_copy(&source.layout, &m_soundStart.layout);
+        }
     }
     AudioSettings settings;
     settings.volume = m_job.settings().volume;

@@ -146,6 +146,7 @@ private:
     int64_t m_cutStart = 0; // re-encoded from a file's start: its first picture (PictureLead)
     int64_t m_cutEnd = 0;              // 0 = to the end of the file
     int64_t m_plannedDuration = 0;     // microseconds of output the job should write
+    InputFile::SoundFormat m_soundStart; // of the sound that plays at the range's start (openAudio)
     int64_t m_offset = AV_NOPTS_VALUE; // file time that becomes the output's time 0
     int64_t m_videoOffsetTs = 0;       // the same time as a timestamp of the video stream
     int64_t m_videoZeroTs = 0;         // the video timestamp of file time 0: the graph runs on file time

@@ -1,5 +1,6 @@
 #include "engine/InputFile.h"
 
+#include "engine/Decoder.h"
 #include "engine/EngineLog.h"
 #include "engine/ErrorCause.h"
 #include "engine/MatroskaTail.h"
@@ -834,6 +835,86 @@ bool InputFile::soundFormatChanges(int streamIndex, int64_t start, int64_t end, 
     if (format)
         *format = first;
     return changes;
+}
+
+namespace {
+
+// Packets of the sound stream decoded at most to find the frame that plays at a range's start (about 30 s
+// of AAC, past a seek's key frame and any frames a decoder needs before its first).
+constexpr int kLookPackets = 1500;
+
+// `layout` in native order where it has one, else in the default order for its channels: nothing to free.
+AVChannelLayout plainLayout(const AVChannelLayout &layout)
+{
+    AVChannelLayout plain{};
+    if (layout.order == AV_CHANNEL_ORDER_NATIVE)
+        av_channel_layout_from_mask(&plain, layout.u.mask);
+    else
+        av_channel_layout_default(&plain, layout.nb_channels);
+    return plain;
+}
+
+} // namespace
+
+InputFile::SoundFormat InputFile::soundFormatAt(int streamIndex, int64_t start)
+{
+    const AVStream *s = stream(streamIndex);
+    SoundFormat format{s->codecpar->sample_rate, plainLayout(s->codecpar->ch_layout)};
+    const int64_t first = s->start_time != AV_NOPTS_VALUE ? toFileTime(streamIndex, s->start_time) : 0;
+    // A range from the stream's start takes the header's; past the stream's end nothing is read (the
+    // discarded pictures would be read to the file's end looking for sound).
+    const bool ended = s->start_time != AV_NOPTS_VALUE && s->duration > 0 &&
+                       start >= toFileTime(streamIndex, s->start_time + s->duration);
+    if (start <= std::max<int64_t>(first, 0) + kSameTime || ended)
+        return format;
+    if (m_soundLook.stream == streamIndex && m_soundLook.start == start) {
+        seek(start);
+        return m_soundLook.format;
+    }
+    if (seek(start) < 0)
+        return format;
+    std::vector<AVDiscard> kept;
+    for (unsigned i = 0; i < m_context->nb_streams; ++i) {
+        kept.push_back(m_context->streams[i]->discard);
+        if (int(i) != streamIndex)
+            m_context->streams[i]->discard = AVDISCARD_ALL;
+    }
+    Decoder decoder;
+    FramePtr frame = makeFrame();
+    PacketPtr packet = makePacket();
+    bool found = false, atEnd = false;
+    if (frame && packet && decoder.open(stream(streamIndex)) >= 0) {
+        for (int sent = 0; !found && !atEnd && sent < kLookPackets;) {
+            atEnd = read(packet.get()) < 0;
+            if (!atEnd && packet->stream_index != streamIndex) {
+                av_packet_unref(packet.get());
+                continue;
+            }
+            ++sent;
+            // A packet that does not decode (damaged, or LATM before its configuration) is passed over.
+            decoder.send(atEnd ? nullptr : packet.get());
+            av_packet_unref(packet.get());
+            while (!found && decoder.receive(frame.get()) == 0) {
+                const int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
+                                                                                   : frame->pts;
+                if (ts != AV_NOPTS_VALUE && frame->sample_rate > 0 &&
+                    toFileTime(streamIndex, ts) + av_rescale(frame->nb_samples, 1000000, frame->sample_rate) >
+                        start + kSameTime) {
+                    format = {frame->sample_rate, plainLayout(frame->ch_layout)};
+                    found = true;
+                }
+                av_frame_unref(frame.get());
+            }
+        }
+    }
+    for (unsigned i = 0; i < m_context->nb_streams && i < kept.size(); ++i)
+        m_context->streams[i]->discard = kept[i];
+    if (found)
+        engineTrace("the sound of %s at %lld us: %d Hz, %d channels", m_path.c_str(), (long long)start,
+                    format.sampleRate, format.layout.nb_channels);
+    m_soundLook = {streamIndex, start, format};
+    seek(start);
+    return format;
 }
 
 bool InputFile::endedEarly(int64_t us) const

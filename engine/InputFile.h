@@ -101,6 +101,18 @@ public:
     // of the range's first frame (equal for frames alike; -1 where no header was read), so that ranges
     // joined one after the other can be compared.
     bool soundFormatChanges(int streamIndex, int64_t start, int64_t end, int *format = nullptr);
+    // The rate and channel layout of the sound stream's first frame that plays at or after `start`: what
+    // a range from there begins with, where a broadcast changes its sound's format part-way. A range from
+    // the stream's start takes the header's (the file's first sound); later, the stream's packets from
+    // the seek point on are decoded (the pictures' data skipped unread) until that frame comes out, and
+    // the answer for the last stream and start asked is kept. The layout is of native or unspecified
+    // order (nothing to free). Leaves the read position where seek(start) puts it.
+    struct SoundFormat
+    {
+        int sampleRate = 0;
+        AVChannelLayout layout{};
+    };
+    SoundFormat soundFormatAt(int streamIndex, int64_t start);
     // After read() gave AVERROR_EOF: the data ran out before `us` (0 = the file's end), although the
     // file promises it (its duration): the file is cut off or damaged. Counts what was read since the
     // last seek; a file whose duration is only guessed from its bit rate promises nothing.
@@ -182,6 +194,12 @@ private:
         bool changes = false;
         int format = -1;
     } m_soundScan;
+    struct SoundLook
+    {
+        int stream = -1;
+        int64_t start = 0;
+        SoundFormat format;
+    } m_soundLook; // the last soundFormatAt() answer that read the file
 };
 
 } // namespace engine

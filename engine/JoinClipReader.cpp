@@ -73,6 +73,14 @@ int JoinClipReader::openAudio()
         return r;
     AudioSource source;
     FilterGraphBuilder::audioSource(m_audioDecoder.context(), source);
+    // The clip's sound as it is at its range's start (a broadcast may have changed it since the file's):
+    // the graph takes it so, and converts only what differs.
+    const InputFile::SoundFormat start = m_input->soundFormatAt(index, m_clip->start);
+    if (start.sampleRate > 0 && start.layout.nb_channels > 0) {
+        source.sampleRate = start.sampleRate;
+        av_channel_layout_uninit(&source.layout);
+        av_channel_layout_copy(&source.layout, &start.layout);
+    }
     m_audioRate = source.sampleRate;
     m_audioChannels = source.layout.nb_channels;
     m_audioFormat = source.format;

@@ -33,7 +33,8 @@ public:
     };
 
     // Takes the clip's opened input, placed at the range start, and prepares to hand out `frames` video
-    // frames and `samples` audio samples (0 for a stream the output lacks). MEDIA_OK or below 0.
+    // frames and `samples` audio samples (0 for a stream the output lacks). A look at the sound's format
+    // at the range start (InputFile::soundFormatAt) leaves the input placed so. MEDIA_OK or below 0.
     int open(const JoinJob::Clip &clip, std::shared_ptr<InputFile> input, const JoinFormat &format,
              int64_t frames, int64_t samples, Edges edges, const std::atomic<bool> *stop);
 

@@ -547,9 +547,12 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
             return r;
     } else if (m_audioRef >= 0 && ContainerTable::holdsAudio(format)) {
         InputFile &ref = *m_inputs[size_t(m_audioRef)];
-        AVStream *in = ref.stream(ref.audioStreams().front());
+        const int sound = ref.audioStreams().front();
+        const InputFile::SoundFormat start = ref.soundFormatAt(sound, m_clips[size_t(m_audioRef)].start);
+        AVStream *in = ref.stream(sound);
         if ((r = m_output.addCopiedStream(in, m_audioStream)) < 0)
             return r;
+        OutputFile::stateSoundFormat(m_audioStream, start.sampleRate, start.layout);
         OutputFile::copyStreamTags(in, m_audioStream);
     }
     if ((r = openSideTracks(format)) < 0 || (r = m_output.writeHeader()) < 0)
@@ -963,15 +966,18 @@ int JoinPipeline::openAudioEncoder()
 {
     const JoinJob::Settings &s = m_job.settings();
     InputFile &ref = *m_inputs[size_t(m_audioRef)];
-    const AVCodecParameters *p = ref.stream(ref.audioStreams().front())->codecpar;
+    // The output takes the format of the sound at its first clip's start, where a broadcast may have
+    // changed it since the file's start.
+    const int sound = ref.audioStreams().front();
+    const InputFile::SoundFormat start = ref.soundFormatAt(sound, m_clips[size_t(m_audioRef)].start);
+    const AVCodecParameters *p = ref.stream(sound)->codecpar;
     const AVCodec *codec = m_audioCodec;
     int r = m_audioEncoder.create(codec);
     if (r < 0)
         return r;
     AVCodecContext *enc = m_audioEncoder.context();
-    m_audioEncoder.setAudioFormat(s.sampleRate > 0 ? s.sampleRate : p->sample_rate,
-                                  s.channels > 0 ? s.channels : p->ch_layout.nb_channels,
-                                  AVSampleFormat(p->format));
+    m_audioEncoder.setAudioFormat(s.sampleRate > 0 ? s.sampleRate : start.sampleRate,
+                                  s.channels > 0 ? s.channels : start.layout.nb_channels, AVSampleFormat(p->format));
     if (s.audioKbps > 0)
         enc->bit_rate = int64_t(s.audioKbps) * 1000;
     else if (isCopyOrUnset(s.audioCodec))

@@ -311,6 +311,17 @@ int OutputFile::addCopiedStream(const AVStream *input, AVStream *&stream)
     return MEDIA_OK;
 }
 
+void OutputFile::stateSoundFormat(AVStream *stream, int sampleRate, const AVChannelLayout &layout)
+{
+    AVCodecParameters *p = stream->codecpar;
+    if (sampleRate <= 0 || layout.nb_channels <= 0 ||
+        (p->sample_rate == sampleRate && p->ch_layout.nb_channels == layout.nb_channels))
+        return;
+    p->sample_rate = sampleRate;
+    av_channel_layout_uninit(&p->ch_layout);
+    av_channel_layout_copy(&p->ch_layout, &layout);
+}
+
 void OutputFile::keepSampleEntry(const AVStream *from, AVStream *to) const
 {
     const AVCodecParameters *in = from->codecpar;

@@ -41,6 +41,10 @@ public:
     // what it carries beside them: its sample entry (see keepSampleEntry) and the flag of a VP8/VP9
     // alpha channel, whose pictures ride in the packets' side data. Elsewhere the muxer picks its tag.
     int addCopiedStream(const AVStream *input, AVStream *&stream);
+    // Makes a copied sound `stream` state the rate and channels of its first frame, where the source's
+    // header states another (a range of a broadcast that changed its sound's format part-way). Before
+    // writeHeader().
+    static void stateSoundFormat(AVStream *stream, int sampleRate, const AVChannelLayout &layout);
     // Keeps `from`'s sample entry (hvc1 or hev1, avc1 or avc3) for `to` of the same codec in the mov
     // family, whose muxer would otherwise write its own default (hev1 for HEVC, which some players
     // refuse); an H.264 stream with an avcC record gets avc1 (never an AVC-Intra entry, which would

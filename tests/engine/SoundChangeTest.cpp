@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
+#include <ostream>
 
 using namespace enginetest;
 
@@ -63,23 +65,56 @@ const Change kChanges[] = {
     {"ac3-5.1-2.0", "ac3", "ac3", "s=48000:c=5.1", "s=48000:c=stereo"},
     {"mp2-48-44.1", "mp2", "mp2", "s=48000:c=stereo", "s=44100:c=stereo"},
     {"adts-2.0-5.1", "adts", "aac", "s=48000:c=stereo", "s=48000:c=5.1"},
+    {"eac3-2.0-5.1", "eac3", "eac3", "s=48000:c=stereo", "s=48000:c=5.1"},
+    // AAC in LATM, as DVB carries it: each part's first frame says its format.
+    {"latm-2.0-5.1", "latm", "aac", "s=48000:c=stereo", "s=48000:c=5.1"},
 };
 
-// The clicks the output of [from, to) of `source` (or, as a removal, of all but it) should hold, in
-// output seconds: where the source's are heard against its first picture (an AAC encoder's lead-in
-// moves them a little in the second part), 0, 0 being the whole file.
-std::vector<double> expectedClicks(const std::string &source, bool removal, double from, double to)
+// Names a case in the test's report.
+void PrintTo(const Change &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// The sample rate and channel count that a lavfi description such as "s=48000:c=5.1" asks for.
+std::pair<int, int> formatOf(const std::string &description)
+{
+    const size_t rate = description.find("s=");
+    return {std::stoi(description.substr(rate + 2)), description.find("5.1") != std::string::npos ? 6 : 2};
+}
+
+// A range of the file's timeline, seconds; an end of 0 = to the file's end.
+struct Range
+{
+    double from, to;
+};
+
+// The clicks an output made of `pieces` of `source` one after the other should hold, in output seconds:
+// where the source's are heard against its first picture (an AAC encoder's lead-in moves them a little in
+// the second part).
+std::vector<double> expectedClicks(const std::string &source, const std::vector<Range> &pieces)
 {
     const double start = fixture::decodeFrameTimes(source).front();
+    const std::vector<double> heard = fixture::clickTimes(source);
     std::vector<double> times;
-    for (double heard : fixture::clickTimes(source)) {
-        const double at = heard - start;
-        if (to == 0 || (!removal && at >= from - 0.01 && at < to))
-            times.push_back(at - from);
-        else if (removal && (at < from - 0.01 || at >= to - 0.01))
-            times.push_back(at < from - 0.01 ? at : at - (to - from));
+    double placed = 0; // where the piece starts on the output
+    for (const Range &piece : pieces) {
+        for (double click : heard) {
+            const double at = click - start;
+            if (at >= piece.from - 0.01 && (piece.to == 0 || at < piece.to - 0.01))
+                times.push_back(at - piece.from + placed);
+        }
+        placed += piece.to - piece.from;
     }
     return times;
+}
+
+// The same for [from, to) of `source` (or, as a removal, all but it); 0, 0 is the whole file.
+std::vector<double> expectedClicks(const std::string &source, bool removal, double from, double to)
+{
+    if (removal)
+        return expectedClicks(source, {{0, from}, {to, 0}});
+    return expectedClicks(source, {{from, to}});
 }
 
 // The output decodes without a word, its sound is as long as its picture and every click is heard
@@ -105,7 +140,11 @@ void expectWholeSound(const std::string &out, const std::vector<double> &clicks,
 
 } // namespace
 
-TEST(SoundChange, EveryJobAcrossAChangeOfTheSoundsFormatKeepsItWholeAndInSync)
+class SoundChangeOf : public testing::TestWithParam<Change>
+{
+};
+
+TEST_P(SoundChangeOf, EveryJobAcrossItKeepsTheSoundWholeAndInSync)
 {
     struct Job
     {
@@ -126,26 +165,25 @@ TEST(SoundChange, EveryJobAcrossAChangeOfTheSoundsFormatKeepsItWholeAndInSync)
     };
     const std::string folder = freshFolder();
     int n = 0;
-    for (const Change &change : kChanges) {
-        const std::string source = changingRecording(change);
-        for (const Job &job : jobs) {
-            const std::string what = std::string(change.name) + " " + change.before + " -> " + change.after +
-                                     ", " + job.name + " into " + job.extension;
-            const std::string out = folder + "/" + std::to_string(n++) + "." + job.extension;
-            int r = 0;
-            if (job.to == 0)
-                r = convert(source, out, [&](MEDIA_HANDLE h) {
-                    int set = apiMediaConvertSetVcodec(h, job.videoCodec);
-                    return set == MEDIA_OK ? apiMediaConvertSetAcodec(h, "aac") : set;
-                });
-            else
-                r = cutOrRemove(source, out, job.removal, int64_t(job.from * 1e6), int64_t(job.to * 1e6),
-                                job.videoCodec);
-            EXPECT_GE(r, 0) << what;
-            if (r < 0)
-                continue;
-            expectWholeSound(out, expectedClicks(source, job.removal, job.from, job.to), what);
-        }
+    const Change &change = GetParam();
+    const std::string source = changingRecording(change);
+    for (const Job &job : jobs) {
+        const std::string what = std::string(change.name) + " " + change.before + " -> " + change.after +
+                                 ", " + job.name + " into " + job.extension;
+        const std::string out = folder + "/" + std::to_string(n++) + "." + job.extension;
+        int r = 0;
+        if (job.to == 0)
+            r = convert(source, out, [&](MEDIA_HANDLE h) {
+                int set = apiMediaConvertSetVcodec(h, job.videoCodec);
+                return set == MEDIA_OK ? apiMediaConvertSetAcodec(h, "aac") : set;
+            });
+        else
+            r = cutOrRemove(source, out, job.removal, int64_t(job.from * 1e6), int64_t(job.to * 1e6),
+                            job.videoCodec);
+        EXPECT_GE(r, 0) << what;
+        if (r < 0)
+            continue;
+        expectWholeSound(out, expectedClicks(source, job.removal, job.from, job.to), what);
     }
 }
 
@@ -179,3 +217,82 @@ TEST(SoundChange, AFrameOfAnotherRateJustBeforeAJoinsRangeIsLeftOut)
             expectWholeSound(out, clicks, what);
         }
 }
+
+TEST_P(SoundChangeOf, EachOutputTakesTheSoundFormatOfItsRangesStart)
+{
+    // What a user expects of a cut inside one programme of a broadcast: its own sound as it is, whatever
+    // the file's first programme had; a join takes its first clip's.
+    enum Kind { Conversion, Cut, Join };
+    struct Job
+    {
+        const char *name;
+        Kind kind;
+        std::vector<Range> pieces;
+        const char *videoCodec; // a conversion also asks for AAC
+        const char *extension;
+    };
+    const Job jobs[] = {
+        {"conversion inside the second part", Conversion, {{4.5, 7.5}}, "libx264", "mp4"},
+        {"cut inside the second part", Cut, {{4.5, 7.5}}, "", "mp4"},
+        {"cut inside the second part", Cut, {{4.5, 7.5}}, "", "mkv"},
+        {"cut inside the second part, re-encoded", Cut, {{5.5, 7.5}}, "libx264", "mkv"},
+        {"split piece from the second part", Cut, {{4.5, 0}}, "", "ts"},
+        {"cut inside the first part", Cut, {{0.5, 3.5}}, "", "mkv"},
+        {"join from the second part, re-encoded", Join, {{4.5, 7.5}, {1.5, 3.5}}, "libx264", "mp4"},
+        {"join from the second part, copied", Join, {{4.5, 7.5}, {1.5, 3.5}}, "", "mp4"},
+        {"join from the first part, re-encoded", Join, {{1.5, 3.5}, {4.5, 7.5}}, "libx264", "mkv"},
+    };
+    const std::string folder = freshFolder();
+    int n = 0;
+    const Change &change = GetParam();
+    const std::string source = changingRecording(change);
+    for (const Job &job : jobs) {
+        const Range &first = job.pieces.front();
+        const std::pair<int, int> expected = formatOf(first.from < kChange ? change.before : change.after);
+        const std::string what = std::string(change.name) + ", " + job.name + " into " + job.extension;
+        const std::string out = folder + "/" + std::to_string(n++) + "." + job.extension;
+        int r = 0;
+        if (job.kind == Join) {
+            std::vector<Clip> clips;
+            for (const Range &piece : job.pieces)
+                clips.push_back(Clip{source, uint64_t(piece.from * 1e6), uint64_t(piece.to * 1e6)});
+            r = join(clips, out, [&](MEDIA_HANDLE h) {
+                return *job.videoCodec ? apiMediaJoinSetVideoCodec(h, job.videoCodec) : int(MEDIA_OK);
+            });
+        } else {
+            r = convert(source, out, [&](MEDIA_HANDLE h) {
+                int set = *job.videoCodec ? apiMediaConvertSetVcodec(h, job.videoCodec) : int(MEDIA_OK);
+                if (set == MEDIA_OK && job.kind == Conversion)
+                    set = apiMediaConvertSetAcodec(h, "aac");
+                return set == MEDIA_OK ? apiMediaConvertSetCutTime(h, int64_t(first.from * 1e6),
+                                                                   int64_t(first.to * 1e6))
+                                       : set;
+            });
+        }
+        EXPECT_GE(r, 0) << what;
+        if (r < 0)
+            continue;
+        SCOPED_TRACE(what);
+        const fixture::ProbeResult probe = fixture::probe(out);
+        ASSERT_TRUE(probe.ok) << probe.error;
+        ASSERT_EQ(probe.count("audio"), 1);
+        const fixture::ProbeStream sound = probe.ofType("audio").front();
+        EXPECT_EQ(std::make_pair(sound.sampleRate, sound.channels), expected) << "as the file states it";
+        const std::vector<std::pair<int, int>> formats = fixture::soundFormats(out);
+        ASSERT_FALSE(formats.empty());
+        EXPECT_EQ(formats.front(), expected) << "as it decodes";
+        // Encoded, or a range in one part: one format throughout.
+        if (*job.videoCodec || job.kind != Join)
+            EXPECT_EQ(formats.size(), 1u) << testing::PrintToString(formats);
+        expectWholeSound(out, expectedClicks(source, job.pieces), what);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SoundChange, SoundChangeOf, testing::ValuesIn(kChanges),
+                         [](const testing::TestParamInfo<Change> &info) {
+                             std::string name = info.param.name;
+                             for (char &c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });

@@ -428,6 +428,21 @@ int64_t countAudioSamples(const std::string &path, int ordinal)
     return count;
 }
 
+std::vector<std::pair<int, int>> soundFormats(const std::string &path, int ordinal)
+{
+    std::vector<std::pair<int, int>> formats;
+    Input in;
+    if (!in.open(path, AVMEDIA_TYPE_AUDIO, ordinal))
+        return formats;
+    in.decode([&](AVFrame *frame, double) {
+        const std::pair<int, int> format{frame->sample_rate, frame->ch_layout.nb_channels};
+        if (formats.empty() || formats.back() != format)
+            formats.push_back(format);
+        return true;
+    });
+    return formats;
+}
+
 double audioRms(const std::string &path, double from, double to, int audioStreamOrdinal)
 {
     Level level;

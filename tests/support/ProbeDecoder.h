@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Measures what a media file holds by decoding it in-process through the FFmpeg libraries: frames as
@@ -51,6 +52,10 @@ int countVideoFrames(const std::string &path);
 // Samples per channel the `ordinal`-th audio stream decodes to, as a player plays them (the encoder's
 // priming that the file says to skip left out); -1 when the file or the stream cannot be read.
 int64_t countAudioSamples(const std::string &path, int ordinal = 0);
+
+// The sample rate and channel count of the `ordinal`-th audio stream's decoded frames, one entry for each
+// run of frames alike, in decoding order; empty when the file or the stream cannot be read.
+std::vector<std::pair<int, int>> soundFormats(const std::string &path, int ordinal = 0);
 
 // Root mean square of the samples of the `audioStreamOrdinal`-th audio stream (0 = first) whose time
 // lies in [from, to), over all channels, full scale = 1 (so a sine of amplitude a gives a / sqrt(2));
