@@ -865,7 +865,10 @@ InputFile::SoundFormat InputFile::soundFormatAt(int streamIndex, int64_t start)
     // discarded pictures would be read to the file's end looking for sound).
     const bool ended = s->start_time != AV_NOPTS_VALUE && s->duration > 0 &&
                        start >= toFileTime(streamIndex, s->start_time + s->duration);
-    if (start <= std::max<int64_t>(first, 0) + kSameTime || ended)
+    // Only a broadcast's streams change their sound's format part-way: elsewhere the header holds, and
+    // no job pays for a look.
+    const bool broadcast = m_context->iformat->flags & AVFMT_TS_DISCONT;
+    if (!broadcast || start <= std::max<int64_t>(first, 0) + kSameTime || ended)
         return format;
     if (m_soundLook.stream == streamIndex && m_soundLook.start == start) {
         seek(start);

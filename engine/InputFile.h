@@ -103,7 +103,8 @@ public:
     bool soundFormatChanges(int streamIndex, int64_t start, int64_t end, int *format = nullptr);
     // The rate and channel layout of the sound stream's first frame that plays at or after `start`: what
     // a range from there begins with, where a broadcast changes its sound's format part-way. A range from
-    // the stream's start takes the header's (the file's first sound); later, the stream's packets from
+    // the stream's start, or of a file that is no broadcast stream (one with timestamp discontinuities:
+    // transport and program streams), takes the header's; later, the stream's packets from
     // the seek point on are decoded (the pictures' data skipped unread) until that frame comes out, and
     // the answer for the last stream and start asked is kept. The layout is of native or unspecified
     // order (nothing to free). Leaves the read position where seek(start) puts it.
