@@ -351,6 +351,14 @@ int InputFile::openStreams()
         engineLog("%s changed while it was read", m_path.c_str());
         return MEDIA_ERR_INPUT;
     }
+    // The pixels' shape the container states wins over the stream's own, as players show it (a 3GP's
+    // square H.263, which the stream cannot say and reads as 12:11).
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+        AVStream *s = raw->streams[i];
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && s->sample_aspect_ratio.num > 0 &&
+            s->sample_aspect_ratio.den > 0)
+            s->codecpar->sample_aspect_ratio = s->sample_aspect_ratio;
+    }
     m_context = std::move(context);
     m_reader = std::move(reader); // after the context that read through the old one is gone
     m_pending.clear();
