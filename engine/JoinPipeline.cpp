@@ -499,7 +499,10 @@ bool JoinPipeline::soundBeforePictures(size_t index) const
     const int64_t firstPicture = in.toFileTime(video, pictures->start_time);
     const int64_t soundFrom = std::max(clip.start, in.toFileTime(audio, sound->start_time));
     const int64_t frame = av_rescale(1000000, rate.den, rate.num);
-    return firstPicture - soundFrom >= frame - kSameTime && (clip.end == 0 || clip.end > soundFrom);
+    // Pictures that show late only by their own reordering (a fragmented MP4, which has no edit list to
+    // hide it) are decoded from the sound's start: the sound is not before them.
+    const int64_t reorder = int64_t(pictures->codecpar->video_delay) * frame;
+    return firstPicture - reorder - soundFrom >= frame - kSameTime && (clip.end == 0 || clip.end > soundFrom);
 }
 
 bool JoinPipeline::planSeams(size_t index, const AVOutputFormat *format)
