@@ -109,7 +109,7 @@ void expectExactRange(const std::string &out)
 
 TEST(SmartCut, EncodesOnlyTheSeamsAndCopiesThePacketsBetween)
 {
-    for (const char *extension : {"mp4", "mkv"}) {
+    for (const char *extension : {"mp4", "mkv", "3gp"}) {
         SCOPED_TRACE(extension);
         const std::string source = sharedFixture(std::string("longgop.") + extension, longGop());
         const std::string out = freshFolder() + "/cut." + extension;
