@@ -55,7 +55,6 @@ constexpr int64_t kSoundBeforePicture = 1000000 / 24;
 // Size limit: pictures that may wait for the sound read behind them (about 10 s at 25 fps).
 constexpr size_t kMostPicturesWaitingForSound = 256;
 // Packets read from a seek while looking for the first picture at a time (a long GOP's worth and more).
-constexpr int kMostPacketsToAPicture = 20000;
 // How far past the cut end the file is read for the sound tracks that go along: files interleave their
 // tracks within a second or two.
 constexpr int64_t kSideSoundReach = 3000000;
@@ -127,11 +126,20 @@ int ConversionPipeline::run()
     if (s.sizeLimit > 0 && m_video.input >= 0 && m_cutEnd > 0) {
         // A split's next piece starts where this one ends: on a picture, so that the sound between the
         // asked end and that picture is in one of them.
-        m_cutEnd = firstPictureFrom(m_cutEnd);
+        m_cutEnd = m_input.firstPictureFrom(m_cutEnd);
         m_plannedDuration = std::max<int64_t>(m_cutEnd - m_cutStart, 1);
     }
     if ((r = checkSubtitle()) < 0)
         return r;
+    // Pictures each coded on their own (DV, Motion JPEG, ProRes) are copied from the first one the range
+    // shows to its last: the range is moved onto them, its sound with it, so no edge needs encoding.
+    const std::string &videoAsked = s.videoCodec;
+    if (m_video.input >= 0 && m_input.intraOnly(m_video.input) && (videoAsked.empty() || videoAsked == "copy") &&
+        !videoNeedsFilter() && (m_cutStart > 0 || m_cutEnd > 0)) {
+        m_cutStart = m_cutStart > 0 ? m_input.firstPictureFrom(m_cutStart) : 0;
+        m_cutEnd = m_cutEnd > 0 ? m_input.firstPictureFrom(m_cutEnd) : 0;
+        m_plannedDuration = std::max<int64_t>((m_cutEnd ? m_cutEnd : duration) - m_cutStart, 1);
+    }
     checkCopyCut();
     planSmartCut();
 
@@ -232,33 +240,6 @@ int ConversionPipeline::run()
                      : m_cutEnd > 0 ? m_cutEnd
                                     : std::max<int64_t>(duration, 0));
     return r;
-}
-
-int64_t ConversionPipeline::firstPictureFrom(int64_t time)
-{
-    if (m_input.seek(time) < 0)
-        return time;
-    int64_t first = INT64_MAX;
-    for (int guard = 0; guard < kMostPacketsToAPicture; ++guard) {
-        if (m_input.read(m_packet.get()) < 0)
-            break;
-        const AVPacket *p = m_packet.get();
-        const int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
-        const bool video = p->stream_index == m_video.input && ts != AV_NOPTS_VALUE;
-        const int64_t t = video ? m_input.toFileTime(m_video.input, ts) : 0;
-        const int64_t decoded =
-            video && p->dts != AV_NOPTS_VALUE ? m_input.toFileTime(m_video.input, p->dts) : t;
-        av_packet_unref(m_packet.get());
-        if (!video)
-            continue;
-        // A picture decoded after the earliest found so far is shown after it too.
-        if (decoded >= first)
-            break;
-        if (t >= time - kSameTime / 2)
-            first = std::min(first, t);
-    }
-    // None: the pictures end before it.
-    return first != INT64_MAX ? std::max(first, time) : time;
 }
 
 void ConversionPipeline::startFromPictures()

@@ -51,9 +51,6 @@ private:
     // A range where the picture holds nothing but the sound does (sound that runs past the picture) is
     // written with its sound only.
     void dropVideoOutsideRange();
-    // The file time of the first picture shown at or after `time`, or `time` when none is. Moves the
-    // read position: seek again afterwards.
-    int64_t firstPictureFrom(int64_t time);
     // MEDIA_ERR_INPUT when the subtitle to burn cannot be read as text or holds no cue (as
     // MediaCheckSubtitleCues says): a subtitle is never silently left out.
     int checkSubtitle() const;

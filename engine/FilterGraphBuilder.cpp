@@ -424,7 +424,8 @@ VideoSource FilterGraphBuilder::videoSource(const InputFile &input, int index, c
     source.height = decoder->height;
     source.format = decoder->pix_fmt != AV_PIX_FMT_NONE ? decoder->pix_fmt : in->codecpar->format;
     source.timeBase = in->time_base;
-    source.sampleAspectRatio = decoder->sample_aspect_ratio;
+    // The container's pixel shape where it states one (see InputFile), else the decoder's.
+    source.sampleAspectRatio = in->sample_aspect_ratio.num > 0 ? in->sample_aspect_ratio : decoder->sample_aspect_ratio;
     source.frameRate = input.frameRate(index);
     source.storedRotation = input.rotation(index);
     const AVFieldOrder order = in->codecpar->field_order;

@@ -50,6 +50,8 @@ constexpr int64_t kTail = 2 << 20;
 constexpr int64_t kSeekPrecision = 64 * 1024;
 // How many packets a look for the next key frame reads at most.
 constexpr int kKeyReach = 4000;
+// Packets read after a seek in search of a picture before giving up.
+constexpr int kMostPacketsToAPicture = 20000;
 
 // Whether an H.264 packet in start codes begins with a B slice (its first slice's slice_type).
 bool startsWithBSlice(const AVPacket *packet)
@@ -349,6 +351,14 @@ int InputFile::openStreams()
         engineLog("%s changed while it was read", m_path.c_str());
         return MEDIA_ERR_INPUT;
     }
+    // The pixels' shape the container states wins over the stream's own, as players show it (a 3GP's
+    // square H.263, which the stream cannot say and reads as 12:11).
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+        AVStream *s = raw->streams[i];
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && s->sample_aspect_ratio.num > 0 &&
+            s->sample_aspect_ratio.den > 0)
+            s->codecpar->sample_aspect_ratio = s->sample_aspect_ratio;
+    }
     m_context = std::move(context);
     m_reader = std::move(reader); // after the context that read through the old one is gone
     m_pending.clear();
@@ -473,6 +483,37 @@ int64_t InputFile::keyFrameTimeFor(int64_t us)
         av_packet_unref(packet.get());
     }
     return INT64_MIN;
+}
+
+int64_t InputFile::firstPictureFrom(int64_t us)
+{
+    PacketPtr packet = makePacket();
+    if (m_videoStream < 0 || !packet || seek(us) < 0)
+        return us;
+    int64_t first = INT64_MAX;
+    for (int guard = 0; guard < kMostPacketsToAPicture && read(packet.get()) >= 0; ++guard) {
+        const AVPacket *p = packet.get();
+        const int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+        const bool video = p->stream_index == m_videoStream && ts != AV_NOPTS_VALUE;
+        const int64_t t = video ? toFileTime(m_videoStream, ts) : 0;
+        const int64_t decoded = video && p->dts != AV_NOPTS_VALUE ? toFileTime(m_videoStream, p->dts) : t;
+        av_packet_unref(packet.get());
+        if (!video)
+            continue;
+        // A picture decoded after the earliest found so far is shown after it too.
+        if (decoded >= first)
+            break;
+        if (t >= us - kSameTime / 2)
+            first = std::min(first, t);
+    }
+    // None: the pictures end before it.
+    return first != INT64_MAX ? std::max(first, us) : us;
+}
+
+bool InputFile::intraOnly(int index) const
+{
+    const AVCodecDescriptor *d = avcodec_descriptor_get(stream(index)->codecpar->codec_id);
+    return d && (d->props & AV_CODEC_PROP_INTRA_ONLY);
 }
 
 namespace {

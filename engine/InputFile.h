@@ -67,6 +67,12 @@ public:
     // The file time of the video key frame that a seek to `us` lands on (its presentation time), or
     // INT64_MIN when there is none. Moves the read position: seek again afterwards.
     int64_t keyFrameTimeFor(int64_t us);
+    // The file time of the first picture of the video stream shown at or after `us`, or `us` when none is.
+    // Moves the read position: seek again afterwards.
+    int64_t firstPictureFrom(int64_t us);
+    // Whether every picture of the stream is coded on its own (DV, Motion JPEG, ProRes...): a copy may
+    // start and end on any of them, with no seam.
+    bool intraOnly(int index) const;
 
     // A stream's bit rate: the one its file gives it, else a count its writer stored as a tag (Matroska
     // files give none per stream), else measured from its own packets over the file's first seconds

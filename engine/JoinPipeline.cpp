@@ -434,8 +434,14 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
     m_cuts.clear();
     m_cuts.resize(m_clips.size());
     for (size_t i = 0; video && i < m_clips.size(); ++i) {
-        const JoinJob::Clip &clip = m_clips[i];
+        JoinJob::Clip &clip = m_clips[i];
         InputFile &in = *m_inputs[i];
+        // Pictures each coded on their own are copied from the first one a range shows to its last: the
+        // range is moved onto them, its sound with it, so no edge needs encoding.
+        if (in.intraOnly(in.videoStream())) {
+            clip.start = clip.start > 0 ? in.firstPictureFrom(clip.start) : 0;
+            clip.end = clip.end > 0 ? in.firstPictureFrom(clip.end) : 0;
+        }
         bool exact = clip.start == 0 ? leadInCopies(i, format)
                                      : std::llabs(in.keyFrameTimeFor(clip.start) - clip.start) <= kSameTime;
         exact = exact && (clip.end == 0 || std::llabs(in.keyFrameTimeFor(clip.end) - clip.end) <= kSameTime);
@@ -493,7 +499,10 @@ bool JoinPipeline::soundBeforePictures(size_t index) const
     const int64_t firstPicture = in.toFileTime(video, pictures->start_time);
     const int64_t soundFrom = std::max(clip.start, in.toFileTime(audio, sound->start_time));
     const int64_t frame = av_rescale(1000000, rate.den, rate.num);
-    return firstPicture - soundFrom >= frame - kSameTime && (clip.end == 0 || clip.end > soundFrom);
+    // Pictures that show late only by their own reordering (a fragmented MP4, which has no edit list to
+    // hide it) are decoded from the sound's start: the sound is not before them.
+    const int64_t reorder = int64_t(pictures->codecpar->video_delay) * frame;
+    return firstPicture - reorder - soundFrom >= frame - kSameTime && (clip.end == 0 || clip.end > soundFrom);
 }
 
 bool JoinPipeline::planSeams(size_t index, const AVOutputFormat *format)

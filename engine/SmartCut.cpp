@@ -3,6 +3,7 @@
 #include "engine/DeferredRelease.h"
 #include "engine/EngineLog.h"
 #include "engine/IdleCores.h"
+#include "engine/OutputFile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -131,7 +132,9 @@ int64_t SmartCut::firstFrameTime() const
 
 bool SmartCut::fits(const AVOutputFormat *format)
 {
-    for (const char *name : {"mp4", "mov", "ipod", "matroska", "flv"})
+    if (OutputFile::movFamily(format)) // mp4, mov, m4v, 3GP...: one configuration record
+        return true;
+    for (const char *name : {"matroska", "flv"})
         if (std::strcmp(format->name, name) == 0)
             return true;
     return false;

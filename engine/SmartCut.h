@@ -113,7 +113,7 @@ public:
     // variable-rate recording), the cut starts with the picture on screen there, which the head encodes;
     // its timestamp stays its own (before the cut start), for the caller to place at the cut start.
     void setHoldsPictureOnScreen() { m_holdsOnScreen = true; }
-    // Whether `format` carries the merged parameter sets (mp4, mov, m4v, Matroska, FLV).
+    // Whether `format` carries the merged parameter sets (mp4, mov, m4v, 3GP, Matroska, FLV).
     static bool fits(const AVOutputFormat *format);
     // Whether `format` carries seams of the `source` stream: MPEG-2 and MPEG-4 bring their headers in
     // band, and VP8 and VP9 need none, so every container that takes the codec does; H.264 and HEVC with their sets in band (start

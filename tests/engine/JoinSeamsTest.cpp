@@ -178,6 +178,41 @@ TEST(JoinSeams, RangesOffKeyFramesCopyAllButTheSeamsAndMatchTheReencodingJoin)
     }
 }
 
+TEST(JoinSeams, AFragmentedMp4WhosePicturesShowAfterTheirReorderingIsJoinedByCopy)
+{
+    // A screen recorder's fragmented MP4 has no edit list: its B-frames' pictures show a few frames
+    // after the sound starts, though they are decoded from there. A removal copies all but the seams,
+    // and the pictures keep their place beside the sound (no black picture before them).
+    fixture::Spec spec;
+    spec.width = 320;
+    spec.height = 180;
+    spec.duration = 12.0;
+    spec.gopSize = kGop;
+    spec.bFrames = 2;
+    spec.muxerOptions = {{"movflags", "frag_keyframe+empty_moov+default_base_moof"}};
+    const std::string source = sharedFixture("seams-fragmented.mp4", spec);
+    const std::vector<double> times = fixture::decodeFrameTimes(source);
+    ASSERT_FALSE(times.empty());
+    const int late = int(std::lround(times.front() * kFps));
+    ASSERT_GT(late, 0) << "the fixture's pictures should show after their reordering";
+
+    const std::string out = freshFolder() + "/removed.mp4";
+    std::string log;
+    const Ranges ranges = {{0, 113}, {187, 0}}; // slots of the file's timeline
+    ASSERT_EQ(joinRanges(source, ranges, out, "copy", log), MEDIA_OK) << log;
+    EXPECT_NE(log.find("with encoded seams"), std::string::npos) << log;
+    std::vector<int> expected;
+    for (int frame = 0; frame < 12 * kFps; ++frame)
+        if (frame + late < 113 || frame + late >= 187)
+            expected.push_back(frame);
+    EXPECT_EQ(fixture::decodeAllFrameIndices(out), expected);
+    EXPECT_EQ(fixture::decodeErrors(out), "");
+    EXPECT_GT(copiedPackets(source, out), size_t(3 * kGop));
+    const std::vector<double> outTimes = fixture::decodeFrameTimes(out);
+    ASSERT_FALSE(outTimes.empty());
+    EXPECT_NEAR(outTimes.front(), times.front(), 0.002) << "the first picture shows where it did beside the sound";
+}
+
 TEST(JoinSeams, HevcCutsCopyAllButTheSeamsOfClosedAndOpenGops)
 {
     struct Case

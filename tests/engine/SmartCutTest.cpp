@@ -109,7 +109,7 @@ void expectExactRange(const std::string &out)
 
 TEST(SmartCut, EncodesOnlyTheSeamsAndCopiesThePacketsBetween)
 {
-    for (const char *extension : {"mp4", "mkv"}) {
+    for (const char *extension : {"mp4", "mkv", "3gp"}) {
         SCOPED_TRACE(extension);
         const std::string source = sharedFixture(std::string("longgop.") + extension, longGop());
         const std::string out = freshFolder() + "/cut." + extension;
@@ -343,6 +343,32 @@ TEST(SmartCut, PiecesOfOneSourceJoinByStreamCopy)
         expected.push_back(i);
     EXPECT_EQ(frames, expected);
     EXPECT_EQ(fixture::decodeErrors(out), "");
+}
+
+TEST(SmartCut, PicturesCodedOnTheirOwnAreCopiedWhereverARangeFalls)
+{
+    // A camera's Motion JPEG in AVI (as DV and ProRes, every picture its own key frame): a cut, and a
+    // removal joined by copy, whose edges fall between pictures copy every picture of the range and
+    // encode none; the sound goes with the pictures.
+    fixture::Spec spec;
+    spec.width = 320;
+    spec.height = 180;
+    spec.duration = 10.0;
+    spec.videoCodec = "mjpeg";
+    spec.audio[0].codec = "pcm_s16le";
+    const std::string source = sharedFixture("intra.avi", spec);
+    const std::string folder = freshFolder();
+    const int64_t from = 2370000, to = 6610000; // 2.37 s: after picture 59 (2.36 s); 6.61 s: after 165
+    for (const bool removal : {false, true}) {
+        SCOPED_TRACE(removal ? "removal" : "cut");
+        const std::string out = folder + (removal ? "/removed.avi" : "/cut.avi");
+        ASSERT_EQ(cutOrRemove(source, out, removal, from, to, removal ? "copy" : ""), MEDIA_OK);
+        const std::vector<int> expected = removal ? concat(run(0, 59), run(166, 249)) : run(60, 165);
+        EXPECT_EQ(fixture::decodeAllFrameIndices(out), expected);
+        EXPECT_EQ(copiedPackets(source, out), expected.size());
+        EXPECT_NEAR(double(fixture::countAudioSamples(out)) / 48000, double(expected.size()) / kFps, kFrame);
+        EXPECT_EQ(fixture::decodeErrors(out), "");
+    }
 }
 
 TEST(SmartCut, EveryPictureOfAShortSeamOnANearStillSourceIsItsOwn)

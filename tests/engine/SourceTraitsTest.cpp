@@ -199,6 +199,46 @@ TEST(PictureFormat, ReencodesToH264OrHevcWrite420AtTheSourcesDepthAndCopiesKeepT
     }
 }
 
+TEST(PictureFormat, ThePixelShapeAContainerStatesWinsOverTheStreams)
+{
+    // A phone's 3GP: H.263 cannot say its pixels are square (it reads as 12:11), its container says so.
+    // The probe and every job show the picture as players do, at its stored size, and a removal
+    // re-encodes H.263 at a size its encoder takes.
+    fixture::Spec spec;
+    spec.width = 176;
+    spec.height = 144;
+    spec.fpsNum = 15;
+    spec.gopSize = 15;
+    spec.duration = 4.0;
+    spec.videoCodec = "h263";
+    const std::string source = sharedFixture("phone-h263.3gp", spec);
+    auto shown = [](const std::string &path) {
+        MEDIA_HANDLE h = MediaOpen(path.c_str());
+        VIDEO_STREAM_INFO v = {};
+        const bool ok = h && MediaGetInfo(h, nullptr, &v) > 0;
+        MediaClose(h);
+        return ok ? std::to_string(v.width) + "x" + std::to_string(v.height) + " " + v.aspect : std::string("none");
+    };
+    EXPECT_EQ(shown(source), "176x144 11:9");
+    const std::string folder = freshFolder();
+    const struct
+    {
+        const char *what;
+        bool removal;
+        const char *codec;
+        const char *name;
+    } cases[] = {{"cut", false, "", "/cut.3gp"},
+                 {"removal", true, "copy", "/removed.3gp"},
+                 {"conversion", false, "libx264", "/converted.mp4"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = folder + c.name;
+        ASSERT_EQ(cutOrRemove(source, out, c.removal, 1030000, 2630000, c.codec), MEDIA_OK);
+        EXPECT_EQ(shown(out), "176x144 11:9");
+        EXPECT_EQ(fixture::decodeErrors(out), "");
+    }
+}
+
 TEST(LeadIn, EveryPictureAnEditListShowsIsWrittenByCopiesAndReencodes)
 {
     // 4 s stamped 0..99 with a key frame every 2 s, cut by stream copy at 1.2 s: the file shows 70
