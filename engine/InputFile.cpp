@@ -824,6 +824,36 @@ int soundHeaderKey(AVCodecID codec, const uint8_t *d, int size)
 
 } // namespace
 
+namespace {
+
+// While it lives, the demuxer hands out one stream's packets only: the others' data is skipped unread.
+// Their own settings come back when it goes.
+class OneStream
+{
+public:
+    OneStream(AVFormatContext *context, int index) : m_context(context)
+    {
+        for (unsigned i = 0; i < context->nb_streams; ++i) {
+            m_kept.push_back(context->streams[i]->discard);
+            if (int(i) != index)
+                context->streams[i]->discard = AVDISCARD_ALL;
+        }
+    }
+    ~OneStream()
+    {
+        for (unsigned i = 0; i < m_context->nb_streams && i < m_kept.size(); ++i)
+            m_context->streams[i]->discard = m_kept[i];
+    }
+    OneStream(const OneStream &) = delete;
+    OneStream &operator=(const OneStream &) = delete;
+
+private:
+    AVFormatContext *m_context;
+    std::vector<AVDiscard> m_kept;
+};
+
+} // namespace
+
 bool InputFile::soundFormatChanges(int streamIndex, int64_t start, int64_t end, int *format)
 {
     if (format)
@@ -841,12 +871,7 @@ bool InputFile::soundFormatChanges(int streamIndex, int64_t start, int64_t end, 
     if (seek(start) < 0)
         return false;
     // The pictures' data is skipped unread (the seek above has found its key frame).
-    std::vector<AVDiscard> kept;
-    for (unsigned i = 0; i < m_context->nb_streams; ++i) {
-        kept.push_back(m_context->streams[i]->discard);
-        if (int(i) != streamIndex)
-            m_context->streams[i]->discard = AVDISCARD_ALL;
-    }
+    const OneStream only(m_context.get(), streamIndex);
     PacketPtr packet = makePacket();
     int first = -1;
     bool changes = false;
@@ -870,8 +895,6 @@ bool InputFile::soundFormatChanges(int streamIndex, int64_t start, int64_t end, 
         }
         av_packet_unref(packet.get());
     }
-    for (unsigned i = 0; i < m_context->nb_streams && i < kept.size(); ++i)
-        m_context->streams[i]->discard = kept[i];
     m_soundScan = {streamIndex, start, end, changes, first};
     if (format)
         *format = first;
@@ -917,17 +940,11 @@ InputFile::SoundFormat InputFile::soundFormatAt(int streamIndex, int64_t start)
     }
     if (seek(start) < 0)
         return format;
-    std::vector<AVDiscard> kept;
-    for (unsigned i = 0; i < m_context->nb_streams; ++i) {
-        kept.push_back(m_context->streams[i]->discard);
-        if (int(i) != streamIndex)
-            m_context->streams[i]->discard = AVDISCARD_ALL;
-    }
+    bool found = false, atEnd = false;
     Decoder decoder;
     FramePtr frame = makeFrame();
     PacketPtr packet = makePacket();
-    bool found = false, atEnd = false;
-    if (frame && packet && decoder.open(stream(streamIndex)) >= 0) {
+    if (const OneStream only(m_context.get(), streamIndex); frame && packet && decoder.open(stream(streamIndex)) >= 0) {
         for (int sent = 0; !found && !atEnd && sent < kLookPackets;) {
             atEnd = read(packet.get()) < 0;
             if (!atEnd && packet->stream_index != streamIndex) {
@@ -951,8 +968,6 @@ InputFile::SoundFormat InputFile::soundFormatAt(int streamIndex, int64_t start)
             }
         }
     }
-    for (unsigned i = 0; i < m_context->nb_streams && i < kept.size(); ++i)
-        m_context->streams[i]->discard = kept[i];
     if (found)
         engineTrace("the sound of %s at %lld us: %d Hz, %d channels", m_path.c_str(), (long long)start,
                     format.sampleRate, format.layout.nb_channels);
