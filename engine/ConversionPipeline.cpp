@@ -54,7 +54,6 @@ constexpr size_t kMaxWaitingAudio = 1000;
 constexpr int64_t kSoundBeforePicture = 1000000 / 24;
 // Size limit: pictures that may wait for the sound read behind them (about 10 s at 25 fps).
 constexpr size_t kMostPicturesWaitingForSound = 256;
-// Packets read from a seek while looking for the first picture at a time (a long GOP's worth and more).
 // How far past the cut end the file is read for the sound tracks that go along: files interleave their
 // tracks within a second or two.
 constexpr int64_t kSideSoundReach = 3000000;
