@@ -61,6 +61,11 @@ bool PNQOpenAlert::eventFilter(QObject *watched, QEvent *event)
             window()->close();
             return true;
         }
+        // OK is the default button; this window is no dialog, so Return does not reach it by itself.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            okAction(m_okBtn);
+            return true;
+        }
     }
     return WindowController::eventFilter(watched, event);
 }

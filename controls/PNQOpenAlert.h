@@ -4,7 +4,7 @@
 //
 // The dialog only reports the choice: OK calls SelectedOkBlock with whether the box is on, then closes
 // the window, which ends its modal session. Closing it any other way (the window's close button, Escape)
-// ends the session as OK with the box off: SelectedOkBlock gets false. Either way the block is called
+// ends the session as OK with the box off: SelectedOkBlock gets false. Return or Enter is OK. Either way the block is called
 // once. windowTitle() and infomation() are localisation keys or plain texts (a text that is no key shows
 // unchanged); empty ones mean "Title" and "InformationLabelTitle". Set them before the window loads.
 // Main thread only.

@@ -40,7 +40,7 @@ QString outputFile()
     return path;
 }
 
-enum class Answer { OkWithBox, OkWithoutBox, CloseButton, Escape };
+enum class Answer { OkWithBox, OkWithoutBox, CloseButton, Escape, ReturnWithBox, Enter };
 
 void give(PNQOpenAlert *alert, Answer answer)
 {
@@ -59,6 +59,13 @@ void give(PNQOpenAlert *alert, Answer answer)
     case Answer::Escape:
         alert->openBtn()->setChecked(true);
         QTest::keyClick(alert->openBtn(), Qt::Key_Escape);
+        break;
+    case Answer::ReturnWithBox:
+        QTest::mouseClick(alert->openBtn(), Qt::LeftButton); // the box keeps the focus
+        QTest::keyClick(alert->openBtn(), Qt::Key_Return);
+        break;
+    case Answer::Enter:
+        QTest::keyClick(alert->okBtn(), Qt::Key_Enter);
         break;
     }
 }
@@ -98,6 +105,8 @@ TEST(PNQOpenAlert, ReportsTheCheckBoxOnceAndEndsItsModalSession)
         {Answer::OkWithoutBox, false},
         {Answer::CloseButton, false},
         {Answer::Escape, false},
+        {Answer::ReturnWithBox, true},
+        {Answer::Enter, false},
     };
     for (const Case &c : cases) {
         QPointer<PNQOpenAlert> alert = new PNQOpenAlert;
