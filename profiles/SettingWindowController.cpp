@@ -298,7 +298,9 @@ void SettingWindowController::fillMenu(Setting setting)
     const SettingInfo &info = kSettings[setting];
     popUp->removeAllItems();
     const bool codec = setting == VideoCodec || setting == AudioCodec;
-    m_hasLeadingItem[setting] = codec ? isKeepOriginalProfile() : !m_joinner;
+    // A joiner menu with nothing stored keeps the source's value; under "Keep Original" it says so, instead
+    // of showing its first item as if that were in force.
+    m_hasLeadingItem[setting] = codec ? isKeepOriginalProfile() : !m_joinner || isKeepOriginalProfile();
     if (m_hasLeadingItem[setting])
         popUp->addItemWithTitle(keepOriginalTitle());
     for (QString item : m_lists[setting]) {

@@ -165,7 +165,7 @@ TEST_F(SettingWindowTest, LeadingKeepOriginalItemsFollowModeAndProfile)
         {kHevc, false, false, true},
         {kKeepOriginal, false, true, true},
         {kHevc, true, false, false},
-        {kJoinKeepOriginal, true, true, false},
+        {kJoinKeepOriginal, true, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.profile.toStdString() + (c.joinner ? " joiner" : " editor"));
