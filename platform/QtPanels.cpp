@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,6 +57,11 @@ AlertResult QtPanels::runAlert(const AlertRequest &request)
     // the text field.
     QDialog dialog(parentFor(request.parent));
     dialog.setWindowTitle(QApplication::applicationDisplayName());
+    // Wide enough that the window manager shows the title whole beside its buttons (a short message
+    // would make the dialog narrower than its title).
+    QFont titleFont = dialog.font();
+    titleFont.setBold(true);
+    dialog.setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(dialog.windowTitle()) + 160);
     auto *layout = new QVBoxLayout(&dialog);
     auto *top = new QHBoxLayout;
     layout->addLayout(top);

@@ -4,12 +4,16 @@
 
 #include "tests/support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetrics>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -147,4 +151,26 @@ TEST(QtPanels, OpenDialogListsPlainExtensionsAndMatchesThemIgnoringCase)
     QtPanels::setUpOpenDialog(any, request);
     EXPECT_EQ(any.nameFilters(), (QStringList{"*.mp4 *.mov", "*"}));
     EXPECT_EQ(any.selectedNameFilter(), "*.mp4 *.mov");
+}
+
+TEST(QtPanels, AnAlertWithAShortMessageIsWideEnoughForItsTitle)
+{
+    QtPanels panels;
+    AlertRequest request;
+    request.messageText = "Easy Cutter";
+    request.informativeText = "Too short.";
+    int width = 0, titleWidth = 0;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QFont bold = dialog->font();
+        bold.setBold(true);
+        titleWidth = QFontMetrics(bold).horizontalAdvance(dialog->windowTitle());
+        width = dialog->width();
+        dialog->accept();
+    });
+    panels.runAlert(request);
+    ASSERT_GT(titleWidth, 0);
+    // The window manager's buttons and icon sit beside the title.
+    EXPECT_GE(width, titleWidth + 120);
 }
