@@ -622,6 +622,11 @@ void EasyCutterWindowcontroller::cutAction()
 {
     const double start = handleTime(true);
     const double end = handleTime(false);
+    // An end at the start would reach the engine as "no end" and write the whole source.
+    if (!(end > start)) {
+        alert(VW_KEY("showmessageTime3"));
+        return;
+    }
     seek(start);
     m_cutList.cut(start, end, getCurrentThumbImage());
     refresFileListView();
@@ -1136,9 +1141,20 @@ void EasyCutterWindowcontroller::startExportAction(QObject *)
         m_exportProgressView->setProgress(0);
         return;
     }
-    if (m_cutList.count() == 0 || !m_fileData)
+    if (m_cutList.count() == 0 || !m_fileData || !cutsHoldSomething())
         return;
     beginPerCut();
+}
+
+bool EasyCutterWindowcontroller::cutsHoldSomething()
+{
+    for (const auto &cut : m_cutList.cutItems()) {
+        if (!(cut->endTime > cut->startTime)) {
+            alert(VW_KEY("showmessageTime3"));
+            return false;
+        }
+    }
+    return true;
 }
 
 void EasyCutterWindowcontroller::joinnerVideo()
@@ -1149,7 +1165,7 @@ void EasyCutterWindowcontroller::joinnerVideo()
         m_exportProgressView->setProgress(0);
         return;
     }
-    if (m_cutList.count() == 0 || !m_fileData)
+    if (m_cutList.count() == 0 || !m_fileData || !cutsHoldSomething())
         return;
     pausePreview();
     beginMerged();

@@ -78,6 +78,7 @@ public:
     // The cut list.
     EasyCutterCutList &cutList() { return m_cutList; }
     const QList<QPointer<CutItemView>> &cutItemViews() const { return m_column.rows(); }
+    // Adds the bar's range as a cut; a range that holds nothing is refused with an alert.
     void cutAction();
     void moveUpAction();
     void moveDownAction();
@@ -125,7 +126,8 @@ public:
     // The 0.1 s playback tick's work.
     void changePlayerSlider();
 
-    // Export: starts the kind of run the merge box asks for, or cancels the running one.
+    // Export: starts the kind of run the merge box asks for, or cancels the running one. A cut that holds
+    // nothing (edited down to no length) is refused with an alert and nothing is written.
     void startExportAction(QObject *sender = nullptr);
     bool isStartExport() const { return m_run.isRunning(); }
     const ChainedExportJob *runningChain() const { return m_run.runningChain(); }
@@ -234,6 +236,8 @@ private:
     // Plays or pauses the preview with its tick and the bar's playhead follow.
     void setPlaying(bool playing);
     void joinnerVideo();
+    // Whether every cut ends after it starts; alerts once otherwise.
+    bool cutsHoldSomething();
     void beginPerCut();
     void beginMerged();
     void pausePreview();

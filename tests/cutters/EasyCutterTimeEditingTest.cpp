@@ -402,3 +402,33 @@ TEST_F(EasyCutterTimeEditing, ANewFileLoadedWhileModifyingTakesTypedTimesOnTheBa
     EXPECT_EQ(texts(cutter->rangeStartGroup()), (QStringList{"00", "00", "01", "00"}));
     EXPECT_NEAR(cutter->cutprogressView()->lowerValue() * cutter->duration(), 1.0, 0.01);
 }
+
+// An end at the start reaches the engine as "no end", which would write the whole source.
+TEST_F(EasyCutterTimeEditing, ARangeThatHoldsNothingIsNeitherCutNorExported)
+{
+    expectAlerts(2);
+    cutAt(0, 0);
+    cutAt(20, 20);
+    EXPECT_EQ(cutter->cutList().count(), 0);
+    EXPECT_EQ(alertTexts(), (QStringList{text("showmessageTime3"), text("showmessageTime3")}));
+
+    // A cut edited down to no length: Start refuses it, by itself and merged.
+    cutAt(10, 20);
+    cutter->cutList().setOverlayIndex(0);
+    cutter->modifyAction();
+    EXPECT_TRUE(type(cutter->cutStopGroup(), 2, "10"));
+    ASSERT_FLOAT_EQ(cutter->cutList().cutAt(0)->endTime, 10.0f);
+    for (bool merged : {false, true}) {
+        SCOPED_TRACE(merged ? "merged" : "one file per cut");
+        if (merged != cutter->merageBtn()->selected())
+            QTest::mouseClick(cutter->merageBtn(), Qt::LeftButton);
+        TestEnvironment::processEvents();
+        ASSERT_EQ(cutter->merageBtn()->selected(), merged);
+        TestEnvironment::scriptedPanels().reset();
+        expectAlerts(1);
+        QTest::mouseClick(cutter->startExportBtn(), Qt::LeftButton);
+        TestEnvironment::processEvents();
+        EXPECT_EQ(alertTexts(), QStringList{text("showmessageTime3")});
+        EXPECT_FALSE(cutter->isStartExport());
+    }
+}
