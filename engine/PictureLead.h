@@ -17,8 +17,10 @@ class PictureLead
 {
 public:
     // The microseconds by which `input`'s pictures show after its start for the way they were coded: 0
-    // for any other file, or where they start later than a few slots (sound before the picture). Reads
-    // the file's first pictures: seek afterwards.
+    // for any other file, or where they start later than a few slots (sound before the picture), unless
+    // the stream packs its B-frames (MPEG-4 Part 2 as libxvid writes it into AVI), whose empty slots
+    // before its pictures are all its encoder's, up to a second. Reads the file's first pictures: seek
+    // afterwards.
     static int64_t measure(InputFile &input);
     // Where a re-encoded range [start, end) of `input` (microseconds, end 0: to the file's end) begins:
     // past the lead, when it starts inside it and holds pictures after it; else at `start`. `lead` is set

@@ -23,6 +23,11 @@ TEST(AviJoin, RemovalsAndCutsOfAnAviWithBFramesShowTheKeptPicturesInStepWithTheS
         int late; // slots its pictures show late: the reordering, and the empty slots libxvid leaves first
         int bFrames = 2;
         const char *preset = "veryfast"; // x264's
+        // Seconds the pictures start after the sound. The fixture's libxvid holds two pictures back
+        // before its first packed pair; typical encodes hold more (5 or 6 slots before the first
+        // picture shows). Starting its pictures later leaves the same chunks: the first picture, the
+        // empty slots, then the packed pairs.
+        double picturesLater = 0;
     };
     struct Case
     {
@@ -42,7 +47,8 @@ TEST(AviJoin, RemovalsAndCutsOfAnAviWithBFramesShowTheKeptPicturesInStepWithTheS
     const Source sources[] = {Source{"mpeg4-b2.avi", "mpeg4", "XVID", 1},
                               Source{"h264-b2.avi", "libx264", "", 2},
                               Source{"xvid-packed-b2.avi", "libxvid", "", 3},
-                              Source{"h264-b3-medium.avi", "libx264", "", 2, 3, "medium"}};
+                              Source{"h264-b3-medium.avi", "libx264", "", 2, 3, "medium"},
+                              Source{"xvid-packed-b2-held.avi", "libxvid", "", 5, 2, "veryfast", 0.08}};
     std::vector<std::string> paths;
     std::vector<std::vector<int>> shown; // each source's pictures (libxvid loses some at its end)
     for (const Source &s : sources) {
@@ -55,10 +61,15 @@ TEST(AviJoin, RemovalsAndCutsOfAnAviWithBFramesShowTheKeptPicturesInStepWithTheS
         spec.gopSize = 250;
         spec.bFrames = s.bFrames;
         spec.x264Preset = s.preset;
+        spec.startTime = s.picturesLater;
+        spec.audioOffset = -s.picturesLater;
         spec.audio.front().codec = "libmp3lame";
         spec.audio.front().clickEvery = 1.0;
         paths.push_back(sharedFixture(s.name, spec));
         shown.push_back(fixture::decodeAllFrameIndices(paths.back()));
+        const std::vector<double> shownAt = fixture::decodeFrameTimes(paths.back());
+        ASSERT_FALSE(shownAt.empty());
+        ASSERT_EQ(std::lround(shownAt.front() * 25), s.late) << s.name << ": the fixture no longer shows the case";
     }
     // The source's pictures numbered from `first` to `last`, in order.
     auto picturesOf = [&](size_t source, int first, int last) {
