@@ -16,7 +16,8 @@
  * frame before it (sound that starts ahead of the picture: then where that sound starts), else the cut
  * start (or the key frame a stream copy starts on). Audio decoded before it is known waits in
  * m_waitingAudio; its graph then trims it sample-exactly to the output range. Copied audio packets wait
- * in m_waitingPackets and start with the first packet at or after it.
+ * in m_waitingPackets and start with the first packet at or after it, after those before it that their
+ * decoder needs first (WMA's: Track::lead), timed before 0.
  *
  * Stopping: the job's stop flag is tested per packet and wakes blocked reads and writes through the
  * interrupt callbacks. The size limit is tested before each packet is written; the file then ends
