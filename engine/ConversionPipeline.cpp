@@ -16,7 +16,8 @@
  * frame before it (sound that starts ahead of the picture: then where that sound starts), else the cut
  * start (or the key frame a stream copy starts on). Audio decoded before it is known waits in
  * m_waitingAudio; its graph then trims it sample-exactly to the output range. Copied audio packets wait
- * in m_waitingPackets and start with the first packet at or after it.
+ * in m_waitingPackets and start with the first packet at or after it, after those before it that their
+ * decoder needs first (WMA's: Track::lead), timed before 0.
  *
  * Stopping: the job's stop flag is tested per packet and wakes blocked reads and writes through the
  * interrupt callbacks. The size limit is tested before each packet is written; the file then ends
@@ -57,6 +58,9 @@ constexpr size_t kMostPicturesWaitingForSound = 256;
 // How far past the cut end the file is read for the sound tracks that go along: files interleave their
 // tracks within a second or two.
 constexpr int64_t kSideSoundReach = 3000000;
+// How far before a range copied sound alone is read for its decoder's warm-up (Decoder::warmUpPackets):
+// three of WMA's longest packets, 2048 samples at 8 kHz.
+constexpr int64_t kSoundWarmUpReach = 1000000;
 
 // Containers that store pictures at one constant rate (or no times at all).
 bool constantRateOnly(const AVOutputFormat *format)
@@ -187,7 +191,12 @@ int ConversionPipeline::run()
         if ((r = startTimeline(std::max<int64_t>(start, 0), AV_NOPTS_VALUE)) < 0)
             return r;
     }
-    if ((r = m_input.seek(m_cutStart)) < 0)
+    // Sound alone is read from a little before the range, for the packets its decoder needs first;
+    // with pictures, from their key frame on.
+    const bool warmUp = m_audio.warmUp > 0 || std::any_of(m_side.begin(), m_side.end(),
+                                                          [](const auto &t) { return t->warmUp > 0; });
+    if ((r = m_input.seek(warmUp && !m_video.used ? std::max<int64_t>(m_cutStart - kSoundWarmUpReach, 0)
+                                                  : m_cutStart)) < 0)
         return r;
 
     bool ranOut = false;
@@ -522,6 +531,14 @@ int ConversionPipeline::openCopy(Track &track)
     }
     if (&track == &m_video)
         OutputFile::carryTimecode(m_input.context(), in, track.output, keptSinceFirstPicture());
+    // Sound whose decoder yields nothing for its first packets starts that many before the range,
+    // where the container keeps each packet's time beside the pictures (not AVI's, whose sound plays
+    // from its first byte: there it starts in the range, a little late).
+    if (in->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && m_cutStart > 0 &&
+        OutputFile::timesSoundPackets(m_format))
+        track.warmUp = Decoder::warmUpPackets(in->codecpar->codec_id);
+    if (track.warmUp > 0)
+        m_output.keepTimesBeforeStart();
     return OutputFile::copyLight(in, track.output);
 }
 
@@ -817,8 +834,10 @@ int ConversionPipeline::copyPacket(Track &track, AVPacket *packet)
         // packet against: audio in the range waits for it (the decoder holds a few frames back), so the
         // sound starts with the picture.
         if (m_offset == AV_NOPTS_VALUE) {
-            if (video || t + packetLength(track, packet) <= m_cutStart - kSameTime)
+            if (video)
                 return MEDIA_OK;
+            if (t + packetLength(track, packet) <= m_cutStart - kSameTime)
+                return holdLead(track, packet);
             if (m_waitingPackets.size() < kMaxWaitingAudio) {
                 PacketPtr copy(av_packet_clone(packet));
                 if (!copy)
@@ -832,14 +851,16 @@ int ConversionPipeline::copyPacket(Track &track, AVPacket *packet)
                 return r;
         }
         // Video starts on the key frame the cut lands on, audio on its first packet in the range (from
-        // the file's start, its encoder-delay packets too: a copied mp3 keeps every frame); a subtitle
-        // with any cue still shown there.
+        // the file's start, its encoder-delay packets too: a copied mp3 keeps every frame), after those
+        // its decoder needs first (writeLead); a subtitle with any cue still shown there.
         const bool before = video        ? !(key && t >= std::min(m_offset, m_copyFrom) - kSameTime)
                             : track.cue ? t + packetLength(track, packet) <= m_offset + kSameTime
                                         : m_cutStart > 0 && t < m_offset - kSameTime;
         if (before)
-            return MEDIA_OK;
+            return video || track.cue ? MEDIA_OK : holdLead(track, packet);
         track.started = !track.cue;
+        if (int r = writeLead(track); r < 0)
+            return r;
     }
     if (track.cue && !keepCue(track, packet, t))
         return MEDIA_OK;
@@ -851,12 +872,48 @@ int ConversionPipeline::copyPacket(Track &track, AVPacket *packet)
             return MEDIA_OK;
         }
     }
-    int64_t shift = video ? m_videoOffsetTs : m_input.fromFileTime(track.input, m_offset);
+    return writeShifted(track, packet);
+}
+
+int ConversionPipeline::writeShifted(Track &track, AVPacket *packet)
+{
+    const int64_t shift = &track == &m_video ? m_videoOffsetTs : m_input.fromFileTime(track.input, m_offset);
     if (packet->pts != AV_NOPTS_VALUE)
         packet->pts -= shift;
     if (packet->dts != AV_NOPTS_VALUE)
         packet->dts -= shift;
     return writeCopied(track, packet);
+}
+
+int ConversionPipeline::holdLead(Track &track, const AVPacket *packet)
+{
+    if (track.warmUp <= 0 || m_cutStart <= 0)
+        return MEDIA_OK;
+    PacketPtr copy(av_packet_clone(packet));
+    if (!copy)
+        return MEDIA_ERR_NO_MEMORY;
+    track.lead.push_back(std::move(copy));
+    while (track.lead.size() > size_t(track.warmUp) + 1)
+        track.lead.pop_front();
+    return MEDIA_OK;
+}
+
+int ConversionPipeline::writeLead(Track &track)
+{
+    if (track.lead.empty())
+        return MEDIA_OK;
+    // The last packet before the range is kept beside the warm-up only where it plays into the range.
+    const AVPacket *last = track.lead.back().get();
+    const int64_t ts = last->pts != AV_NOPTS_VALUE ? last->pts : last->dts;
+    const bool across = ts != AV_NOPTS_VALUE &&
+                        m_input.toFileTime(track.input, ts) + packetLength(track, last) > m_offset + kSameTime;
+    while (track.lead.size() > size_t(track.warmUp) + (across ? 1 : 0))
+        track.lead.pop_front();
+    int r = MEDIA_OK;
+    for (; !track.lead.empty() && r >= 0; track.lead.pop_front())
+        r = writeShifted(track, track.lead.front().get());
+    track.lead.clear();
+    return r;
 }
 
 bool ConversionPipeline::keepCue(const Track &track, AVPacket *packet, int64_t t) const

@@ -44,6 +44,10 @@ private:
         bool done = false;                  // past the cut end
         bool started = false;               // copy: the first packet at or after the cut start was seen
         bool cue = false;                   // a subtitle track: each packet shows for its duration
+        // Copied sound of a range: the packets before its first that a decoder must be fed first
+        // (Decoder::warmUpPackets), and the last of them, which may play across the range start.
+        int warmUp = 0;
+        std::deque<PacketPtr> lead;
         // Packets written to the output.
         int64_t written = 0;
     };
@@ -93,6 +97,13 @@ private:
 
     int handlePacket(AVPacket *packet);
     int copyPacket(Track &track, AVPacket *packet);
+    // Copied sound before the range: kept while it may be the decoder's warm-up (Track::lead).
+    int holdLead(Track &track, const AVPacket *packet);
+    // At the range's first sound packet: its warm-up, and the packet that plays across the start,
+    // written before it (times before 0).
+    int writeLead(Track &track);
+    // Moves a copied packet's times onto the output's timeline and writes it.
+    int writeShifted(Track &track, AVPacket *packet);
     // Whether a subtitle packet of `track` at file time `t` shows within the range; when it does, puts
     // it within the range (a cue on screen at the cut start shows from there).
     bool keepCue(const Track &track, AVPacket *packet, int64_t t) const;

@@ -9,6 +9,11 @@
 
 namespace engine {
 
+int Decoder::warmUpPackets(AVCodecID codec)
+{
+    return codec == AV_CODEC_ID_WMAV1 || codec == AV_CODEC_ID_WMAV2 ? 2 : 0;
+}
+
 bool Decoder::carriesAlpha(const AVStream *stream)
 {
     const AVCodecID id = stream->codecpar->codec_id;

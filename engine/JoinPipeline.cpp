@@ -644,7 +644,7 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
     bool videoStarted = false, audioStarted = false;
     bool videoDone = video < 0, audioDone = audio < 0;
     m_placement = Placement();
-    m_placement.offset = offset;
+    m_placement.offset = offset - soundGapBefore(index, offset);
     // Every picture keeps its own time after the range start, where the output's clip starts.
     m_placement.origin = clip.start;
     m_placement.holds = cut != nullptr;
@@ -676,7 +676,7 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
         const bool isVideo = index == video && !videoDone;
         const bool isAudio = index == audio && !audioDone;
         if (!isVideo && !isAudio && index != soundStream) {
-            r = writeSide(clipIndex, packet, offset);
+            r = writeSide(clipIndex, packet, m_placement.offset);
             av_packet_unref(packet);
             if (r < 0)
                 return r;
@@ -715,7 +715,7 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
         // Sound that would mostly play over the previous clip's last sound is left to it: a player
         // plays one after the other, and each seam would put the rest that much later.
         const bool overlaps = clip.start > 0 && m_soundEnd != INT64_MIN &&
-                              t - clip.start + offset + length / 2 < m_soundEnd;
+                              t - clip.start + m_placement.offset + length / 2 < m_soundEnd;
         bool before = isVideo ? !(key && t >= from - kSameTime)
                               : (clip.start > 0 && t + length <= clip.start + kSameTime) || overlaps;
         if (!started && before) {
@@ -765,10 +765,29 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
     if (sound && ((r = sound->feedAudio(nullptr)) < 0 || (r = encodeSound(*sound, true)) < 0))
         return r;
     sound.reset();
+    const int rate = audio >= 0 ? in.stream(audio)->codecpar->sample_rate : 0;
+    if (m_placement.soundFrom != AV_NOPTS_VALUE && rate > 0)
+        m_soundPlayedEnd = m_placement.soundFrom + av_rescale(m_placement.soundSamples, 1000000, rate);
     // The next clip starts where this one's range ends, so its pictures keep their times too; what
     // was written sets the length only where the range runs to the file's end.
-    offset += m_videoStream && clip.end > 0 ? lengthOf(index) : m_placement.reached;
+    offset = m_placement.offset + (m_videoStream && clip.end > 0 ? lengthOf(index) : m_placement.reached);
     return MEDIA_OK;
+}
+
+int64_t JoinPipeline::soundGapBefore(size_t index, int64_t offset) const
+{
+    const InputFile &in = *m_inputs[index];
+    if (index == 0 || m_clips[index].start != 0 || !m_videoStream || !m_audioStream || m_soundEncoded ||
+        m_soundPlayedEnd == INT64_MIN || m_soundPlayedEnd >= offset || in.videoStream() < 0 ||
+        in.audioStreams().empty())
+        return 0;
+    const AVStream *pictures = in.stream(in.videoStream());
+    const AVStream *sound = in.stream(in.audioStreams().front());
+    if (pictures->start_time == AV_NOPTS_VALUE || sound->start_time == AV_NOPTS_VALUE)
+        return 0;
+    const int64_t soundFrom = std::max<int64_t>(in.toFileTime(in.audioStreams().front(), sound->start_time), 0);
+    const int64_t ahead = in.toFileTime(in.videoStream(), pictures->start_time) - soundFrom;
+    return ahead > 0 ? std::min(ahead, offset - m_soundPlayedEnd) : 0;
 }
 
 int JoinPipeline::openSound(size_t index, std::unique_ptr<JoinClipReader> &sound)
@@ -847,8 +866,17 @@ int JoinPipeline::writePlaced(InputFile &in, int index, AVPacket *packet, bool i
     }
     if (leading)
         place.reached = std::max(place.reached, t - place.origin + length);
-    if (!isVideo)
+    if (!isVideo) {
         m_soundEnd = std::max(m_soundEnd, t - place.origin + place.offset + length);
+        if (place.soundFrom == AV_NOPTS_VALUE)
+            place.soundFrom = t - place.origin + place.offset;
+        // What the packet decodes to, which its stated length may not be (see m_soundPlayedEnd).
+        AVCodecParameters *p = in.stream(index)->codecpar;
+        const int samples = av_get_audio_frame_duration2(p, packet->size);
+        place.soundSamples += samples > 0 || p->sample_rate <= 0
+                                  ? samples
+                                  : av_rescale_q(packet->duration, inBase, {1, p->sample_rate});
+    }
 
     if (isVideo && packet->pts != AV_NOPTS_VALUE) {
         if (place.firstPicture == AV_NOPTS_VALUE)

@@ -48,6 +48,8 @@ private:
         int64_t undated = 0;                   // pictures so far that came without a decode time
         bool copied = false;                   // a picture (else a sound) of the range was written
         bool holds = false; // the seams may start with the picture on screen at the origin, shown before it
+        int64_t soundFrom = AV_NOPTS_VALUE; // copied sound: where its first packet starts on the output (us)
+        int64_t soundSamples = 0;           // and the samples its packets decode to
     };
 
     // A further sound or subtitle track of every clip (see SideTracks), copied beside the join's own
@@ -82,6 +84,12 @@ private:
     // Whether sound plays in the clip's range a frame or more before the file's first picture: black
     // pictures go under it, which a copy cannot give.
     bool soundBeforePictures(size_t index) const;
+    // How much earlier than `offset` (where the pictures before end) a clip copied from its file's start
+    // is placed, so that its sound, which starts before its first picture (the reordering of a
+    // fragmented MP4's B-frames), follows the sound before as it is played (m_soundPlayedEnd): a player
+    // plays the sound one packet after the other, and would hear the whole clip that much early beside
+    // its pictures. Never so far that its pictures would come before the ones before them.
+    int64_t soundGapBefore(size_t index, int64_t offset) const;
     int copyClip(size_t index, int64_t &offset);
     // Moves a packet of the clip being copied (of its stream `index`) to its place on the output and
     // writes it.
@@ -164,6 +172,10 @@ private:
     bool m_soundIsLast = false;                    // its clip is the last
     int64_t m_soundLength = 0;                     // the length its sound reaches at the clip's end
     int64_t m_soundEnd = INT64_MIN;                // stream copy: where the sound written so far ends (us)
+    // Stream copy: where the last clip's sound ends as a player plays it, one sample after the other
+    // from its first packet's time (us). A fragmented MP4 may state its first sound packet longer than
+    // it decodes to, so this may come before m_soundEnd.
+    int64_t m_soundPlayedEnd = INT64_MIN;
 };
 
 } // namespace engine

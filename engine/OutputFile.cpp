@@ -467,6 +467,17 @@ bool OutputFile::carriesOrientation(const AVOutputFormat *format)
     return movFamily(format);
 }
 
+bool OutputFile::timesSoundPackets(const AVOutputFormat *format)
+{
+    return !isNamed(format, "avi") && !(format->flags & AVFMT_NOTIMESTAMPS);
+}
+
+void OutputFile::keepTimesBeforeStart()
+{
+    if (m_context && (isNamed(m_context->oformat, "asf") || isNamed(m_context->oformat, "asf_stream")))
+        m_context->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
+}
+
 bool OutputFile::movFamily(const AVOutputFormat *format)
 {
     return isNamed(format, "mp4") || isNamed(format, "mov") || isNamed(format, "ipod") ||

@@ -76,6 +76,13 @@ public:
     // Whether the container hides pictures placed before the start (an edit list), so that a copy may
     // start on a key frame before the first picture shown.
     static bool hidesLeadIn(const AVOutputFormat *format);
+    // Whether the container stores each sound packet's time, so that sound may start before the
+    // pictures' 0 and stay beside them (not AVI, whose sound plays from its first byte on).
+    static bool timesSoundPackets(const AVOutputFormat *format);
+    // Lets packets timed before 0 keep their times where the container can store them (ASF, within
+    // its preroll), so the pictures still start at 0; elsewhere the muxer moves every stream on past
+    // them. Before writeHeader().
+    void keepTimesBeforeStart();
     // Whether the muxer is the QuickTime one (mp4, mov, 3gp and their kin), with its own options.
     static bool movFamily(const AVOutputFormat *format);
     int writeHeader();
