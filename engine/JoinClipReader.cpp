@@ -18,6 +18,9 @@ constexpr int64_t kOnSlot = 1000;
 // stream stamps an LPCM packet by the first sound frame that starts in it (10 ms off at 48 kHz). A gap
 // below this is no pause; being measured from every sample handed out, what it leaves never adds up.
 constexpr int kSoundJitterMs = 20;
+// Sound waits for the first picture to place the slots no further than this past the range start: a
+// picture that comes later starts that late anyway, and the sound's memory stays bounded.
+constexpr int64_t kSoundWaitReach = 1000000;
 } // namespace
 
 int JoinClipReader::open(const JoinJob::Clip &clip, std::shared_ptr<InputFile> input,
@@ -191,7 +194,8 @@ int JoinClipReader::filterVideo(AVFrame *frame)
         if ((m_edges.pictureMayStartLate || m_blackLead) && local - phase > 0)
             m_leadingSlots =
                 av_rescale_rnd(local - phase, rate.num, int64_t(rate.den) * 1000000, AV_ROUND_NEAR_INF);
-        m_soundOrigin = phase;
+        if (!m_soundPlaced)
+            m_soundOrigin = phase;
     }
     const bool first = !m_videoPushed;
     m_videoPushed = true;
@@ -212,7 +216,8 @@ int JoinClipReader::filterAudio(AVFrame *frame)
     if (ts == AV_NOPTS_VALUE || m_audioInputDone || frame->sample_rate <= 0)
         return MEDIA_OK;
     frame->pts = ts;
-    if (m_videoStream >= 0 && !m_videoPushed && !m_videoInputDone) {
+    const bool reached = m_input->toFileTime(m_audioStream, ts) - m_clip->start > kSoundWaitReach;
+    if (m_videoStream >= 0 && !m_videoPushed && !m_videoInputDone && !reached) {
         FramePtr waiting = makeFrame();
         if (!waiting)
             return MEDIA_ERR_NO_MEMORY;
@@ -220,7 +225,8 @@ int JoinClipReader::filterAudio(AVFrame *frame)
         m_soundWaiting.push_back(std::move(waiting));
         return MEDIA_OK;
     }
-    return pushAudio(frame);
+    const int r = releaseSound();
+    return r < 0 ? r : pushAudio(frame);
 }
 
 int JoinClipReader::pushAudio(AVFrame *frame)
@@ -237,6 +243,7 @@ int JoinClipReader::pushAudio(AVFrame *frame)
     if (local < 0 && (frame->sample_rate != m_audioRate || frame->ch_layout.nb_channels != m_audioChannels ||
                       frame->format != m_audioFormat))
         return MEDIA_OK;
+    m_soundPlaced = true;
     AVRational timeBase = m_input->stream(m_audioStream)->time_base;
     frame->pts = av_rescale_q(frame->pts - m_input->fromFileTime(m_audioStream, origin), timeBase,
                               AVRational{1, frame->sample_rate});

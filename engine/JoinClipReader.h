@@ -127,8 +127,10 @@ private:
     // Where sample 0 lies past the range start: where slot 0 of the pictures does (they are moved back
     // onto the slots by as much as they start past one), so the sound stays in step with them.
     int64_t m_soundOrigin = 0;
-    // Sound decoded before the first picture has placed the slots: held until it has (a few frames).
+    // Sound decoded before the first picture has placed the slots: held until it has (a few frames; at
+    // most kSoundWaitReach past the range start, where the sound goes on from the range start).
     std::deque<FramePtr> m_soundWaiting;
+    bool m_soundPlaced = false; // sound went into the graph: its origin stays
     std::deque<FramePtr> m_videoQueue;
     std::deque<FramePtr> m_audioQueue;
     FramePtr m_lastVideo;          // held to pad a picture stream that ends early
