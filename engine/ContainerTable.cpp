@@ -165,6 +165,11 @@ bool ContainerTable::holdsAudio(const AVOutputFormat *format)
     return format->audio_codec != AV_CODEC_ID_NONE;
 }
 
+bool ContainerTable::storesDisplayTimes(const AVOutputFormat *format)
+{
+    return std::strcmp(format->name, "avi") != 0;
+}
+
 int ContainerTable::choose(const std::string &path,
                            const std::function<int(const AVOutputFormat *, bool strict)> &plan,
                            const AVOutputFormat *&chosen)

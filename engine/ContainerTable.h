@@ -32,6 +32,10 @@ public:
     // and sound only where a codec was picked for it.
     static bool holdsVideo(const AVOutputFormat *format, bool keepsFormat = false);
     static bool holdsAudio(const AVOutputFormat *format);
+    // Whether `format` stores when each picture shows. AVI does not: its packets take one slot each in
+    // the order they are written, so a player shows pictures coded out of order (B-frames) by their
+    // reordering late against the sound.
+    static bool storesDisplayTimes(const AVOutputFormat *format);
     // Whether copying the stream `p` into `format` needs its packets rewritten with start codes: H.264
     // and HEVC from mp4 or Matroska are length-prefixed, and AVI, MPEG program streams and raw streams
     // have no automatic conversion.

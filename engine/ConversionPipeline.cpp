@@ -637,6 +637,8 @@ int ConversionPipeline::openVideo()
         m_video.encoder.boundQuantiser();
         in = m_input.stream(m_video.input);
     }
+    if (!ContainerTable::storesDisplayTimes(m_format))
+        m_video.encoder.codeInDisplayOrder();
     if ((r = m_video.encoder.open(m_format->flags & AVFMT_GLOBALHEADER)) < 0)
         return r;
 

@@ -251,6 +251,11 @@ int Encoder::open(bool globalHeader, const AVDictionary *extra)
         // (Its wrapper's qmax is unset, -1, unless given: libvpx's own, 63.)
         c->qmax = c->qmax >= 0 ? std::min(c->qmax, kVpxCoarsestQuantiser) : kVpxCoarsestQuantiser;
     }
+    if (m_displayOrder) {
+        c->max_b_frames = 0;
+        if (name == "libx265")
+            addParam(&options, "x265-params", "bframes", "0");
+    }
     // libx265 prints to standard error by itself, not through FFmpeg's log: it is told to print only
     // its errors unless the engine's trace is on.
     if (name == "libx265" && !traceShown())

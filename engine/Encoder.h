@@ -59,6 +59,10 @@ public:
     // a near-still 160 x 90 VP9 source re-encoded at its 13 kbit/s: its worst picture 34 dB at libvpx's
     // own 63, 42 dB at 52, for 0.1 % more bytes). Other encoders are left as they are.
     void boundQuantiser() { m_boundQuantiser = true; }
+    // Before open(): pictures are coded in the order they show (no B-frames), for a container that
+    // stores no display times (ContainerTable::storesDisplayTimes): a player shows each picture in the
+    // slot its packet is written in, so pictures coded out of order would show the reordering late.
+    void codeInDisplayOrder() { m_displayOrder = true; }
     AVCodecContext *context() const { return m_context.get(); }
     const AVCodec *codec() const { return m_codec; }
 
@@ -80,6 +84,7 @@ private:
     const AVCodec *m_codec = nullptr;
     CodecContextPtr m_context;
     bool m_boundQuantiser = false;
+    bool m_displayOrder = false;
 };
 
 } // namespace engine

@@ -18,6 +18,9 @@ constexpr int64_t kOnSlot = 1000;
 // stream stamps an LPCM packet by the first sound frame that starts in it (10 ms off at 48 kHz). A gap
 // below this is no pause; being measured from every sample handed out, what it leaves never adds up.
 constexpr int kSoundJitterMs = 20;
+// Sound waits for the first picture to place the slots no further than this past the range start: a
+// picture that comes later starts that late anyway, and the sound's memory stays bounded.
+constexpr int64_t kSoundWaitReach = 1000000;
 } // namespace
 
 int JoinClipReader::open(const JoinJob::Clip &clip, std::shared_ptr<InputFile> input,
@@ -191,12 +194,15 @@ int JoinClipReader::filterVideo(AVFrame *frame)
         if ((m_edges.pictureMayStartLate || m_blackLead) && local - phase > 0)
             m_leadingSlots =
                 av_rescale_rnd(local - phase, rate.num, int64_t(rate.den) * 1000000, AV_ROUND_NEAR_INF);
+        if (!m_soundPlaced)
+            m_soundOrigin = phase;
     }
+    const bool first = !m_videoPushed;
     m_videoPushed = true;
     frame->pts = ts - m_videoOrigin;
     frame->pict_type = AV_PICTURE_TYPE_NONE;
     int r = m_videoGraph.push(frame);
-    if (r < 0 || (r = pullVideo()) < 0)
+    if (r < 0 || (r = pullVideo()) < 0 || (first && (r = releaseSound()) < 0))
         return r;
     // A picture at or past the range end closes the graph: the rate filter then fills up to it.
     if (local >= rangeEnd)
@@ -206,10 +212,30 @@ int JoinClipReader::filterVideo(AVFrame *frame)
 
 int JoinClipReader::filterAudio(AVFrame *frame)
 {
-    int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    const int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
     if (ts == AV_NOPTS_VALUE || m_audioInputDone || frame->sample_rate <= 0)
         return MEDIA_OK;
-    int64_t local = m_input->toFileTime(m_audioStream, ts) - m_clip->start;
+    frame->pts = ts;
+    const bool reached = m_input->toFileTime(m_audioStream, ts) - m_clip->start > kSoundWaitReach;
+    if (m_videoStream >= 0 && !m_videoPushed && !m_videoInputDone && !reached) {
+        FramePtr waiting = makeFrame();
+        if (!waiting)
+            return MEDIA_ERR_NO_MEMORY;
+        av_frame_move_ref(waiting.get(), frame);
+        m_soundWaiting.push_back(std::move(waiting));
+        return MEDIA_OK;
+    }
+    const int r = releaseSound();
+    return r < 0 ? r : pushAudio(frame);
+}
+
+int JoinClipReader::pushAudio(AVFrame *frame)
+{
+    // The frame's pts is its time as decoded, in the stream's time base.
+    if (m_audioInputDone)
+        return MEDIA_OK;
+    const int64_t origin = m_clip->start + m_soundOrigin;
+    int64_t local = m_input->toFileTime(m_audioStream, frame->pts) - origin;
     if (local >= av_rescale(m_samples, 1000000, m_format.sampleRate))
         return endAudio();
     // A seek lands inside a frame of sound, and the decoder may take what follows for a frame of
@@ -217,11 +243,24 @@ int JoinClipReader::filterAudio(AVFrame *frame)
     if (local < 0 && (frame->sample_rate != m_audioRate || frame->ch_layout.nb_channels != m_audioChannels ||
                       frame->format != m_audioFormat))
         return MEDIA_OK;
+    m_soundPlaced = true;
     AVRational timeBase = m_input->stream(m_audioStream)->time_base;
-    frame->pts = av_rescale_q(ts - m_input->fromFileTime(m_audioStream, m_clip->start), timeBase,
+    frame->pts = av_rescale_q(frame->pts - m_input->fromFileTime(m_audioStream, origin), timeBase,
                               AVRational{1, frame->sample_rate});
     int r = m_audioGraph.push(frame);
     return r < 0 ? r : pullAudio();
+}
+
+int JoinClipReader::releaseSound()
+{
+    while (!m_soundWaiting.empty()) {
+        FramePtr frame = std::move(m_soundWaiting.front());
+        m_soundWaiting.pop_front();
+        const int r = pushAudio(frame.get());
+        if (r < 0)
+            return r;
+    }
+    return MEDIA_OK;
 }
 
 int JoinClipReader::endVideo()
@@ -232,14 +271,17 @@ int JoinClipReader::endVideo()
     if (r >= 0)
         r = pullVideo();
     m_videoInputDone = true;
-    return r;
+    return r < 0 ? r : releaseSound();
 }
 
 int JoinClipReader::endAudio()
 {
     if (m_audioInputDone)
         return MEDIA_OK;
-    int r = m_audioGraph.push(nullptr);
+    int r = releaseSound(); // (which may reach the range's end, and end the sound itself)
+    if (r < 0 || m_audioInputDone)
+        return r;
+    r = m_audioGraph.push(nullptr);
     if (r >= 0)
         r = pullAudio();
     m_audioInputDone = true;

@@ -80,6 +80,8 @@ private:
     int decode(Decoder &decoder, const AVPacket *packet, bool video);
     int filterVideo(AVFrame *frame);
     int filterAudio(AVFrame *frame);
+    int pushAudio(AVFrame *frame);
+    int releaseSound();
     int endVideo();
     int endAudio();
     int pullVideo();
@@ -122,6 +124,13 @@ private:
     int64_t m_startupLead = 0; // see setStartupLead()
     PictureLead m_pictureLead;
     int64_t m_audioQueued = 0; // samples likewise, silence put into gaps included
+    // Where sample 0 lies past the range start: where slot 0 of the pictures does (they are moved back
+    // onto the slots by as much as they start past one), so the sound stays in step with them.
+    int64_t m_soundOrigin = 0;
+    // Sound decoded before the first picture has placed the slots: held until it has (a few frames; at
+    // most kSoundWaitReach past the range start, where the sound goes on from the range start).
+    std::deque<FramePtr> m_soundWaiting;
+    bool m_soundPlaced = false; // sound went into the graph: its origin stays
     std::deque<FramePtr> m_videoQueue;
     std::deque<FramePtr> m_audioQueue;
     FramePtr m_lastVideo;          // held to pad a picture stream that ends early

@@ -986,6 +986,8 @@ int JoinPipeline::openEncoders()
             m_videoEncoder.boundQuantiser();
             in = ref.stream(ref.videoStream()); // a rate measured may have read the file afresh
         }
+        if (!ContainerTable::storesDisplayTimes(m_format))
+            m_videoEncoder.codeInDisplayOrder();
         if ((r = m_videoEncoder.open(m_format->flags & AVFMT_GLOBALHEADER)) < 0)
             return r;
         if ((r = m_output.addStream(enc, m_videoStream)) < 0 ||

@@ -50,7 +50,9 @@ TEST(AviJoin, RemovalsAndCutsOfAnAviWithBFramesShowTheKeptPicturesInStepWithTheS
                               Source{"h264-b3-medium.avi", "libx264", "", 2, 3, "medium"},
                               Source{"xvid-packed-b2-held.avi", "libxvid", "", 5, 2, "veryfast", 0.08}};
     std::vector<std::string> paths;
-    std::vector<std::vector<int>> shown; // each source's pictures (libxvid loses some at its end)
+    std::vector<std::vector<int>> shown;        // each source's pictures (libxvid loses some at its end)
+    std::vector<std::vector<double>> shownAt;   // when it shows them, as FFmpeg reads the file
+    std::vector<std::vector<double>> clicksAt;  // and its clicks, as it plays them (past MP3's lead-in)
     for (const Source &s : sources) {
         fixture::Spec spec;
         spec.width = 320;
@@ -67,9 +69,12 @@ TEST(AviJoin, RemovalsAndCutsOfAnAviWithBFramesShowTheKeptPicturesInStepWithTheS
         spec.audio.front().clickEvery = 1.0;
         paths.push_back(sharedFixture(s.name, spec));
         shown.push_back(fixture::decodeAllFrameIndices(paths.back()));
-        const std::vector<double> shownAt = fixture::decodeFrameTimes(paths.back());
-        ASSERT_FALSE(shownAt.empty());
-        ASSERT_EQ(std::lround(shownAt.front() * 25), s.late) << s.name << ": the fixture no longer shows the case";
+        shownAt.push_back(fixture::decodeFrameTimes(paths.back()));
+        clicksAt.push_back(fixture::clickTimes(paths.back()));
+        ASSERT_EQ(shownAt.back().size(), shown.back().size());
+        ASSERT_FALSE(shownAt.back().empty());
+        ASSERT_EQ(std::lround(shownAt.back().front() * 25), s.late) << s.name << ": the fixture no longer shows the case";
+        ASSERT_EQ(clicksAt.back().size(), 8u);
     }
     // The source's pictures numbered from `first` to `last`, in order.
     auto picturesOf = [&](size_t source, int first, int last) {
@@ -79,12 +84,19 @@ TEST(AviJoin, RemovalsAndCutsOfAnAviWithBFramesShowTheKeptPicturesInStepWithTheS
                 pictures.push_back(k);
         return pictures;
     };
+    // When the source shows its picture numbered `k`.
+    auto shownTime = [&](size_t source, int k) {
+        const auto at = std::find(shown[source].begin(), shown[source].end(), k);
+        return at == shown[source].end() ? -1.0 : shownAt[source][size_t(at - shown[source].begin())];
+    };
     for (size_t i = 0; i < std::size(sources); ++i) {
-        // A codec picked: every picture is encoded.
+        // A codec picked: every picture is encoded. libx264 into AVI codes its pictures in the order
+        // they show: AVI has no display times to undo a reordering with.
         for (const Case &c : {Case{"libx264", "mp4"}, Case{"libx264", "avi"}, Case{"mpeg4", "avi"},
                               Case{"libx264", "avi", true}, Case{"libx264", "mp4", false, true},
                               Case{"libx264", "avi", false, true, true}, Case{"mpeg4", "avi", false, false, false, true},
-                              Case{"libx264", "mp4", false, false, false, true}}) {
+                              Case{"libx264", "mp4", false, false, false, true},
+                              Case{"libx264", "avi", false, false, false, true}}) {
             const size_t next = c.otherFile ? (i + 1) % std::size(sources) : i;
             const Source &first = sources[i], &second = sources[next];
             SCOPED_TRACE(std::string(first.name) + (c.otherFile ? std::string(" and ") + second.name : "") +
@@ -96,13 +108,9 @@ TEST(AviJoin, RemovalsAndCutsOfAnAviWithBFramesShowTheKeptPicturesInStepWithTheS
             const int64_t end = c.wholeSecond ? 3500000 : 3200000 + 20000 * later;
             const int64_t from = c.wholeSecond ? 0 : 4400000 + 20000 * later;
             const int lastKept = int(std::ceil(double(end) * 25 / 1e6)) - 1; // the last slot the first range shows
-            // Where each range's kept sound starts in its file (past the lead of one from the start).
-            const double firstLead = first.late / 25.0;
-            const double secondFrom = c.wholeSecond ? second.late / 25.0 : from / 1e6;
-            const std::vector<int> kept =
-                c.cut ? picturesOf(i, 0, lastKept - first.late)
-                      : concat(picturesOf(i, 0, lastKept - first.late),
-                               picturesOf(next, c.wholeSecond ? 0 : 110 + later - second.late, 199));
+            const std::vector<int> firstKept = picturesOf(i, 0, lastKept - first.late);
+            const std::vector<int> secondKept = picturesOf(next, c.wholeSecond ? 0 : 110 + later - second.late, 199);
+            const std::vector<int> kept = c.cut ? firstKept : concat(firstKept, secondKept);
             const std::string out = freshFolder() + (c.cut ? "/cut." : "/removal.") + c.extension;
             if (c.cut)
                 ASSERT_EQ(convert(paths[i], out,
@@ -116,28 +124,43 @@ TEST(AviJoin, RemovalsAndCutsOfAnAviWithBFramesShowTheKeptPicturesInStepWithTheS
                 ASSERT_EQ(join({Clip{paths[i], 0, uint64_t(end)}, Clip{paths[next], uint64_t(from), 0}}, out,
                                [&](MEDIA_HANDLE h) { return apiMediaJoinSetVideoCodec(h, c.codec); }),
                           MEDIA_OK);
+            EXPECT_EQ(fixture::decodeErrors(out), "");
             const std::vector<int> pictures = fixture::decodeAllFrameIndices(out);
             EXPECT_EQ(pictures, kept);
             const std::vector<double> times = fixture::decodeFrameTimes(out);
             ASSERT_EQ(times.size(), kept.size());
-            const double start = times.front();
-            EXPECT_NEAR(times.back() - start, (kept.size() - 1) / 25.0, 0.002);
-            // In step as the source shows them, and unbroken: each range's sound from where its pictures
-            // start (one from its file's start `late` slots into it: a click at 0 s lies before it).
-            // Within a picture, and in AVI, which cannot say where MP3 sound starts, also the MP3
-            // encoder's lead-in (1105 samples) that its sound then plays first.
+            // Read as FFmpeg reads it, the output shows its first picture at its start and the rest one
+            // slot after another (pictures coded out of order into AVI would show their reordering late).
+            EXPECT_NEAR(times.front(), 0, 0.002);
+            EXPECT_NEAR(times.back() - times.front(), (kept.size() - 1) / 25.0, 0.002);
+            // In step as the source shows and plays them: each range's clicks sound as far from its
+            // pictures as they do in the source (set against a picture a second in, past libxvid's first
+            // ones, which show a little earlier). A range from its file's start begins `late` slots into
+            // it, one between two pictures on the later: a click before is left out. Each within half a
+            // picture, nearer its own than the next; a join into AVI, which cannot say where MP3 sound
+            // starts, writes its sound from its first byte, so the MP3 encoder's lead-in (1105 samples)
+            // plays first.
+            struct Range
+            {
+                size_t source;
+                size_t picture;  // where the output shows the picture the range is set against
+                double from, to; // the range in its source, in seconds
+            };
+            std::vector<Range> ranges{{i, 25, first.late / 25.0, end / 1e6}};
+            if (!c.cut)
+                ranges.push_back(Range{next, firstKept.size() + 25, c.wholeSecond ? second.late / 25.0 : from / 1e6, 8.0});
             std::vector<double> expected;
-            for (int click = 0; click < 8; ++click)
-                if (click >= firstLead && click < end / 1e6)
-                    expected.push_back(click - firstLead);
-            for (int click = 0; click < 8 && !c.cut; ++click)
-                if (click >= secondFrom)
-                    expected.push_back(end / 1e6 - firstLead + click - secondFrom);
-            const double tolerance = 1.0 / 25 + (std::string(c.extension) == "avi" ? 1105.0 / 48000 : 0);
+            for (const Range &r : ranges) {
+                const double offset = times[r.picture] - shownTime(r.source, kept[r.picture]);
+                for (int click = 0; click < 8; ++click)
+                    if (click >= r.from && click < r.to)
+                        expected.push_back(clicksAt[r.source][size_t(click)] + offset);
+            }
+            const double leadIn = std::string(c.extension) == "avi" && !c.cut ? 1105.0 / 48000 : 0;
             const std::vector<double> heard = fixture::clickTimes(out);
             ASSERT_EQ(heard.size(), expected.size()) << testing::PrintToString(heard);
             for (size_t k = 0; k < heard.size(); ++k)
-                EXPECT_NEAR(heard[k] - start, expected[k], tolerance) << "click " << k;
+                EXPECT_NEAR(heard[k] - expected[k], leadIn, 0.5 / 25) << "click " << k;
         }
         // The removal copied but for its seams shows the same pictures as re-encoded.
         SCOPED_TRACE(std::string(sources[i].name) + ", copied");
