@@ -653,12 +653,16 @@ TEST_F(EditorEndToEndTest, WidePixelsArePreviewedAndExportedAtTheirShapeOnScreen
     auto expectShownAt = [&](double aspect) {
         const platform::Rect picture = host.pictureRect();
         EXPECT_NEAR(picture.width() / picture.height(), aspect, 0.01);
-        EXPECT_TRUE(editor->rdPlayer()->waitUntilDrawn(kExportWaitMs));
-        const platform::Rect drawn = view->pictureRect();
-        EXPECT_NEAR(drawn.minX(), picture.minX(), 0.5);
-        EXPECT_NEAR(drawn.minY(), picture.minY(), 0.5);
-        EXPECT_NEAR(drawn.width(), picture.width(), 0.5);
-        EXPECT_NEAR(drawn.height(), picture.height(), 0.5);
+        // The player draws it exactly there once its picture has reached the main thread.
+        EXPECT_TRUE(TestEnvironment::waitUntil(
+            [&] {
+                const platform::Rect drawn = view->pictureRect();
+                return std::fabs(drawn.minX() - picture.minX()) < 0.5 &&
+                       std::fabs(drawn.minY() - picture.minY()) < 0.5 &&
+                       std::fabs(drawn.width() - picture.width()) < 0.5 &&
+                       std::fabs(drawn.height() - picture.height()) < 0.5;
+            },
+            kExportWaitMs));
         EXPECT_EQ(editor->cliper()->frame(), picture);
         EXPECT_EQ(editor->watermarkView()->frame(), picture);
     };
@@ -691,9 +695,14 @@ TEST_F(EditorEndToEndTest, WidePixelsArePreviewedAndExportedAtTheirShapeOnScreen
     // The preview off the tab shows the crop and the watermark as the file gets them.
     editor->cutAction();
     TestEnvironment::processEvents();
-    ASSERT_TRUE(editor->rdPlayer()->waitUntilDrawn(kExportWaitMs));
+    const double cropShown = 80 * 4.0 / 3.0 / 90;
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] {
+            const platform::Rect drawn = view->pictureRect();
+            return !drawn.isEmpty() && std::fabs(drawn.width() / drawn.height() - cropShown) < 0.01;
+        },
+        kExportWaitMs));
     const platform::Rect drawn = view->pictureRect();
-    EXPECT_NEAR(drawn.width() / drawn.height(), 80 * 4.0 / 3.0 / 90, 0.01);
     const QRect previewed = redBounds(view->grab().toImage());
     ASSERT_FALSE(previewed.isEmpty());
     EXPECT_NEAR(double(previewed.width()) / previewed.height(), 1.0, 0.06) << "square in the preview";
