@@ -262,7 +262,7 @@ ChainedExportJob::SetUp ClipExportJob::configure(MEDIA_HANDLE h, const QString &
     api.convertSetDrawTextCallback(&RenderCallbacks::drawTextWatermarkCallback);
     JobSink sink(h, api);
     WatermarkWalk::walk(m_sources.waterMarkList, m_sources.videoSize, m_sources.watermarkViewWidth,
-                        m_sources.waterFolder, sink);
+                        m_sources.waterFolder, sink, -1, m_sources.pixelAspect);
     // Without a watermark the file would not be what the preview shows.
     if (sink.failureKey)
         return {MEDIA_ERR_OUTPUT, LanguageService::localizedStringForKey(QString::fromUtf8(sink.failureKey))};

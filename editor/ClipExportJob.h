@@ -53,6 +53,7 @@ struct ExportSources
     QList<std::shared_ptr<WaterParam>> waterMarkList;
     double watermarkViewWidth = 0; // the overlay's width in points, the width of the previewed picture
     platform::Size videoSize;      // the picture in pixels, rotated
+    double pixelAspect = 1.0;      // the shape of its pixels on screen (width / height), rotated
     QList<std::shared_ptr<MusicInfo>> musicSelecteds; // the editor hands copies taken at the start
     QString waterFolder; // where rendered texts are written; empty = WatermarkWalk's default
     // The output settings as they stood when the export started; unset = read from the user defaults

@@ -243,13 +243,13 @@ void EditVideoWindowController::initPlayerCliper()
     m_rotate.setPlayerRotateAngle(m_fileData->convertRateAngle());
     // Without a player there is no picture to fit: the overlay covers the player's area.
     const platform::Rect videoRect = m_preview.player()
-                                         ? platform::aspectFitRect(videoSize(), m_playerView->bounds())
+                                         ? platform::aspectFitRect(displaySize(), m_playerView->bounds())
                                          : m_playerView->bounds();
     platform::log("videoRect: %lf %lf %lf %lf", videoRect.minX(), videoRect.minY(), videoRect.width(),
                   videoRect.height());
     delete m_cliper;
     m_cliper = new RDUICliper(videoRect, m_playerView);
-    m_cliper->setVideoSize(videoSize());
+    m_cliper->setVideoSize(displaySize());
     // Until the refit that follows a resize of the player's view, it stays centred over the picture.
     m_cliper->setAutoresizingMask(platform::View::MinXMargin | platform::View::WidthSizable |
                                   platform::View::MaxXMargin | platform::View::MinYMargin |
@@ -261,7 +261,7 @@ void EditVideoWindowController::initPlayerCliper()
 
 void EditVideoWindowController::initWatermarkView()
 {
-    const platform::Size size = videoSize();
+    const platform::Size size = displaySize();
     const platform::Rect videoRect =
         m_preview.player() ? platform::aspectFitRect(size, m_playerView->bounds()) : m_playerView->bounds();
     delete m_watermarkView;
@@ -601,7 +601,7 @@ void EditVideoWindowController::layoutFrames(double t)
 platform::Rect EditVideoWindowController::pictureRect() const
 {
     QWidget *host = playerHostView();
-    return platform::aspectFitRect(videoSize(), platform::makeRect(0, 0, host->width(), host->height()));
+    return platform::aspectFitRect(displaySize(), platform::makeRect(0, 0, host->width(), host->height()));
 }
 
 // The overlays follow the picture: the crop (held in pixels) and the watermarks (held as fractions of the
@@ -613,7 +613,7 @@ void EditVideoWindowController::refitOverlays()
         m_crop.layOverlay(r);
     if (m_watermarkView) {
         m_watermarkView->setFrameRect(r);
-        m_watermarkView->setVideoSize(videoSize());
+        m_watermarkView->setVideoSize(displaySize());
         m_watermark.windowDidResize();
         m_watermark.refreshWaterTime();
     }
@@ -728,6 +728,7 @@ ExportSources EditVideoWindowController::exportSources() const
     sources.waterMarkList = m_watermark.waterMarkList();
     sources.watermarkViewWidth = m_watermarkView ? m_watermarkView->frame().width() : 0.0;
     sources.videoSize = videoSize();
+    sources.pixelAspect = pixelAspect();
     // Copies: the range slider's tick stays live during an export and writes the track's span back.
     for (const auto &track : m_music.musicSelecteds())
         if (track)
@@ -1084,6 +1085,18 @@ platform::Size EditVideoWindowController::getVideoSizeForTrack() const
                : platform::Size{double(source.width()), double(source.height())};
 }
 
+double EditVideoWindowController::pixelAspect() const
+{
+    if (!m_fileData || !m_fileData->sourceData())
+        return 1.0;
+    // The probe's display aspect of the upright picture, over its stored shape.
+    const FileData &source = *m_fileData->sourceData();
+    if (source.aspect() <= 0 || source.width() <= 0 || source.height() <= 0)
+        return 1.0;
+    const double shape = source.aspect() * source.height() / source.width();
+    return isQuarterTurn(m_rotate.playerRotateAngle()) ? 1.0 / shape : shape;
+}
+
 void EditVideoWindowController::refreshPlayerView()
 {
     platform::log("%s", "-[EditVideoWindowController refreshPlayerView]");
@@ -1376,7 +1389,7 @@ void EditVideoWindowController::pictureTurned(bool reset)
         m_crop.layOverlay(r);
     }
     if (m_watermarkView) {
-        m_watermarkView->setVideoSize(videoSize());
+        m_watermarkView->setVideoSize(displaySize());
         m_watermarkView->setFrameRect(r);
         m_watermark.refreshWaterTime();
     }

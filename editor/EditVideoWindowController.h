@@ -335,6 +335,7 @@ public:
     void setFilePath(const QString &path) { m_filePath = path; }
     // The picture as shown: the source turned by the rotate tool (0 x 0 without a clip).
     platform::Size videoSize() const override { return getVideoSizeForTrack(); }
+    double pixelAspect() const override;
     CropMapping::Orientation orientation() const override;
     platform::Rect keptPart() const override { return m_crop.keptPart(); }
     // The edit tools and the one volume model of the clip's own audio.

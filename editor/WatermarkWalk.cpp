@@ -21,7 +21,8 @@ QString WatermarkWalk::defaultWaterFolder()
 }
 
 int WatermarkWalk::walk(const QList<std::shared_ptr<WaterParam>> &list, platform::Size videoSize,
-                        double overlayWidth, const QString &waterFolder, Sink &sink, int skipIndex)
+                        double overlayWidth, const QString &waterFolder, Sink &sink, int skipIndex,
+                        double pixelAspect)
 {
     const double w = videoSize.width;
     const double h = videoSize.height;
@@ -72,7 +73,8 @@ int WatermarkWalk::walk(const QList<std::shared_ptr<WaterParam>> &list, platform
         } else if (!item->waterText().isEmpty()) {
             if (!item->waterFontColor().isValid())
                 item->setWaterFontColor(Qt::white);
-            const double scale = overlayWidth > 0 ? w / overlayWidth : 1.0;
+            const double shownWidth = pixelAspect > 0 ? w * pixelAspect : w;
+            const double scale = overlayWidth > 0 ? shownWidth / overlayWidth : 1.0;
             const double size = scale * item->waterFontSize();
             TEXT_WATERMARK_PARAM record;
             EngineRecords::fillTextWatermark(record, *item, w, h, size > 0 && size < 1e6 ? int(size) : 0,

@@ -9,7 +9,8 @@
 // that path as its waterImagePath and gives a picture record (a picture that cannot be written gives no record
 // and is reported to the sink: an older file of that name is never used); any other text item gives a text record, its
 // colour first set to white on the item when it has none, its size scaled from overlay points to output
-// pixels (W / overlayWidth x waterFontSize, truncated; unscaled when the overlay has no width). Records
+// pixels (W x pixelAspect / overlayWidth x waterFontSize, truncated; unscaled when the overlay has no
+// width): the overlay is laid over the picture's shape on screen, whose pixels may be wider than tall. Records
 // whose path does not fit the record are left out and reported to the sink. Rectangles are in pixels of the
 // W x H picture (videoSize: rotated, uncropped). Main thread only.
 #include "media/MediaRecords.h"
@@ -42,7 +43,8 @@ public:
     // Walks `list`; the item at `skipIndex` (-1 = none) is left out (the preview shows it as the editable
     // overlay instead). Returns the number of records handed to `sink`.
     static int walk(const QList<std::shared_ptr<WaterParam>> &list, platform::Size videoSize,
-                    double overlayWidth, const QString &waterFolder, Sink &sink, int skipIndex = -1);
+                    double overlayWidth, const QString &waterFolder, Sink &sink, int skipIndex = -1,
+                    double pixelAspect = 1.0);
 
     // The folder the rendered texts go to: "Water" in the user's Movies folder.
     static QString defaultWaterFolder();

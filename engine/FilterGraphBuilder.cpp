@@ -196,6 +196,36 @@ private:
     int m_next = 0;
 };
 
+// How much wider than tall one pixel of the edited picture is on screen: the source's pixel shape
+// (unset = square), inverted where the picture lies on its side.
+double shownPixelAspect(const VideoSource &source, const EditSettings &e)
+{
+    double sar = source.sampleAspectRatio.num > 0 && source.sampleAspectRatio.den > 0
+                     ? av_q2d(source.sampleAspectRatio)
+                     : 1.0;
+    return quarter(source.storedRotation) != quarter(e.rotation) ? 1.0 / sar : sar;
+}
+
+// A text watermark as a still and its corner on a w x h picture whose pixels are `shape` times wider
+// than tall. The text is drawn on the picture's shape on screen and then narrowed to its pixels, so its
+// letters are not stretched where the picture is shown; the filter that narrows it goes into `filters`.
+FramePtr textStill(const TEXT_WATERMARK_PARAM &wm, MEDIA_DRAW_TEXT_CALLBACK draw, int w, int h, double shape,
+                   int &x, int &y, std::string &filters)
+{
+    if (std::fabs(shape - 1.0) < 1e-3)
+        return TextWatermarkImage::render(wm, draw, w, h, x, y);
+    TEXT_WATERMARK_PARAM shown = wm;
+    shown.rect.left = int(std::lround(wm.rect.left * shape));
+    shown.rect.right = int(std::lround(wm.rect.right * shape));
+    FramePtr still =
+        TextWatermarkImage::render(shown, draw, std::max(1, int(std::lround(w * shape))), h, x, y);
+    if (!still)
+        return nullptr;
+    x = int(std::lround(x / shape)) & ~1;
+    filters = ",scale=" + size(std::max(1, int(std::lround(still->width / shape))), still->height);
+    return still;
+}
+
 } // namespace
 
 void FilterGraphBuilder::uprightSize(const VideoSource &source, int &width, int &height)
@@ -225,6 +255,7 @@ std::string FilterGraphBuilder::videoChain(const VideoSource &source, const Vide
     const EditSettings &e = settings.edits ? *settings.edits : none;
     int w = 0, h = 0;
     editedSize(source, &e, w, h);
+    const double shape = shownPixelAspect(source, e);
 
     std::string pre = deinterlace(source);
     append(pre, turn(source.storedRotation));
@@ -276,17 +307,18 @@ std::string FilterGraphBuilder::videoChain(const VideoSource &source, const Vide
         if (!stills || !e.drawText)
             break;
         int x = 0, y = 0;
-        FramePtr still = TextWatermarkImage::render(wm, e.drawText, w, h, x, y);
+        std::string narrow;
+        FramePtr still = textStill(wm, e.drawText, w, h, shape, x, y, narrow);
         if (!still)
             continue;
-        std::string src = StillImage::sourceText(*still);
+        std::string src = StillImage::sourceText(*still) + narrow;
         stills->push_back(std::move(still));
         // The callback draws the text opaque; its transparency is applied here, once, as for pictures.
         if (wm.transparence > 0)
             src += ",format=rgba,colorchannelmixer=aa=" + FilterText::number(opacity(wm.transparence));
         graph.overlay(src, x, y, "eof_action=repeat:" + span(wm.start_time, wm.end_time, offset));
     }
-    std::string subtitle = SubtitleFilter::text(e.subtitle, w, h);
+    std::string subtitle = SubtitleFilter::text(e.subtitle, w, h, int(std::lround(w * shape)));
     if (!subtitle.empty()) {
         // libass reads the frame's time as the file's.
         if (offset != 0)
@@ -318,10 +350,7 @@ std::string FilterGraphBuilder::videoChain(const VideoSource &source, const Vide
         if (evenWidth != w || evenHeight != h)
             graph.add("crop=" + size(evenWidth, evenHeight) + ":0:0:exact=1");
     } else {
-        double sar = source.sampleAspectRatio.num > 0 ? av_q2d(source.sampleAspectRatio) : 1.0;
-        if (quarter(source.storedRotation) != quarter(e.rotation))
-            sar = 1.0 / sar;
-        double shown = w * sar / std::max(h, 1); // displayed aspect ratio
+        double shown = w * shape / std::max(h, 1); // displayed aspect ratio
         int fitW = boxW;
         int fitH = int(std::lround(fitW / shown));
         if (fitH > boxH) {

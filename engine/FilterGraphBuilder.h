@@ -11,6 +11,8 @@
 // work picture by picture, on the times the output shows.) Watermark rectangles, the subtitle position
 // and the crop margins are pixels of the rotated, uncropped picture; watermark and subtitle times are on
 // the main file's timeline, so the graph is told which file time its pts 0 stands for (timelineOffset).
+// On pixels that are wider or narrower than tall (DVD, HDV, DV) text watermarks and the subtitle are
+// drawn at the picture's shape on screen and narrowed to its pixels: their letters are not stretched.
 // Audio: volume of the main audio, music tracks mixed in (placed, repeated or cut, faded), trim to the
 // output range, then resampling to the encoder's format.
 #include "engine/EditSettings.h"

@@ -67,13 +67,14 @@ std::string SubtitleFilter::fontFamily(const std::string &fontFile)
     return name;
 }
 
-std::string SubtitleFilter::text(const SUBTITLE_PARAM &subtitle, int width, int height)
+std::string SubtitleFilter::text(const SUBTITLE_PARAM &subtitle, int width, int height, int shownWidth)
 {
     std::string path(subtitle.path, strnlen(subtitle.path, sizeof subtitle.path));
     if (path.empty())
         return {};
-    std::string filter = "subtitles=filename=" + FilterText::value(path) +
-                         ":original_size=" + std::to_string(width) + "x" + std::to_string(height);
+    // libass narrows its letters by the picture's width over the original's (at the same height).
+    std::string filter = "subtitles=filename=" + FilterText::value(path) + ":original_size=" +
+                         std::to_string(shownWidth > 0 ? shownWidth : width) + "x" + std::to_string(height);
     // libavcodec turns the cues of a file in another character set into UTF-8 for libass. A file that
     // cannot be read gets no charenc, and the filter then fails on it, as it should.
     SubtitleCharset::Text script;

@@ -14,8 +14,10 @@ namespace engine {
 class SubtitleFilter
 {
 public:
-    // The filter text for a picture of width x height; empty when the record names no file.
-    static std::string text(const SUBTITLE_PARAM &subtitle, int width, int height);
+    // The filter text for a picture of width x height pixels, shown `shownWidth` wide (pixels wider than
+    // tall; 0 = square): the letters are narrowed so they look as on square pixels. Empty when the
+    // record names no file.
+    static std::string text(const SUBTITLE_PARAM &subtitle, int width, int height, int shownWidth = 0);
     // The family name stored in a font file, empty when fontconfig cannot read it.
     static std::string fontFamily(const std::string &fontFile);
 };

@@ -764,6 +764,8 @@ void PlayerCore::showFrame(QueuedFrame queued)
     }
     engine::FramePtr out = engine::makeFrame();
     while (out && m_videoGraph.pull(out.get()) == 0) {
+        // The view shows the picture at the shape the graph gives its pixels.
+        out->sample_aspect_ratio = m_videoGraph.sampleAspectRatio();
         publish(std::move(out), queued.timeUs);
         out = engine::makeFrame();
     }
@@ -781,8 +783,10 @@ void PlayerCore::redraw()
     if (graph.push(copy.get()) < 0 || graph.push(nullptr) < 0)
         return;
     engine::FramePtr out = engine::makeFrame();
-    if (out && graph.pull(out.get()) == 0)
+    if (out && graph.pull(out.get()) == 0) {
+        out->sample_aspect_ratio = graph.sampleAspectRatio();
         publish(std::move(out), m_shownTime);
+    }
     // The streaming graph restarts at the next frame played (times may have gone back).
     m_videoGraph = engine::FilterGraph();
 }
@@ -813,13 +817,15 @@ bool PlayerCore::buildVideoGraph(engine::FilterGraph &graph, const AVFrame *fram
     }
     const AVStream *stream = m_input->stream(m_videoStream);
     const int rotation = m_input->rotation(m_videoStream);
-    int r =
-        PlayerGraphs::buildVideo(*frame, stream->time_base, stream->avg_frame_rate, rotation, edits, graph);
+    // The input file puts the container's pixel shape, where it states one, into the stream's parameters.
+    const AVRational shape = stream->codecpar->sample_aspect_ratio;
+    int r = PlayerGraphs::buildVideo(*frame, stream->time_base, stream->avg_frame_rate, rotation, shape, edits,
+                                     graph);
     if (r < 0 && edits.changesPicture()) {
         // Better the plain picture than none; the export refuses the same edits with its error.
         engine::engineLog(
             "player: the picture edits cannot be applied (%d); showing the picture without them", r);
-        r = PlayerGraphs::buildVideo(*frame, stream->time_base, stream->avg_frame_rate, rotation,
+        r = PlayerGraphs::buildVideo(*frame, stream->time_base, stream->avg_frame_rate, rotation, shape,
                                      engine::EditSettings(), graph);
     }
     return r >= 0;

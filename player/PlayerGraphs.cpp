@@ -8,7 +8,7 @@
 namespace player {
 
 int PlayerGraphs::buildVideo(const AVFrame &frame, AVRational timeBase, AVRational frameRate,
-                             int storedRotation, const engine::EditSettings &edits,
+                             int storedRotation, AVRational pixelAspect, const engine::EditSettings &edits,
                              engine::FilterGraph &graph)
 {
     engine::VideoSource source;
@@ -16,7 +16,7 @@ int PlayerGraphs::buildVideo(const AVFrame &frame, AVRational timeBase, AVRation
     source.height = frame.height;
     source.format = frame.format;
     source.timeBase = timeBase;
-    source.sampleAspectRatio = frame.sample_aspect_ratio;
+    source.sampleAspectRatio = pixelAspect.num > 0 && pixelAspect.den > 0 ? pixelAspect : frame.sample_aspect_ratio;
     source.frameRate = frameRate;
     source.storedRotation = storedRotation;
     engine::VideoSettings settings;

@@ -18,19 +18,31 @@ void PlayerView::setPicture(std::shared_ptr<const Picture> picture)
     setNeedsDisplay();
 }
 
-void PlayerView::drawRect(QPainter &painter, const platform::Rect &)
+platform::Rect PlayerView::pictureRect() const
 {
     if (!m_picture || m_picture->width() <= 0 || m_picture->height() <= 0)
+        return {};
+    const AVRational sar = m_picture->frame->sample_aspect_ratio;
+    const double shape = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
+    const double shownWidth = m_picture->width() * shape;
+    const double shownHeight = m_picture->height();
+    const platform::Rect box = bounds();
+    const double scale = std::min(box.width() / shownWidth, box.height() / shownHeight);
+    const double w = shownWidth * scale;
+    const double h = shownHeight * scale;
+    return platform::makeRect((box.width() - w) / 2, (box.height() - h) / 2, w, h);
+}
+
+void PlayerView::drawRect(QPainter &painter, const platform::Rect &)
+{
+    const platform::Rect target = pictureRect();
+    if (target.isEmpty())
         return;
     const AVFrame *f = m_picture->frame.get();
     // BGRA bytes are Qt's ARGB32 on little-endian machines; the frame is opaque, so premultiplied too.
     QImage image(f->data[0], f->width, f->height, f->linesize[0], QImage::Format_ARGB32_Premultiplied);
-    const platform::Rect box = bounds();
-    double scale = std::min(box.width() / f->width, box.height() / f->height);
-    double w = f->width * scale;
-    double h = f->height * scale;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    drawImageUpright(painter, platform::makeRect((box.width() - w) / 2, (box.height() - h) / 2, w, h), image);
+    drawImageUpright(painter, target, image);
 }
 
 } // namespace player

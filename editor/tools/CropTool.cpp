@@ -177,7 +177,7 @@ bool CropTool::hasCrop() const
 void CropTool::layOverlay(const platform::Rect &r)
 {
     if (RDUICliper *cliper = m_host.cliper()) {
-        cliper->setVideoSize(m_host.videoSize());
+        cliper->setVideoSize(m_host.displaySize());
         cliper->setFrameRect(r);
         showOnOverlay();
     }
@@ -324,7 +324,7 @@ void CropTool::keepAspectAction()
         if (!picture.isEmpty())
             cliper->setFrame(picture);
         m_sourceCrop = platform::Rect{};
-        cliper->setVideoSize(m_host.videoSize());
+        cliper->setVideoSize(m_host.displaySize());
         const platform::Rect F = cliper->frame();
         cliper->setClipRect(platform::makeRect(0, 0, F.width(), F.height()));
         showFields();

@@ -33,7 +33,13 @@ public:
     virtual platform::Size videoSize() const = 0;
     // The crop overlay over the picture; null before a clip is loaded.
     virtual RDUICliper *cliper() const = 0;
-    // The picture's rectangle in the player's view (its points): videoSize() fitted into the view's
+    // The shape of the shown picture's pixels: how much wider than tall one pixel is on screen (DVD, HDV
+    // and DV store wide pictures in fewer columns), after the turn. 1 for square pixels.
+    virtual double pixelAspect() const { return 1.0; }
+    // The picture's shape on screen: videoSize() with its width scaled by pixelAspect(). The overlays and
+    // the player fit this shape; crop margins stay in videoSize()'s pixels, watermarks in fractions.
+    platform::Size displaySize() const;
+    // The picture's rectangle in the player's view (its points): displaySize() fitted into the view's
     // bounds; the empty rectangle when unknown.
     virtual platform::Rect pictureRect() const { return {}; }
     // The loaded clip's record (the crop is written into it as it is dragged); null without a clip.

@@ -37,7 +37,8 @@ public:
     // Reference frame and frame = `rect`; the stored rectangle becomes the centred square of the frame.
     // Redraws at once. Callers follow with setClipRect().
     void setFrameRect(const platform::Rect &rect);
-    // Stores the picture size in video pixels as displayed; resets the stored rectangle as setFrameRect().
+    // Stores the picture's size as displayed, in square pixels (a stored width scaled by the shape of its
+    // pixels), whose shape the keep-aspect mode keeps; resets the stored rectangle as setFrameRect().
     void setVideoSize(platform::Size size);
     platform::Size videoSize() const { return m_videoSize; }
 

@@ -893,9 +893,9 @@ void WatermarkTool::setSize(double width, double height, Side given)
     height = std::max(height, 1.0);
     const QImage picture = stillOf(*item);
     if (item->keepaspectRatio() && picture.width() > 0 && picture.height() > 0) {
-        // The given side stands; the other follows the picture's shape, and both shrink together
-        // where the picture is too small to hold them.
-        const double shape = double(picture.width()) / picture.height();
+        // The given side stands; the other follows the picture's shape on screen (in video pixels that
+        // may be wider than tall), and both shrink together where the picture is too small to hold them.
+        const double shape = double(picture.width()) / picture.height() / m_host.pixelAspect();
         if (given == Side::Width)
             height = width / shape;
         else
@@ -1010,7 +1010,7 @@ void WatermarkTool::refreshPlayerWaterMark(bool editing)
     PreviewSink sink(*player, m_preview);
     const double overlayWidth = m_overlay ? m_overlay->frame().width() : 0.0;
     WatermarkWalk::walk(m_list, m_host.videoSize(), overlayWidth, WatermarkWalk::defaultWaterFolder(), sink,
-                        skip);
+                        skip, m_host.pixelAspect());
 }
 
 bool WatermarkTool::controlTextShouldEndEditing(platform::TextField *field)

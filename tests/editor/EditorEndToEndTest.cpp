@@ -19,6 +19,7 @@
 #include "model/MusicInfo.h"
 #include "model/SubtitleParam.h"
 #include "model/WaterParam.h"
+#include "player/PlayerView.h"
 #include "platform/Application.h"
 #include "platform/Dispatch.h"
 #include "platform/PopUpButton.h"
@@ -612,6 +613,130 @@ int unlikeGrey(const fixture::Image &frame, const QRect &r)
 }
 
 } // namespace
+
+// The red part of `image`: its bounds in pixels (empty when there is none).
+QRect redBounds(const QImage &image)
+{
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 80 && c.blue() < 80) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Pixels 4:3 wide (120 x 90 shown 160 x 90, as DVD, HDV and DV store wide pictures): the player and both
+// overlays lie over the picture at its shape on screen, a quarter turn swaps that shape, the crop is kept
+// in the file's pixels, and a square picture watermark is square in the preview and in the file.
+TEST_F(EditorEndToEndTest, WidePixelsArePreviewedAndExportedAtTheirShapeOnScreen)
+{
+    fixture::Spec spec;
+    spec.width = 120;
+    spec.height = 90;
+    spec.duration = 2;
+    spec.pixelAspectNum = 4;
+    spec.pixelAspectDen = 3;
+    openAndAdd(QString::fromStdString(fixture::sharedFixture("wide-pixels-tools.mp4", spec)));
+    chooseProfile(QStringLiteral("Video"), QStringLiteral("mp4(H.264)"));
+    editor->setKeepAspectratio(true); // no forced frame size: the file keeps its pixels' shape
+    const QString folder = chooseFreshOutputFolder();
+    auto *view = qobject_cast<player::PlayerView *>(editor->rdPlayer()->view());
+    ASSERT_TRUE(view);
+    EditToolHost &host = *editor;
+    // The picture's rectangle in the editor and where the player draws it, `aspect` wide.
+    auto expectShownAt = [&](double aspect) {
+        const platform::Rect picture = host.pictureRect();
+        EXPECT_NEAR(picture.width() / picture.height(), aspect, 0.01);
+        // The player draws it exactly there once its picture has reached the main thread.
+        EXPECT_TRUE(TestEnvironment::waitUntil(
+            [&] {
+                const platform::Rect drawn = view->pictureRect();
+                return std::fabs(drawn.minX() - picture.minX()) < 0.5 &&
+                       std::fabs(drawn.minY() - picture.minY()) < 0.5 &&
+                       std::fabs(drawn.width() - picture.width()) < 0.5 &&
+                       std::fabs(drawn.height() - picture.height()) < 0.5;
+            },
+            kExportWaitMs));
+        EXPECT_EQ(editor->cliper()->frame(), picture);
+        EXPECT_EQ(editor->watermarkView()->frame(), picture);
+    };
+
+    editor->cropAction();
+    TestEnvironment::processEvents();
+    EXPECT_EQ(editor->videoSize(), (platform::Size{120, 90}));
+    EXPECT_EQ(host.displaySize(), (platform::Size{160, 90}));
+    expectShownAt(160.0 / 90.0);
+    // The left two thirds of the overlay are the left 80 of the file's 120 columns.
+    const platform::Rect F = editor->cliper()->frame();
+    editor->cliper()->setClipRect(platform::makeRect(0, 0, F.width() * 2 / 3, F.height()));
+    cropTool().cropFromOverlayRect(editor->cliper()->getclipRectFrame());
+    const RECT m = editor->exportEditState().convertCropSize;
+    EXPECT_EQ((std::array<int, 4>{m.left, m.top, m.right, m.bottom}), (std::array<int, 4>{0, 0, 40, 0}));
+    EXPECT_EQ(cropTool().cropWidthField()->stringValue(), QStringLiteral("80"));
+
+    // A square picture half the overlay's height, centred on it at its own size: square on screen.
+    editor->watermarkAction();
+    TestEnvironment::processEvents();
+    const int side = int(editor->watermarkView()->frame().height() / 2);
+    const QString square = QString::fromStdString(fixture::freshFolder()) + "/square.png";
+    QImage red(side, side, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(square));
+    ASSERT_TRUE(editor->watermarkTool().addFile(square));
+    const platform::Rect overlay = editor->watermarkView()->getclipRectFrame();
+    EXPECT_NEAR(overlay.width(), overlay.height(), 0.5);
+
+    // The preview off the tab shows the crop and the watermark as the file gets them.
+    editor->cutAction();
+    TestEnvironment::processEvents();
+    const double cropShown = 80 * 4.0 / 3.0 / 90;
+    ASSERT_TRUE(TestEnvironment::waitUntil(
+        [&] {
+            const platform::Rect drawn = view->pictureRect();
+            return !drawn.isEmpty() && std::fabs(drawn.width() / drawn.height() - cropShown) < 0.01;
+        },
+        kExportWaitMs));
+    const platform::Rect drawn = view->pictureRect();
+    const QRect previewed = redBounds(view->grab().toImage());
+    ASSERT_FALSE(previewed.isEmpty());
+    EXPECT_NEAR(double(previewed.width()) / previewed.height(), 1.0, 0.06) << "square in the preview";
+
+    const QString out = exportInto(folder);
+    ASSERT_FALSE(out.isEmpty());
+    const auto video = fixture::probe(out.toStdString()).ofType("video");
+    ASSERT_EQ(video.size(), 1u);
+    EXPECT_EQ(std::pair(video[0].width, video[0].height), std::pair(80, 90));
+    EXPECT_EQ(video[0].sampleAspect, "4:3");
+    const auto frame = fixture::decodeFrameAt(out.toStdString(), 1.0);
+    ASSERT_TRUE(frame);
+    QImage file(frame->width, frame->height, QImage::Format_RGB32);
+    for (int y = 0; y < frame->height; ++y)
+        for (int x = 0; x < frame->width; ++x) {
+            const fixture::Rgb p = frame->pixel(x, y);
+            file.setPixelColor(x, y, QColor(p.r, p.g, p.b));
+        }
+    const QRect exported = redBounds(file);
+    ASSERT_FALSE(exported.isEmpty());
+    EXPECT_NEAR(exported.width() * 4.0 / 3.0 / exported.height(), 1.0, 0.08) << "square in the file";
+    // At the same place on the picture as previewed.
+    EXPECT_NEAR(double(exported.left()) / frame->width, (previewed.left() - drawn.minX()) / drawn.width(), 0.03);
+
+    // A quarter turn: 90 x 120 pixels 3:4 wide, shown 90 x 160; the crop stays on the file's columns.
+    editor->rotateAction();
+    editor->rotateTool().rightRatioAction();
+    TestEnvironment::processEvents();
+    editor->cropAction();
+    TestEnvironment::processEvents();
+    EXPECT_EQ(editor->videoSize(), (platform::Size{90, 120}));
+    expectShownAt(90.0 / 160.0);
+    EXPECT_EQ(cropTool().cropHeightField()->stringValue(), QStringLiteral("80"));
+}
 
 TEST_F(EditorEndToEndTest, WatermarksOfEachKindShowInTheirWindowsAsThePreviewShows)
 {

@@ -1,5 +1,6 @@
 // Watermarks (picture, text, video) and burnt-in subtitles, measured on the decoded output.
 #include "tests/engine/EditsTestSupport.h"
+#include "tests/support/ProbeTool.h"
 
 #include <gtest/gtest.h>
 
@@ -444,4 +445,73 @@ TEST(EditsSubtitle, CuesInAnotherCharsetShowAsTheirUtf8Twin)
         EXPECT_LT(difference(shown, frameOf(twin, 1.5), 0, 56, 160, 30), 0.5);
         EXPECT_LT(difference(frameOf(legacy, 2.5), frameOf(plain, 2.5), 0, 0, 160, 90), 1.5);
     }
+}
+
+// Pixels 4:3 wide (a 120 x 90 picture shown 160 x 90, as DVD, HDV and DV store wide pictures): text is
+// drawn at the picture's shape on screen and narrowed to its pixels, so its letters are as wide as on
+// square pixels; the file keeps the pixels' shape.
+TEST(EditsWatermark, TextAndSubtitleKeepTheirShapeOnWidePixels)
+{
+    fixture::Spec spec;
+    spec.width = 120;
+    spec.height = 90;
+    spec.duration = 1.0;
+    spec.pixelAspectNum = 4;
+    spec.pixelAspectDen = 3;
+    const std::string wide = sharedFixture("edit-wide-pixels.mp4", spec);
+
+    // The block is 20 shown pixels wide: 15 columns here, from the record's column 60 (80 shown).
+    g_testThread = std::this_thread::get_id();
+    apiMediaConvertSetDrawTextCallback(&drawBlock);
+    const std::string marked = convertEdited(wide, [](MEDIA_HANDLE h) {
+        TEXT_WATERMARK_PARAM wm = textWatermark(0);
+        wm.rect = {60, 20, 90, 40};
+        EXPECT_EQ(apiMediaConvertAddTextWatermask(h, wm), MEDIA_OK);
+    });
+    apiMediaConvertSetDrawTextCallback(nullptr);
+    ASSERT_FALSE(marked.empty());
+    const auto video = fixture::probe(marked).ofType("video");
+    ASSERT_EQ(video.size(), 1u);
+    EXPECT_EQ(video[0].width, 120);
+    EXPECT_EQ(video[0].sampleAspect, "4:3");
+    const fixture::Image frame = frameOf(marked, 0.5);
+    EXPECT_TRUE(isRed(frame.mean(61, 62, 12, 6)));
+    EXPECT_TRUE(isGrey(frame.mean(76, 62, 8, 6))) << "right of the narrowed block";
+    EXPECT_TRUE(isGrey(frame.mean(50, 62, 8, 6))) << "left of it";
+
+    // The same cue on square pixels of the shown size is as wide on screen.
+    const std::string folder = freshFolder();
+    const std::string srt = folder + "/cue.srt";
+    std::ofstream(srt) << "1\n00:00:00,000 --> 00:00:02,000\nWWWWW\n\n";
+    auto shownWidth = [&](const std::string &input, double pixelAspect) {
+        const std::string out = convertEdited(input, [&](MEDIA_HANDLE h) {
+            SUBTITLE_PARAM sub{};
+            snprintf(sub.path, sizeof sub.path, "%s", srt.c_str());
+            snprintf(sub.szFontFile, sizeof sub.szFontFile, "%s", kDejaVu);
+            sub.position = 8;
+            sub.fontsize = 20;
+            sub.fontclr = sub.shadowclr = 0xffff0000; // yellow
+            EXPECT_EQ(apiMediaConvertSetSubtitle(h, sub), MEDIA_OK);
+        });
+        const fixture::Image image = frameOf(out, 0.5);
+        int left = image.width, right = -1;
+        for (int y = image.height / 2; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const fixture::Rgb p = image.pixel(x, y);
+                if (p.r > 200 && p.g > 200 && p.b < 90) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        return right < left ? 0.0 : (right - left + 1) * pixelAspect;
+    };
+    fixture::Spec square = spec;
+    square.width = 160;
+    square.pixelAspectNum = square.pixelAspectDen = 1;
+    const double onSquare = shownWidth(sharedFixture("edit-square-160x90-1s.mp4", square), 1.0);
+    const double onWide = shownWidth(wide, 4.0 / 3.0);
+    ASSERT_GT(onSquare, 40);
+    // Letters of square shape would come out a third wider; the colour's coarser columns on the
+    // narrower picture lose a little of the edges.
+    EXPECT_NEAR(onWide / onSquare, 1.0, 0.1);
 }

@@ -1,5 +1,6 @@
 #include "media/RDMoviePlayer.h"
 #include "player/AudioOutput.h"
+#include "player/PlayerView.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -127,6 +128,45 @@ TEST_F(PlayerTest, ThePictureReachesTheViewOnTheMainThread)
         // The stamp's white guard cell sits at the left of the band, a third of the way down.
         return shown.pixelColor(2, 34).lightness() > 200;
     }));
+}
+
+TEST_F(PlayerTest, PixelsWiderThanTallAreShownAtTheirShapeOnScreen)
+{
+    // 120 x 90 pixels 4:3 wide are shown 160 x 90, as a DVD's 720 x 576 is shown 16:9: in the 160 x 90
+    // view they fill it. Stored turned a quarter, the upright 90 x 120 pixels are 3:4, shown 67.5 x 120.
+    const struct
+    {
+        int rotation;
+        platform::Rect shown;
+    } cases[] = {{0, platform::makeRect(0, 0, 160, 90)},
+                 {90, platform::makeRect((160 - 50.625) / 2, 0, 50.625, 90)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rotation);
+        fixture::Spec spec;
+        spec.width = 120;
+        spec.height = 90;
+        spec.duration = 1;
+        spec.pixelAspectNum = 4;
+        spec.pixelAspectDen = 3;
+        spec.displayRotation = c.rotation;
+        auto p = openPlayer(sharedFixture("wide-pixels-" + std::to_string(c.rotation) + ".mp4", spec));
+        ASSERT_TRUE(p);
+        p->seekTime(CMTimeMakeWithSeconds(0.5, 600));
+        auto *view = qobject_cast<player::PlayerView *>(p->view());
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return view->picture() != nullptr; }));
+        const platform::Rect r = view->pictureRect();
+        EXPECT_NEAR(r.minX(), c.shown.minX(), 0.01);
+        EXPECT_NEAR(r.minY(), c.shown.minY(), 0.01);
+        EXPECT_NEAR(r.width(), c.shown.width(), 0.01);
+        EXPECT_NEAR(r.height(), c.shown.height(), 0.01);
+        if (c.rotation == 0) {
+            // Painted so: the columns a squeezed picture leaves black (20 each side) show the grey picture.
+            const QImage shown = view->grab().toImage().scaled(160, 90);
+            for (int x : {4, 155})
+                EXPECT_GT(shown.pixelColor(x, 60).lightness(), 60) << x;
+        }
+    }
 }
 
 TEST_F(PlayerTest, PlayingAdvancesTheClockInRealTimeWithoutASoundDevice)

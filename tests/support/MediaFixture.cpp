@@ -313,7 +313,7 @@ private:
             return fail("no pixel format named " + s.pixelFormat);
         if (!setColour(enc))
             return false;
-        enc->sample_aspect_ratio = {1, 1};
+        enc->sample_aspect_ratio = {s.pixelAspectNum, s.pixelAspectDen};
         // Threads only pay off on large pictures (and some encoders refuse many slices of small ones).
         enc->thread_count = width * height >= 640 * 360 ? 0 : 1;
         AVDictionary *opts = nullptr;
@@ -322,6 +322,7 @@ private:
             return false;
         AVStream *stream = track->stream;
         stream->avg_frame_rate = enc->framerate;
+        stream->sample_aspect_ratio = enc->sample_aspect_ratio;
         const int ordinal = int(m_videos.size());
         stream->disposition = ordinal == s.defaultVideo ? AV_DISPOSITION_DEFAULT : 0;
         for (const auto &[key, value] : s.videoTags)
@@ -829,7 +830,7 @@ bool makeGarbageFile(const std::string &path, int64_t bytes)
 std::string describe(const Spec &spec)
 {
     // A field added to Spec must be written here too, or two different fixtures would share a cache entry.
-    static_assert(sizeof(Spec) == 528 && sizeof(AudioTrack) == 144 && sizeof(SubtitleTrack) == 96,
+    static_assert(sizeof(Spec) == 536 && sizeof(AudioTrack) == 144 && sizeof(SubtitleTrack) == 96,
                   "describe() must write every field of Spec");
     std::ostringstream out;
     out.precision(17);
@@ -859,6 +860,9 @@ std::string describe(const Spec &spec)
     out << spec.cover << ';' << spec.x264Preset << ';' << spec.videoCodecTag << ';' << spec.alphaStripe << ';';
     for (const SubtitleTrack &t : spec.subtitles)
         out << '{' << t.codec << ',' << t.title << ',' << t.language << '}';
+    // Only a shape other than square is written, so the files made before it keep their names.
+    if (spec.pixelAspectNum != 1 || spec.pixelAspectDen != 1)
+        out << ";sar=" << spec.pixelAspectNum << ':' << spec.pixelAspectDen;
     return out.str();
 }
 

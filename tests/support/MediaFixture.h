@@ -116,6 +116,10 @@ struct Spec
     // With a pixel format that has alpha (yuva420p): the left quarter of every picture is transparent
     // and the rest opaque.
     bool alphaStripe = false;
+    // The shape of a pixel (width : height), as DVD, HDV and DV store wide pictures in fewer columns:
+    // 64:45 is a 720 x 576 picture shown 16:9. Written into the stream and the container.
+    int pixelAspectNum = 1;
+    int pixelAspectDen = 1;
     std::vector<SubtitleTrack> subtitles;
 };
 

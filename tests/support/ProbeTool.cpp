@@ -73,6 +73,7 @@ ProbeStream readStream(const QJsonObject &s)
     stream.language = tags.value(QLatin1String("language")).toString().toStdString();
     stream.nbFrames = integer(s.value(QLatin1String("nb_frames")));
     stream.fieldOrder = s.value(QLatin1String("field_order")).toString().toStdString();
+    stream.sampleAspect = s.value(QLatin1String("sample_aspect_ratio")).toString().toStdString();
     stream.attachedPicture =
         s.value(QLatin1String("disposition")).toObject().value(QLatin1String("attached_pic")).toInt() == 1;
     stream.startTime = number(s.value(QLatin1String("start_time")));

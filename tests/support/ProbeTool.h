@@ -32,6 +32,7 @@ struct ProbeStream
     int64_t nbFrames = 0;
     bool attachedPicture = false; // a cover (Matroska's image attachments read back as one)
     std::string fieldOrder; // "progressive", "tt", "bb", "tb", "bt", "unknown" (empty when not said)
+    std::string sampleAspect; // the shape of a pixel, "64:45" (empty when not said)
     double duration = 0; // seconds; from the stream's DURATION tag where the container keeps it there
     // Seconds; the stream's first timestamp as stored.
     double startTime = 0;
