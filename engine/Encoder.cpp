@@ -230,6 +230,12 @@ int Encoder::open(bool globalHeader, const AVDictionary *extra)
         // libvpx codes alpha only without hidden reference pictures.
         if (c->pix_fmt == AV_PIX_FMT_YUVA420P)
             av_dict_set(&options, "auto-alt-ref", "0", 0);
+    } else if (name == "libaom-av1") {
+        // Its own default (cpu-used 1, one thread) takes an hour for a minute of 720p.
+        av_dict_set(&options, "cpu-used", "6", 0);
+        av_dict_set(&options, "row-mt", "1", 0);
+        if (c->bit_rate <= 0)
+            av_dict_set(&options, "crf", "32", 0);
     } else if (c->codec_type == AVMEDIA_TYPE_VIDEO && c->bit_rate <= 0) {
         // Encoders without a constant-quality mode: a rate that keeps ordinary pictures clean.
         c->bit_rate = std::max<int64_t>(400000, int64_t(c->width) * c->height * 4);

@@ -26,6 +26,8 @@ constexpr int64_t kHalf = kSameTime / 2;
 constexpr int kScanLimit = 100000;
 // Pictures read after an open GOP's key frame while its renumbering has not settled, before giving up.
 constexpr int kSettleLimit = 1000;
+// The most pictures a decoder may hold back for reordering (H.264's and HEVC's limit).
+constexpr int kMostReordered = 16;
 // The seams are short: a high quality keeps them from standing out against the source around them.
 constexpr const char *kSeamQuality = "16";
 // Bits per pixel of a picture under which a stream is cheap to decode (see seamThreads).
@@ -670,6 +672,7 @@ bool SmartCut::readVideo(ScannedPacket &scanned, std::vector<PacketPtr> *keep)
             fillTime(packet);
             scanned.pts = packet->pts;
             scanned.decodeTs = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+            scanned.decodedFrom = decodedFrom(packet);
             scanned.key = isKey(packet);
             scanned.idr = scanned.key && holdsIdr(packet);
             scanned.size = packet->size;
@@ -741,7 +744,7 @@ bool SmartCut::scanStart()
             m_firstKept = onScreen;
     };
     for (int guard = 0; guard < kScanLimit && readVideo(scanned, keep ? &read : nullptr); ++guard) {
-        auto [ts, decodeTs, key, idr, size] = scanned;
+        auto [ts, decodeTs, earliestDecode, key, idr, size] = scanned;
         if (keep && (readBytes += read.back()->size) > kPrefeedBytes) {
             keep = false;
             read.clear();
@@ -864,7 +867,7 @@ bool SmartCut::scanEnd()
                 complete = true; // the end of the input
                 break;
             }
-            auto [ts, decodeTs, key, idr, size] = scanned;
+            auto [ts, decodeTs, earliestDecode, key, idr, size] = scanned;
             if (ts == AV_NOPTS_VALUE)
                 return refuseUntimed();
             if (landed == AV_NOPTS_VALUE)
@@ -895,7 +898,7 @@ bool SmartCut::scanEnd()
                     order.push_back(ts);
             }
             // Every later packet decodes, so shows, after the end.
-            if (fileTime(decodeTs) >= m_cutEnd + kSameTime) {
+            if (earliestDecode != AV_NOPTS_VALUE && fileTime(earliestDecode) >= m_cutEnd + kSameTime) {
                 complete = true;
                 break;
             }
@@ -1173,6 +1176,13 @@ bool SmartCut::pastEnd(int64_t ts) const
     return m_cutEnd > 0 && fileTime(ts) >= m_cutEnd - kHalf;
 }
 
+int64_t SmartCut::decodedFrom(const AVPacket *packet) const
+{
+    if (packet->dts != AV_NOPTS_VALUE || packet->pts == AV_NOPTS_VALUE)
+        return packet->dts;
+    return packet->pts - kMostReordered * m_frameTicks;
+}
+
 void SmartCut::fillTime(AVPacket *packet)
 {
     if (!m_mpeg) {
@@ -1234,7 +1244,7 @@ int SmartCut::handleTimed(AVPacket *packet)
 {
     fillTime(packet);
     int64_t ts = packet->pts;
-    int64_t decodeTs = packet->dts != AV_NOPTS_VALUE ? packet->dts : ts;
+    const int64_t decodeTs = decodedFrom(packet);
     // Every picture before the end has been sent once a packet decodes after it.
     bool lastSent = decodeTs != AV_NOPTS_VALUE && pastEnd(decodeTs);
     if (m_phase == Phase::Head && m_copyStart == AV_NOPTS_VALUE)

@@ -156,6 +156,7 @@ private:
     {
         int64_t pts = AV_NOPTS_VALUE;
         int64_t decodeTs = AV_NOPTS_VALUE; // dts, else pts
+        int64_t decodedFrom = AV_NOPTS_VALUE; // no later than its decoding (see decodedFrom())
         bool key = false;
         bool idr = false;
         int size = 0; // bytes
@@ -271,6 +272,10 @@ private:
     int completePart();
     // Whether a picture at `ts` is at or after the cut end.
     bool pastEnd(int64_t ts) const;
+    // A time no later than the packet's decoding: its dts, else (the first packets after a seek in a
+    // container that stores presentation times only, as Matroska does) its pts less the longest reorder
+    // a stream may have, since a picture shown after the end may still come before one shown inside.
+    int64_t decodedFrom(const AVPacket *packet) const;
     int64_t fileTime(int64_t ts) const { return m_input.toFileTime(m_stream, ts); }
 
     InputFile &m_input;

@@ -172,6 +172,25 @@ TEST(SmartCut, CopiesATailThatNoPictureAfterTheEndComesInto)
     EXPECT_EQ(findRun(outPackets, copied), 2 * kGop - kFirstFrame) << log;
 }
 
+TEST(SmartCut, AnEndJustPastAKeyFrameKeepsThePicturesCodedAfterOnesShownLater)
+{
+    // Matroska stores no decode times: right after a seek, the first packets come with none. The key
+    // frame at 15 s is followed in decode order by a P picture shown after the end and then by a
+    // B picture shown before it; the P picture's own time must not be read as its decode time, or the
+    // tail is taken for one that copies and the B picture is lost.
+    const std::string source = sharedFixture("longgop.mkv", longGop());
+    const int endFrame = 3 * kGop + 2;
+    const std::string out = freshFolder() + "/cut.mkv";
+    std::string log;
+    ASSERT_EQ(cut(source, out, log, kCutStart, int64_t(endFrame) * 1000000 / kFps), MEDIA_OK) << log;
+    EXPECT_EQ(log.find("no smart cut"), std::string::npos) << log;
+    const std::vector<int> frames = fixture::decodeAllFrameIndices(out);
+    ASSERT_EQ(frames.size(), size_t(endFrame - kFirstFrame));
+    for (size_t i = 0; i < frames.size(); ++i)
+        ASSERT_EQ(frames[i], kFirstFrame + int(i)) << "output frame " << i;
+    EXPECT_EQ(fixture::decodeErrors(out), "");
+}
+
 TEST(SmartCut, AnOpenGopIsCopiedFromItsKeyFrameMadeACleanStart)
 {
     // Key frames after the first are I pictures at recovery points, with B-frames shown before them.
