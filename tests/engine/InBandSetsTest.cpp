@@ -219,8 +219,15 @@ TEST_P(UntimedContainers, CutsAndRemovalsCopyAllButTheSeamsWithThePicturesTimesF
                 heard.erase(heard.begin());
             ASSERT_EQ(heard.size(), expected.size());
             const double tolerance = 0.04 + (extension == "avi" ? 1105.0 / 48000 : 0) + 0.002;
+            // A cut copied into AVI keeps the stream's reordering, so its pictures show that many frames
+            // later than the same range re-encoded, which AVI gets coded in display order; the sound of
+            // both starts at the range start.
+            const bool reorderKept = extension == "avi" && !removal;
+            if (reorderKept)
+                EXPECT_NEAR(times.front() - wholeTimes.front(), late * 0.04, 0.002);
+            const double origin = reorderKept ? 0 : times.front(), wholeOrigin = reorderKept ? 0 : wholeTimes.front();
             for (size_t i = 0; i < heard.size(); ++i)
-                EXPECT_NEAR(heard[i] - times.front(), expected[i] - wholeTimes.front(), tolerance) << "click " << i;
+                EXPECT_NEAR(heard[i] - origin, expected[i] - wholeOrigin, tolerance) << "click " << i;
         }
     }
 }
