@@ -53,6 +53,16 @@ bool Mpeg4Unpacker::packed(const uint8_t *d, int size)
     return packedMark(d, size) >= 0;
 }
 
+bool Mpeg4Unpacker::holdsTwoPictures(const AVPacket *packet)
+{
+    const uint8_t *d = packet->data;
+    int pictures = 0;
+    for (int i = 0; i + 3 < packet->size; ++i)
+        if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1 && d[i + 3] == kVop && ++pictures == 2)
+            return true;
+    return false;
+}
+
 bool Mpeg4Unpacker::holdsUserData(const uint8_t *d, int size)
 {
     for (int i = 0; d && i + 3 < size; ++i)

@@ -19,6 +19,12 @@ public:
     {
         return packed(source->extradata, source->extradata_size);
     }
+    // Whether `packet` carries two pictures (a P-frame with the B-frame shown before it). An encoder that
+    // packs them writes one chunk for each picture it takes in: empty while it holds pictures back to
+    // choose its B-frames (a scene change or two at the start holds it longer), an N-VOP where a packed
+    // B-frame's slot falls. Every empty slot before its pictures is then one of its own, and a picture
+    // that starts after the sound reaches it as pictures repeated over that sound, never as empty chunks.
+    static bool holdsTwoPictures(const AVPacket *packet);
     // Whether headers hold any user data (where makers leave their marks).
     static bool holdsUserData(const uint8_t *data, int size);
     // Whether `packet` is too small to code a picture: a placeholder (an N-VOP, a start code and a few

@@ -1,6 +1,7 @@
 #include "engine/PictureLead.h"
 
 #include "engine/Decoder.h"
+#include "engine/Mpeg4Unpacker.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +12,7 @@ namespace {
 
 // Up to this many slots a lead is the coding's (a frame or two of reordering, and the empty slots of
 // an encoder's look-ahead); later, the sound before the pictures is the file's own, under black. A
-// stream that packs its B-frames is the exception (packsPictures).
+// stream that packs its B-frames is the exception (Mpeg4Unpacker::holdsTwoPictures).
 constexpr int64_t kMostSlots = 4;
 // Pictures read from the file's start to measure the lead: past any encoder's look-ahead.
 constexpr int kPictures = 16;
@@ -21,22 +22,6 @@ constexpr int kMostPackets = 4000;
 constexpr int64_t kReach = 1000000;
 // A picture within this of its slot is on it (microsecond rounding of time bases).
 constexpr int64_t kOnSlot = 1000;
-
-// Whether an MPEG-4 Part 2 packet carries two pictures (a P-frame with the B-frame shown before it).
-// An encoder that packs them writes one chunk for each picture it takes in: empty while it holds
-// pictures back to choose its B-frames (a scene change or two at the start holds it longer), an N-VOP
-// where a packed B-frame's slot falls. Every empty slot before its pictures is then one of its own, and
-// a picture that starts after the sound reaches it as pictures repeated over that sound, never as
-// empty chunks.
-bool packsPictures(const AVPacket &packet)
-{
-    int pictures = 0;
-    for (int i = 0; i + 3 < packet.size; ++i)
-        if (packet.data[i] == 0 && packet.data[i + 1] == 0 && packet.data[i + 2] == 1 && packet.data[i + 3] == 0xB6 &&
-            ++pictures == 2)
-            return true;
-    return false;
-}
 
 } // namespace
 
@@ -65,7 +50,7 @@ int64_t PictureLead::measure(InputFile &input)
             av_packet_unref(packet.get());
             continue;
         }
-        packed = packed || (!ended && codec == AV_CODEC_ID_MPEG4 && packsPictures(*packet));
+        packed = packed || (!ended && codec == AV_CODEC_ID_MPEG4 && Mpeg4Unpacker::holdsTwoPictures(packet.get()));
         const int sent = decoder.send(ended ? nullptr : packet.get());
         av_packet_unref(packet.get());
         if (sent < 0)

@@ -1,8 +1,8 @@
 #include "player/PlayerView.h"
 
-#include <QPainter>
+#include "platform/Geometry.h"
 
-#include <algorithm>
+#include <QPainter>
 
 namespace player {
 
@@ -24,13 +24,8 @@ platform::Rect PlayerView::pictureRect() const
         return {};
     const AVRational sar = m_picture->frame->sample_aspect_ratio;
     const double shape = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
-    const double shownWidth = m_picture->width() * shape;
-    const double shownHeight = m_picture->height();
-    const platform::Rect box = bounds();
-    const double scale = std::min(box.width() / shownWidth, box.height() / shownHeight);
-    const double w = shownWidth * scale;
-    const double h = shownHeight * scale;
-    return platform::makeRect((box.width() - w) / 2, (box.height() - h) / 2, w, h);
+    return platform::aspectFitRect(platform::Size{m_picture->width() * shape, double(m_picture->height())},
+                                   bounds());
 }
 
 void PlayerView::drawRect(QPainter &painter, const platform::Rect &)
