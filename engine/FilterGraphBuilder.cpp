@@ -2,6 +2,7 @@
 
 #include "engine/EngineLog.h"
 #include "engine/FilterText.h"
+#include "engine/InputFile.h"
 #include "engine/StillImage.h"
 #include "engine/SubtitleFilter.h"
 #include "engine/TextWatermarkImage.h"
@@ -53,6 +54,16 @@ std::string turn(int degrees)
 bool quarter(int degrees)
 {
     return degrees == 90 || degrees == 270;
+}
+
+// The turn that makes a video watermark's file upright: the movie source reads its pictures as stored,
+// and a phone's clip is stored on its side with a rotation flag.
+int storedRotation(const std::string &path)
+{
+    InputFile file;
+    if (file.open(path) < 0 || file.videoStream() < 0)
+        return 0;
+    return file.rotation(file.videoStream());
 }
 
 // A watermark's alpha from its transparence (0 = opaque, 100 = invisible).
@@ -292,10 +303,12 @@ std::string FilterGraphBuilder::videoChain(const VideoSource &source, const Vide
         if (wm.file_end_time > wm.file_start_time)
             trim += ":end=" + FilterText::seconds(wm.file_end_time);
         // Its part starts playing at start_time on the main timeline.
-        std::string src = "movie=filename=" + FilterText::value(fieldText(wm.path, sizeof wm.path)) +
-                          ":seek_point=" + FilterText::seconds(wm.file_start_time) + "," + trim +
-                          ",setpts=PTS-STARTPTS+" + FilterText::seconds(wm.start_time - offset) +
-                          "/TB,scale=" + size(ww, wh);
+        const std::string path = fieldText(wm.path, sizeof wm.path);
+        std::string src = "movie=filename=" + FilterText::value(path) + ":seek_point=" +
+                          FilterText::seconds(wm.file_start_time) + "," + trim + ",setpts=PTS-STARTPTS+" +
+                          FilterText::seconds(wm.start_time - offset) + "/TB";
+        append(src, turn(storedRotation(path)));
+        src += ",scale=" + size(ww, wh);
         if (wm.transparence > 0)
             src += ",format=rgba,colorchannelmixer=aa=" + FilterText::number(opacity(wm.transparence));
         graph.overlay(src, wm.rect.left, wm.rect.top,
