@@ -14,13 +14,23 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cmath>
+
 PNQOpenAlert::PNQOpenAlert(QObject *parent) : platform::WindowController(parent) {}
 
 PNQOpenAlert::~PNQOpenAlert() = default;
 
+QString PNQOpenAlert::shownTitle() const
+{
+    return LanguageService::localizedStringForKey(m_windowTitle.isEmpty() ? QStringLiteral("Title") : m_windowTitle);
+}
+
 std::unique_ptr<platform::Window> PNQOpenAlert::makeWindow()
 {
-    return std::make_unique<platform::Window>(platform::Size{width, height});
+    // It takes the tool's title, which may be longer than the dialog is wide.
+    m_width = std::max(width, std::ceil(platform::Window::widthShowingTitle(shownTitle())));
+    return std::make_unique<platform::Window>(platform::Size{m_width, height});
 }
 
 void PNQOpenAlert::windowDidLoad()
@@ -28,23 +38,22 @@ void PNQOpenAlert::windowDidLoad()
     platform::Window *win = window();
     platform::View *content = win->contentView();
 
-    win->setTitle(m_windowTitle.isEmpty() ? LanguageService::localizedStringForKey("Title")
-                                          : LanguageService::localizedStringForKey(m_windowTitle));
+    win->setTitle(shownTitle());
 
     m_appIconView = new ImageView(platform::makeRect(16, 34, 48, 48), content);
     m_appIconView->setImage(ResourceService::imageWithfileName("im/app_Icon.png"));
 
-    m_titleLabel = new TextLabel(platform::makeRect(76, 64, width - 86, 34), content);
+    m_titleLabel = new TextLabel(platform::makeRect(76, 64, m_width - 86, 34), content);
     m_titleLabel->setText(m_infomation.isEmpty()
                               ? LanguageService::localizedStringForKey("InformationLabelTitle")
                               : LanguageService::localizedStringForKey(m_infomation));
 
     m_openBtn = new QCheckBox(LanguageService::localizedStringForKey("OpenfileTitle"), content);
-    m_openBtn->setGeometry(content->toQt(platform::makeRect(76, 38, width - 86, 22)).toRect());
+    m_openBtn->setGeometry(content->toQt(platform::makeRect(76, 38, m_width - 86, 22)).toRect());
     m_openBtn->setChecked(false);
 
     m_okBtn = new QPushButton(LanguageService::localizedStringForKey("OKBtnTitle"), content);
-    m_okBtn->setGeometry(content->toQt(platform::makeRect(width - 96, 8, 84, 28)).toRect());
+    m_okBtn->setGeometry(content->toQt(platform::makeRect(m_width - 96, 8, 84, 28)).toRect());
     m_okBtn->setDefault(true);
     connect(m_okBtn, &QPushButton::clicked, this, [this] { okAction(m_okBtn); });
 
@@ -89,11 +98,11 @@ void PNQOpenAlert::okAction(QObject *)
     window()->close();
 }
 
-platform::Rect PNQOpenAlert::frameCenteredOver(const platform::Rect &toolFrame)
+platform::Rect PNQOpenAlert::frameCenteredOver(const platform::Rect &toolFrame, double dialogWidth)
 {
-    const float x = float(toolFrame.minX()) + (float(toolFrame.width()) - float(width)) / 2.0f;
+    const float x = float(toolFrame.minX()) + (float(toolFrame.width()) - float(dialogWidth)) / 2.0f;
     const float y = float(toolFrame.minY()) + (float(toolFrame.height()) - float(height)) / 2.0f;
-    return platform::makeRect(x, y, width, height);
+    return platform::makeRect(x, y, dialogWidth, height);
 }
 
 bool PNQOpenAlert::showFinished(platform::Window *toolWindow, const QString &infomationKey,
@@ -110,7 +119,7 @@ bool PNQOpenAlert::showFinished(platform::Window *toolWindow, const QString &inf
     };
     platform::Window *dialog = alert->window();
     if (toolWindow)
-        dialog->setFrame(frameCenteredOver(toolWindow->frame()));
+        dialog->setFrame(frameCenteredOver(toolWindow->frame(), alert->windowWidth()));
     QPointer<PNQOpenAlert> guard(alert);
     platform::Application::shared().runModal(dialog);
     // A session ended from outside leaves the dialog open: it must not call back into this frame later.

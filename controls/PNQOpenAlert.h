@@ -59,8 +59,11 @@ public:
     // Returns whether the box was on.
     static bool showFinished(platform::Window *toolWindow, const QString &infomationKey,
                              const QString &outputPath);
-    // The dialog's frame centred over a tool window's frame (single precision, as the tools compute it).
-    static platform::Rect frameCenteredOver(const platform::Rect &toolFrame);
+    // The dialog's frame, `dialogWidth` wide, centred over a tool window's frame (single precision, as
+    // the tools compute it).
+    static platform::Rect frameCenteredOver(const platform::Rect &toolFrame, double dialogWidth = width);
+    // The window's width: `width`, or wider where its title needs it (a tool's long title, in German).
+    double windowWidth() const { return m_width; }
 
 protected:
     std::unique_ptr<platform::Window> makeWindow() override;
@@ -69,7 +72,9 @@ protected:
 
 private:
     void answer(bool openFolder);
+    QString shownTitle() const;
 
+    double m_width = width;
     QString m_windowTitle;
     QString m_infomation;
     ImageView *m_appIconView = nullptr;

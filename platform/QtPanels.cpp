@@ -1,5 +1,7 @@
 #include "platform/QtPanels.h"
 
+#include "platform/Window.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
@@ -8,13 +10,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace platform {
 
@@ -59,9 +62,7 @@ AlertResult QtPanels::runAlert(const AlertRequest &request)
     dialog.setWindowTitle(QApplication::applicationDisplayName());
     // Wide enough that the window manager shows the title whole beside its buttons (a short message
     // would make the dialog narrower than its title).
-    QFont titleFont = dialog.font();
-    titleFont.setBold(true);
-    dialog.setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(dialog.windowTitle()) + 160);
+    dialog.setMinimumWidth(int(std::ceil(Window::widthShowingTitle(dialog.windowTitle()))));
     auto *layout = new QVBoxLayout(&dialog);
     auto *top = new QHBoxLayout;
     layout->addLayout(top);

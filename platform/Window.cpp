@@ -4,7 +4,9 @@
 #include "platform/NotificationCenter.h"
 #include "platform/View.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -21,6 +23,17 @@ double screenHeight(const QWidget *widget)
 }
 
 } // namespace
+
+double Window::widthShowingTitle(const QString &title)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    // Qt shows the application's name after a window's own title, as the window manager gets it.
+    const QString name = QGuiApplication::applicationDisplayName();
+    const QString shown = name.isEmpty() || title == name ? title : title + QString::fromUtf8(" \u2014 ") + name;
+    // The icon on one side and three buttons on the other.
+    return QFontMetrics(font).horizontalAdvance(shown) + 160;
+}
 
 Window::Window(Size contentSize, QWidget *parent)
     : QWidget(parent, Qt::Window)

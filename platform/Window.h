@@ -41,6 +41,10 @@ public:
     explicit Window(Size contentSize = Size{800, 600}, QWidget *parent = nullptr);
     ~Window() override;
 
+    // The least width at which a window manager shows `title` whole in the title bar beside its icon
+    // and buttons (the title in the application's font, bold, as title bars draw it).
+    static double widthShowingTitle(const QString &title);
+
     // The whole client area (the content view and the header strip are its subviews).
     View *frameView() const { return m_frameView; }
     View *contentView() const { return m_contentView; }

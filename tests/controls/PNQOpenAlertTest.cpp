@@ -178,6 +178,28 @@ TEST(PNQOpenAlert, RevealsTheOutputOnlyWhenAsked)
     }
 }
 
+TEST(PNQOpenAlert, GrowsToShowALongToolTitleWholeAndKeepsItsButtonInside)
+{
+    platform::Window tool(platform::Size{800, 600});
+    tool.setTitle(QString::fromUtf8("Musik hinzuf\u00fcgen oder entfernen"));
+    tool.setFrame(platform::makeRect(100, 100, 800, 600));
+    std::optional<platform::Rect> frame;
+    QRect ok, window;
+    whenShown([&](PNQOpenAlert *shown) {
+        frame = shown->window()->frame();
+        ok = shown->okBtn()->geometry();
+        window = shown->window()->contentView()->rect();
+        give(shown, Answer::OkWithoutBox);
+    });
+    PNQOpenAlert::showFinished(&tool, "Editfinishedstring", QString());
+    ASSERT_TRUE(frame);
+    EXPECT_GE(frame->width(), platform::Window::widthShowingTitle(tool.title()));
+    EXPECT_GT(frame->width(), PNQOpenAlert::width);
+    EXPECT_NEAR(frame->minX() + frame->width() / 2, tool.frame().minX() + tool.frame().width() / 2, 4.0);
+    EXPECT_TRUE(window.contains(ok)) << "OK at the right edge of the wider window";
+    EXPECT_GT(ok.right(), window.width() - 20);
+}
+
 TEST(PNQOpenAlert, CentresOverTheToolWindow)
 {
     const platform::Rect frame = PNQOpenAlert::frameCenteredOver(platform::makeRect(100, 50, 800, 600));
