@@ -136,8 +136,15 @@ int VpxSeams::openEncoder(Encoder &encoder, const AVCodecParameters *p, AVRation
     av_dict_set(&options, "cpu-used", "8", 0);
     av_dict_set(&options, "lag-in-frames", "0", 0);
     av_dict_set(&options, "threads", std::to_string(std::max(1, threads)).c_str(), 0);
-    if (!vp8)
+    if (!vp8) {
         av_dict_set(&options, "row-mt", "1", 0);
+        // For camera content the real-time mode predicts a picture from the one before and weighs
+        // coding it afresh only where that fails by its rough estimate: a flash, or the picture after
+        // it, came out in grey blocks of the picture before (21 dB at any rate up to twice the
+        // source's). Tuned for screen content it weighs intra prediction for every block, for the same
+        // size and a sixth more time (measured on 720p seams of flashes: 37 dB at worst, 40 on average).
+        av_dict_set(&options, "tune-content", "screen", 0);
+    }
     if (bitRate > 0 && !rateIsCap) {
         c->bit_rate = bitRate; // held to the source's rate
     } else {
