@@ -138,11 +138,11 @@ int VpxSeams::openEncoder(Encoder &encoder, const AVCodecParameters *p, AVRation
     av_dict_set(&options, "threads", std::to_string(std::max(1, threads)).c_str(), 0);
     if (!vp8) {
         av_dict_set(&options, "row-mt", "1", 0);
-        // For camera content the real-time mode predicts a picture from the one before and weighs
-        // coding it afresh only where that fails by its rough estimate: a flash, or the picture after
-        // it, came out in grey blocks of the picture before (21 dB at any rate up to twice the
-        // source's). Tuned for screen content it weighs intra prediction for every block, for the same
-        // size and a sixth more time (measured on 720p seams of flashes: 37 dB at worst, 40 on average).
+        // libvpx's real-time mode, tuned for camera content, codes a picture that changes whole (a
+        // flash, the picture after it) mostly from the picture before: it came out in grey blocks of
+        // that picture, 19-21 dB, at the source's rate, at twice it, or with the quantiser held to 40.
+        // Tuned for screen content, where whole pictures change at once, it codes them afresh, for about
+        // the same size and time (measured on 720p seams of flashes: 37 dB at worst, 40 on average).
         av_dict_set(&options, "tune-content", "screen", 0);
     }
     if (bitRate > 0 && !rateIsCap) {
