@@ -167,8 +167,8 @@ TEST(VpxSeams, AFlashInTheSeamKeepsItsLook)
 {
     // A one-picture white flash three pictures after the cut start, in 10-bit VP9 as a camera's HDR
     // clip or a download is coded: the seam's real-time coding predicted the white picture from the one
-    // before and left grey blocks in it (21 dB, 480 x 270 is the least size that showed it). Key frames at
-    // 0 and 2 s; the cut 0.4-2.8 s encodes pictures 10-49 and copies 50-69.
+    // before and left grey blocks in it (23 dB; of the sizes tried, 480 x 270 is the least that showed it).
+    // Key frames at 0 and 2 s; the cut 0.4-2.8 s encodes pictures 10-49 and copies 50-69.
     const std::string folder = freshFolder();
     const std::string source = folder + "/flash.webm", out = folder + "/cut.webm";
     ASSERT_TRUE(fixture::runFfmpeg({"-f", "lavfi", "-i",
@@ -182,7 +182,8 @@ TEST(VpxSeams, AFlashInTheSeamKeepsItsLook)
     ASSERT_NE(log.find("VP9 seams: "), std::string::npos) << log;
     EXPECT_EQ(fixture::decodeFrameTimes(out).size(), 60u);
     EXPECT_EQ(fixture::decodeErrors(out), "");
-    // Every picture against the source's at its time: the copied ones are the source's own.
+    EXPECT_GE(copiedPackets(source, out), 20u);
+    // Every picture against the source's at its time.
     double lowest = 0;
     EXPECT_GT(fixture::psnr(source, 0.4, out, &lowest), 0);
     EXPECT_GE(lowest, 35.0);
