@@ -136,8 +136,15 @@ int VpxSeams::openEncoder(Encoder &encoder, const AVCodecParameters *p, AVRation
     av_dict_set(&options, "cpu-used", "8", 0);
     av_dict_set(&options, "lag-in-frames", "0", 0);
     av_dict_set(&options, "threads", std::to_string(std::max(1, threads)).c_str(), 0);
-    if (!vp8)
+    if (!vp8) {
         av_dict_set(&options, "row-mt", "1", 0);
+        // libvpx's real-time mode, tuned for camera content, codes a picture that changes whole (a
+        // flash, the picture after it) mostly from the picture before: it came out in grey blocks of
+        // that picture, 19-21 dB, at the source's rate, at twice it, or with the quantiser held to 40.
+        // Tuned for screen content, where whole pictures change at once, it codes them afresh, for about
+        // the same size and time (measured on 720p seams of flashes: 37 dB at worst, 40 on average).
+        av_dict_set(&options, "tune-content", "screen", 0);
+    }
     if (bitRate > 0 && !rateIsCap) {
         c->bit_rate = bitRate; // held to the source's rate
     } else {

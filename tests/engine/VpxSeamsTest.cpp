@@ -163,6 +163,32 @@ TEST(VpxSeams, CutsAndRemovalsCopyAllButTheHeads)
         checkVpxJob(job);
 }
 
+TEST(VpxSeams, AFlashInTheSeamKeepsItsLook)
+{
+    // A one-picture white flash three pictures after the cut start, in 10-bit VP9 as a camera's HDR
+    // clip or a download is coded: the seam's real-time coding predicted the white picture from the one
+    // before and left grey blocks in it (23 dB; of the sizes tried, 480 x 270 is the least that showed it).
+    // Key frames at 0 and 2 s; the cut 0.4-2.8 s encodes pictures 10-49 and copies 50-69.
+    const std::string folder = freshFolder();
+    const std::string source = folder + "/flash.webm", out = folder + "/cut.webm";
+    ASSERT_TRUE(fixture::runFfmpeg({"-f", "lavfi", "-i",
+                                    "testsrc2=s=480x270:r=25:d=3,drawbox=w=iw:h=ih:color=white:t=fill:"
+                                    "enable='eq(n,13)'",
+                                    "-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p10le", "-deadline", "good",
+                                    "-cpu-used", "5", "-g", "50", "-b:v", "700k", source}));
+    std::string log;
+    ASSERT_EQ(traced([&] { return cutOrRemove(source, out, false, 400000, 2800000, ""); }, log), MEDIA_OK)
+        << log;
+    ASSERT_NE(log.find("VP9 seams: "), std::string::npos) << log;
+    EXPECT_EQ(fixture::decodeFrameTimes(out).size(), 60u);
+    EXPECT_EQ(fixture::decodeErrors(out), "");
+    EXPECT_GE(copiedPackets(source, out), 20u);
+    // Every picture against the source's at its time.
+    double lowest = 0;
+    EXPECT_GT(fixture::psnr(source, 0.4, out, &lowest), 0);
+    EXPECT_GE(lowest, 35.0);
+}
+
 TEST(VpxSeams, WhatTheSeamsCannotMatchIsReencodedWithItsReason)
 {
     // Pictures with an alpha channel (WebM carries it beside each picture), and a picture size that
