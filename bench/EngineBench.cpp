@@ -9,6 +9,8 @@
 //   engine_bench --ours-edits IN OUT PICTURE MUSIC   run only our edit-heavy conversion
 //   engine_bench --ours-join copy|encode OUT IN...    run only our join (stream copy, or re-encode to 720p)
 //   engine_bench --ours-cut IN OUT START END          run only our exact cut with no codec set (seconds)
+//   engine_bench --ours-convert IN OUT START END VCODEC ACODEC   run only our cut with the codecs given
+//                                  ("" leaves one unset; an end of 0 = to the file's end)
 //   engine_bench --ours-join-ranges OUT IN START END [START END]...   run only our join of ranges of one
 //                                  file with codec "copy" (seconds; an end of 0 = to the file's end)
 //   engine_bench memory [VCODEC]   the resident memory of one process before the first and after each
@@ -213,6 +215,19 @@ int runOursCut(const char *input, const char *output, double start, double end)
     });
 }
 
+int runOursConvert(const char *input, const char *output, double start, double end, const std::string &video,
+                   const std::string &audio)
+{
+    return runConversion(input, output, [&](MEDIA_HANDLE h) {
+        int r = apiMediaConvertSetCutTime(h, int64_t(start * 1e6), int64_t(end * 1e6));
+        if (r > 0 && !video.empty())
+            r = apiMediaConvertSetVcodec(h, video.c_str());
+        if (r > 0 && !audio.empty())
+            r = apiMediaConvertSetAcodec(h, audio.c_str());
+        return r;
+    });
+}
+
 // ffmpeg's concat filter over two inputs, each fitted into 1280 x 720 like ours.
 std::vector<std::string> ffmpegJoinEncode(const std::string &a, const std::string &b,
                                           const std::string &output)
@@ -316,6 +331,8 @@ int main(int argc, char **argv)
         return runOursJoin(argv[2], argv[3], std::vector<const char *>(argv + 4, argv + argc));
     if (argc >= 6 && argc % 2 == 0 && std::string(argv[1]) == "--ours-join-ranges")
         return runOursJoinRanges(argv[2], argv[3], std::vector<const char *>(argv + 4, argv + argc));
+    if (argc == 8 && std::string(argv[1]) == "--ours-convert")
+        return runOursConvert(argv[2], argv[3], atof(argv[4]), atof(argv[5]), argv[6], argv[7]);
     if (argc == 6 && std::string(argv[1]) == "--ours-cut")
         return runOursCut(argv[2], argv[3], atof(argv[4]), atof(argv[5]));
     int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;

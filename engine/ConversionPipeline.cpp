@@ -59,7 +59,7 @@ constexpr size_t kMostPicturesWaitingForSound = 256;
 // tracks within a second or two.
 constexpr int64_t kSideSoundReach = 3000000;
 // How far before a range copied sound alone is read for its decoder's warm-up (Decoder::warmUpPackets):
-// three of WMA's longest packets, 2048 samples at 8 kHz.
+// three of WMA's longest packets, 2048 samples at 8 kHz, or the nine MP3 frames of 8 kbit/s at 8 kHz.
 constexpr int64_t kSoundWarmUpReach = 1000000;
 
 // Containers that store pictures at one constant rate (or no times at all).
@@ -536,7 +536,7 @@ int ConversionPipeline::openCopy(Track &track)
     // from its first byte: there it starts in the range, a little late).
     if (in->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && m_cutStart > 0 &&
         OutputFile::timesSoundPackets(m_format))
-        track.warmUp = Decoder::warmUpPackets(in->codecpar->codec_id);
+        track.warmUp = Decoder::warmUpPackets(in->codecpar);
     if (track.warmUp > 0)
         m_output.keepTimesBeforeStart();
     return OutputFile::copyLight(in, track.output);
@@ -720,6 +720,8 @@ int ConversionPipeline::buildAudioGraph()
     settings.mainAudio = dec != nullptr;
     settings.timelineOffset = m_offset;
     settings.outputDuration = m_plannedDuration;
+    if (!OutputFile::timesSoundPackets(m_format))
+        settings.encoderLead = enc->initial_padding;
     int r = FilterGraphBuilder::buildAudio(source, settings, m_audio.graph);
     av_channel_layout_uninit(&source.layout);
     av_channel_layout_uninit(&settings.layout);
@@ -1096,6 +1098,15 @@ int ConversionPipeline::encode(Track &track, AVFrame *frame)
             return MEDIA_OK;
         if (err < 0)
             return mediaError(err, "encoding");
+        // Where sound plays from its first byte, its lead-in is timed as heard: from 0 (buildAudioGraph
+        // moved the sound back by it), so that the muxer moves no stream on past it.
+        if (&track == &m_audio && !OutputFile::timesSoundPackets(m_format) && enc->initial_padding > 0) {
+            const int64_t lead = av_rescale_q(enc->initial_padding, {1, enc->sample_rate}, enc->time_base);
+            if (m_encoded->pts != AV_NOPTS_VALUE)
+                m_encoded->pts += lead;
+            if (m_encoded->dts != AV_NOPTS_VALUE)
+                m_encoded->dts += lead;
+        }
         av_packet_rescale_ts(m_encoded.get(), enc->time_base, track.output->time_base);
         m_encoded->stream_index = track.output->index;
         if ((r = writePacket(track, m_encoded.get())) < 0)

@@ -4,14 +4,26 @@
 #include "engine/InputFile.h"
 #include "engine/Mpeg4ObjectLayer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 namespace engine {
 
-int Decoder::warmUpPackets(AVCodecID codec)
+int Decoder::warmUpPackets(const AVCodecParameters *sound)
 {
-    return codec == AV_CODEC_ID_WMAV1 || codec == AV_CODEC_ID_WMAV2 ? 2 : 0;
+    if (sound->codec_id == AV_CODEC_ID_WMAV1 || sound->codec_id == AV_CODEC_ID_WMAV2)
+        return 2;
+    if (sound->codec_id != AV_CODEC_ID_MP3)
+        return 0;
+    // The frames the reservoir may span at the stream's bit rate (at the lowest, 32 kbit/s, when the
+    // file does not say), and the frame before for the overlap.
+    constexpr int64_t kReservoirBytes = 511;
+    const int64_t rate = sound->sample_rate > 0 ? sound->sample_rate : 44100;
+    const int64_t samples = sound->frame_size > 0 ? sound->frame_size : 1152;
+    const int64_t bitRate = sound->bit_rate > 0 ? sound->bit_rate : 32000;
+    const int64_t frameBytes = std::max<int64_t>(bitRate * samples / 8 / rate, 1);
+    return int((kReservoirBytes + frameBytes - 1) / frameBytes) + 1;
 }
 
 bool Decoder::carriesAlpha(const AVStream *stream)

@@ -16,11 +16,13 @@ public:
     // Whether `stream` is VP8 or VP9 with an alpha channel (Matroska's flag; the alpha pictures ride in
     // the packets' side data, which only libvpx's decoders read).
     static bool carriesAlpha(const AVStream *stream);
-    // How many packets of a sound codec the decoder must be fed before the one it first yields sound
-    // for: WMA's frames begin in the packet before (its bit reservoir) and overlap the frame before
-    // theirs, so its decoder yields nothing for the first two after a start. 0 for every other codec,
-    // whose first packet yields sound of its own.
-    static int warmUpPackets(AVCodecID codec);
+    // How many packets of a sound stream the decoder must be fed before the first it is to yield whole
+    // sound for: WMA's frames begin in the packet before (its bit reservoir) and overlap the frame
+    // before theirs, so its decoder yields nothing for the first two after a start; an MP3 frame's data
+    // may begin in the frames before it, as far back as its 511-byte reservoir reaches at the stream's
+    // bit rate, and its first half overlaps the frame before, so without them the decoder yields
+    // silence or a fragment for it. 0 for every other codec, whose first packet yields sound of its own.
+    static int warmUpPackets(const AVCodecParameters *sound);
 
     AVCodecContext *context() const { return m_context.get(); }
 

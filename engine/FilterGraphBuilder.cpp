@@ -397,6 +397,10 @@ std::string FilterGraphBuilder::audioChain(const AudioSource &source, const Audi
     int format = settings.format != AV_SAMPLE_FMT_NONE ? settings.format : source.format;
     const AVChannelLayout &layout = settings.layout.nb_channels > 0 ? settings.layout : source.layout;
     append(tail, audioFormatFilter(rate, format, layout));
+    if (settings.encoderLead > 0) {
+        const std::string lead = std::to_string(settings.encoderLead);
+        append(tail, "atrim=start_sample=" + lead + ",asetpts=PTS-" + lead + "/(SR*TB)");
+    }
     if (!mixesMusic(settings)) {
         append(main, tail);
         return main;

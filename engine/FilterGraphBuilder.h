@@ -82,6 +82,10 @@ struct AudioSettings
                                 // plays over silence
     int64_t timelineOffset = 0; // file time (microseconds) of the graph's pts 0
     int64_t outputDuration = 0; // microseconds of output planned; the length of that silence
+    // Samples (at the output rate) that the encoder puts before the sound where the container cannot
+    // say so (AVI plays its sound from the first byte): as much of the start is left out and the rest
+    // moved back by it, so that the decoded sound, lead-in first, stays beside the pictures.
+    int encoderLead = 0;
 };
 
 class FilterGraphBuilder

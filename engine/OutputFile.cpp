@@ -566,6 +566,7 @@ int OutputFile::write(AVPacket *packet)
     }
     int64_t bytes = packet->size;
     followFlacHeader(packet);
+    addCodecDelay(packet);
     orderTimes(packet);
     int err = av_interleaved_write_frame(m_context.get(), packet);
     // The muxer's own refusal of a packet says nothing of the disk; a failed write says so itself.
@@ -578,6 +579,22 @@ int OutputFile::write(AVPacket *packet)
     m_packetBytes += bytes + overheadPerPacket(bytes);
     ++m_packets;
     return MEDIA_OK;
+}
+
+void OutputFile::addCodecDelay(AVPacket *packet) const
+{
+    const AVOutputFormat *format = m_context->oformat;
+    if (!isNamed(format, "matroska") && !isNamed(format, "webm"))
+        return;
+    const AVStream *stream = m_context->streams[packet->stream_index];
+    if (stream->codecpar->codec_id != AV_CODEC_ID_OPUS || stream->codecpar->initial_padding <= 0)
+        return;
+    // As the reader rounds it: Matroska states the delay in nanoseconds, at Opus's 48 kHz.
+    const int64_t delay = av_rescale_q(stream->codecpar->initial_padding, {1, 48000}, stream->time_base);
+    if (packet->pts != AV_NOPTS_VALUE)
+        packet->pts += delay;
+    if (packet->dts != AV_NOPTS_VALUE)
+        packet->dts += delay;
 }
 
 // The size of FLAC's stream header (STREAMINFO) and where the muxer writes it: after "fLaC" and the

@@ -118,6 +118,10 @@ private:
     // Puts the packet's decode time after the last one of its stream, and no later than its
     // presentation time where the two disagree.
     void orderTimes(AVPacket *packet);
+    // Matroska: the muxer states an Opus stream's pre-skip (its CodecDelay) but stores the packets'
+    // times as given, while readers take the pre-skip off them; it is put on here, so that the sound
+    // is read back at the times it was written with, beside the pictures.
+    void addCodecDelay(AVPacket *packet) const;
     // FLAC: what the muxer's stream header says (the stream's description, then what the encoder's last
     // packet brought), and the samples written; finish() makes the header's count true.
     void followFlacHeader(const AVPacket *packet);

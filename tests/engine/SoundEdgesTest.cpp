@@ -1,5 +1,5 @@
-// Copied sound at the edges of a range: a cut's sound is heard from the range's start, and a clip joined
-// after another keeps its sound where its pictures are.
+// Sound at the edges of a range: a cut's sound is heard from the range's start beside its pictures, and
+// a clip joined after another keeps its sound where its pictures are.
 #include "media/MediaJoin.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/ProbeDecoder.h"
@@ -33,55 +33,94 @@ double clickAfter(const std::vector<double> &clicks, double from)
 
 } // namespace
 
-TEST(SoundEdges, ACopiedWmaCutIsHeardFromTheRangeStart)
+TEST(SoundEdges, ACutIsHeardFromTheRangeStartBesideItsPictures)
 {
-    // WMA's decoder yields nothing for its first two packets (46 ms each at 44.1 kHz): a cut that
-    // starts its copied sound on the range's first packet loses its first click, 70 ms after the start.
-    fixture::AudioTrack wma;
-    wma.codec = "wmav2";
-    wma.sampleRate = 44100;
-    wma.bitRate = 128000;
-    wma.clickEvery = 0.25;
+    // Copied sound whose decoder needs the packets before the range: WMA yields nothing for its first
+    // two (46 ms each at 44.1 kHz); an MP3 frame's data begins in the frames before it, so it decodes
+    // silent alone. Either loses the range's first click, 20 ms after its start. Copied Opus into WebM
+    // must keep its times through the pre-skip that Matroska states; sound re-encoded into AVI, which
+    // plays its sound from the first byte, must take the encoder's lead-in into account. Each click is
+    // heard where it is beside the pictures in the source (the picture stamped as the output's first).
     struct Case
     {
-        const char *extension; // of the source and the output (ASF both)
+        const char *name;
+        const char *codec;     // of the source's sound
+        const char *source;    // its extension
+        const char *output;    // the output's
+        const char *reencode;  // sound codec asked for; nullptr = copied
         bool pictures;
+        bool pictureAtZero;    // ASF keeps the sound's warm-up before the pictures' 0
     };
-    for (const Case &c : {Case{"wmv", true}, Case{"wma", false}}) {
-        SCOPED_TRACE(c.extension);
+    const Case cases[] = {
+        {"wma with pictures", "wmav2", "wmv", "wmv", nullptr, true, true},
+        {"wma alone", "wmav2", "wma", "wma", nullptr, false, false},
+        {"mp3 into matroska", "libmp3lame", "mp4", "mkv", nullptr, true, false},
+        {"mp3 into mp4", "libmp3lame", "mp4", "mp4", nullptr, true, true},
+        {"opus into webm", "libopus", "webm", "webm", nullptr, true, false},
+        {"mp3 re-encoded into avi", "libmp3lame", "avi", "avi", "libmp3lame", true, false},
+    };
+    // Each case on its own: one that fails stops only itself.
+    const auto check = [](const Case &c) {
+        fixture::AudioTrack sound;
+        sound.codec = c.codec;
+        sound.sampleRate = std::string(c.codec) == "libopus" ? 48000 : 44100;
+        sound.bitRate = 128000;
+        sound.clickEvery = 0.25;
         fixture::Spec spec;
         spec.duration = 4.0;
-        spec.videoCodec = "wmv2";
+        const std::string container = c.source;
+        spec.videoCodec = container == "wmv" ? "wmv2" : container == "webm" ? "libvpx" : "libx264";
         spec.hasVideo = c.pictures;
-        spec.audio = {wma};
-        const std::string source = sharedFixture(std::string("wma-clicks.") + c.extension, spec);
-        const std::string out = freshFolder() + "/cut." + c.extension;
+        spec.audio = {sound};
+        const std::string source = sharedFixture(std::string("clicks-") + c.codec + "." + c.source, spec);
+        const std::string out = freshFolder() + "/cut." + c.output;
         // 1.48-3.48 s: from a picture's start, inside a sound packet.
         const double from = 1.48, to = 3.48;
         std::string log;
-        ASSERT_EQ(traced([&] { return convert(source, out, [](MEDIA_HANDLE h) {
+        ASSERT_EQ(traced([&] { return convert(source, out, [&](MEDIA_HANDLE h) {
+                      if (c.reencode && (apiMediaConvertSetVcodec(h, "libx264") <= 0 ||
+                                         apiMediaConvertSetAcodec(h, c.reencode) <= 0))
+                          return 0;
                       return apiMediaConvertSetCutTime(h, 1480000, 3480000);
                   }); }, log),
                   MEDIA_OK);
-        ASSERT_NE(log.find("audio copy"), std::string::npos) << log;
+        if (!c.reencode) {
+            ASSERT_NE(log.find("audio copy"), std::string::npos) << log;
+        }
+        // The range's start in each file: the source's picture that the output shows first; without
+        // pictures, the range's start and the sound's 0.
+        double sourceStart = from, outStart = 0;
+        if (c.pictures) {
+            const std::vector<int> indices = fixture::decodeAllFrameIndices(out);
+            const std::vector<double> times = fixture::decodeFrameTimes(out);
+            ASSERT_FALSE(indices.empty());
+            ASSERT_FALSE(times.empty());
+            outStart = times.front();
+            sourceStart = pictureTime(source, indices.front(), from - 0.1);
+            ASSERT_NEAR(sourceStart, from, 0.02);
+            if (c.pictureAtZero) {
+                EXPECT_NEAR(outStart, 0.0, 0.001);
+            }
+        }
         // The source's clicks in the range, as its decoder plays them.
         std::vector<double> expected;
         for (double click : fixture::clickTimes(source))
             if (click >= from && click < to)
-                expected.push_back(click - from);
+                expected.push_back(click - sourceStart);
         ASSERT_EQ(expected.size(), 8u);
         ASSERT_LT(expected.front(), 0.09) << "the fixture's first click in the range should come in its first packets";
-        // Where the range starts on the output: its first picture, which ASF keeps at 0 with the sound's
-        // first packets before it; else the sound's 0.
-        const std::vector<double> pictures = fixture::decodeFrameTimes(out);
-        ASSERT_EQ(pictures.empty(), !c.pictures);
-        if (c.pictures) {
-            EXPECT_NEAR(pictures.front(), 0.0, 0.001);
-        }
-        const std::vector<double> clicks = fixture::clickTimes(out);
+        // The output's clicks in the range (the last sound packet may play a little past its end).
+        std::vector<double> clicks;
+        for (double click : fixture::clickTimes(out))
+            if (click - outStart < to - from)
+                clicks.push_back(click - outStart);
         ASSERT_EQ(clicks.size(), expected.size());
         for (size_t i = 0; i < clicks.size(); ++i)
             EXPECT_NEAR(clicks[i], expected[i], 0.002) << i;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c);
     }
 }
 
