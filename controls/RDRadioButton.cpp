@@ -41,12 +41,10 @@ RDRadioButton::~RDRadioButton()
 
 void RDRadioButton::applyLook()
 {
-    if (m_enabled) {
-        m_iconView->setChecked(m_selected);
-        m_titleLabel->setTextColor(m_selected ? m_selectedColor : m_normalColor);
-    } else {
-        m_titleLabel->setTextColor(m_disabledColor);
-    }
+    // A disabled button still shows whether it is chosen: a window that locks its radios (a batch cutter
+    // while it runs) goes on showing each file's choice in them.
+    m_iconView->setChecked(m_selected);
+    m_titleLabel->setTextColor(!m_enabled ? m_disabledColor : m_selected ? m_selectedColor : m_normalColor);
 }
 
 void RDRadioButton::setEnabled(bool enabled)

@@ -548,9 +548,12 @@ void BatchCutterWindowController::showRangeOf(SimpleData &clip)
         m_cutProgressView->setLowerValue(float(S / Ds));
     }
     m_cutProgressView->setProgress(Dp > 0 ? float(S / 1000000.0 / Dp) : 0.0f);
-    // The range carried over to the player's time base (the same range when the probe and the player
-    // agree on the duration); rounded, so that the round trip through the fractions loses no microsecond.
-    if (Ds > 0 && Dp > 0) {
+    // The range carried over to the player's time base when the probe and the player disagree on the
+    // duration; rounded, so that the round trip through the fractions loses no microsecond. The probe keeps
+    // its duration as a float: a player's duration that rounds to it is the same one, and carrying the
+    // range over by the float's rounding alone would move it on every showing (a typed 1:00.00 read back
+    // as 0:59.99).
+    if (Ds > 0 && Dp > 0 && float(Dp) != clip.sourceData()->duration()) {
         clip.setCutTimeRange_start(std::llround(S / Ds * Dp * 1000000.0));
         clip.setCutTimeRange_stop(std::llround(Dp * (E / Ds) * 1000000.0));
     }
@@ -850,8 +853,14 @@ void BatchCutterWindowController::startBachCutterAction()
             std::move(job), [self, finish, chain](const ChainedExportJob::Outcome &outcome) {
                 platform::log("转换结束");
                 *chain = nullptr;
-                if (self)
+                if (self) {
+                    // The files stopped by a cancel report no end: their rows lose their bars here, as
+                    // nothing of them was written.
+                    if (outcome.status == ChainedExportJob::Outcome::Cancelled)
+                        for (auto row = self->m_exportRows.cbegin(); row != self->m_exportRows.cend(); ++row)
+                            self->fileListTableView()->hiddenProgress(row.key());
                     self->m_exportRows.clear();
+                }
                 finish(outcome);
             });
     });

@@ -13,6 +13,7 @@
 #include "services/ResourceService.h"
 
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPointer>
 
@@ -119,7 +120,7 @@ void JoinnerCell::setFileData(const std::shared_ptr<SimpleData> &item)
     const std::shared_ptr<FileData> &source = item->sourceData();
     const bool hasPicture = source && source->width() > 0 && source->height() > 0;
 
-    m_scrLabel->setText(QFileInfo(item->path()).fileName());
+    showName();
     QImage thumb = item->thumbImage();
     if (thumb.isNull() && !hasPicture)
         thumb = ResourceService::imageWithfileName("Cut/musicIconB.png");
@@ -135,7 +136,7 @@ void JoinnerCell::setFileData(const std::shared_ptr<SimpleData> &item)
     m_selected = item->selected();
     m_effectBtn->selectItemAtIndex(item->transitionEffect());
     if (!hasPicture) {
-        m_defaultoutputformat->hide();
+        setFormatBoxHidden(true);
         setTransitionHidden(true);
     }
     update();
@@ -160,6 +161,26 @@ void JoinnerCell::setTransitionHidden(bool hidden)
 {
     m_effectLabel->setHidden(hidden);
     m_effectBtn->setHidden(hidden);
+}
+
+void JoinnerCell::setFormatBoxHidden(bool hidden)
+{
+    m_defaultoutputformat->setHidden(hidden);
+    const double W = frame().width();
+    m_scrLabel->setFrameSize(platform::Size{hidden ? W - 90 : W / 2 - 85, m_scrLabel->frame().height()});
+    showName();
+}
+
+void JoinnerCell::showName()
+{
+    const QString name = m_fileData ? QFileInfo(m_fileData->path()).fileName() : QString();
+    m_scrLabel->setToolTip(name);
+    m_scrLabel->setText(name);
+    // Cut in the middle, where names of one series differ least from their kin at both ends.
+    const QFontMetricsF metrics(m_scrLabel->drawnFont());
+    const double room = m_scrLabel->frame().width() - 4;
+    if (metrics.horizontalAdvance(name) > room)
+        m_scrLabel->setText(metrics.elidedText(name, Qt::ElideMiddle, room));
 }
 
 void JoinnerCell::transitionAction(platform::PopUpButton *sender)

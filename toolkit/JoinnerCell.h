@@ -68,6 +68,9 @@ public:
 
     // Hides or shows the transition label and pop-up together.
     void setTransitionHidden(bool hidden);
+    // Hides or shows the check box. Without it the file's name has the whole top row; a name longer than
+    // its place is shortened in the middle ("…"), the whole name in its tool tip.
+    void setFormatBoxHidden(bool hidden);
 
     ImageView *thumbImageView() const { return m_thumbImageView; }
     TextLabel *scrLabel() const { return m_scrLabel; }
@@ -98,6 +101,7 @@ protected:
 
 private:
     TextLabel *makeLabel(const platform::Rect &frame, const QString &text);
+    void showName();
     void defaultFormatAction();
 
     int64_t m_index = 0;

@@ -69,6 +69,11 @@ void JoinnerTableView::setEnabele(bool enabele)
 
 void JoinnerTableView::reloadData()
 {
+    // The rows are painted once they are whole. Their controls repaint at once when set, which flushes
+    // the window: a row half made (selected, with the joiner's boxes a batch cutter's list hides) would
+    // stay on screen as long as the main thread is busy after the reload (a batch setting up its next
+    // file).
+    m_scrollContentView->setUpdatesEnabled(false);
     // Old rows may be inside their own event handler (a click that led here): let them go later.
     for (JoinnerCell *cell : std::as_const(m_cells)) {
         cell->MouseDownBlock = nullptr;
@@ -113,7 +118,7 @@ void JoinnerTableView::reloadData()
         if (selectDefaultOutputFormatBlock)
             cell->SelecteddefaultFormatoutputBlock = [this](JoinnerCell *c) { rowDefaultFormatToggled(c); };
         else
-            cell->defaultoutputformat()->hide();
+            cell->setFormatBoxHidden(true);
         if (selectTranstionEffectBlock) {
             const int64_t j = cell->index();
             cell->SelectedTransitionEffectBlock = [this, j](JoinnerCell *c) {
@@ -127,6 +132,7 @@ void JoinnerTableView::reloadData()
         }
         cell->setSelected(cell->index() == m_selectedRow);
     }
+    m_scrollContentView->setUpdatesEnabled(true);
     update();
 }
 

@@ -156,6 +156,19 @@ TEST(RDRadioButton, StaysSelectedAndReportsEachClick)
     EXPECT_EQ(recorder.radio, 3) << "the radio button itself clicks too";
 }
 
+TEST(RDRadioButton, ADisabledButtonShowsTheChoiceSetMeanwhile)
+{
+    WhiteHost host;
+    auto *b = new RDRadioButton(platform::makeRect(0, 0, 120, 30), &host.root);
+    b->setEnabled(false);
+    for (const bool selected : {true, false, true}) {
+        b->setSelected(selected);
+        EXPECT_EQ(b->iconView()->isChecked(), selected);
+    }
+    b->setEnabled(true);
+    EXPECT_TRUE(b->iconView()->isChecked());
+}
+
 TEST(RDSwitchButton, TogglesOnEveryRelease)
 {
     WhiteHost host;

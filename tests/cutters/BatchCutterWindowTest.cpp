@@ -525,6 +525,35 @@ TEST_F(BatchCutterWindowTest, ATypedEndPastTheFileEndsAtItsEnd)
     }
 }
 
+// A typed range reads back as typed when its file is selected again: the probe keeps the duration as a
+// float, which for most lengths (40.08 s here, without sound) differs from the player's by its rounding
+// alone.
+TEST_F(BatchCutterWindowTest, ATypedStartReadsBackAsTypedAfterTheFileIsSelectedAgain)
+{
+    fixture::Spec spec;
+    spec.duration = 40.08;
+    spec.audio.clear();
+    const QString odd = QString::fromStdString(fixture::sharedFixture("forty-odd-silent.mp4", spec));
+    add({odd, clipIn(sources, "a.mp4")});
+    selectRow(0);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return cutter->preview().player() != nullptr; }));
+    TrimPanel &trim = cutter->trim();
+    platform::TextField *seconds = trim.startGroup().fields()[2];
+    cutter->actionMouseDownForTextFieldBlock(static_cast<RDTextField *>(seconds));
+    seconds->setStringValue(QStringLiteral("35"));
+    ASSERT_TRUE(cutter->controlTextShouldEndEditing(seconds));
+    const SimpleData &clip = *cutter->fileList()->at(0);
+    ASSERT_EQ(clip.cutTimeRange_start(), 35000000);
+
+    for (int again = 0; again < 3; ++again) {
+        selectRow(1);
+        selectRow(0);
+        EXPECT_EQ(clip.cutTimeRange_start(), 35000000) << again;
+        EXPECT_EQ(trim.startGroup().fields()[2]->stringValue(), QStringLiteral("35")) << again;
+        EXPECT_EQ(trim.startGroup().fields()[3]->stringValue(), QStringLiteral("00")) << again;
+    }
+}
+
 // A mute is the preview's, not the next file's: the file selected after it plays at its own volume.
 TEST_F(BatchCutterWindowTest, AFileSelectedAfterMutingPlaysAtItsOwnVolume)
 {
@@ -933,6 +962,9 @@ TEST_F(BatchCutterWindowTest, CancelWithTwoFilesRunningShowsNothingAndLeavesNoPa
     EXPECT_TRUE(filesIn(out).isEmpty()) << qPrintable(filesIn(out).join(", "));
     EXPECT_FLOAT_EQ(cutter->joinnerProgressView()->progress(), 0.0f) << "a cancel never shows completion";
     EXPECT_TRUE(cutter->fileListTableView()->enabele());
+    for (int row : {0, 1})
+        EXPECT_TRUE(cutter->fileListTableView()->cells().at(row)->progress()->isHidden())
+            << "a cancelled file's row keeps no bar";
 }
 
 TEST_F(BatchCutterWindowTest, FilesRunSideBySideGiveTheSameFilesAsOneAfterAnother)

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QFontMetricsF>
 
 #include <vector>
@@ -339,6 +340,44 @@ TEST_F(ListFixture, BatchModeHasNoBoxNoTransitionAndARowProgress)
     EXPECT_EQ(list.selectedRow(), 2);
 }
 
+TEST_F(ListFixture, AReloadPaintsNoRowBeforeItIsWhole)
+{
+    // The batch cutter's list: rows without box or transition, the second file selected.
+    load({clip("a.mp4"), clip("b.mp4"), clip("c.mp4")});
+    list.setSelectedRow(1);
+    QCoreApplication::processEvents();
+
+    // Every paint of a row while the list is rebuilt, with what the row showed then.
+    struct Watch : QObject
+    {
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && inReload)
+                if (auto *cell = qobject_cast<JoinnerCell *>(watched))
+                    painted.push_back({cell->index(), cell->selected(), cell->defaultoutputformat()->isVisible()});
+            return false;
+        }
+        struct Paint
+        {
+            int64_t row;
+            bool selected, box;
+        };
+        bool inReload = false;
+        std::vector<Paint> painted;
+    } watch;
+    qApp->installEventFilter(&watch);
+    watch.inReload = true;
+    list.reloadData();
+    watch.inReload = false;
+    qApp->removeEventFilter(&watch);
+    for (const Watch::Paint &p : watch.painted) {
+        EXPECT_EQ(p.selected, p.row == 1) << "row " << p.row << " painted with another row's highlight";
+        EXPECT_FALSE(p.box) << "row " << p.row << " painted with the format box the list hides";
+    }
+    EXPECT_TRUE(watch.painted.empty()) << "the rows are painted after the reload, whole";
+    EXPECT_EQ(highlighted(), (std::vector<bool>{false, true, false}));
+}
+
 TEST_F(ListFixture, RowShowsTheClipsFigures)
 {
     joinMode();
@@ -451,6 +490,47 @@ TEST(JoinnerRowLayout, ABatchRowsProgressCoversNoText)
             EXPECT_FALSE(text.intersects(bar)) << text.x() << "," << text.y();
         list.setParent(nullptr);
     }
+}
+
+// The batch cutter's rows have no check box: a field recording's name shows whole on the top row, a
+// longer one shortened in the middle, never cut off at the label's edge.
+TEST(JoinnerRowLayout, ABatchRowShowsTheFilesNameWholeOrShortenedInTheMiddle)
+{
+    Host host{384, 200, Qt::white};
+    JoinnerTableView list{platform::makeRect(0, 0, 384, 200)};
+    host.root.addSubview(&list);
+    list.setRowHeight(60);
+    const QString field = QStringLiteral("sw2-h264-aac-chapters-720p25-120s.mp4");
+    const QString longer = QStringLiteral("holiday-2026-08-14-beach-afternoon-with-the-whole-family-part-03.mp4");
+    list.setItems(std::make_shared<JoinnerTableView::ItemList>(
+        JoinnerTableView::ItemList{clip(field), clip(longer)}));
+    list.reloadData();
+    for (JoinnerCell *cell : list.cells()) {
+        const QString name = QFileInfo(cell->fileData()->path()).fileName();
+        SCOPED_TRACE(name.toStdString());
+        QString drawn;
+        QRectF ink;
+        platform::View::setDrawnTextObserver([&](const platform::View::DrawnText &t) {
+            if (t.widget == cell->scrLabel()) {
+                drawn = t.text;
+                ink = QFontMetricsF(t.font).boundingRect(t.room, t.flags, t.text);
+            }
+        });
+        cell->grab();
+        platform::View::setDrawnTextObserver(nullptr);
+        EXPECT_EQ(cell->scrLabel()->toolTip(), name);
+        EXPECT_LE(ink.width(), cell->scrLabel()->frame().width());
+        EXPECT_LE(ink.height(), cell->scrLabel()->frame().height() + 0.5) << "one line";
+        if (name == field) {
+            EXPECT_EQ(drawn, name);
+        } else {
+            ASSERT_TRUE(drawn.contains(QChar(0x2026))) << drawn.toStdString();
+            const QStringList ends = drawn.split(QChar(0x2026));
+            EXPECT_TRUE(name.startsWith(ends.front()) && name.endsWith(ends.back()));
+            EXPECT_GE(ends.back().size(), 4) << "the type stays readable";
+        }
+    }
+    list.setParent(nullptr);
 }
 
 TEST(JoinnerRowLayout, NoTextRunsIntoAnotherInAnyLanguage)
