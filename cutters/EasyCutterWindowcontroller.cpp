@@ -528,7 +528,7 @@ QImage EasyCutterWindowcontroller::getCurrentThumbImage()
     const auto &player = m_preview.player();
     if (!source || source->width() <= 0 || source->height() <= 0 || !player)
         return image("Cut/musicIconB.png");
-    int w = SourceProbe::thumbnailWidth(source->width(), source->height());
+    int w = SourceProbe::thumbnailWidth(source->shownWidth(), source->height());
     int h = SourceProbe::thumbnailHeight;
     std::vector<uchar> buffer(size_t(w) * size_t(h) * 4);
     if (!player->Snapshot(&w, &h, buffer.data()))

@@ -1355,7 +1355,7 @@ QString EditVideoWindowController::actionCarameraBtn(QObject *)
     if (!m_preview.player())
         return QString();
     const QString path = FrameCapture::capture(
-        *m_preview.player(), getVideoSizeForTrack(), outputPath(),
+        *m_preview.player(), displaySize(), outputPath(),
         m_snapshotClock ? m_snapshotClock() : QDateTime::currentDateTime(), m_coverStyle);
     if (path.isEmpty())
         showSimpleAlert(LanguageService::localizedStringForKey("snapshotSaveFailedString"), 2);

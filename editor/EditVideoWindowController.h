@@ -281,9 +281,10 @@ public:
     // The format pop-up's choice (its item index): "bmp", "jpg", anything else PNG.
     void picstyleAction(int index);
     QString coverStyle() const { return m_coverStyle; }
-    // Writes the shown frame at getVideoSizeForTrack() into outputPath() (made when missing), named by
-    // the clock's time stamp and never over an earlier file ("name(2).png", ...). Returns the path
-    // written; on failure shows "snapshotSaveFailedString" and returns an empty string.
+    // Writes the shown frame at its shape on screen (displaySize(): a 720 x 576 DVD picture of 16:9 is
+    // written 1024 x 576) into outputPath() (made when missing), named by the clock's time stamp and
+    // never over an earlier file ("name(2).png", ...). Returns the path written; on failure shows
+    // "snapshotSaveFailedString" and returns an empty string.
     QString actionCarameraBtn(QObject *sender = nullptr);
     // The clock that names snapshots (local time by default).
     void setSnapshotClock(std::function<QDateTime()> clock) { m_snapshotClock = std::move(clock); }

@@ -27,7 +27,8 @@ public:
     // Duration in microseconds.
     int64_t duration() const { return m_input.duration(); }
 
-    // Draws the frame shown at `time` (microseconds) into width x height BGRA pixels, letterboxed.
+    // Draws the frame shown at `time` (microseconds) into width x height BGRA pixels at its shape on
+    // screen (the pixel shape describeVideo reports), letterboxed.
     int snapshot(int64_t time, int width, int height, uint8_t *buffer);
 
 private:

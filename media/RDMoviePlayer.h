@@ -160,8 +160,9 @@ public:
     void Refresh();
 
     // Copies the current frame, with the edits, into `buff`: *w x *h are the wanted size in (the buffer
-    // holds *w x *h x 4 bytes), the delivered size out. The frame keeps its aspect ratio and is shrunk
-    // only to fit the wanted size. Pixels are blue, green, red, alpha (premultiplied, opaque), top row
+    // holds *w x *h x 4 bytes), the delivered size out. The frame comes at its shape on screen (as the
+    // view shows it): pixels that are not square scale its width, its height is kept (a 720 x 576 picture
+    // of 64:45 pixels comes 1024 x 576); it keeps that shape and is shrunk only to fit the wanted size. Pixels are blue, green, red, alpha (premultiplied, opaque), top row
     // first, rows of *w x 4 bytes. Waits for a pending seek or refresh to be drawn first. Returns false,
     // with *w and *h set to 0 and the buffer untouched, when there is no frame or a size is below 1.
     bool Snapshot(int *w, int *h, uint8_t *buff);

@@ -20,8 +20,12 @@ public:
     void setWidth(int v) { m_width = v; }
     int height() const { return m_height; }
     void setHeight(int v) { m_height = v; }
+    // The display aspect ratio (width / height on screen) of the upright picture; 0 when unknown.
     double aspect() const { return m_aspect; }
     void setAspect(double v) { m_aspect = v; }
+    // The picture's width on screen: height() x aspect(), rounded, so pixels that are not square widen or
+    // narrow it (720 x 576 at 16:9 gives 1024); width() where either is unknown.
+    int shownWidth() const;
     int bitrate() const { return m_bitrate; }
     void setBitrate(int v) { m_bitrate = v; }
     double fps() const { return m_fps; }

@@ -9,6 +9,7 @@
 #include "player/PlayerView.h"
 
 extern "C" {
+#include <libavutil/rational.h>
 #include <libswscale/swscale.h>
 }
 
@@ -400,11 +401,15 @@ bool RDMoviePlayer::Snapshot(int *w, int *h, uint8_t *buff)
         return false;
     }
     const AVFrame *f = picture->frame.get();
-    int outW = f->width;
+    // The picture's shape on screen: pixels that are not square widen or narrow it, its height is kept.
+    const AVRational sar = f->sample_aspect_ratio;
+    const double shape = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
+    const int shownW = std::max(1, int(std::lround(f->width * shape)));
+    int outW = shownW;
     int outH = f->height;
     if (outW > *w || outH > *h) {
-        double scale = std::min(double(*w) / f->width, double(*h) / f->height);
-        outW = std::clamp(int(f->width * scale), 1, *w);
+        double scale = std::min(double(*w) / shownW, double(*h) / f->height);
+        outW = std::clamp(int(shownW * scale), 1, *w);
         outH = std::clamp(int(f->height * scale), 1, *h);
     }
     if (outW == f->width && outH == f->height) {
@@ -412,8 +417,10 @@ bool RDMoviePlayer::Snapshot(int *w, int *h, uint8_t *buff)
             std::memcpy(buff + size_t(row) * outW * 4, f->data[0] + size_t(row) * f->linesize[0],
                         size_t(outW) * 4);
     } else {
+        // Averaged where it shrinks; a picture widened to its shape is interpolated.
+        const int flags = outW > f->width || outH > f->height ? SWS_BICUBIC : SWS_AREA;
         SwsContext *sws = sws_getContext(f->width, f->height, AV_PIX_FMT_BGRA, outW, outH, AV_PIX_FMT_BGRA,
-                                         SWS_AREA, nullptr, nullptr, nullptr);
+                                         flags, nullptr, nullptr, nullptr);
         if (!sws) {
             *w = 0;
             *h = 0;

@@ -27,6 +27,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 using platform::makeRect;
 
 namespace {
@@ -135,6 +137,11 @@ std::unique_ptr<platform::Window> SettingWindowController::makeWindow()
     return std::make_unique<platform::Window>(platform::Size{360, hasVideoPart() ? 480.0 : 292.0});
 }
 
+double SettingWindowController::windowWidth(bool custom)
+{
+    return std::max(custom ? 480.0 : 360.0, platform::Window::widthShowingTitle(window()->title()));
+}
+
 QString SettingWindowController::keyForSetting(Setting setting) const
 {
     const SettingInfo &info = kSettings[setting];
@@ -157,6 +164,8 @@ void SettingWindowController::windowDidLoad()
     platform::Window *win = window();
     win->setTitle(m_joinner ? LanguageService::localizedStringForKey("Joinner_settingsTitle")
                             : LanguageService::localizedStringForKey("Edit_settingsTitle"));
+    // A title longer than the window is wide widens it before its parts are laid out.
+    win->setContentSize(platform::Size{windowWidth(false), win->contentView()->frame().height()});
     const double width = win->contentView()->frame().width();
     if (hasVideoPart())
         initVideoView();
@@ -384,7 +393,7 @@ void SettingWindowController::itemChosen(Setting setting)
         if (setting == FrameSize && customBit)
             defaults().setValue(keyForSetting(VideoBitRate), kCustom);
         m_customVideoBit->setVisible(customBit);
-        layoutForWidth(customSize || customBit ? 480 : 360);
+        layoutForWidth(windowWidth(customSize || customBit));
     }
     if (selectSettingCallbackBlock)
         selectSettingCallbackBlock(kSettings[setting].mask);

@@ -72,6 +72,11 @@ public:
     // After the create-custom button has saved a custom profile, with its name (this window has closed).
     std::function<void(const QString &name)> customProfileSavedBlock;
 
+    // The window's width: 360 points, 480 while a custom field shows (`custom`), and wider where the
+    // window manager's title bar needs it to show the whole title (Window::widthShowingTitle; a long
+    // translation). Builds the window first, so that its title is set.
+    double windowWidth(bool custom);
+
     // Reads the profile and the stored titles and fills and selects the menus (builds the window first).
     void displayViewChildes();
 

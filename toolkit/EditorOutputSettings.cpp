@@ -386,7 +386,7 @@ SettingWindowController *EditorOutputSettings::makeSettingWindow(int64_t profile
     if (const auto clip = clips().value(0); clip && m_family == KeyFamily::Editor)
         controller->setSourcePicture(QSize(clip->sourceData()->width(), clip->sourceData()->height()));
 
-    const double width = custom ? 480 : 360;
+    const double width = controller->windowWidth(custom);
     const double height = controller->fileType() == 2 ? 292 : 480;
     const platform::Rect base = over ? over->frame() : controller->window()->frame();
     controller->window()->setFrame(platform::makeRect(

@@ -12,6 +12,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -38,8 +39,8 @@ QString FrameCapture::capture(RDMoviePlayer &player, platform::Size size, const 
     constexpr double kMaxSide = 16384;
     if (!(size.width >= 1 && size.height >= 1 && size.width <= kMaxSide && size.height <= kMaxSide))
         return QString();
-    int w = int(size.width);
-    int h = int(size.height);
+    int w = int(std::lround(size.width));
+    int h = int(std::lround(size.height));
     const int wantedW = w;
     const int wantedH = h;
     std::vector<uint8_t> buffer;
@@ -76,5 +77,5 @@ platform::Size FrameCapture::getVideoSizeForTrack(const SimpleData &clip)
     const FileData *source = clip.sourceData().get();
     if (!source || source->exist() == 0)
         return platform::Size{};
-    return platform::Size{double(std::abs(source->width())), double(std::abs(source->height()))};
+    return platform::Size{double(std::abs(source->shownWidth())), double(std::abs(source->height()))};
 }

@@ -237,7 +237,8 @@ std::shared_ptr<SimpleData> SourceProbe::probe(const QString &path, const std::o
         EngineRecords::applyVideoStream(source, d.video);
         if (!titles)
             EngineRecords::applyVideoStream(target, d.video);
-        const int w = thumbnailWidth(source.width(), source.height());
+        // At the picture's shape on screen, as the players show it.
+        const int w = thumbnailWidth(source.shownWidth(), source.height());
         std::vector<uchar> buffer;
         try {
             buffer.resize(size_t(w) * thumbnailHeight * 4);

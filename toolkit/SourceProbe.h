@@ -2,8 +2,9 @@
 // The one probe of every tool window: turns one media file into a clip record. The engine's probe fills
 // a fresh SimpleData with the source description (duration seconds, size MB, bit rates kbit/s as
 // FileData keeps them, whole fps), the target description from the nine output titles, the list of
-// audio streams and, for a file with pictures, a thumbnail 180 pixels high with the picture's own shape
-// (a list row scales it into its cell keeping that shape). An audio-only file gets no thumbnail: each
+// audio streams and, for a file with pictures, a thumbnail 180 pixels high with the picture's shape on
+// screen (pixels that are not square scale its width, as in the players; a list row scales it into its
+// cell keeping that shape). An audio-only file gets no thumbnail: each
 // window shows its own audio icon.
 //
 // A file is refused (null) when the engine cannot open or describe it, when it has neither a video nor

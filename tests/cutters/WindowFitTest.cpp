@@ -13,21 +13,25 @@
 #include "editor/EditorRegistration.h"
 #include "joiner/JoinnerRegistration.h"
 #include "joiner/JoinnerWindowController.h"
+#include "platform/Application.h"
 #include "platform/Log.h"
 #include "platform/View.h"
 #include "platform/Window.h"
 #include "platform/WindowController.h"
+#include "profiles/SettingWindowController.h"
 #include "services/LanguageService.h"
 #include "tests/support/ScreenshotLanguages.h"
 #include "tests/support/TestEnvironment.h"
 #include "toolkit/OutputFormatChooser.h"
 
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -279,4 +283,88 @@ TEST(EditorFold, TheFormatBandUnfoldsAndFoldsKeepingTheWholeWindowOnTheScreen)
     }
     editor->close();
     TestEnvironment::processDeferredDeletes();
+}
+
+// The joiner's output settings window, opened by the gear of the chosen profile, in every language: a
+// window manager's title bar shows its whole title (as Qt hands it over, the application's name after it,
+// drawn bold in the desktop's font, beside an icon and three buttons of about 100 points), and its
+// controls lie in it and on the screen.
+TEST(JoinerSettingsFit, TheSettingsWindowShowsItsWholeTitleInEveryLanguage)
+{
+    constexpr double kTitleBarButtons = 100;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    std::initializer_list<int> every = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_EQ(int(every.size()), LanguageService::languageSetSize());
+    const QString programName = QGuiApplication::applicationDisplayName();
+    inScreenshotLanguages(
+        [&](const QString &language) {
+            SCOPED_TRACE(language.toStdString());
+            // The launcher names the application so in every language.
+            QGuiApplication::setApplicationDisplayName(LanguageService::localizedStringForKey("Ixy-de-Rz5.title"));
+            registerJoinnerWindowClass();
+            QPointer<JoinnerWindowController> joiner = qobject_cast<JoinnerWindowController *>(
+                platform::WindowController::create(QStringLiteral("JoinnerWindowController")));
+            ASSERT_TRUE(joiner);
+            joiner->center();
+            joiner->makeKeyAndOrderFront();
+            TestEnvironment::processEvents();
+            OutputFormatChooser *chooser = joiner->formatChooser();
+            if (chooser->isCollapsed()) {
+                QTest::mouseClick(chooser->showFunctionBtn(), Qt::LeftButton);
+                ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !chooser->isCollapsed(); }));
+            }
+            const int video = int(chooser->functionList().indexOf(QStringLiteral("Video")));
+            ASSERT_GE(video, 0);
+            QTest::mouseClick(chooser->function_Items().at(video), Qt::LeftButton);
+            TestEnvironment::processEvents();
+            const int mp4 = int(chooser->functionItemChilds().indexOf(QStringLiteral("mp4(H.264)")));
+            ASSERT_GE(mp4, 0);
+            ASSERT_LT(mp4, OutputFormatChooser::ProfilesPerPage) << "on the first page";
+            QTest::mouseClick(chooser->itemButtons().at(mp4), Qt::LeftButton);
+            TestEnvironment::processEvents();
+
+            bool checked = false;
+            QTimer watch; // the settings window runs modally: it is looked at from inside its run
+            watch.setInterval(20);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                platform::Window *win = platform::Application::shared().modalWindow();
+                auto *settings = win ? qobject_cast<SettingWindowController *>(win->windowController()) : nullptr;
+                if (!settings)
+                    return;
+                watch.stop();
+                TestEnvironment::processEvents();
+                QFont titleFont = QGuiApplication::font();
+                titleFont.setBold(true);
+                const QString shown = win->windowTitle() + QStringLiteral(" \u2014 ") +
+                                      QGuiApplication::applicationDisplayName();
+                EXPECT_EQ(win->windowTitle(), LanguageService::localizedStringForKey("Joinner_settingsTitle"));
+                EXPECT_GE(win->width(), QFontMetricsF(titleFont).horizontalAdvance(shown) + kTitleBarButtons)
+                    << "\"" << shown.toStdString() << "\" in a window " << win->width() << " wide";
+                EXPECT_TRUE(area.contains(win->frameGeometry()));
+                const QStringList outside = controlsOutside(win, QRect(win->mapToGlobal(QPoint()), win->size()));
+                EXPECT_TRUE(outside.isEmpty()) << outside.join(u'\n').toStdString();
+
+                // For a look (by hand, under Xvfb with a window manager): the screen with the window on it.
+                const QString shots = qEnvironmentVariable("VW_SCREENSHOT_DIR");
+                if (!shots.isEmpty()) {
+                    QElapsedTimer settle;
+                    settle.start();
+                    while (settle.elapsed() < 500)
+                        TestEnvironment::processEvents();
+                    QGuiApplication::primaryScreen()->grabWindow(0).save(
+                        shots + QStringLiteral("/JoinerSettings-%1.png").arg(language));
+                }
+                checked = true;
+                settings->close();
+            });
+            watch.start();
+            QTest::mouseClick(chooser->gearButtons().at(mp4), Qt::LeftButton);
+            EXPECT_TRUE(TestEnvironment::waitUntil(
+                [&] { return checked && !platform::Application::shared().isModal(); }, 20000));
+            watch.stop();
+            joiner->close();
+            TestEnvironment::processDeferredDeletes();
+        },
+        every);
+    QGuiApplication::setApplicationDisplayName(programName);
 }

@@ -21,6 +21,19 @@ class EditorSnapshotTest : public LoadedEditorTest
 {
 };
 
+// The bounds of the fixture's green corner marker (a square on the source's own pixels).
+QRect markerBounds(const QImage &picture)
+{
+    QRect found;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.green() > 180 && c.red() < 90 && c.blue() < 90)
+                found |= QRect(x, y, 1, 1);
+        }
+    return found;
+}
+
 TEST_F(EditorSnapshotTest, RotatedClipGivesAPortraitPictureAndNeverOverwrites)
 {
     openWith(smallClip()); // 160 x 90
@@ -45,6 +58,40 @@ TEST_F(EditorSnapshotTest, RotatedClipGivesAPortraitPictureAndNeverOverwrites)
         const QColor corner = picture.pixelColor(85, 5);
         EXPECT_GT(corner.green(), 150);
         EXPECT_LT(corner.red(), 100);
+    }
+    EXPECT_TRUE(TestEnvironment::scriptedPanels().alerts().isEmpty());
+}
+
+// Pixels 4:3 wide (120 x 90 shown 160 x 90, as a 16:9 DVD stores 720 x 576 shown 1024 x 576): the
+// snapshot is the picture as the preview shows it, its height kept and its width scaled, so the marker
+// square of the file's pixels comes out 4:3 wide; turned a quarter, 90 x 120 pixels 3:4 wide come 68 x 120.
+TEST_F(EditorSnapshotTest, PixelsThatAreNotSquareAreWrittenAtTheShapeShown)
+{
+    fixture::Spec spec;
+    spec.width = 120;
+    spec.height = 90;
+    spec.duration = 1;
+    spec.pixelAspectNum = 4;
+    spec.pixelAspectDen = 3;
+    openWith(QString::fromStdString(fixture::sharedFixture("snapshot-wide-pixels.mp4", spec)));
+    const struct
+    {
+        int rotation;
+        QSize written;
+    } cases[] = {{0, QSize(160, 90)}, {90, QSize(68, 120)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rotation);
+        editor->rotateTool().setPlayerRotateAngle(c.rotation);
+        editor->refreshPlayerView();
+        ASSERT_TRUE(editor->rdPlayer()->waitUntilDrawn(10000));
+        const QImage picture(editor->actionCarameraBtn());
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.size(), c.written);
+        if (c.rotation == 0) {
+            const QRect marker = markerBounds(picture);
+            ASSERT_FALSE(marker.isEmpty());
+            EXPECT_NEAR(double(marker.width()) / marker.height(), 4.0 / 3.0, 0.15);
+        }
     }
     EXPECT_TRUE(TestEnvironment::scriptedPanels().alerts().isEmpty());
 }

@@ -40,3 +40,45 @@ TEST(FrameCapture, AListToolsCaptureIsThePictureAsShown)
     EXPECT_EQ(written, folder + QStringLiteral("/2026-01-31_14-05-09.png"));
     EXPECT_EQ(QImage(written).size(), QSize(180, 320));
 }
+
+// Pixels 4:3 wide (120 x 90 shown 160 x 90, as a 16:9 DVD stores 720 x 576): the list tools' capture and
+// the file list's thumbnail are the picture at its shape on screen, the thumbnail filled to its edges
+// (no bars), its marker square of the file's pixels 4:3 wide as the players show it.
+TEST(FrameCapture, PixelsThatAreNotSquareAreCapturedAndThumbnailedAtTheShapeShown)
+{
+    fixture::Spec spec;
+    spec.width = 120;
+    spec.height = 90;
+    spec.duration = 1;
+    spec.pixelAspectNum = 4;
+    spec.pixelAspectDen = 3;
+    const SourceProbe::Batch batch = SourceProbe::probeAll(
+        {QString::fromStdString(fixture::sharedFixture("capture-wide-pixels.mp4", spec))}, std::nullopt);
+    ASSERT_EQ(batch.accepted.size(), 1);
+    const SimpleData &clip = *batch.accepted[0];
+    EXPECT_EQ(FrameCapture::getVideoSizeForTrack(clip), (platform::Size{160, 90}));
+
+    const QImage thumbnail = clip.thumbImage();
+    ASSERT_EQ(thumbnail.size(), QSize(320, 180));
+    for (int y : {3, 176})
+        EXPECT_GT(thumbnail.pixelColor(160, y).lightness(), 60) << "row " << y << " is picture, not a bar";
+
+    platform::View host(platform::makeRect(0, 0, 320, 240));
+    PreviewHost preview;
+    ASSERT_TRUE(preview.open(clip.path(), &host, {}));
+    const QString folder = QString::fromStdString(fixture::freshFolder());
+    const QImage written(FrameCapture::capture(*preview.player(), FrameCapture::getVideoSizeForTrack(clip),
+                                               folder, QDateTime(QDate(2026, 2, 1), QTime(9, 0, 0)), {}));
+    EXPECT_EQ(written.size(), QSize(160, 90));
+    for (const QImage &picture : {thumbnail, written}) {
+        QRect marker;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.green() > 180 && c.red() < 90 && c.blue() < 90)
+                    marker |= QRect(x, y, 1, 1);
+            }
+        ASSERT_FALSE(marker.isEmpty());
+        EXPECT_NEAR(double(marker.width()) / marker.height(), 4.0 / 3.0, 0.15) << picture.width();
+    }
+}
