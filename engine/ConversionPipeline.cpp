@@ -171,6 +171,8 @@ int ConversionPipeline::run()
     startFromPictures();
     if ((r = m_output.open(s.outputPath, m_format, &m_job.stopFlag())) < 0)
         return r;
+    if (m_shownLate > 0) // their first packet is placed on the first slot
+        m_output.keepFirstSlot();
     m_output.copyTags(m_input.context()->metadata);
     if (m_video.used && (r = m_video.copy ? openCopy(m_video) : openVideo()) < 0)
         return r;

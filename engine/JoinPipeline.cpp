@@ -326,12 +326,7 @@ int JoinPipeline::openOutput(const AVOutputFormat *format)
     int r = m_output.open(m_job.settings().outputPath, format, &m_job.stopFlag());
     if (r < 0)
         return r;
-    // AVI times pictures in whole frames and sound by its bytes: the muxer's shift of every stream past
-    // sound timed before 0 (an encoder's priming, a copied packet that plays across the range start: a
-    // part of a frame) would leave the pictures an empty frame after the first. Its sound starts where
-    // its bytes do, negative times or not.
-    if (std::strcmp(format->name, "avi") == 0)
-        m_output.context()->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
+    m_output.keepFirstSlot();
     return MEDIA_OK;
 }
 
