@@ -14,10 +14,11 @@
  * Time: m_offset is the file time that becomes the output's 0. It is the first video frame kept when
  * video is re-encoded (so the output starts exactly on a frame) unless the sound plays from more than a
  * frame before it (sound that starts ahead of the picture: then where that sound starts), else the cut
- * start (or the key frame a stream copy starts on). Audio decoded before it is known waits in
- * m_waitingAudio; its graph then trims it sample-exactly to the output range. Copied audio packets wait
- * in m_waitingPackets and start with the first packet at or after it, after those before it that their
- * decoder needs first (WMA's: Track::lead), timed before 0.
+ * start (or the key frame a stream copy starts on). Pictures copied into AVI, which a player shows as
+ * many frames late as the stream reorders, start that much after it, the sound from before the range.
+ * Audio decoded before it is known waits in m_waitingAudio; its graph then trims it sample-exactly to the
+ * output range. Copied audio packets wait in m_waitingPackets and start with the first packet at or after
+ * it, after those before it that their decoder needs first (WMA's: Track::lead), timed before 0.
  *
  * Stopping: the job's stop flag is tested per packet and wakes blocked reads and writes through the
  * interrupt callbacks. The size limit is tested before each packet is written; the file then ends
@@ -165,9 +166,13 @@ int ConversionPipeline::run()
 
     if (!m_side.empty())
         engineTrace("%zu further sound, subtitle or data tracks copied along", m_side.size());
+    if (m_video.used && m_video.copy && m_audio.used)
+        m_shownLate = PictureLead::shownLateIn(m_input, m_format);
     startFromPictures();
     if ((r = m_output.open(s.outputPath, m_format, &m_job.stopFlag())) < 0)
         return r;
+    if (m_shownLate > 0) // their first packet is placed on the first slot
+        m_output.keepFirstSlot();
     m_output.copyTags(m_input.context()->metadata);
     if (m_video.used && (r = m_video.copy ? openCopy(m_video) : openVideo()) < 0)
         return r;
@@ -188,7 +193,8 @@ int ConversionPipeline::run()
         int64_t start =
             m_video.used && m_startKey != INT64_MIN ? std::min(m_startKey, m_cutStart) : m_cutStart;
         m_copyFrom = start; // before 0: pictures that an edit list hides, copied with it
-        if ((r = startTimeline(std::max<int64_t>(start, 0), AV_NOPTS_VALUE)) < 0)
+        start = std::max<int64_t>(start, 0);
+        if ((r = startTimeline(std::max<int64_t>(start - m_shownLate, 0), AV_NOPTS_VALUE)) < 0)
             return r;
     }
     // Sound alone is read from a little before the range, for the packets its decoder needs first;
@@ -774,6 +780,7 @@ int ConversionPipeline::startTimelineAtPicture(int64_t picture, int64_t ts)
         const int64_t slack = frame > 0 ? std::min(frame, kSoundBeforePicture) : kSoundBeforePicture;
         if (known && playsThere && sound + slack < picture)
             zero = sound;
+        zero = std::min(zero, std::max<int64_t>(picture - m_shownLate, 0));
     }
     const AVRational tb = m_input.stream(m_video.input)->time_base;
     return startTimeline(zero, ts - av_rescale_q(picture - zero, AV_TIME_BASE_Q, tb));
@@ -1038,7 +1045,9 @@ int ConversionPipeline::filterAudio(AVFrame *frame)
         return MEDIA_OK;
     }
     int64_t length = av_rescale(frame->nb_samples, 1000000, frame->sample_rate);
-    if (t + length <= m_cutStart - kSameTime)
+    // (Sound under copied pictures that show late starts before the range: see startTimelineAtPicture.)
+    const int64_t from = m_offset != AV_NOPTS_VALUE ? std::min(m_offset, m_cutStart) : m_cutStart;
+    if (t + length <= from - kSameTime)
         return MEDIA_OK;
     if (m_offset == AV_NOPTS_VALUE) {
         if (m_waitingAudio.size() < kMaxWaitingAudio) {

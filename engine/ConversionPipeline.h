@@ -137,6 +137,8 @@ private:
     // the waiting audio through.
     int startTimeline(int64_t offset, int64_t videoTs);
     // Starts the output's timeline for a first kept picture at file time `picture` (timestamp `ts`).
+    // Before copied pictures that a player shows late (AVI's reordering), the sound starts as much
+    // earlier, so that they play together as in the source.
     int startTimelineAtPicture(int64_t picture, int64_t ts);
     int flush();
     // MEDIA_ERR_ARGUMENT when a size limit let nothing through; MEDIA_ERR_NOTHING_IN_RANGE when a
@@ -166,6 +168,7 @@ private:
     bool m_copyIsExact = false;             // copying the video would start and end exactly on the cut
     std::unique_ptr<SmartCut> m_smartCut;   // planned when copying would not be exact
     PictureLead m_pictureLead;              // places the re-encoded pictures from a file's start
+    int64_t m_shownLate = 0; // copied pictures: how late a player shows them (PictureLead::shownLateIn)
     std::deque<FramePtr> m_waitingAudio;    // decoded before the output's time 0 was known
     std::deque<PacketPtr> m_waitingPackets; // audio to copy, read before the output's time 0 was known
     bool m_limitReached = false;

@@ -214,13 +214,8 @@ int JoinPipeline::run()
     engineTrace("joining %zu clips into %s (%s): video %s, audio %s", m_clips.size(), s.outputPath.c_str(),
                 m_format->name, m_videoCodec ? m_videoCodec->name : "none",
                 m_audioCodec ? m_audioCodec->name : "none");
-    if ((r = m_output.open(s.outputPath, m_format, &m_job.stopFlag())) < 0)
+    if ((r = openOutput(m_format)) < 0)
         return r;
-    // AVI times pictures in whole frames and sound by its bytes: the muxer's shift of every stream past
-    // the sound encoder's priming (a part of a frame) would leave the pictures an empty frame after the
-    // first. Its sound starts where its bytes do, negative times or not.
-    if (std::strcmp(m_format->name, "avi") == 0)
-        m_output.context()->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
     m_output.copyTags(m_inputs.front()->context()->metadata);
     if ((r = openEncoders()) < 0 || (r = openSideTracks(m_format)) < 0 || (r = m_output.writeHeader()) < 0)
         return r;
@@ -314,7 +309,8 @@ int JoinPipeline::writeSide(size_t index, AVPacket *packet, int64_t offset)
         // As the main sound when it is copied: from the packet that plays at the range start to the
         // last that starts before its end, leaving to the clip before what would mostly play over its
         // own last sound.
-        if ((clip.start > 0 && t + length <= clip.start + kSameTime) || (clip.end > 0 && t >= clip.end) ||
+        const int64_t from = clip.start - (index == 0 ? m_placement.soundLead : 0);
+        if ((from > 0 && t + length <= from + kSameTime) || (clip.end > 0 && t >= clip.end) ||
             (side.end != INT64_MIN && t - clip.start + offset + length / 2 < side.end))
             return MEDIA_OK;
     }
@@ -323,6 +319,15 @@ int JoinPipeline::writeSide(size_t index, AVPacket *packet, int64_t offset)
     packet->stream_index = side.output->index;
     packet->pos = -1;
     return m_output.write(packet);
+}
+
+int JoinPipeline::openOutput(const AVOutputFormat *format)
+{
+    int r = m_output.open(m_job.settings().outputPath, format, &m_job.stopFlag());
+    if (r < 0)
+        return r;
+    m_output.keepFirstSlot();
+    return MEDIA_OK;
 }
 
 int64_t JoinPipeline::segmentStartTime(size_t index) const
@@ -535,7 +540,7 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
     const auto seams = std::count_if(m_cuts.begin(), m_cuts.end(), [](const auto &cut) { return bool(cut); });
     engineTrace("joining %zu clips into %s (%s) by stream copy, %d of them with encoded seams",
                 m_clips.size(), s.outputPath.c_str(), format->name, int(seams));
-    int r = m_output.open(s.outputPath, format, &m_job.stopFlag());
+    int r = openOutput(format);
     if (r < 0)
         return r;
     m_output.copyTags(m_inputs.front()->context()->metadata);
@@ -644,7 +649,8 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
     bool videoStarted = false, audioStarted = false;
     bool videoDone = video < 0, audioDone = audio < 0;
     m_placement = Placement();
-    m_placement.offset = offset - soundGapBefore(index, offset);
+    m_placement.soundLead = soundLead(index);
+    m_placement.offset = offset - soundGapBefore(index, offset) + m_placement.soundLead;
     // Every picture keeps its own time after the range start, where the output's clip starts.
     m_placement.origin = clip.start;
     m_placement.holds = cut != nullptr;
@@ -716,8 +722,9 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
         // plays one after the other, and each seam would put the rest that much later.
         const bool overlaps = clip.start > 0 && m_soundEnd != INT64_MIN &&
                               t - clip.start + m_placement.offset + length / 2 < m_soundEnd;
+        const int64_t soundFrom = clip.start - m_placement.soundLead;
         bool before = isVideo ? !(key && t >= from - kSameTime)
-                              : (clip.start > 0 && t + length <= clip.start + kSameTime) || overlaps;
+                              : (soundFrom > 0 && t + length <= soundFrom + kSameTime) || overlaps;
         if (!started && before) {
             av_packet_unref(packet);
             continue;
@@ -774,6 +781,24 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
     return MEDIA_OK;
 }
 
+int64_t JoinPipeline::soundLead(size_t index) const
+{
+    // From its file's start a clip is copied as that file plays.
+    const JoinJob::Clip &clip = m_clips[index];
+    InputFile &in = *m_inputs[index];
+    if (index != 0 || clip.start <= 0 || !m_videoStream || (!m_audioStream && !m_soundEncoded) ||
+        in.videoStream() < 0)
+        return 0;
+    const int64_t late = PictureLead::shownLateIn(in, m_format);
+    if (late <= 0)
+        return 0;
+    // The first picture (one on screen at the range start is moved onto it) is placed that late, its
+    // first packet on the output's first slot, and the sound starts under that slot.
+    const SmartCut *cut = index < m_cuts.size() ? m_cuts[index].get() : nullptr;
+    const int64_t first = cut ? std::max(cut->firstFrameTime(), clip.start) : clip.start;
+    return std::max<int64_t>(late - (first - clip.start), 0);
+}
+
 int64_t JoinPipeline::soundGapBefore(size_t index, int64_t offset) const
 {
     const InputFile &in = *m_inputs[index];
@@ -794,7 +819,7 @@ int JoinPipeline::openSound(size_t index, std::unique_ptr<JoinClipReader> &sound
 {
     // The clip's sound from where its pictures start on the output, so that both meet at every seam.
     m_soundClip = m_clips[index];
-    m_soundClip.start = m_placement.origin;
+    m_soundClip.start = m_placement.origin - m_placement.soundLead;
     m_soundStart = m_soundWritten;
     // Read past the range by a little: the pictures as copied may end a part of a frame after it.
     const int64_t samples = toSamples(lengthOf(index) + kSoundBeyondRange);

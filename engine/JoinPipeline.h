@@ -48,6 +48,7 @@ private:
         int64_t undated = 0;                   // pictures so far that came without a decode time
         bool copied = false;                   // a picture (else a sound) of the range was written
         bool holds = false; // the seams may start with the picture on screen at the origin, shown before it
+        int64_t soundLead = 0; // the sound starts this much before the origin (see soundLead())
         int64_t soundFrom = AV_NOPTS_VALUE; // copied sound: where its first packet starts on the output (us)
         int64_t soundSamples = 0;           // and the samples its packets decode to
     };
@@ -76,6 +77,13 @@ private:
     // between key frames and encoded at the range's edges (SmartCut). False when that cannot be done.
     bool planSeams(size_t index, const AVOutputFormat *format);
     int runCopy(const AVOutputFormat *format);
+    // How much before its range the first clip's copied sound starts, the clip placed that much later:
+    // pictures copied into AVI show as many slots late as the stream reorders (PictureLead::shownLateIn),
+    // their first packet on the first slot, while the sound plays from its first byte. Every clip after
+    // keeps to it, since each sound follows the one before. 0 for the other clips and containers.
+    int64_t soundLead(size_t index) const;
+    // Opens the output file in `format`, for either way of joining.
+    int openOutput(const AVOutputFormat *format);
     // Gives `out` (the copied video stream's parameters) the parameter sets of every clip and of their
     // seams (smart-cut pieces of one source). Below 0 when one stream cannot carry them all.
     int mergeVideoConfigurations(AVCodecParameters *out);

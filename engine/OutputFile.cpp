@@ -478,6 +478,12 @@ void OutputFile::keepTimesBeforeStart()
         m_context->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
 }
 
+void OutputFile::keepFirstSlot()
+{
+    if (m_context && isNamed(m_context->oformat, "avi"))
+        m_context->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
+}
+
 bool OutputFile::movFamily(const AVOutputFormat *format)
 {
     return isNamed(format, "mp4") || isNamed(format, "mov") || isNamed(format, "ipod") ||

@@ -83,6 +83,11 @@ public:
     // its preroll), so the pictures still start at 0; elsewhere the muxer moves every stream on past
     // them. Before writeHeader().
     void keepTimesBeforeStart();
+    // AVI times pictures by their slots and sound by its bytes: the muxer's shift of every stream past
+    // sound timed before 0 (an encoder's priming, a copied packet that plays across the range start: a
+    // part of a frame) would leave the pictures an empty slot after the first. Turns that shift off in
+    // AVI, whose sound starts where its bytes do, negative times or not. Before writeHeader().
+    void keepFirstSlot();
     // Whether the muxer is the QuickTime one (mp4, mov, 3gp and their kin), with its own options.
     static bool movFamily(const AVOutputFormat *format);
     int writeHeader();

@@ -1,5 +1,6 @@
 #include "engine/PictureLead.h"
 
+#include "engine/ContainerTable.h"
 #include "engine/Decoder.h"
 #include "engine/Mpeg4Unpacker.h"
 
@@ -67,6 +68,16 @@ int64_t PictureLead::measure(InputFile &input)
     }
     const int64_t time = av_rescale(lead, int64_t(rate.den) * 1000000, rate.num);
     return lead <= kMostSlots || (packed && time <= kReach) ? time : 0;
+}
+
+int64_t PictureLead::shownLateIn(const InputFile &input, const AVOutputFormat *format)
+{
+    const int index = input.videoStream();
+    if (index < 0 || !format || ContainerTable::storesDisplayTimes(format))
+        return 0;
+    const AVRational rate = input.frameRate(index);
+    const int held = input.stream(index)->codecpar->video_delay;
+    return rate.num > 0 && held > 0 ? av_rescale(held, int64_t(rate.den) * 1000000, rate.num) : 0;
 }
 
 int64_t PictureLead::rangeStart(InputFile &input, int64_t start, int64_t end, int64_t &lead)

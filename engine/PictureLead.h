@@ -8,6 +8,7 @@
 // out, rather than shown with black and the pictures then a slot off, or a picture repeated over an
 // empty slot by the rate filter. The conversion and the re-encoded join both place their pictures here.
 #include "engine/InputFile.h"
+#include "engine/FFmpeg.h"
 
 #include <cstdint>
 
@@ -26,6 +27,14 @@ public:
     // past the lead, when it starts inside it and holds pictures after it; else at `start`. `lead` is set
     // to the lead the pictures are then placed by (0: none). Reads the file like measure().
     static int64_t rangeStart(InputFile &input, int64_t start, int64_t end, int64_t &lead);
+
+    // The microseconds by which a player shows `input`'s video, copied into `format`, late against the
+    // sound: in a container that stores no display times (AVI), the first chunk takes the first slot and
+    // a picture shows at the slot of the packet that lets it out of the decoder, as many after its own as
+    // the stream holds pictures back for reordering (its B-frames). 0 where the container stores display
+    // times, or for a stream coded in display order. Sound copied beside it starts that much before its
+    // first picture, so that both play as in the source.
+    static int64_t shownLateIn(const InputFile &input, const AVOutputFormat *format);
 
     // Places the pictures decoded from here on, in order, of `input`'s video stream by `lead` (as
     // rangeStart gave it; 0 places nothing).

@@ -143,7 +143,8 @@ std::string withoutLines(const std::string &text, const std::vector<std::string>
 
 TEST_P(UntimedContainers, CutsAndRemovalsCopyAllButTheSeamsWithThePicturesTimesFromTheirOrder)
 {
-    // As above: 2.3-8.5 s, and 4.1-7.3 s removed. The pictures' times come from their order, as a
+    // As above: 2.3-8.5 s, and 4.1-7.3 s removed; and a join of 1.1-4.1 s and 7.3 s on, whose sound
+    // starts before its first picture in AVI (below). The pictures' times come from their order, as a
     // decoder shows them: each kept picture a frame after the one before, in step with the sound as
     // when the whole range is re-encoded.
     const std::string container = GetParam();
@@ -157,13 +158,28 @@ TEST_P(UntimedContainers, CutsAndRemovalsCopyAllButTheSeamsWithThePicturesTimesF
     std::vector<std::string> sourcePictures = fixture::pictureHashes(input);
     ASSERT_EQ(sourcePictures.size(), 300u);
     std::sort(sourcePictures.begin(), sourcePictures.end());
+    // AVI shows each picture as many frames after its place as the stream reorders (two).
+    const int late = container == "avi" ? 2 : 0;
+    struct Job
+    {
+        const char *name;
+        std::vector<Clip> ranges; // joined; none: the cut
+        std::vector<int> kept;
+        size_t encoded; // pictures the seams may encode at most
+    };
+    const Job jobs[] = {
+        {"cut", {}, run(58 - late, 212 - late), 60},
+        {"removal", {Clip{input, 0, 4100000}, Clip{input, 7300000, 0}},
+         concat(run(0, 102 - late), run(183 - late, 299)), 30},
+        {"ranges", {Clip{input, 1100000, 4100000}, Clip{input, 7300000, 0}},
+         concat(run(28 - late, 102 - late), run(183 - late, 299)), 60}};
     const std::string folder = freshFolder();
     for (const std::string extension : {container, std::string("mp4"), std::string("mkv")}) {
-        for (bool removal : {false, true}) {
-            SCOPED_TRACE(container + " into " + extension + (removal ? ", removal" : ", cut"));
+        for (const Job &job : jobs) {
+            SCOPED_TRACE(container + " into " + extension + ", " + job.name);
             auto runJob = [&](const std::string &out, const char *encoder) {
-                if (removal)
-                    return join({Clip{input, 0, 4100000}, Clip{input, 7300000, 0}}, out, [&](MEDIA_HANDLE h) {
+                if (!job.ranges.empty())
+                    return join(job.ranges, out, [&](MEDIA_HANDLE h) {
                         return apiMediaJoinSetVideoCodec(h, *encoder ? encoder : "copy");
                     });
                 return convert(input, out, [&](MEDIA_HANDLE h) {
@@ -172,17 +188,15 @@ TEST_P(UntimedContainers, CutsAndRemovalsCopyAllButTheSeamsWithThePicturesTimesF
                     return apiMediaConvertSetCutTime(h, 2300000, 8500000);
                 });
             };
-            const std::string name = folder + (removal ? "/removal" : "/cut") + "-" + extension;
+            const std::string name = folder + "/" + job.name + "-" + extension;
             const std::string out = name + "." + extension, whole = name + "-whole." + extension;
             std::string log;
             ASSERT_EQ(traced([&] { return runJob(out, ""); }, log), MEDIA_OK) << log;
             EXPECT_EQ(log.find("re-encoded"), std::string::npos) << log;
             ASSERT_EQ(runJob(whole, "libx264"), MEDIA_OK);
 
-            // AVI shows each picture as many frames after its place as the stream reorders (two).
-            const int late = container == "avi" ? 2 : 0;
             const std::vector<int> frames = fixture::decodeAllFrameIndices(out);
-            EXPECT_EQ(frames, removal ? concat(run(0, 102 - late), run(183 - late, 299)) : run(58 - late, 212 - late));
+            EXPECT_EQ(frames, job.kept);
             // Picture by picture as the whole range re-encoded, with no black slot before the first.
             EXPECT_EQ(fixture::decodeAllFrameIndices(whole), frames);
             // A program stream read back gives its small pictures misplaced times again (as the source's
@@ -197,9 +211,9 @@ TEST_P(UntimedContainers, CutsAndRemovalsCopyAllButTheSeamsWithThePicturesTimesF
             size_t same = 0;
             for (const std::string &hash : fixture::pictureHashes(out))
                 same += std::binary_search(sourcePictures.begin(), sourcePictures.end(), hash);
-            EXPECT_GE(same + (removal ? 30 : 60), frames.size());
+            EXPECT_GE(same + job.encoded, frames.size());
             if (extension == container)
-                EXPECT_GE(copiedPackets(input, out) + (removal ? 30 : 60), frames.size());
+                EXPECT_GE(copiedPackets(input, out) + job.encoded, frames.size());
 
             const std::vector<double> times = fixture::decodeFrameTimes(out);
             ASSERT_EQ(times.size(), frames.size());
@@ -209,8 +223,13 @@ TEST_P(UntimedContainers, CutsAndRemovalsCopyAllButTheSeamsWithThePicturesTimesF
                 ASSERT_NEAR(times[i] - times[i - 1], 0.04, 0.002) << "picture " << i;
             // In step as the re-encoded range: each click as far from the first picture (within a
             // picture, and in AVI, which cannot say where MP3 sound starts, the MP3 encoder's lead-in).
+            // Copied into AVI, the pictures keep the stream's reordering, so a player shows the first
+            // two frames later than the re-encoded range's (coded in display order): the copy's sound
+            // must start as much before them.
             const std::vector<double> wholeTimes = fixture::decodeFrameTimes(whole);
             ASSERT_FALSE(wholeTimes.empty());
+            if (extension == "avi")
+                EXPECT_NEAR(times.front() - wholeTimes.front(), late * 0.04, 0.002);
             std::vector<double> heard = fixture::clickTimes(out);
             const std::vector<double> expected = fixture::clickTimes(whole);
             // Re-encoded, a range from the file's start begins on its first picture, and the sound the
@@ -219,15 +238,8 @@ TEST_P(UntimedContainers, CutsAndRemovalsCopyAllButTheSeamsWithThePicturesTimesF
                 heard.erase(heard.begin());
             ASSERT_EQ(heard.size(), expected.size());
             const double tolerance = 0.04 + (extension == "avi" ? 1105.0 / 48000 : 0) + 0.002;
-            // A cut copied into AVI keeps the stream's reordering, so its pictures show that many frames
-            // later than the same range re-encoded, which AVI gets coded in display order; the sound of
-            // both starts at the range start.
-            const bool reorderKept = extension == "avi" && !removal;
-            if (reorderKept)
-                EXPECT_NEAR(times.front() - wholeTimes.front(), late * 0.04, 0.002);
-            const double origin = reorderKept ? 0 : times.front(), wholeOrigin = reorderKept ? 0 : wholeTimes.front();
             for (size_t i = 0; i < heard.size(); ++i)
-                EXPECT_NEAR(heard[i] - origin, expected[i] - wholeOrigin, tolerance) << "click " << i;
+                EXPECT_NEAR(heard[i] - times.front(), expected[i] - wholeTimes.front(), tolerance) << "click " << i;
         }
     }
 }
