@@ -106,6 +106,20 @@ class WindowFitTest : public ::testing::TestWithParam<Tool>
 {
 };
 
+// The joiner's window, opened centred and in front as the launcher opens it; null if it cannot be made.
+QPointer<JoinnerWindowController> openJoiner()
+{
+    registerJoinnerWindowClass();
+    QPointer<JoinnerWindowController> joiner = qobject_cast<JoinnerWindowController *>(
+        platform::WindowController::create(QStringLiteral("JoinnerWindowController")));
+    if (!joiner)
+        return joiner;
+    joiner->center();
+    joiner->makeKeyAndOrderFront();
+    TestEnvironment::processEvents();
+    return joiner;
+}
+
 } // namespace
 
 TEST_P(WindowFitTest, OpensWholeOnALaptopScreenWithTheStepsInOneSize)
@@ -178,13 +192,8 @@ INSTANTIATE_TEST_SUITE_P(ListTools, WindowFitTest, ::testing::ValuesIn(tools()),
 TEST(JoinerFold, TheHeaderUnfoldsAndFoldsTheWindowKeepingItWholeOnTheScreen)
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    registerJoinnerWindowClass();
-    QPointer<JoinnerWindowController> joiner = qobject_cast<JoinnerWindowController *>(
-        platform::WindowController::create(QStringLiteral("JoinnerWindowController")));
+    QPointer<JoinnerWindowController> joiner = openJoiner();
     ASSERT_TRUE(joiner);
-    joiner->center();
-    joiner->makeKeyAndOrderFront();
-    TestEnvironment::processEvents();
     OutputFormatChooser *chooser = joiner->formatChooser();
     ASSERT_TRUE(chooser->isCollapsed()) << "a 768-point screen opens the joiner folded";
     ASSERT_TRUE(chooser->showFunctionIconView());
@@ -255,14 +264,16 @@ TEST(EditorFold, TheFormatBandUnfoldsAndFoldsKeepingTheWholeWindowOnTheScreen)
             const QRect frame = win->frameGeometry();
             EXPECT_TRUE(area.contains(frame)) << "window at " << frame.y() << ", " << frame.height() << " high";
             EXPECT_GE(frame.top(), area.top() + kTitleBarRoom) << "room for a title bar";
-            if (unfolding)
+            if (unfolding) {
                 EXPECT_GT(frame.height(), foldedHeight);
-            else if (round == 0)
+            } else if (round == 0) {
                 firstFolded = frame;
-            else
+            } else {
                 EXPECT_EQ(frame, firstFolded) << "the fold gives back what the unfold took";
-            if (!unfolding)
+            }
+            if (!unfolding) {
                 EXPECT_EQ(frame.height(), foldedHeight);
+            }
             const QStringList offScreen = controlsOutside(editor->window(), area);
             EXPECT_TRUE(offScreen.isEmpty()) << offScreen.join(u'\n').toStdString();
             EXPECT_TRUE(editor->startExportBtn()->isVisible());
@@ -301,13 +312,8 @@ TEST(JoinerSettingsFit, TheSettingsWindowShowsItsWholeTitleInEveryLanguage)
             SCOPED_TRACE(language.toStdString());
             // The launcher names the application so in every language.
             QGuiApplication::setApplicationDisplayName(LanguageService::localizedStringForKey("Ixy-de-Rz5.title"));
-            registerJoinnerWindowClass();
-            QPointer<JoinnerWindowController> joiner = qobject_cast<JoinnerWindowController *>(
-                platform::WindowController::create(QStringLiteral("JoinnerWindowController")));
+            QPointer<JoinnerWindowController> joiner = openJoiner();
             ASSERT_TRUE(joiner);
-            joiner->center();
-            joiner->makeKeyAndOrderFront();
-            TestEnvironment::processEvents();
             OutputFormatChooser *chooser = joiner->formatChooser();
             if (chooser->isCollapsed()) {
                 QTest::mouseClick(chooser->showFunctionBtn(), Qt::LeftButton);

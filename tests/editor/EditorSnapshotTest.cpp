@@ -7,6 +7,7 @@
 #include "model/SimpleData.h"
 #include "model/SubtitleParam.h"
 #include "model/WaterParam.h"
+#include "tests/support/MarkerBounds.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,19 +21,6 @@ using namespace editortest;
 class EditorSnapshotTest : public LoadedEditorTest
 {
 };
-
-// The bounds of the fixture's green corner marker (a square on the source's own pixels).
-QRect markerBounds(const QImage &picture)
-{
-    QRect found;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const QColor c = picture.pixelColor(x, y);
-            if (c.green() > 180 && c.red() < 90 && c.blue() < 90)
-                found |= QRect(x, y, 1, 1);
-        }
-    return found;
-}
 
 TEST_F(EditorSnapshotTest, RotatedClipGivesAPortraitPictureAndNeverOverwrites)
 {

@@ -3,6 +3,7 @@
 #include "media/RDMoviePlayer.h"
 #include "model/SimpleData.h"
 #include "platform/View.h"
+#include "tests/support/MarkerBounds.h"
 #include "tests/support/SharedFixtures.h"
 #include "toolkit/PreviewHost.h"
 #include "toolkit/SourceProbe.h"
@@ -71,13 +72,7 @@ TEST(FrameCapture, PixelsThatAreNotSquareAreCapturedAndThumbnailedAtTheShapeShow
                                                folder, QDateTime(QDate(2026, 2, 1), QTime(9, 0, 0)), {}));
     EXPECT_EQ(written.size(), QSize(160, 90));
     for (const QImage &picture : {thumbnail, written}) {
-        QRect marker;
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x) {
-                const QColor c = picture.pixelColor(x, y);
-                if (c.green() > 180 && c.red() < 90 && c.blue() < 90)
-                    marker |= QRect(x, y, 1, 1);
-            }
+        const QRect marker = markerBounds(picture);
         ASSERT_FALSE(marker.isEmpty());
         EXPECT_NEAR(double(marker.width()) / marker.height(), 4.0 / 3.0, 0.15) << picture.width();
     }
