@@ -106,6 +106,20 @@ class WindowFitTest : public ::testing::TestWithParam<Tool>
 {
 };
 
+// For a look by hand (under Xvfb with VW_SCREENSHOT_DIR set): the whole screen, once the window has
+// settled, saved there as `name`.png. Nothing without the variable.
+void saveScreenForALook(const QString &name)
+{
+    const QString shots = qEnvironmentVariable("VW_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        return;
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500)
+        TestEnvironment::processEvents();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 // The joiner's window, opened centred and in front as the launcher opens it; null if it cannot be made.
 QPointer<JoinnerWindowController> openJoiner()
 {
@@ -167,17 +181,7 @@ TEST_P(WindowFitTest, OpensWholeOnALaptopScreenWithTheStepsInOneSize)
         for (double size : sizes)
             EXPECT_EQ(size, sizes.first()) << "steps drawn in different sizes";
 
-        // For a look (by hand, under Xvfb): the whole screen with the window on it.
-        const QString shots = qEnvironmentVariable("VW_SCREENSHOT_DIR");
-        if (!shots.isEmpty()) {
-            QElapsedTimer settle;
-            settle.start();
-            while (settle.elapsed() < 500)
-                TestEnvironment::processEvents();
-            QScreen *shown = QGuiApplication::primaryScreen();
-            shown->grabWindow(0).save(
-                shots + QStringLiteral("/%1-%2.png").arg(QString::fromLatin1(tool.className), language));
-        }
+        saveScreenForALook(QStringLiteral("%1-%2").arg(QString::fromLatin1(tool.className), language));
 
         controller->close();
         TestEnvironment::processDeferredDeletes();
@@ -279,17 +283,10 @@ TEST(EditorFold, TheFormatBandUnfoldsAndFoldsKeepingTheWholeWindowOnTheScreen)
             EXPECT_TRUE(editor->startExportBtn()->isVisible());
             EXPECT_EQ(chooser->functionItemScrollview()->isVisible(), unfolding);
             // For a look (by hand, under Xvfb): the screen after each fold and unfold of the first rounds.
-            const QString shots = qEnvironmentVariable("VW_SCREENSHOT_DIR");
-            if (!shots.isEmpty() && round < 2) {
-                QElapsedTimer settle;
-                settle.start();
-                while (settle.elapsed() < 500)
-                    TestEnvironment::processEvents();
-                QGuiApplication::primaryScreen()->grabWindow(0).save(
-                    shots + QStringLiteral("/EditorFold-%1-%2.png")
-                                .arg(round)
-                                .arg(QLatin1String(unfolding ? "unfolded" : "folded")));
-            }
+            if (round < 2)
+                saveScreenForALook(QStringLiteral("EditorFold-%1-%2")
+                                       .arg(round)
+                                       .arg(QLatin1String(unfolding ? "unfolded" : "folded")));
         }
     }
     editor->close();
@@ -351,15 +348,7 @@ TEST(JoinerSettingsFit, TheSettingsWindowShowsItsWholeTitleInEveryLanguage)
                 EXPECT_TRUE(outside.isEmpty()) << outside.join(u'\n').toStdString();
 
                 // For a look (by hand, under Xvfb with a window manager): the screen with the window on it.
-                const QString shots = qEnvironmentVariable("VW_SCREENSHOT_DIR");
-                if (!shots.isEmpty()) {
-                    QElapsedTimer settle;
-                    settle.start();
-                    while (settle.elapsed() < 500)
-                        TestEnvironment::processEvents();
-                    QGuiApplication::primaryScreen()->grabWindow(0).save(
-                        shots + QStringLiteral("/JoinerSettings-%1.png").arg(language));
-                }
+                saveScreenForALook(QStringLiteral("JoinerSettings-%1").arg(language));
                 checked = true;
                 settings->close();
             });
