@@ -636,13 +636,7 @@ QRect redBounds(const QImage &image)
 // in the file's pixels, and a square picture watermark is square in the preview and in the file.
 TEST_F(EditorEndToEndTest, WidePixelsArePreviewedAndExportedAtTheirShapeOnScreen)
 {
-    fixture::Spec spec;
-    spec.width = 120;
-    spec.height = 90;
-    spec.duration = 2;
-    spec.pixelAspectNum = 4;
-    spec.pixelAspectDen = 3;
-    openAndAdd(QString::fromStdString(fixture::sharedFixture("wide-pixels-tools.mp4", spec)));
+    openAndAdd(QString::fromStdString(fixture::sharedFixture("wide-pixels-tools.mp4", fixture::widePixelsSpec(2))));
     chooseProfile(QStringLiteral("Video"), QStringLiteral("mp4(H.264)"));
     editor->setKeepAspectratio(true); // no forced frame size: the file keeps its pixels' shape
     const QString folder = chooseFreshOutputFolder();

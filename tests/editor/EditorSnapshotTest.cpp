@@ -55,13 +55,7 @@ TEST_F(EditorSnapshotTest, RotatedClipGivesAPortraitPictureAndNeverOverwrites)
 // square of the file's pixels comes out 4:3 wide; turned a quarter, 90 x 120 pixels 3:4 wide come 68 x 120.
 TEST_F(EditorSnapshotTest, PixelsThatAreNotSquareAreWrittenAtTheShapeShown)
 {
-    fixture::Spec spec;
-    spec.width = 120;
-    spec.height = 90;
-    spec.duration = 1;
-    spec.pixelAspectNum = 4;
-    spec.pixelAspectDen = 3;
-    openWith(QString::fromStdString(fixture::sharedFixture("snapshot-wide-pixels.mp4", spec)));
+    openWith(QString::fromStdString(fixture::sharedFixture("snapshot-wide-pixels.mp4", fixture::widePixelsSpec())));
     const struct
     {
         int rotation;

@@ -474,13 +474,7 @@ TEST(EditsSubtitle, CuesInAnotherCharsetShowAsTheirUtf8Twin)
 // square pixels; the file keeps the pixels' shape.
 TEST(EditsWatermark, TextAndSubtitleKeepTheirShapeOnWidePixels)
 {
-    fixture::Spec spec;
-    spec.width = 120;
-    spec.height = 90;
-    spec.duration = 1.0;
-    spec.pixelAspectNum = 4;
-    spec.pixelAspectDen = 3;
-    const std::string wide = sharedFixture("edit-wide-pixels.mp4", spec);
+    const std::string wide = sharedFixture("edit-wide-pixels.mp4", fixture::widePixelsSpec());
 
     // The block is 20 shown pixels wide: 15 columns here, from the record's column 60 (80 shown).
     g_testThread = std::this_thread::get_id();
@@ -527,7 +521,7 @@ TEST(EditsWatermark, TextAndSubtitleKeepTheirShapeOnWidePixels)
             }
         return right < left ? 0.0 : (right - left + 1) * pixelAspect;
     };
-    fixture::Spec square = spec;
+    fixture::Spec square = fixture::widePixelsSpec();
     square.width = 160;
     square.pixelAspectNum = square.pixelAspectDen = 1;
     const double onSquare = shownWidth(sharedFixture("edit-square-160x90-1s.mp4", square), 1.0);

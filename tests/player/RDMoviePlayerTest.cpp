@@ -142,12 +142,7 @@ TEST_F(PlayerTest, PixelsWiderThanTallAreShownAtTheirShapeOnScreen)
                  {90, platform::makeRect((160 - 50.625) / 2, 0, 50.625, 90)}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.rotation);
-        fixture::Spec spec;
-        spec.width = 120;
-        spec.height = 90;
-        spec.duration = 1;
-        spec.pixelAspectNum = 4;
-        spec.pixelAspectDen = 3;
+        fixture::Spec spec = fixture::widePixelsSpec();
         spec.displayRotation = c.rotation;
         auto p = openPlayer(sharedFixture("wide-pixels-" + std::to_string(c.rotation) + ".mp4", spec));
         ASSERT_TRUE(p);

@@ -176,4 +176,15 @@ std::string liveWebm()
     return sharedFixture("live.webm", spec);
 }
 
+Spec widePixelsSpec(double seconds)
+{
+    Spec spec;
+    spec.width = 120;
+    spec.height = 90;
+    spec.duration = seconds;
+    spec.pixelAspectNum = 4;
+    spec.pixelAspectDen = 3;
+    return spec;
+}
+
 } // namespace fixture

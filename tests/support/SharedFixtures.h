@@ -29,6 +29,9 @@ std::string liveWebm();
 // `seconds` of H.264 with AAC "eng", Opus "ger" titled "Kommentar" and French subtitles titled "Untertitel",
 // in Matroska ("two-sound-tracks-<seconds>s.mkv"): a file whose every track a cut should keep.
 std::string twoSoundTracksClip(int seconds);
+// `seconds` of 120 x 90 pixels 4:3 wide, shown 160 x 90, as a 16:9 DVD stores 720 x 576 pixels shown
+// 1024 x 576: a picture whose shape on screen is not its pixels' (the spec; callers add to it).
+Spec widePixelsSpec(double seconds = 1.0);
 // A new empty folder named after the running test, removed with the program's temporary folder.
 std::string freshFolder();
 

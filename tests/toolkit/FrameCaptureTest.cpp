@@ -47,14 +47,9 @@ TEST(FrameCapture, AListToolsCaptureIsThePictureAsShown)
 // (no bars), its marker square of the file's pixels 4:3 wide as the players show it.
 TEST(FrameCapture, PixelsThatAreNotSquareAreCapturedAndThumbnailedAtTheShapeShown)
 {
-    fixture::Spec spec;
-    spec.width = 120;
-    spec.height = 90;
-    spec.duration = 1;
-    spec.pixelAspectNum = 4;
-    spec.pixelAspectDen = 3;
     const SourceProbe::Batch batch = SourceProbe::probeAll(
-        {QString::fromStdString(fixture::sharedFixture("capture-wide-pixels.mp4", spec))}, std::nullopt);
+        {QString::fromStdString(fixture::sharedFixture("capture-wide-pixels.mp4", fixture::widePixelsSpec()))},
+        std::nullopt);
     ASSERT_EQ(batch.accepted.size(), 1);
     const SimpleData &clip = *batch.accepted[0];
     EXPECT_EQ(FrameCapture::getVideoSizeForTrack(clip), (platform::Size{160, 90}));
