@@ -59,9 +59,6 @@ constexpr size_t kMostPicturesWaitingForSound = 256;
 // How far past the cut end the file is read for the sound tracks that go along: files interleave their
 // tracks within a second or two.
 constexpr int64_t kSideSoundReach = 3000000;
-// How far before a range copied sound alone is read for its decoder's warm-up (Decoder::warmUpPackets):
-// three of WMA's longest packets, 2048 samples at 8 kHz, or the nine MP3 frames of 8 kbit/s at 8 kHz.
-constexpr int64_t kSoundWarmUpReach = 1000000;
 
 // Containers that store pictures at one constant rate (or no times at all).
 bool constantRateOnly(const AVOutputFormat *format)
@@ -199,9 +196,9 @@ int ConversionPipeline::run()
     }
     // Sound alone is read from a little before the range, for the packets its decoder needs first;
     // with pictures, from their key frame on.
-    const bool warmUp = m_audio.warmUp > 0 || std::any_of(m_side.begin(), m_side.end(),
-                                                          [](const auto &t) { return t->warmUp > 0; });
-    if ((r = m_input.seek(warmUp && !m_video.used ? std::max<int64_t>(m_cutStart - kSoundWarmUpReach, 0)
+    const bool warmUp = m_audio.lead.active() || std::any_of(m_side.begin(), m_side.end(),
+                                                             [](const auto &t) { return t->lead.active(); });
+    if ((r = m_input.seek(warmUp && !m_video.used ? std::max<int64_t>(m_cutStart - SoundLead::kReach, 0)
                                                   : m_cutStart)) < 0)
         return r;
 
@@ -537,13 +534,14 @@ int ConversionPipeline::openCopy(Track &track)
     }
     if (&track == &m_video)
         OutputFile::carryTimecode(m_input.context(), in, track.output, keptSinceFirstPicture());
-    // Sound whose decoder yields nothing for its first packets starts that many before the range,
-    // where the container keeps each packet's time beside the pictures (not AVI's, whose sound plays
-    // from its first byte: there it starts in the range, a little late).
+    // Sound whose decoder needs the packets before its first starts with them before the range (see
+    // OutputFile::takesSoundBeforeStart for where the pictures then start); not where AVI keeps its
+    // first slot for pictures shown late, which would put that sound ahead of them.
     if (in->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && m_cutStart > 0 &&
-        OutputFile::timesSoundPackets(m_format))
-        track.warmUp = Decoder::warmUpPackets(in->codecpar);
-    if (track.warmUp > 0)
+        OutputFile::takesSoundBeforeStart(m_format, in->codecpar->codec_id) &&
+        (m_shownLate == 0 || OutputFile::timesSoundPackets(m_format)))
+        track.lead.begin(Decoder::warmUpPackets(in->codecpar));
+    if (track.lead.active())
         m_output.keepTimesBeforeStart();
     return OutputFile::copyLight(in, track.output);
 }
@@ -898,32 +896,20 @@ int ConversionPipeline::writeShifted(Track &track, AVPacket *packet)
 
 int ConversionPipeline::holdLead(Track &track, const AVPacket *packet)
 {
-    if (track.warmUp <= 0 || m_cutStart <= 0)
-        return MEDIA_OK;
-    PacketPtr copy(av_packet_clone(packet));
-    if (!copy)
-        return MEDIA_ERR_NO_MEMORY;
-    track.lead.push_back(std::move(copy));
-    while (track.lead.size() > size_t(track.warmUp) + 1)
-        track.lead.pop_front();
-    return MEDIA_OK;
+    return m_cutStart > 0 ? track.lead.hold(packet) : MEDIA_OK;
 }
 
 int ConversionPipeline::writeLead(Track &track)
 {
-    if (track.lead.empty())
-        return MEDIA_OK;
     // The last packet before the range is kept beside the warm-up only where it plays into the range.
-    const AVPacket *last = track.lead.back().get();
-    const int64_t ts = last->pts != AV_NOPTS_VALUE ? last->pts : last->dts;
-    const bool across = ts != AV_NOPTS_VALUE &&
-                        m_input.toFileTime(track.input, ts) + packetLength(track, last) > m_offset + kSameTime;
-    while (track.lead.size() > size_t(track.warmUp) + (across ? 1 : 0))
-        track.lead.pop_front();
+    std::deque<PacketPtr> lead = track.lead.take([&](const AVPacket *last) {
+        const int64_t ts = last->pts != AV_NOPTS_VALUE ? last->pts : last->dts;
+        return ts != AV_NOPTS_VALUE &&
+               m_input.toFileTime(track.input, ts) + packetLength(track, last) > m_offset + kSameTime;
+    });
     int r = MEDIA_OK;
-    for (; !track.lead.empty() && r >= 0; track.lead.pop_front())
-        r = writeShifted(track, track.lead.front().get());
-    track.lead.clear();
+    for (auto it = lead.begin(); it != lead.end() && r >= 0; ++it)
+        r = writeShifted(track, it->get());
     return r;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/OutputFile.h"
 #include "engine/PictureLead.h"
 #include "engine/SmartCut.h"
+#include "engine/SoundLead.h"
 
 #include <deque>
 #include <memory>
@@ -44,10 +45,8 @@ private:
         bool done = false;                  // past the cut end
         bool started = false;               // copy: the first packet at or after the cut start was seen
         bool cue = false;                   // a subtitle track: each packet shows for its duration
-        // Copied sound of a range: the packets before its first that a decoder must be fed first
-        // (Decoder::warmUpPackets), and the last of them, which may play across the range start.
-        int warmUp = 0;
-        std::deque<PacketPtr> lead;
+        // Copied sound of a range: the packets before its first that its decoder must be fed first.
+        SoundLead lead;
         // Packets written to the output.
         int64_t written = 0;
     };

@@ -568,6 +568,13 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
             return r;
         OutputFile::stateSoundFormat(m_audioStream, start.sampleRate, start.layout);
         OutputFile::copyStreamTags(in, m_audioStream);
+        // As a cut's: the first clip with sound starts with the packets its decoder needs first, timed
+        // before its range, where the container keeps their times (not AVI: a join keeps its first slot
+        // there, see openOutput, so sound before 0 would play ahead of the pictures).
+        if (m_clips[size_t(m_audioRef)].start > 0 && OutputFile::timesSoundPackets(format))
+            m_soundLead.begin(Decoder::warmUpPackets(in->codecpar));
+        if (m_soundLead.active())
+            m_output.keepTimesBeforeStart();
     }
     if ((r = openSideTracks(format)) < 0 || (r = m_output.writeHeader()) < 0)
         return r;
@@ -640,8 +647,12 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
 {
     const JoinJob::Clip &clip = m_clips[index];
     SmartCut *cut = index < m_cuts.size() ? m_cuts[index].get() : nullptr;
+    // Sound alone is read from a little before the range for its lead; with pictures, from their key
+    // frame on.
+    const bool lead = index == size_t(m_audioRef) && m_soundLead.active();
     int r = cut ? cut->begin() : MEDIA_OK;
-    if (r < 0 || (r = rewind(index)) < 0)
+    if (r < 0 || (r = lead && !m_videoStream ? m_inputs[index]->seek(std::max<int64_t>(clip.start - SoundLead::kReach, 0))
+                                             : rewind(index)) < 0)
         return r;
     InputFile &in = *m_inputs[index];
     const int video = m_videoStream ? in.videoStream() : -1;
@@ -726,9 +737,13 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
         bool before = isVideo ? !(key && t >= from - kSameTime)
                               : (soundFrom > 0 && t + length <= soundFrom + kSameTime) || overlaps;
         if (!started && before) {
+            r = isAudio && lead && !overlaps ? m_soundLead.hold(packet) : MEDIA_OK;
             av_packet_unref(packet);
+            if (r < 0)
+                return r;
             continue;
         }
+        const bool firstSound = isAudio && !started;
         started = true;
         if (clip.end > 0) {
             int64_t decodeTime = packet->dts != AV_NOPTS_VALUE ? in.toFileTime(index, packet->dts) : t;
@@ -759,6 +774,13 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
                 av_packet_unref(packet);
                 av_packet_move_ref(packet, withSets.get());
             }
+        }
+        // The range's first sound packet is the one that plays across its start: the lead is what its
+        // decoder needs before it.
+        if (firstSound && lead) {
+            for (PacketPtr &held : m_soundLead.take([](const AVPacket *) { return false; }))
+                if ((r = writePlaced(in, index, held.get(), false)) < 0)
+                    return r;
         }
         r = writePlaced(in, index, packet, isVideo);
         av_packet_unref(packet);
@@ -1062,6 +1084,17 @@ int JoinPipeline::openAudioEncoder()
     if ((r = m_output.addStream(enc, m_audioStream)) < 0)
         return r;
     OutputFile::copyStreamTags(ref.stream(ref.audioStreams().front()), m_audioStream);
+    // WMA's decoder yields nothing for its first packets even at the stream's start (an MP3 encoder's
+    // first frame has no reservoir before it, so MP3 needs no warm-up there): silence before 0 fills
+    // those beyond the encoder's own padding, so the first clip is heard from its start, where the
+    // container keeps their times (not AVI, whose joins keep their first slot: see openOutput).
+    const bool wma = codec->id == AV_CODEC_ID_WMAV1 || codec->id == AV_CODEC_ID_WMAV2;
+    const int warmUp = wma ? Decoder::warmUpPackets(m_audioStream->codecpar) * std::max(enc->frame_size, 0) -
+                                 enc->initial_padding
+                           : 0;
+    m_soundPriming = OutputFile::timesSoundPackets(m_format) ? std::max(warmUp, 0) : 0;
+    if (m_soundPriming > 0)
+        m_output.keepTimesBeforeStart();
     return MEDIA_OK;
 }
 
@@ -1373,6 +1406,23 @@ int JoinPipeline::writeVideo(AVFrame *frame)
 
 int JoinPipeline::writeAudio(AVFrame *frame)
 {
+    if (m_soundPriming > 0 && frame->pts != AV_NOPTS_VALUE) {
+        FramePtr silence = makeFrame();
+        if (!silence)
+            return MEDIA_ERR_NO_MEMORY;
+        silence->format = frame->format;
+        silence->sample_rate = frame->sample_rate;
+        silence->nb_samples = m_soundPriming;
+        silence->pts = frame->pts - m_soundPriming;
+        if (av_channel_layout_copy(&silence->ch_layout, &frame->ch_layout) < 0 ||
+            av_frame_get_buffer(silence.get(), 0) < 0)
+            return MEDIA_ERR_NO_MEMORY;
+        av_samples_set_silence(silence->extended_data, 0, silence->nb_samples, silence->ch_layout.nb_channels,
+                               AVSampleFormat(silence->format));
+        m_soundPriming = 0;
+        if (int r = m_audioChunker.push(silence.get()); r < 0)
+            return r;
+    }
     int r = m_audioChunker.push(frame);
     return r < 0 ? r : pullAudio();
 }

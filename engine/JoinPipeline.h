@@ -8,6 +8,7 @@
 #include "engine/JoinJob.h"
 #include "engine/OutputFile.h"
 #include "engine/SmartCut.h"
+#include "engine/SoundLead.h"
 
 #include <cstdint>
 #include <memory>
@@ -159,6 +160,7 @@ private:
     AVStream *m_videoStream = nullptr;
     AVStream *m_audioStream = nullptr;
     FilterGraph m_audioChunker;                        // hands the encoder frames of its frame size
+    int m_soundPriming = 0; // samples of silence the encoded sound starts with before 0 (openAudioEncoder)
     std::unique_ptr<JoinClipReader> m_current, m_next; // the clips being read
     std::vector<Segment> m_segments;
     int64_t m_totalUnits = 1;
@@ -180,6 +182,9 @@ private:
     bool m_soundIsLast = false;                    // its clip is the last
     int64_t m_soundLength = 0;                     // the length its sound reaches at the clip's end
     int64_t m_soundEnd = INT64_MIN;                // stream copy: where the sound written so far ends (us)
+    // Stream copy: the packets the output's sound starts with before its first clip's range, whose
+    // decoder yields nothing for its first ones (held where that range starts inside its file).
+    SoundLead m_soundLead;
     // Stream copy: where the last clip's sound ends as a player plays it, one sample after the other
     // from its first packet's time (us). A fragmented MP4 may state its first sound packet longer than
     // it decodes to, so this may come before m_soundEnd.

@@ -472,6 +472,12 @@ bool OutputFile::timesSoundPackets(const AVOutputFormat *format)
     return !isNamed(format, "avi") && !(format->flags & AVFMT_NOTIMESTAMPS);
 }
 
+bool OutputFile::takesSoundBeforeStart(const AVOutputFormat *format, AVCodecID sound)
+{
+    return timesSoundPackets(format) ||
+           (isNamed(format, "avi") && (sound == AV_CODEC_ID_WMAV1 || sound == AV_CODEC_ID_WMAV2));
+}
+
 void OutputFile::keepTimesBeforeStart()
 {
     if (m_context && (isNamed(m_context->oformat, "asf") || isNamed(m_context->oformat, "asf_stream")))

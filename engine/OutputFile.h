@@ -79,6 +79,12 @@ public:
     // Whether the container stores each sound packet's time, so that sound may start before the
     // pictures' 0 and stay beside them (not AVI, whose sound plays from its first byte on).
     static bool timesSoundPackets(const AVOutputFormat *format);
+    // Whether packets of `sound` timed before the pictures' 0 can be written beside them: ASF keeps
+    // their times (keepTimesBeforeStart); elsewhere the muxer moves every stream on past them. In AVI,
+    // whose sound plays from its first byte, the muxer holds its first picture over them and shows the
+    // next on the following whole frame (unless keepFirstSlot turned that shift off): measured for WMA
+    // only, so only WMA starts there before 0.
+    static bool takesSoundBeforeStart(const AVOutputFormat *format, AVCodecID sound);
     // Lets packets timed before 0 keep their times where the container can store them (ASF, within
     // its preroll), so the pictures still start at 0; elsewhere the muxer moves every stream on past
     // them. Before writeHeader().

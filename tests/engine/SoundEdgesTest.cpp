@@ -1,5 +1,5 @@
-// Sound at the edges of a range: a cut's sound is heard from the range's start beside its pictures, and
-// a clip joined after another keeps its sound where its pictures are.
+// Sound at the edges of a range: a cut's or a join's sound is heard from the range's start beside its
+// pictures, and a clip joined after another keeps its sound where its pictures are.
 #include "media/MediaJoin.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/ProbeDecoder.h"
@@ -33,31 +33,43 @@ double clickAfter(const std::vector<double> &clicks, double from)
 
 } // namespace
 
-TEST(SoundEdges, ACutIsHeardFromTheRangeStartBesideItsPictures)
+TEST(SoundEdges, ARangeIsHeardFromItsStartBesideItsPictures)
 {
     // Copied sound whose decoder needs the packets before the range: WMA yields nothing for its first
     // two (46 ms each at 44.1 kHz); an MP3 frame's data begins in the frames before it, so it decodes
-    // silent alone. Either loses the range's first click, 20 ms after its start. Copied Opus into WebM
-    // must keep its times through the pre-skip that Matroska states; sound re-encoded into AVI, which
-    // plays its sound from the first byte, must take the encoder's lead-in into account. Each click is
-    // heard where it is beside the pictures in the source (the picture stamped as the output's first).
+    // silent alone. Either loses the range's first click, 20 ms after its start; so does a join's first
+    // range copied, and a join re-encoded into WMA (its encoder pads only one packet). Copied Opus into
+    // WebM must keep its times through the pre-skip that Matroska states; sound re-encoded into AVI,
+    // which plays its sound from the first byte, must take the encoder's lead-in into account. Each
+    // click is heard where it is beside the pictures in the source (the picture stamped as the output's
+    // first).
     struct Case
     {
         const char *name;
         const char *codec;     // of the source's sound
         const char *source;    // its extension
         const char *output;    // the output's
-        const char *reencode;  // sound codec asked for; nullptr = copied
+        // The sound codec asked for (a join's: the one it re-encodes into); nullptr = copied.
+        const char *reencode;
         bool pictures;
         bool pictureAtZero;    // ASF keeps the sound's warm-up before the pictures' 0
+        bool join;             // the range is a join's first clip, a second follows it
+        // How far the sound may lead the pictures: AVI, whose sound plays from its first byte, holds its
+        // first picture over copied WMA's warm-up and shows the next on a whole frame, so the range
+        // starts a frame before its second picture.
+        double lead = 0.002;
     };
     const Case cases[] = {
-        {"wma with pictures", "wmav2", "wmv", "wmv", nullptr, true, true},
-        {"wma alone", "wmav2", "wma", "wma", nullptr, false, false},
-        {"mp3 into matroska", "libmp3lame", "mp4", "mkv", nullptr, true, false},
-        {"mp3 into mp4", "libmp3lame", "mp4", "mp4", nullptr, true, true},
-        {"opus into webm", "libopus", "webm", "webm", nullptr, true, false},
-        {"mp3 re-encoded into avi", "libmp3lame", "avi", "avi", "libmp3lame", true, false},
+        {"wma with pictures", "wmav2", "wmv", "wmv", nullptr, true, true, false},
+        {"wma alone", "wmav2", "wma", "wma", nullptr, false, false, false},
+        {"wma into avi", "wmav2", "wmv", "avi", nullptr, true, false, false, 0.041},
+        {"wma alone joined", "wmav2", "wma", "wma", nullptr, false, false, true},
+        {"wma with pictures joined, re-encoded", "wmav2", "wmv", "wmv", "wmav2", true, true, true},
+        {"mp3 into matroska", "libmp3lame", "mp4", "mkv", nullptr, true, false, false},
+        {"mp3 into mp4", "libmp3lame", "mp4", "mp4", nullptr, true, true, false},
+        {"mp3 into mp4 joined", "libmp3lame", "mp4", "mp4", nullptr, true, true, true},
+        {"opus into webm", "libopus", "webm", "webm", nullptr, true, false, false},
+        {"mp3 re-encoded into avi", "libmp3lame", "avi", "avi", "libmp3lame", true, false, false},
     };
     // Each case on its own: one that fails stops only itself.
     const auto check = [](const Case &c) {
@@ -73,29 +85,36 @@ TEST(SoundEdges, ACutIsHeardFromTheRangeStartBesideItsPictures)
         spec.hasVideo = c.pictures;
         spec.audio = {sound};
         const std::string source = sharedFixture(std::string("clicks-") + c.codec + "." + c.source, spec);
-        const std::string out = freshFolder() + "/cut." + c.output;
+        const std::string out = freshFolder() + "/range." + c.output;
         // 1.48-3.48 s: from a picture's start, inside a sound packet.
         const double from = 1.48, to = 3.48;
         std::string log;
-        ASSERT_EQ(traced([&] { return convert(source, out, [&](MEDIA_HANDLE h) {
-                      if (c.reencode && (apiMediaConvertSetVcodec(h, "libx264") <= 0 ||
-                                         apiMediaConvertSetAcodec(h, c.reencode) <= 0))
-                          return 0;
-                      return apiMediaConvertSetCutTime(h, 1480000, 3480000);
-                  }); }, log),
+        ASSERT_EQ(traced([&] {
+                      if (c.join)
+                          return join({{source, 1480000, 3480000}, {source, 0, 1000000}}, out);
+                      return convert(source, out, [&](MEDIA_HANDLE h) {
+                          if (c.reencode && (apiMediaConvertSetVcodec(h, "libx264") <= 0 ||
+                                             apiMediaConvertSetAcodec(h, c.reencode) <= 0))
+                              return 0;
+                          return apiMediaConvertSetCutTime(h, 1480000, 3480000);
+                      });
+                  }, log),
                   MEDIA_OK);
-        if (!c.reencode) {
-            ASSERT_NE(log.find("audio copy"), std::string::npos) << log;
+        if (!c.reencode || c.join) {
+            const std::string how = !c.reencode ? (c.join ? "by stream copy" : "audio copy")
+                                                : std::string("audio ") + c.reencode;
+            ASSERT_NE(log.find(how), std::string::npos) << log;
         }
-        // The range's start in each file: the source's picture that the output shows first; without
-        // pictures, the range's start and the sound's 0.
+        // The range's start in each file: the source's picture that the output shows first (in AVI with
+        // WMA's warm-up, a frame before its second); without pictures, the range's start and the
+        // sound's 0.
         double sourceStart = from, outStart = 0;
         if (c.pictures) {
             const std::vector<int> indices = fixture::decodeAllFrameIndices(out);
             const std::vector<double> times = fixture::decodeFrameTimes(out);
-            ASSERT_FALSE(indices.empty());
-            ASSERT_FALSE(times.empty());
-            outStart = times.front();
+            ASSERT_GE(indices.size(), 3u);
+            ASSERT_GE(times.size(), 3u);
+            outStart = c.lead > 0.01 ? 2 * times[1] - times[2] : times.front();
             sourceStart = pictureTime(source, indices.front(), from - 0.1);
             ASSERT_NEAR(sourceStart, from, 0.02);
             if (c.pictureAtZero) {
@@ -115,8 +134,10 @@ TEST(SoundEdges, ACutIsHeardFromTheRangeStartBesideItsPictures)
             if (click - outStart < to - from)
                 clicks.push_back(click - outStart);
         ASSERT_EQ(clicks.size(), expected.size());
-        for (size_t i = 0; i < clicks.size(); ++i)
-            EXPECT_NEAR(clicks[i], expected[i], 0.002) << i;
+        for (size_t i = 0; i < clicks.size(); ++i) {
+            EXPECT_LE(clicks[i], expected[i] + 0.002) << i;
+            EXPECT_GE(clicks[i], expected[i] - c.lead) << i;
+        }
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
