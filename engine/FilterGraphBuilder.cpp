@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
+
+#include <sys/stat.h>
 
 namespace engine {
 
@@ -57,13 +61,36 @@ bool quarter(int degrees)
 }
 
 // The turn that makes a video watermark's file upright: the movie source reads its pictures as stored,
-// and a phone's clip is stored on its side with a rotation flag.
+// and a phone's clip is stored on its side with a rotation flag. The player rebuilds its graph on every
+// edit, so each file is opened for this once while it stays as it was (same size and time).
 int storedRotation(const std::string &path)
 {
-    InputFile file;
-    if (file.open(path) < 0 || file.videoStream() < 0)
+    struct Seen
+    {
+        off_t size;
+        timespec modified;
+        int rotation;
+    };
+    static std::mutex lock;
+    static std::map<std::string, Seen> seen;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
         return 0;
-    return file.rotation(file.videoStream());
+    const auto same = [&](const Seen &s) {
+        return s.size == info.st_size && s.modified.tv_sec == info.st_mtim.tv_sec &&
+               s.modified.tv_nsec == info.st_mtim.tv_nsec;
+    };
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        auto it = seen.find(path);
+        if (it != seen.end() && same(it->second))
+            return it->second.rotation;
+    }
+    InputFile file;
+    const int rotation = file.open(path) < 0 || file.videoStream() < 0 ? 0 : file.rotation(file.videoStream());
+    std::lock_guard<std::mutex> hold(lock);
+    seen[path] = Seen{info.st_size, info.st_mtim, rotation};
+    return rotation;
 }
 
 // A watermark's alpha from its transparence (0 = opaque, 100 = invisible).
