@@ -25,7 +25,60 @@ double pictureTime(const std::string &path, int index, double from)
     return NAN;
 }
 
+// For each click heard in `out` after its first `skip` seconds, how much earlier (below 0) or later it
+// comes than in `source` beside the same picture: the picture on screen when it is heard (by its
+// stamp), and the source's click nearest to as far after that picture there.
+std::vector<double> clickErrors(const std::string &source, const std::string &out, double skip)
+{
+    const std::vector<int> sourceIndices = fixture::decodeAllFrameIndices(source);
+    const std::vector<double> sourceTimes = fixture::decodeFrameTimes(source);
+    const std::vector<int> indices = fixture::decodeAllFrameIndices(out);
+    const std::vector<double> times = fixture::decodeFrameTimes(out);
+    const std::vector<double> sourceClicks = fixture::clickTimes(source);
+    std::vector<double> errors;
+    for (double click : fixture::clickTimes(out)) {
+        const auto shown = std::upper_bound(times.begin(), times.end(), click);
+        if (click < times.front() + skip || shown == times.begin() || times.size() != indices.size())
+            continue;
+        const size_t i = size_t(shown - times.begin()) - 1;
+        const auto at = std::find(sourceIndices.begin(), sourceIndices.end(), indices[i]);
+        if (at == sourceIndices.end() || sourceTimes.size() != sourceIndices.size())
+            continue;
+        const double expected = sourceTimes[size_t(at - sourceIndices.begin())] + (click - times[i]);
+        const auto nearest = std::min_element(sourceClicks.begin(), sourceClicks.end(), [&](double a, double b) {
+            return std::abs(a - expected) < std::abs(b - expected);
+        });
+        if (nearest != sourceClicks.end())
+            errors.push_back(expected - *nearest);
+    }
+    return errors;
+}
+
 } // namespace
+
+TEST(AviSoundStart, AJoinReencodedIntoAviLeavesOutItsSoundEncodersLeadIn)
+{
+    // AVI plays sound from its first byte: the MP3 encoder's lead-in (1105 samples, 25 ms at 44.1 kHz)
+    // would delay every click, but the sound is moved back by it as a conversion's is. Two ranges, each
+    // click beside its picture as in the source, within a picture's slot (the pictures of a range start
+    // on a whole one).
+    fixture::AudioTrack sound;
+    sound.codec = "libmp3lame";
+    sound.sampleRate = 44100;
+    sound.clickEvery = 0.25;
+    fixture::Spec spec;
+    spec.duration = 4.0;
+    spec.audio = {sound};
+    const std::string source = sharedFixture("avisound-libmp3lame.avi", spec);
+    const std::string out = freshFolder() + "/join.avi";
+    ASSERT_EQ(join({{source, 200000, 1800000}, {source, 2400000, 3800000}}, out,
+                   [](MEDIA_HANDLE h) { return apiMediaJoinSetVideoCodec(h, "libx264"); }),
+              MEDIA_OK);
+    const std::vector<double> errors = clickErrors(source, out, 0.1);
+    ASSERT_GE(errors.size(), 8u);
+    for (size_t i = 0; i < errors.size(); ++i)
+        EXPECT_NEAR(errors[i], 0.0, 0.012) << "click " << i;
+}
 
 TEST(AviSoundStart, CopiedSoundIsHeardBesideItsPicturesAsInTheSource)
 {
@@ -77,10 +130,11 @@ TEST(AviSoundStart, CopiedSoundIsHeardBesideItsPicturesAsInTheSource)
         const double sourceStart = pictureTime(source, indices.front(), c.from - 0.1);
         ASSERT_NEAR(sourceStart, c.from, 0.09);
         const double outStart = times.front();
-        // No sound from before the range: it starts with the first packet in it.
+        // No sound from before a piece: it starts with the first packet in it.
         const std::vector<double> soundPackets = fixture::packetDecodeTimes(out, "audio");
         ASSERT_FALSE(soundPackets.empty());
-        EXPECT_GE(soundPackets.front(), outStart - 0.002);
+        if (c.from > 0)
+            EXPECT_GE(soundPackets.front(), outStart - 0.002);
 
         // Each click of the range where it is beside the first picture in the source (a decoder that
         // starts inside MP3's reservoir may lose the first: those of the first 0.1 s are left out).
