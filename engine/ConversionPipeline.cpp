@@ -881,7 +881,7 @@ int ConversionPipeline::copyPacket(Track &track, AVPacket *packet)
         // Video starts on the key frame the cut lands on, audio on its first packet in the range (from
         // the file's start, its encoder-delay packets too: a copied mp3 keeps every frame), after those
         // its decoder needs first (writeLead); a subtitle with any cue still shown there.
-        const bool before = video        ? !(key && t >= std::min(m_offset, m_copyFrom) - kSameTime)
+        const bool before = video       ? !(key && t >= std::min(m_offset, m_copyFrom) - kSameTime)
                             : track.cue ? t + packetLength(track, packet) <= m_offset + kSameTime
                                         : m_cutStart > 0 && t < soundFrom(track) - kSameTime;
         if (before)

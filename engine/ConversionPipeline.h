@@ -96,7 +96,6 @@ private:
 
     int handlePacket(AVPacket *packet);
     int copyPacket(Track &track, AVPacket *packet);
-    // Copied sound before the range: kept while it may be the decoder's warm-up (Track::lead).
     // Copied pictures that AVI shows late, of a range with no sound before it to start from: the copied
     // sound waits for them by as much as they show later than in the source (where an AVI source shows
     // them as late already, by nothing).
@@ -104,6 +103,7 @@ private:
     // Where the copied sound of `track` starts, on the file's timeline: with the output (m_offset), or
     // where AVI is told when the main sound starts, with the range itself.
     int64_t soundFrom(const Track &track) const;
+    // Copied sound before the range: kept while it may be the decoder's warm-up (Track::lead).
     int holdLead(Track &track, const AVPacket *packet);
     // At the range's first sound packet: its warm-up, and the packet that plays across the start,
     // written before it (times before 0).

@@ -572,7 +572,8 @@ int OutputFile::stateStarts()
         if (at + 20 + 32 > end || !is(at + 12, "strh") || int(stream - 1) != index)
             continue;
         const uint32_t value = uint32_t(units);
-        const uint8_t start[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+        const uint8_t start[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
+                                  uint8_t(value >> 24)};
         if (pwrite(m_file, start, sizeof start, off_t(at + 20 + 28)) != ssize_t(sizeof start)) {
             engineLog("cannot write where a stream starts into %s", m_path.c_str());
             return MEDIA_ERR_OUTPUT;

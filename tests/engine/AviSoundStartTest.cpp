@@ -45,9 +45,10 @@ std::vector<double> clickErrors(const std::string &source, const std::string &ou
         if (at == sourceIndices.end() || sourceTimes.size() != sourceIndices.size())
             continue;
         const double expected = sourceTimes[size_t(at - sourceIndices.begin())] + (click - times[i]);
-        const auto nearest = std::min_element(sourceClicks.begin(), sourceClicks.end(), [&](double a, double b) {
-            return std::abs(a - expected) < std::abs(b - expected);
-        });
+        const auto nearest =
+            std::min_element(sourceClicks.begin(), sourceClicks.end(), [&](double a, double b) {
+                return std::abs(a - expected) < std::abs(b - expected);
+            });
         if (nearest != sourceClicks.end())
             errors.push_back(expected - *nearest);
     }
@@ -110,14 +111,17 @@ TEST(AviSoundStart, CopiedSoundIsHeardBesideItsPicturesAsInTheSource)
         spec.bFrames = 3;
         spec.gopSize = 50;
         spec.audio = {sound};
-        const std::string source = sharedFixture(std::string("avisound-b3-") + c.sound + "." + c.source, spec);
+        const std::string source =
+            sharedFixture(std::string("avisound-b3-") + c.sound + "." + c.source, spec);
         const std::string out = freshFolder() + "/out.avi";
         std::string log;
-        ASSERT_EQ(traced([&] {
-                      return convert(source, out, [&](MEDIA_HANDLE h) {
-                          return apiMediaConvertSetCutTime(h, int64_t(c.from * 1e6), int64_t(c.to * 1e6));
-                      });
-                  }, log),
+        ASSERT_EQ(traced(
+                      [&] {
+                          return convert(source, out, [&](MEDIA_HANDLE h) {
+                              return apiMediaConvertSetCutTime(h, int64_t(c.from * 1e6), int64_t(c.to * 1e6));
+                          });
+                      },
+                      log),
                   MEDIA_OK);
         ASSERT_NE(log.find("audio copy"), std::string::npos) << log;
 
@@ -125,16 +129,18 @@ TEST(AviSoundStart, CopiedSoundIsHeardBesideItsPicturesAsInTheSource)
         const std::vector<double> times = fixture::decodeFrameTimes(out);
         ASSERT_FALSE(indices.empty());
         ASSERT_EQ(times.size(), indices.size());
-        if (c.to == 0)
+        if (c.to == 0) {
             EXPECT_EQ(indices, run(0, 99));
+        }
         const double sourceStart = pictureTime(source, indices.front(), c.from - 0.1);
         ASSERT_NEAR(sourceStart, c.from, 0.09);
         const double outStart = times.front();
         // No sound from before a piece: it starts with the first packet in it.
         const std::vector<double> soundPackets = fixture::packetDecodeTimes(out, "audio");
         ASSERT_FALSE(soundPackets.empty());
-        if (c.from > 0)
+        if (c.from > 0) {
             EXPECT_GE(soundPackets.front(), outStart - 0.002);
+        }
 
         // Each click of the range where it is beside the first picture in the source (a decoder that
         // starts inside MP3's reservoir may lose the first: those of the first 0.1 s are left out).
