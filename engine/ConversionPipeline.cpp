@@ -177,11 +177,18 @@ int ConversionPipeline::run()
         return r;
     if (m_audio.used && (r = m_audio.copy ? openCopy(m_audio) : openAudio()) < 0)
         return r;
+    m_soundStartsAtTime = m_audio.used && m_audio.copy && m_output.startAtFirstTime(m_audio.output);
     for (auto &track : m_side)
         if ((r = openCopy(*track)) < 0)
             return r;
     if ((r = openCover()) < 0 || (r = m_output.writeHeader()) < 0)
         return r;
+    if (m_shownLate > 0) // the muxer's slots are known now
+        m_shownLate = PictureLead::shownLateIn(m_input, m_format, m_video.output);
+    if (m_soundStartsAtTime) {
+        planSoundDelay();
+        m_output.startLater(m_soundDelay, m_video.used ? m_video.output : nullptr);
+    }
 
     if (m_video.smart) {
         if ((r = startTimelineAtPicture(m_smartCut->firstFrameTime(), m_smartCut->firstFrameTs())) < 0)
@@ -251,6 +258,18 @@ int ConversionPipeline::run()
                      : m_cutEnd > 0 ? m_cutEnd
                                     : std::max<int64_t>(duration, 0));
     return r;
+}
+
+void ConversionPipeline::planSoundDelay()
+{
+    // An AVI source shows its pictures as late already, beside the sound they came with.
+    if (m_shownLate <= 0 || m_video.smart || m_startKey == INT64_MIN ||
+        std::strcmp(m_input.context()->iformat->name, "avi") == 0)
+        return;
+    // A copy starts on its key frame, whose sound the output starts with where that is late enough.
+    const int64_t start = std::max<int64_t>(std::min(m_startKey, m_cutStart), 0);
+    if (start < m_shownLate)
+        m_soundDelay = std::max<int64_t>(m_shownLate - m_input.firstPictureFrom(start), 0);
 }
 
 void ConversionPipeline::startFromPictures()
@@ -862,9 +881,9 @@ int ConversionPipeline::copyPacket(Track &track, AVPacket *packet)
         // Video starts on the key frame the cut lands on, audio on its first packet in the range (from
         // the file's start, its encoder-delay packets too: a copied mp3 keeps every frame), after those
         // its decoder needs first (writeLead); a subtitle with any cue still shown there.
-        const bool before = video        ? !(key && t >= std::min(m_offset, m_copyFrom) - kSameTime)
+        const bool before = video       ? !(key && t >= std::min(m_offset, m_copyFrom) - kSameTime)
                             : track.cue ? t + packetLength(track, packet) <= m_offset + kSameTime
-                                        : m_cutStart > 0 && t < m_offset - kSameTime;
+                                        : m_cutStart > 0 && t < soundFrom(track) - kSameTime;
         if (before)
             return video || track.cue ? MEDIA_OK : holdLead(track, packet);
         track.started = !track.cue;
@@ -892,6 +911,13 @@ int ConversionPipeline::writeShifted(Track &track, AVPacket *packet)
     if (packet->dts != AV_NOPTS_VALUE)
         packet->dts -= shift;
     return writeCopied(track, packet);
+}
+
+int64_t ConversionPipeline::soundFrom(const Track &track) const
+{
+    // Where AVI can be told when the sound starts, it starts with the range, not with the sound under
+    // the pictures' lead.
+    return m_soundStartsAtTime && &track == &m_audio ? std::max(m_offset, m_cutStart) : m_offset;
 }
 
 int ConversionPipeline::holdLead(Track &track, const AVPacket *packet)

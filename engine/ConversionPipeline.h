@@ -96,6 +96,13 @@ private:
 
     int handlePacket(AVPacket *packet);
     int copyPacket(Track &track, AVPacket *packet);
+    // Copied pictures that AVI shows late, of a range with no sound before it to start from: the copied
+    // sound waits for them by as much as they show later than in the source (where an AVI source shows
+    // them as late already, by nothing).
+    void planSoundDelay();
+    // Where the copied sound of `track` starts, on the file's timeline: with the output (m_offset), or
+    // where AVI is told when the main sound starts, with the range itself.
+    int64_t soundFrom(const Track &track) const;
     // Copied sound before the range: kept while it may be the decoder's warm-up (Track::lead).
     int holdLead(Track &track, const AVPacket *packet);
     // At the range's first sound packet: its warm-up, and the packet that plays across the start,
@@ -168,6 +175,12 @@ private:
     std::unique_ptr<SmartCut> m_smartCut;   // planned when copying would not be exact
     PictureLead m_pictureLead;              // places the re-encoded pictures from a file's start
     int64_t m_shownLate = 0; // copied pictures: how late a player shows them (PictureLead::shownLateIn)
+    // Copied sound: how much later than its time it starts, to wait for pictures AVI shows late with no
+    // sound before them to start from (a range from the file's start; see planSoundDelay()).
+    int64_t m_soundDelay = 0;
+    // The copied main sound goes where its first packet is timed (OutputFile::startAtFirstTime: AVI),
+    // so it needs no sound before the range to stand beside pictures shown late (see soundFrom()).
+    bool m_soundStartsAtTime = false;
     std::deque<FramePtr> m_waitingAudio;    // decoded before the output's time 0 was known
     std::deque<PacketPtr> m_waitingPackets; // audio to copy, read before the output's time 0 was known
     bool m_limitReached = false;

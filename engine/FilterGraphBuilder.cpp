@@ -424,10 +424,7 @@ std::string FilterGraphBuilder::audioChain(const AudioSource &source, const Audi
     int format = settings.format != AV_SAMPLE_FMT_NONE ? settings.format : source.format;
     const AVChannelLayout &layout = settings.layout.nb_channels > 0 ? settings.layout : source.layout;
     append(tail, audioFormatFilter(rate, format, layout));
-    if (settings.encoderLead > 0) {
-        const std::string lead = std::to_string(settings.encoderLead);
-        append(tail, "atrim=start_sample=" + lead + ",asetpts=PTS-" + lead + "/(SR*TB)");
-    }
+    append(tail, encoderLeadTrim(settings.encoderLead));
     if (!mixesMusic(settings)) {
         append(main, tail);
         return main;
@@ -543,6 +540,14 @@ std::string FilterGraphBuilder::audioFormatFilter(int sampleRate, int format, co
 {
     return std::string("aformat=sample_fmts=") + av_get_sample_fmt_name(AVSampleFormat(format)) +
            ":sample_rates=" + std::to_string(sampleRate) + ":channel_layouts=" + layoutName(layout);
+}
+
+std::string FilterGraphBuilder::encoderLeadTrim(int samples)
+{
+    if (samples <= 0)
+        return {};
+    const std::string lead = std::to_string(samples);
+    return "atrim=start_sample=" + lead + ",asetpts=PTS-" + lead + "/(SR*TB)";
 }
 
 int FilterGraphBuilder::buildVideo(const VideoSource &source, const VideoSettings &settings,

@@ -100,6 +100,9 @@ public:
     static std::string audioSourceArgs(const AudioSource &source);
     // The aformat filter that converts sound to this rate, sample format and layout.
     static std::string audioFormatFilter(int sampleRate, int format, const AVChannelLayout &layout);
+    // The filters that leave out an encoder's lead-in of `samples` from the sound's start and move the
+    // rest back by it (AudioSettings::encoderLead); empty for none.
+    static std::string encoderLeadTrim(int samples);
 
     // The filter chains, as libavfilter text (empty = pass through). The text watermarks are drawn by
     // the edits' text callback into `stills`, one still picture per buffer source of the graph text

@@ -27,6 +27,7 @@
 #include "engine/ContainerTable.h"
 #include "engine/Decoder.h"
 #include "engine/EngineLog.h"
+#include "engine/FilterGraphBuilder.h"
 #include "engine/HevcConfiguration.h"
 #include "engine/JoinTransitionGraph.h"
 #include "engine/Mpeg4Unpacker.h"
@@ -1077,7 +1078,12 @@ int JoinPipeline::openAudioEncoder()
         av_channel_layout_uninit(&m_out.layout);
         av_channel_layout_default(&m_out.layout, enc->ch_layout.nb_channels);
     }
-    if ((r = m_audioChunker.create(false, JoinGraphBuilder::audioSourceArgs(m_out), "")) < 0)
+    // Where sound plays from its first byte (AVI), the encoder's lead-in is heard first: as much of the
+    // sound's start is left out and the rest moved back by it, as a conversion does, and the packets
+    // are timed from 0 (encode()), so that the decoded sound stays beside the pictures.
+    m_encoderLead = OutputFile::timesSoundPackets(m_format) ? 0 : std::max(enc->initial_padding, 0);
+    if ((r = m_audioChunker.create(false, JoinGraphBuilder::audioSourceArgs(m_out),
+                                   FilterGraphBuilder::encoderLeadTrim(m_encoderLead))) < 0)
         return r;
     if (!(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && enc->frame_size > 0)
         m_audioChunker.setFrameSize(enc->frame_size);
@@ -1454,6 +1460,14 @@ int JoinPipeline::encode(Encoder &encoder, AVStream *stream, AVFrame *frame)
             return MEDIA_OK;
         if (err < 0)
             return mediaError(err, "encoding");
+        if (stream == m_audioStream && m_encoderLead > 0) {
+            const AVCodecContext *enc = encoder.context();
+            const int64_t lead = av_rescale_q(m_encoderLead, {1, enc->sample_rate}, enc->time_base);
+            if (packet->pts != AV_NOPTS_VALUE)
+                packet->pts += lead;
+            if (packet->dts != AV_NOPTS_VALUE)
+                packet->dts += lead;
+        }
         av_packet_rescale_ts(packet.get(), encoder.context()->time_base, stream->time_base);
         packet->stream_index = stream->index;
         m_videoPackets += stream == m_videoStream;

@@ -161,6 +161,8 @@ private:
     AVStream *m_audioStream = nullptr;
     FilterGraph m_audioChunker;                        // hands the encoder frames of its frame size
     int m_soundPriming = 0; // samples of silence the encoded sound starts with before 0 (openAudioEncoder)
+    // Samples of the encoder's lead-in left out of the sound's start where AVI plays it (openAudioEncoder).
+    int m_encoderLead = 0;
     std::unique_ptr<JoinClipReader> m_current, m_next; // the clips being read
     std::vector<Segment> m_segments;
     int64_t m_totalUnits = 1;

@@ -179,7 +179,8 @@ int OutputFile::createTemporary()
     const std::string base = "." + m_name.substr(0, kept) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = base + unpredictableSuffix() + ".part";
-        int fd = openat(m_folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // Read too: a header finished after the muxer's trailer is found in what was written.
+        int fd = openat(m_folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             m_file = fd;
             m_temporaryName = name;
@@ -490,6 +491,97 @@ void OutputFile::keepFirstSlot()
         m_context->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
 }
 
+bool OutputFile::startAtFirstTime(AVStream *sound)
+{
+    if (!m_context || !isNamed(m_context->oformat, "avi") || !sound)
+        return false;
+    switch (sound->codecpar->codec_id) {
+    case AV_CODEC_ID_MP2:
+    case AV_CODEC_ID_MP3:
+    case AV_CODEC_ID_AAC:
+    case AV_CODEC_ID_AC3:
+    case AV_CODEC_ID_EAC3:
+    case AV_CODEC_ID_DTS:
+        break;
+    default:
+        return false;
+    }
+    sound->codecpar->block_align = 0;
+    m_startSound = sound->index;
+    return true;
+}
+
+void OutputFile::startLater(int64_t later, const AVStream *pictures)
+{
+    m_startLater = later;
+    m_startPictures = pictures ? pictures->index : -1;
+}
+
+void OutputFile::takeStart(AVPacket *packet)
+{
+    if (packet->stream_index != m_startSound)
+        return;
+    const int64_t ts = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+    if (m_soundFirst == AV_NOPTS_VALUE && ts != AV_NOPTS_VALUE) {
+        m_soundFirst = av_rescale_q(ts, m_context->streams[size_t(m_startSound)]->time_base, AV_TIME_BASE_Q);
+        // Times before 0 stay (AVI plays that packet first all the same); later ones move to 0.
+        m_soundShift = std::max<int64_t>(ts, 0);
+    }
+    if (packet->pts != AV_NOPTS_VALUE)
+        packet->pts -= m_soundShift;
+    if (packet->dts != AV_NOPTS_VALUE)
+        packet->dts -= m_soundShift;
+}
+
+int OutputFile::stateStarts()
+{
+    if (m_startSound < 0 || m_soundFirst == AV_NOPTS_VALUE)
+        return MEDIA_OK;
+    const int64_t soundAt = m_soundFirst + m_startLater;
+    const int index = soundAt >= 0 ? m_startSound : m_startPictures;
+    if (index < 0)
+        return MEDIA_OK;
+    const AVRational unit = m_context->streams[size_t(index)]->time_base;
+    const int64_t units = av_rescale_q_rnd(std::llabs(soundAt), AV_TIME_BASE_Q, unit, AV_ROUND_NEAR_INF);
+    if (units <= 0 || units > UINT32_MAX)
+        return MEDIA_OK;
+    // RIFF "AVI ", then LIST "hdrl": "avih", then one LIST "strl" a stream, in order, each opening with
+    // its "strh", whose start (in the stream's scale/rate, as its packets' times) is 28 bytes in.
+    std::vector<uint8_t> head(256 * 1024);
+    avio_flush(m_io);
+    const ssize_t got = m_io->error < 0 ? -1 : pread(m_file, head.data(), head.size(), 0);
+    if (got < 24) {
+        engineLog("cannot read back the header of %s", m_path.c_str());
+        return MEDIA_ERR_OUTPUT;
+    }
+    const auto word = [&](size_t at) {
+        return uint32_t(head[at]) | uint32_t(head[at + 1]) << 8 | uint32_t(head[at + 2]) << 16 |
+               uint32_t(head[at + 3]) << 24;
+    };
+    const auto is = [&](size_t at, const char *tag) { return std::memcmp(head.data() + at, tag, 4) == 0; };
+    if (!is(0, "RIFF") || !is(8, "AVI ") || !is(12, "LIST") || !is(20, "hdrl")) {
+        engineLog("the AVI header of %s is not where it should be", m_path.c_str());
+        return MEDIA_ERR_OUTPUT;
+    }
+    const size_t end = std::min<size_t>(size_t(got), 20 + size_t(word(16)));
+    size_t stream = 0;
+    for (size_t at = 24; at + 8 <= end; at += 8 + ((size_t(word(at + 4)) + 1) & ~size_t(1))) {
+        if (!is(at, "LIST") || at + 12 > end || !is(at + 8, "strl"))
+            continue;
+        ++stream;
+        if (at + 20 + 32 > end || !is(at + 12, "strh") || int(stream - 1) != index)
+            continue;
+        const uint32_t value = uint32_t(units);
+        const uint8_t start[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
+                                  uint8_t(value >> 24)};
+        if (pwrite(m_file, start, sizeof start, off_t(at + 20 + 28)) != ssize_t(sizeof start)) {
+            engineLog("cannot write where a stream starts into %s", m_path.c_str());
+            return MEDIA_ERR_OUTPUT;
+        }
+    }
+    return MEDIA_OK;
+}
+
 bool OutputFile::movFamily(const AVOutputFormat *format)
 {
     return isNamed(format, "mp4") || isNamed(format, "mov") || isNamed(format, "ipod") ||
@@ -579,6 +671,7 @@ int OutputFile::write(AVPacket *packet)
     int64_t bytes = packet->size;
     followFlacHeader(packet);
     addCodecDelay(packet);
+    takeStart(packet);
     orderTimes(packet);
     int err = av_interleaved_write_frame(m_context.get(), packet);
     // The muxer's own refusal of a packet says nothing of the disk; a failed write says so itself.
@@ -662,7 +755,7 @@ int OutputFile::finish()
         discard();
         return mediaError(err, "writing the output trailer", MEDIA_ERR_OUTPUT);
     }
-    if (m_io && correctFlacLength() < 0) {
+    if (m_io && (correctFlacLength() < 0 || stateStarts() < 0)) {
         discard();
         return MEDIA_ERR_OUTPUT;
     }

@@ -94,6 +94,19 @@ public:
     // part of a frame) would leave the pictures an empty slot after the first. Turns that shift off in
     // AVI, whose sound starts where its bytes do, negative times or not. Before writeHeader().
     void keepFirstSlot();
+    // AVI plays its sound from its first byte, whatever its packets' times, and shows each picture on
+    // its slot: makes copied `sound` start where its first packet is timed instead, by stating it in the
+    // stream's header, where readers place that packet (FFmpeg's and the player's; to the stream's own
+    // unit there, a sound frame). Where that is before the file's start (a packet timed before 0, such
+    // as an encoder's priming, which AVI plays), the pictures (startLater()) start as much later
+    // instead, on their own slots. The sound's packets go to the muxer from 0. For the compressed
+    // sound whose frames each stand alone in a chunk (MP3, MP2, AAC, AC-3, DTS): the stream is then
+    // written without a fixed sample size, which FFmpeg's reader would multiply the start by. Elsewhere
+    // nothing (false). Before writeHeader().
+    bool startAtFirstTime(AVStream *sound);
+    // The sound of startAtFirstTime() starts `later` microseconds after its first packet's time; the
+    // other way round, `pictures` start later. After writeHeader(), before write().
+    void startLater(int64_t later, const AVStream *pictures);
     // Whether the muxer is the QuickTime one (mp4, mov, 3gp and their kin), with its own options.
     static bool movFamily(const AVOutputFormat *format);
     int writeHeader();
@@ -137,10 +150,20 @@ private:
     // packet brought), and the samples written; finish() makes the header's count true.
     void followFlacHeader(const AVPacket *packet);
     int correctFlacLength();
+    // startAtFirstTime: takes the stream's start off its packets, and writes it into its header.
+    void takeStart(AVPacket *packet);
+    int stateStarts();
 
     OutputFormatPtr m_context;
     PacketPtr m_cover; // written right after the header
     std::vector<int64_t> m_lastDts; // per stream: the decode time last written
+    // startAtFirstTime: the sound stream, its pictures', the delay asked, and once the sound's first
+    // packet came, its time (microseconds) and what is taken off its packets' times (its time base).
+    int m_startSound = -1;
+    int m_startPictures = -1;
+    int64_t m_startLater = 0;
+    int64_t m_soundFirst = AV_NOPTS_VALUE;
+    int64_t m_soundShift = 0;
     std::vector<uint8_t> m_flacInfo;
     int64_t m_flacSamples = 0;
     std::string m_path;

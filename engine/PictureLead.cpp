@@ -70,14 +70,20 @@ int64_t PictureLead::measure(InputFile &input)
     return lead <= kMostSlots || (packed && time <= kReach) ? time : 0;
 }
 
-int64_t PictureLead::shownLateIn(const InputFile &input, const AVOutputFormat *format)
+int64_t PictureLead::shownLateIn(const InputFile &input, const AVOutputFormat *format,
+                                 const AVStream *written)
 {
     const int index = input.videoStream();
     if (index < 0 || !format || ContainerTable::storesDisplayTimes(format))
         return 0;
     const AVRational rate = input.frameRate(index);
     const int held = input.stream(index)->codecpar->video_delay;
-    return rate.num > 0 && held > 0 ? av_rescale(held, int64_t(rate.den) * 1000000, rate.num) : 0;
+    if (rate.num <= 0 || held <= 0)
+        return 0;
+    const int64_t frame = av_rescale(1, int64_t(rate.den) * 1000000, rate.num);
+    const int64_t slot =
+        written && written->time_base.den > 0 ? av_rescale_q(1, written->time_base, AV_TIME_BASE_Q) : frame;
+    return held * std::min(slot, frame);
 }
 
 int64_t PictureLead::rangeStart(InputFile &input, int64_t start, int64_t end, int64_t &lead)

@@ -34,7 +34,12 @@ public:
     // the stream holds pictures back for reordering (its B-frames). 0 where the container stores display
     // times, or for a stream coded in display order. Sound copied beside it starts that much before its
     // first picture, so that both play as in the source.
-    static int64_t shownLateIn(const InputFile &input, const AVOutputFormat *format);
+    // `written`: the copied stream, once the output's header is written. Where its slots are finer
+    // than the pictures' (a source's own time base kept), the muxer packs the first packets, timed
+    // before 0, on consecutive slots and each later one on its own time: only the first picture then
+    // shows late, by as many of those slots.
+    static int64_t shownLateIn(const InputFile &input, const AVOutputFormat *format,
+                               const AVStream *written = nullptr);
 
     // Places the pictures decoded from here on, in order, of `input`'s video stream by `lead` (as
     // rangeStart gave it; 0 places nothing).

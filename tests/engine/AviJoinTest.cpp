@@ -137,9 +137,9 @@ TEST(AviJoin, RemovalsAndCutsOfAnAviWithBFramesShowTheKeptPicturesInStepWithTheS
             // pictures as they do in the source (set against a picture a second in, past libxvid's first
             // ones, which show a little earlier). A range from its file's start begins `late` slots into
             // it, one between two pictures on the later: a click before is left out. Each within half a
-            // picture, nearer its own than the next; a join into AVI, which cannot say where MP3 sound
-            // starts, writes its sound from its first byte, so the MP3 encoder's lead-in (1105 samples)
-            // plays first.
+            // picture, nearer its own than the next; into AVI, which plays its sound from its first byte,
+            // the MP3 encoder's lead-in (1105 samples) is left out of the sound's start, by a join as by
+            // a conversion.
             struct Range
             {
                 size_t source;
@@ -156,11 +156,10 @@ TEST(AviJoin, RemovalsAndCutsOfAnAviWithBFramesShowTheKeptPicturesInStepWithTheS
                     if (click >= r.from && click < r.to)
                         expected.push_back(clicksAt[r.source][size_t(click)] + offset);
             }
-            const double leadIn = std::string(c.extension) == "avi" && !c.cut ? 1105.0 / 48000 : 0;
             const std::vector<double> heard = fixture::clickTimes(out);
             ASSERT_EQ(heard.size(), expected.size()) << testing::PrintToString(heard);
             for (size_t k = 0; k < heard.size(); ++k)
-                EXPECT_NEAR(heard[k] - expected[k], leadIn, 0.5 / 25) << "click " << k;
+                EXPECT_NEAR(heard[k] - expected[k], 0, 0.5 / 25) << "click " << k;
         }
         // The removal copied but for its seams shows the same pictures as re-encoded.
         SCOPED_TRACE(std::string(sources[i].name) + ", copied");

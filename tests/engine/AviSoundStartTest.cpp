@@ -1,0 +1,167 @@
+// Sound copied into AVI, which plays it from its first byte and shows pictures of a stream that reorders
+// as many slots late as it reorders: the output is heard beside its pictures as the source is, within
+// half a sound frame (the unit AVI states where a sound starts in), and a piece holds no sound from
+// before its start.
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/ProbeDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace enginetest;
+
+namespace {
+
+// The time of the first picture stamped `index` at or after `from` seconds; NaN when none is.
+double pictureTime(const std::string &path, int index, double from)
+{
+    const std::vector<int> indices = fixture::decodeAllFrameIndices(path);
+    const std::vector<double> times = fixture::decodeFrameTimes(path);
+    for (size_t i = 0; i < std::min(indices.size(), times.size()); ++i)
+        if (indices[i] == index && times[i] >= from)
+            return times[i];
+    return NAN;
+}
+
+// For each click heard in `out` after its first `skip` seconds, how much earlier (below 0) or later it
+// comes than in `source` beside the same picture: the picture on screen when it is heard (by its
+// stamp), and the source's click nearest to as far after that picture there.
+std::vector<double> clickErrors(const std::string &source, const std::string &out, double skip)
+{
+    const std::vector<int> sourceIndices = fixture::decodeAllFrameIndices(source);
+    const std::vector<double> sourceTimes = fixture::decodeFrameTimes(source);
+    const std::vector<int> indices = fixture::decodeAllFrameIndices(out);
+    const std::vector<double> times = fixture::decodeFrameTimes(out);
+    const std::vector<double> sourceClicks = fixture::clickTimes(source);
+    std::vector<double> errors;
+    for (double click : fixture::clickTimes(out)) {
+        const auto shown = std::upper_bound(times.begin(), times.end(), click);
+        if (click < times.front() + skip || shown == times.begin() || times.size() != indices.size())
+            continue;
+        const size_t i = size_t(shown - times.begin()) - 1;
+        const auto at = std::find(sourceIndices.begin(), sourceIndices.end(), indices[i]);
+        if (at == sourceIndices.end() || sourceTimes.size() != sourceIndices.size())
+            continue;
+        const double expected = sourceTimes[size_t(at - sourceIndices.begin())] + (click - times[i]);
+        const auto nearest =
+            std::min_element(sourceClicks.begin(), sourceClicks.end(), [&](double a, double b) {
+                return std::abs(a - expected) < std::abs(b - expected);
+            });
+        if (nearest != sourceClicks.end())
+            errors.push_back(expected - *nearest);
+    }
+    return errors;
+}
+
+} // namespace
+
+TEST(AviSoundStart, AJoinReencodedIntoAviLeavesOutItsSoundEncodersLeadIn)
+{
+    // AVI plays sound from its first byte: the MP3 encoder's lead-in (1105 samples, 25 ms at 44.1 kHz)
+    // would delay every click, but the sound is moved back by it as a conversion's is. Two ranges, each
+    // click beside its picture as in the source, within a picture's slot (the pictures of a range start
+    // on a whole one).
+    fixture::AudioTrack sound;
+    sound.codec = "libmp3lame";
+    sound.sampleRate = 44100;
+    sound.clickEvery = 0.25;
+    fixture::Spec spec;
+    spec.duration = 4.0;
+    spec.audio = {sound};
+    const std::string source = sharedFixture("avisound-libmp3lame.avi", spec);
+    const std::string out = freshFolder() + "/join.avi";
+    ASSERT_EQ(join({{source, 200000, 1800000}, {source, 2400000, 3800000}}, out,
+                   [](MEDIA_HANDLE h) { return apiMediaJoinSetVideoCodec(h, "libx264"); }),
+              MEDIA_OK);
+    const std::vector<double> errors = clickErrors(source, out, 0.1);
+    ASSERT_GE(errors.size(), 8u);
+    for (size_t i = 0; i < errors.size(); ++i)
+        EXPECT_NEAR(errors[i], 0.0, 0.012) << "click " << i;
+}
+
+TEST(AviSoundStart, CopiedSoundIsHeardBesideItsPicturesAsInTheSource)
+{
+    // H.264 with B-frames (two pictures held back), a click every 0.25 s. The whole MP4: AAC's priming,
+    // which MP4 hides and AVI plays, and no sound before the first picture to wait for it with. Pieces
+    // from 1.44 s, 0.9 of a sound frame before the first packet that starts in them (copied pictures of
+    // the AVI, re-encoded ones of the MP4, which AVI cannot carry the seams of): a copy that starts that
+    // packet at the output's start plays it early by as much.
+    struct Case
+    {
+        const char *name;
+        const char *source; // its extension
+        const char *sound;  // its sound encoder
+        double from, to;    // the range (0, 0: the whole file)
+        double frame;       // seconds of a sound frame
+    };
+    const Case cases[] = {
+        {"whole mp4", "mp4", "aac", 0, 0, 1024.0 / 44100},
+        {"piece of an avi", "avi", "libmp3lame", 1.44, 3.44, 1152.0 / 44100},
+        {"piece of an mp4", "mp4", "aac", 1.44, 3.44, 1024.0 / 44100},
+    };
+    const auto check = [](const Case &c) {
+        fixture::AudioTrack sound;
+        sound.codec = c.sound;
+        sound.sampleRate = 44100;
+        sound.clickEvery = 0.25;
+        fixture::Spec spec;
+        spec.duration = 4.0;
+        spec.bFrames = 3;
+        spec.gopSize = 50;
+        spec.audio = {sound};
+        const std::string source =
+            sharedFixture(std::string("avisound-b3-") + c.sound + "." + c.source, spec);
+        const std::string out = freshFolder() + "/out.avi";
+        std::string log;
+        ASSERT_EQ(traced(
+                      [&] {
+                          return convert(source, out, [&](MEDIA_HANDLE h) {
+                              return apiMediaConvertSetCutTime(h, int64_t(c.from * 1e6), int64_t(c.to * 1e6));
+                          });
+                      },
+                      log),
+                  MEDIA_OK);
+        ASSERT_NE(log.find("audio copy"), std::string::npos) << log;
+
+        const std::vector<int> indices = fixture::decodeAllFrameIndices(out);
+        const std::vector<double> times = fixture::decodeFrameTimes(out);
+        ASSERT_FALSE(indices.empty());
+        ASSERT_EQ(times.size(), indices.size());
+        if (c.to == 0) {
+            EXPECT_EQ(indices, run(0, 99));
+        }
+        const double sourceStart = pictureTime(source, indices.front(), c.from - 0.1);
+        ASSERT_NEAR(sourceStart, c.from, 0.09);
+        const double outStart = times.front();
+        // No sound from before a piece: it starts with the first packet in it.
+        const std::vector<double> soundPackets = fixture::packetDecodeTimes(out, "audio");
+        ASSERT_FALSE(soundPackets.empty());
+        if (c.from > 0) {
+            EXPECT_GE(soundPackets.front(), outStart - 0.002);
+        }
+
+        // Each click of the range where it is beside the first picture in the source (a decoder that
+        // starts inside MP3's reservoir may lose the first: those of the first 0.1 s are left out).
+        const double length = (c.to > 0 ? c.to : spec.duration) - c.from;
+        std::vector<double> expected;
+        for (double click : fixture::clickTimes(source))
+            if (click - sourceStart > 0.1 && click - sourceStart < length - 0.1)
+                expected.push_back(click - sourceStart);
+        const std::vector<double> heard = fixture::clickTimes(out);
+        ASSERT_GE(expected.size(), 6u);
+        const double tolerance = c.frame / 2 + 0.003;
+        for (double click : expected) {
+            const auto nearest = std::min_element(heard.begin(), heard.end(), [&](double a, double b) {
+                return std::abs(a - outStart - click) < std::abs(b - outStart - click);
+            });
+            ASSERT_NE(nearest, heard.end());
+            EXPECT_NEAR(*nearest - outStart, click, tolerance) << "click at " << click << " s";
+        }
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c);
+    }
+}
