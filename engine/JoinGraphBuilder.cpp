@@ -61,9 +61,11 @@ bool ColourDescription::tagged() const
 ColourDescription ColourDescription::resolved(int height, int pixelFormat) const
 {
     const bool hd = height > 576;
+    // 576 and 288 lines are 625-line (PAL) pictures, whose primaries are not the 525-line ones.
+    const bool pal = height == 576 || height == 288;
     ColourDescription r = *this;
     if (r.primaries == AVCOL_PRI_UNSPECIFIED)
-        r.primaries = hd ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M;
+        r.primaries = hd ? AVCOL_PRI_BT709 : pal ? AVCOL_PRI_BT470BG : AVCOL_PRI_SMPTE170M;
     if (r.transfer == AVCOL_TRC_UNSPECIFIED)
         r.transfer = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
     if (r.matrix == AVCOL_SPC_UNSPECIFIED)

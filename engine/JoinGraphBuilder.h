@@ -23,8 +23,9 @@ struct ColourDescription
     // A stream's, as its file gives it.
     static ColourDescription of(const AVCodecParameters *parameters);
     bool tagged() const;
-    // Unspecified fields as players read them: BT.709 for HD pictures, BT.601 below, limited range
-    // unless the pixel format is a full-range one.
+    // Unspecified fields as players read them: BT.709 for HD pictures, BT.601 below (with the 625-line
+    // primaries for 576 and 288 lines, the 525-line ones otherwise), limited range unless the pixel
+    // format is a full-range one.
     ColourDescription resolved(int height, int pixelFormat) const;
     bool operator==(const ColourDescription &) const = default;
 };

@@ -26,7 +26,11 @@ std::vector<int> SideTracks::choose(const InputFile &in, const AVOutputFormat *f
         case AVMEDIA_TYPE_SUBTITLE:
             takes = ContainerTable::accepts(format, p->codec_id);
             break;
-        case AVMEDIA_TYPE_DATA: // a timecode track (no codec) is written anew from the video's timecode
+        case AVMEDIA_TYPE_DATA:
+            // A timecode track (no codec) is not copied: the timecode goes with the video
+            // (OutputFile::carryTimecode), so nothing of it is left out.
+            if (p->codec_id == AV_CODEC_ID_NONE && p->codec_tag == MKTAG('t', 'm', 'c', 'd'))
+                continue;
             takes = p->codec_id != AV_CODEC_ID_NONE &&
                     avformat_query_codec(format, p->codec_id, FF_COMPLIANCE_NORMAL) == 1;
             break;

@@ -15,8 +15,8 @@ class SideTracks
 {
 public:
     // The streams of `in` that go along into `format`, in file order: all but `video` and `sound` (the
-    // streams the job writes itself, -1 for none) and cover pictures. Those the container cannot hold
-    // are left out with a trace line.
+    // streams the job writes itself, -1 for none), cover pictures and a timecode track (its timecode goes
+    // with the video). Those the container cannot hold are left out with a trace line.
     static std::vector<int> choose(const InputFile &in, const AVOutputFormat *format, int video, int sound);
 
     // Whether a packet of subtitle stream `index` at file time `t`, shown for `length` microseconds,

@@ -305,9 +305,18 @@ void expectCarriedThrough(Carried kind)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string out = folder + "/" + std::to_string(++n) + name.substr(name.rfind('.'));
-        ASSERT_EQ(c.removal ? removal(source, out)
-                            : convert(source, out, [&](MEDIA_HANDLE h) { return apiMediaConvertSetCutTime(h, c.start, c.end); }),
+        std::string log;
+        ASSERT_EQ(traced(
+                      [&] {
+                          return c.removal ? removal(source, out)
+                                           : convert(source, out, [&](MEDIA_HANDLE h) {
+                                                 return apiMediaConvertSetCutTime(h, c.start, c.end);
+                                             });
+                      },
+                      log),
                   MEDIA_OK);
+        // The timecode goes with the pictures: the account of the job must not say it was dropped.
+        EXPECT_EQ(log.find("cannot hold stream"), std::string::npos) << log;
         const fixture::ProbeResult probe = fixture::probe(out);
         ASSERT_TRUE(probe.ok) << probe.error;
         ASSERT_EQ(probe.count("video"), 1);

@@ -152,6 +152,35 @@ TEST(ColourDescription, ClipsDescribedOtherwiseAreConvertedToTheFirstClipsDescri
         << "shown as SDR again, the SDR clip looks as it did";
 }
 
+TEST(ColourDescription, AnUntaggedPalClipIsConvertedFromPalPrimaries)
+{
+    // A DVD's 576-line pictures, untagged as DVDs are: players read them with the 625-line (PAL)
+    // primaries, whose red is BT.709's. Read with the 525-line ones, that red turns orange.
+    fixture::Spec spec;
+    spec.duration = 1.0;
+    spec.width = 720;
+    spec.height = 576;
+    spec.background = fixture::Rgb{220, 20, 20};
+    spec.stamp = false;
+    spec.marker = false;
+    const std::string pal = sharedFixture("pal-red-untagged.mp4", spec);
+    const std::string out = freshFolder() + "/hd-then-pal.mp4";
+    ASSERT_EQ(join({{sdrClip()}, {pal}}, out, [](MEDIA_HANDLE h) { return apiMediaJoinSetVideoCodec(h, "h264"); }),
+              MEDIA_OK);
+    const auto asPal = fixture::decodeFrameAt(
+        pal, 0.5, "zscale=pin=bt470bg:tin=smpte170m:min=bt470bg:rin=tv:p=bt709:t=bt709:m=bt709:r=tv,format=yuv444p");
+    const auto asNtsc = fixture::decodeFrameAt(
+        pal, 0.5, "zscale=pin=smpte170m:tin=smpte170m:min=smpte170m:rin=tv:p=bt709:t=bt709:m=bt709:r=tv,format=yuv444p");
+    const auto joined = fixture::decodeFrameAt(out, 1.5);
+    ASSERT_TRUE(asPal && asNtsc && joined);
+    auto centre = [](const fixture::Image &image) { return image.pixel(image.width / 2, image.height / 2); };
+    auto distance = [](fixture::Rgb a, fixture::Rgb b) {
+        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    };
+    ASSERT_GT(distance(centre(*asPal), centre(*asNtsc)), 20) << "the fixture tells them apart";
+    EXPECT_LT(distance(centre(*joined), centre(*asPal)), 12);
+}
+
 TEST(PictureFormat, ReencodesToH264OrHevcWrite420AtTheSourcesDepthAndCopiesKeepTheSource)
 {
     auto clip = [](const std::string &name, const char *codec, const char *format) {
