@@ -406,6 +406,10 @@ QWidget *EditVideoWindowController::playerHostView() const
 void EditVideoWindowController::movePlayerInto(platform::View *host, platform::View *barHost)
 {
     m_preview.fitInto(host);
+    // A picture moved into its host lands on top of that host's children: the watermark overlay beside
+    // it would be hidden under the picture.
+    if (m_watermarkView)
+        m_watermarkView->raise();
     if (m_playerBottomChildView->parentWidget())
         m_playerBottomChildView->removeFromSuperview();
     barHost->addSubview(m_playerBottomChildView);

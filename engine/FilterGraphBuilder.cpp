@@ -432,9 +432,15 @@ std::string FilterGraphBuilder::audioChain(const AudioSource &source, const Audi
 
     // The first input of the mix sets the length: the main audio, or silence as long as the output.
     const int64_t offset = settings.timelineOffset;
+    // Every input of the mix is brought to the main sound's rate and channels: left to itself the mix
+    // settles on one input's layout, and stereo music would fold surround sound into two channels.
+    const int mixRate = settings.mainAudio ? source.sampleRate : rate;
+    const std::string mixFormat = "aformat=sample_rates=" + std::to_string(mixRate) + ":channel_layouts=" +
+                                  layoutName(settings.mainAudio ? source.layout : layout);
     std::string text, inputs;
     if (settings.mainAudio) {
-        text = "[in]" + (main.empty() ? std::string("anull") : main) + "[main];";
+        append(main, mixFormat);
+        text = "[in]" + main + "[main];";
     } else {
         text = "[in]anullsink;anullsrc=r=" + std::to_string(rate) + ":cl=" + layoutName(layout) +
                ",atrim=duration=" + FilterText::seconds(std::max<int64_t>(settings.outputDuration, 1)) +
@@ -476,6 +482,7 @@ std::string FilterGraphBuilder::audioChain(const AudioSource &source, const Audi
         else
             chain +=
                 ",atrim=start=" + FilterText::seconds(offset - m.timelineStart) + ",asetpts=PTS-STARTPTS";
+        chain += "," + mixFormat;
         std::string label = "mu" + std::to_string(count);
         text += chain + "[" + label + "];";
         inputs += "[" + label + "]";

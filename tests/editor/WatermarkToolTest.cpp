@@ -615,6 +615,28 @@ TEST_F(WatermarkToolTest, RefreshingThePlayerViewShowsTheEditedWatermarkAgain)
     EXPECT_EQ(editor->watermarkView()->waterMarkAlph(), 60) << "the new overlay shows the transparency";
 }
 
+TEST_F(WatermarkToolTest, TheOverlayLiesOverThePictureAfterTheMusicTab)
+{
+    // The music tab plays the picture elsewhere; coming back must not lay the picture over the overlay,
+    // whether the window opened on the music tab (its launcher tile) or went there later.
+    openWith(smallClip(), EditVideoWindowController::ToolMusic);
+    const auto overlayOnTop = [this] {
+        RDWaterView *overlay = editor->watermarkView();
+        if (!overlay || !overlay->isVisible() || !overlay->parentWidget())
+            return false;
+        QWidget *top = overlay->parentWidget()->childAt(overlay->geometry().center());
+        return top == overlay || overlay->isAncestorOf(top);
+    };
+    editor->watermarkAction();
+    tool().addTextAction();
+    TestEnvironment::processEvents();
+    EXPECT_TRUE(overlayOnTop()) << "opened on the music tab";
+    editor->addmusicAction();
+    editor->watermarkAction();
+    TestEnvironment::processEvents();
+    EXPECT_TRUE(overlayOnTop()) << "back from the music tab";
+}
+
 TEST_F(WatermarkToolTest, ThePreviewLogsWhetherItTookEachWatermark)
 {
     openWith(longClip(), EditVideoWindowController::ToolWatermark);

@@ -131,3 +131,35 @@ TEST(EditsMusic, RefusesWhatCannotBePlaced)
               MEDIA_ERR_INPUT);
     apiMediaConvertClose(h);
 }
+
+TEST(EditsMusic, StereoMusicKeepsEveryChannelOfSurroundSound)
+{
+    // 7.1 PCM as cameras and mastering tools write it, under stereo music at another rate.
+    fixture::Spec spec;
+    spec.duration = 3.0;
+    spec.audio[0].channels = 8;
+    spec.audio[0].codec = "pcm_s24le";
+    const std::string surround = sharedFixture("edit-71pcm.mov", spec);
+    const std::string out = freshFolder() + "/mixed.mov";
+    ASSERT_EQ(convert(surround, out,
+                      [](MEDIA_HANDLE h) {
+                          return apiMediaConvertAddDubbingMusic(h, music(5).c_str(), 0, 0, 1000000, 2000000,
+                                                                0, 0, 1.0);
+                      }),
+              MEDIA_OK);
+    const std::vector<fixture::ProbeStream> sound = fixture::probe(out).ofType("audio");
+    ASSERT_EQ(sound.size(), 1u);
+    EXPECT_EQ(sound[0].channels, 8);
+
+    // Each channel keeps its own sound, at its own level, before and during the music: the music is laid
+    // onto the surround sound, never the surround sound folded into the music's two channels.
+    const std::vector<double> before = fixture::channelRms(out, 0.2, 0.9);
+    const std::vector<double> during = fixture::channelRms(out, 1.1, 1.9);
+    ASSERT_EQ(before.size(), 8u);
+    ASSERT_EQ(during.size(), 8u);
+    for (size_t c = 0; c < 8; ++c) {
+        EXPECT_NEAR(before[c], kToneRms, 0.02) << "channel " << c;
+        EXPECT_GE(during[c], kToneRms - 0.02) << "channel " << c;
+    }
+    EXPECT_GT(during[0], kToneRms * 1.2); // the music is heard
+}

@@ -455,6 +455,33 @@ double audioRms(const std::string &path, double from, double to, int audioStream
     return ok ? level.rms() : -1.0;
 }
 
+std::vector<double> channelRms(const std::string &path, double from, double to, int audioStreamOrdinal)
+{
+    std::vector<Level> levels;
+    Input in;
+    if (!in.open(path, AVMEDIA_TYPE_AUDIO, audioStreamOrdinal))
+        return {};
+    in.decode([&](AVFrame *frame, double t) {
+        const int channels = frame->ch_layout.nb_channels;
+        levels.resize(std::max<size_t>(levels.size(), size_t(channels)));
+        for (int i = 0; i < frame->nb_samples; ++i) {
+            const double at = t + double(i) / frame->sample_rate;
+            if (at + 1e-9 < from || at + 1e-9 >= to)
+                continue;
+            for (int c = 0; c < channels; ++c) {
+                const double v = sampleValue(frame, i, c, channels);
+                levels[size_t(c)].sum += v * v;
+                ++levels[size_t(c)].count;
+            }
+        }
+        return true;
+    });
+    std::vector<double> result;
+    for (const Level &level : levels)
+        result.push_back(level.rms());
+    return result;
+}
+
 std::vector<double> clickTimes(const std::string &path, int ordinal)
 {
     std::vector<double> clicks;

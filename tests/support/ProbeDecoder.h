@@ -62,6 +62,10 @@ std::vector<std::pair<int, int>> soundFormats(const std::string &path, int ordin
 // -1 when the file or the stream cannot be read. A range that holds no samples gives 0.
 double audioRms(const std::string &path, double from, double to, int audioStreamOrdinal = 0);
 
+// audioRms of each channel on its own, in the stream's channel order; empty when the file or the stream
+// cannot be read.
+std::vector<double> channelRms(const std::string &path, double from, double to, int audioStreamOrdinal = 0);
+
 // audioRms over consecutive windows [k w, (k + 1) w) from 0 to the last sample (the last window may be
 // shorter); empty when the file or the stream cannot be read.
 std::vector<double> audioRmsWindows(const std::string &path, double windowSeconds, int audioStreamOrdinal = 0);
