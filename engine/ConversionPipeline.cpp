@@ -202,11 +202,14 @@ int ConversionPipeline::run()
             return r;
     }
     // Sound alone is read from a little before the range, for the packets its decoder needs first;
-    // with pictures, from their key frame on.
+    // with pictures, from their key frame on, or, where they are copied from that key frame on, from
+    // the one before it (the sound before a key frame is stored before it).
     const bool warmUp = m_audio.lead.active() || std::any_of(m_side.begin(), m_side.end(),
                                                              [](const auto &t) { return t->lead.active(); });
-    if ((r = m_input.seek(warmUp && !m_video.used ? std::max<int64_t>(m_cutStart - SoundLead::kReach, 0)
-                                                  : m_cutStart)) < 0)
+    const bool fromKey = m_video.used && m_video.copy && !m_video.smart;
+    if ((r = m_input.seek(warmUp && (!m_video.used || fromKey)
+                              ? std::max<int64_t>((fromKey ? m_copyFrom : m_cutStart) - SoundLead::kReach, 0)
+                              : m_cutStart)) < 0)
         return r;
 
     bool ranOut = false;

@@ -110,9 +110,18 @@ int64_t steadyMicroseconds()
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The placeholder for a copied Opus stream's pre-skip in Matroska (see stateOpusDelay): 1 s, whose
+// nanoseconds take 4 bytes, as every pre-skip OpusHead can state does.
+constexpr int kOpusDelaySpace = 48000;
+
 bool isNamed(const AVOutputFormat *format, const char *name)
 {
     return std::strcmp(format->name, name) == 0;
+}
+
+bool isMatroska(const AVOutputFormat *format)
+{
+    return isNamed(format, "matroska") || isNamed(format, "webm");
 }
 
 } // namespace
@@ -307,6 +316,13 @@ int OutputFile::addCopiedStream(const AVStream *input, AVStream *&stream)
     stream->time_base = input->time_base;
     stream->avg_frame_rate = input->avg_frame_rate;
     keepSampleEntry(input, stream);
+    AVCodecParameters *p = stream->codecpar;
+    if (p->codec_id == AV_CODEC_ID_OPUS && isMatroska(m_context->oformat) && p->extradata_size >= 19 &&
+        std::memcmp(p->extradata, "OpusHead", 8) == 0) {
+        m_opusDelays.push_back({stream->index, -1, std::max(p->initial_padding, 0)});
+        p->initial_padding = kOpusDelaySpace;
+        av_opt_set_int(m_context->priv_data, "write_crc32", 0, 0);
+    }
     if (const AVDictionaryEntry *alpha = av_dict_get(input->metadata, "alpha_mode", nullptr, 0))
         av_dict_set(&stream->metadata, "alpha_mode", alpha->value, 0);
     return MEDIA_OK;
@@ -475,6 +491,9 @@ bool OutputFile::timesSoundPackets(const AVOutputFormat *format)
 
 bool OutputFile::takesSoundBeforeStart(const AVOutputFormat *format, AVCodecID sound)
 {
+    // Opus and AAC sound on without their warm-up: it goes only where the file hides it.
+    if (sound == AV_CODEC_ID_OPUS || sound == AV_CODEC_ID_AAC)
+        return movFamily(format) || (sound == AV_CODEC_ID_OPUS && isMatroska(format));
     return timesSoundPackets(format) ||
            (isNamed(format, "avi") && (sound == AV_CODEC_ID_WMAV1 || sound == AV_CODEC_ID_WMAV2));
 }
@@ -670,6 +689,7 @@ int OutputFile::write(AVPacket *packet)
     }
     int64_t bytes = packet->size;
     followFlacHeader(packet);
+    stateOpusDelay(packet);
     addCodecDelay(packet);
     takeStart(packet);
     orderTimes(packet);
@@ -689,7 +709,7 @@ int OutputFile::write(AVPacket *packet)
 void OutputFile::addCodecDelay(AVPacket *packet) const
 {
     const AVOutputFormat *format = m_context->oformat;
-    if (!isNamed(format, "matroska") && !isNamed(format, "webm"))
+    if (!isMatroska(format))
         return;
     const AVStream *stream = m_context->streams[packet->stream_index];
     if (stream->codecpar->codec_id != AV_CODEC_ID_OPUS || stream->codecpar->initial_padding <= 0)
@@ -700,6 +720,67 @@ void OutputFile::addCodecDelay(AVPacket *packet) const
         packet->pts += delay;
     if (packet->dts != AV_NOPTS_VALUE)
         packet->dts += delay;
+}
+
+void OutputFile::stateOpusDelay(const AVPacket *packet)
+{
+    for (OpusDelay &delay : m_opusDelays) {
+        if (delay.stream != packet->stream_index || delay.samples >= 0)
+            continue;
+        AVStream *stream = m_context->streams[packet->stream_index];
+        const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        // OpusHead holds the pre-skip in 16 bits.
+        delay.samples = ts != AV_NOPTS_VALUE && ts < 0
+                            ? std::min<int64_t>(av_rescale_q(-ts, stream->time_base, {1, 48000}), UINT16_MAX)
+                            : 0;
+        stream->codecpar->initial_padding = int(delay.samples);
+    }
+}
+
+int OutputFile::correctOpusDelay()
+{
+    if (m_opusDelays.empty())
+        return MEDIA_OK;
+    std::vector<uint8_t> header(size_t(std::max<int64_t>(m_headerBytes, 0)));
+    avio_flush(m_io);
+    if (m_io->error < 0 || pread(m_file, header.data(), header.size(), 0) != ssize_t(header.size())) {
+        engineLog("cannot read back the header of %s", m_path.c_str());
+        return MEDIA_ERR_OUTPUT;
+    }
+    // The track entries come in the streams' order, each with its CodecDelay (a 4-byte number of
+    // nanoseconds: the placeholder's size) and its OpusHead.
+    const int64_t space = av_rescale(kOpusDelaySpace, 1000000000, 48000);
+    const uint8_t delayMark[] = {0x56,
+                                 0xaa,
+                                 0x84,
+                                 uint8_t(space >> 24),
+                                 uint8_t(space >> 16),
+                                 uint8_t(space >> 8),
+                                 uint8_t(space)};
+    const uint8_t headMark[] = {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd'};
+    auto delayAt = header.begin(), headAt = header.begin();
+    for (const OpusDelay &delay : m_opusDelays) {
+        delayAt = std::search(delayAt, header.end(), std::begin(delayMark), std::end(delayMark));
+        headAt = std::search(headAt, header.end(), std::begin(headMark), std::end(headMark));
+        if (delayAt == header.end() || header.end() - headAt < 19) {
+            engineLog("no Opus track header found in %s", m_path.c_str());
+            return MEDIA_ERR_GENERIC;
+        }
+        const int64_t samples = delay.samples >= 0 ? delay.samples : delay.stated;
+        const int64_t ns = av_rescale(samples, 1000000000, 48000);
+        for (int i = 0; i < 4; ++i)
+            delayAt[3 + i] = uint8_t(ns >> (24 - 8 * i));
+        headAt[10] = uint8_t(samples);
+        headAt[11] = uint8_t(samples >> 8);
+        const off_t at[] = {off_t(delayAt - header.begin()) + 3, off_t(headAt - header.begin()) + 10};
+        if (pwrite(m_file, &*delayAt + 3, 4, at[0]) != 4 || pwrite(m_file, &*headAt + 10, 2, at[1]) != 2) {
+            engineLog("cannot write the Opus pre-skip into %s", m_path.c_str());
+            return MEDIA_ERR_OUTPUT;
+        }
+        delayAt += sizeof delayMark;
+        headAt += sizeof headMark;
+    }
+    return MEDIA_OK;
 }
 
 // The size of FLAC's stream header (STREAMINFO) and where the muxer writes it: after "fLaC" and the
@@ -755,7 +836,7 @@ int OutputFile::finish()
         discard();
         return mediaError(err, "writing the output trailer", MEDIA_ERR_OUTPUT);
     }
-    if (m_io && (correctFlacLength() < 0 || stateStarts() < 0)) {
+    if (m_io && (correctFlacLength() < 0 || stateStarts() < 0 || correctOpusDelay() < 0)) {
         discard();
         return MEDIA_ERR_OUTPUT;
     }
