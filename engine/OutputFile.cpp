@@ -3,6 +3,10 @@
 #include "engine/EngineLog.h"
 #include "engine/ErrorCause.h"
 
+extern "C" {
+#include <libavutil/intfloat.h>
+}
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -724,6 +728,14 @@ void OutputFile::addCodecDelay(AVPacket *packet) const
 
 void OutputFile::stateOpusDelay(const AVPacket *packet)
 {
+    if (m_opusDelays.empty())
+        return;
+    if (m_ends.size() < m_context->nb_streams)
+        m_ends.resize(m_context->nb_streams, 0);
+    if (packet->pts != AV_NOPTS_VALUE) {
+        int64_t &end = m_ends[size_t(packet->stream_index)];
+        end = std::max(end, packet->pts + std::max<int64_t>(packet->duration, 0));
+    }
     for (OpusDelay &delay : m_opusDelays) {
         if (delay.stream != packet->stream_index || delay.samples >= 0)
             continue;
@@ -780,7 +792,65 @@ int OutputFile::correctOpusDelay()
         delayAt += sizeof delayMark;
         headAt += sizeof headMark;
     }
-    return MEDIA_OK;
+    return correctDurations(header);
+}
+
+namespace {
+
+// As the Matroska muxer writes a track's DURATION tag.
+std::string durationText(int64_t ns)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%09d", int(ns / 3600000000000), int(ns / 60000000000 % 60),
+                  int(ns / 1000000000 % 60), int(ns % 1000000000));
+    return text;
+}
+
+} // namespace
+
+int OutputFile::correctDurations(std::vector<uint8_t> &header)
+{
+    // Each stream's DURATION tag, in the streams' order, where the muxer wrote one for each.
+    const std::string tagName = "DURATION";
+    std::vector<std::vector<uint8_t>::iterator> tags;
+    for (auto at = header.begin();
+         (at = std::search(at, header.end(), tagName.begin(), tagName.end())) != header.end(); ++at)
+        tags.push_back(at);
+    int64_t longest = 0; // ms, the file's time unit
+    for (size_t i = 0; i < m_ends.size(); ++i) {
+        const AVRational base = m_context->streams[i]->time_base;
+        int64_t end = m_ends[i];
+        for (const OpusDelay &delay : m_opusDelays) {
+            if (delay.stream != int(i) || delay.samples <= 0)
+                continue;
+            const int64_t shift = av_rescale_q(delay.samples, {1, 48000}, base);
+            const std::string said = durationText(av_rescale_q(end + shift, base, {1, 1000000000}));
+            const std::string meant = durationText(av_rescale_q(end, base, {1, 1000000000}));
+            const auto at = tags.size() == m_ends.size() ? std::search(tags[i], std::min(tags[i] + 64, header.end()),
+                                                                       said.begin(), said.end())
+                                                         : header.end();
+            if (at != header.end() && std::min(tags[i] + 64, header.end()) - at >= ptrdiff_t(said.size())) {
+                std::copy(meant.begin(), meant.end(), at);
+                if (pwrite(m_file, &*at, meant.size(), at - header.begin()) != ssize_t(meant.size()))
+                    return MEDIA_ERR_OUTPUT;
+            }
+        }
+        longest = std::max(longest, av_rescale_q(end, base, {1, 1000}));
+    }
+    // The segment's Duration: an 8-byte float of milliseconds, never made longer.
+    const uint8_t durationMark[] = {0x44, 0x89, 0x88};
+    const auto at = std::search(header.begin(), header.end(), std::begin(durationMark), std::end(durationMark));
+    if (at == header.end() || header.end() - at < 11)
+        return MEDIA_OK;
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits = bits << 8 | at[3 + i];
+    if (av_int2double(bits) <= double(longest))
+        return MEDIA_OK;
+    bits = av_double2int(double(longest));
+    for (int i = 0; i < 8; ++i)
+        at[3 + i] = uint8_t(bits >> (56 - 8 * i));
+    return pwrite(m_file, &*at + 3, 8, at + 3 - header.begin()) == 8 ? MEDIA_OK : MEDIA_ERR_OUTPUT;
 }
 
 // The size of FLAC's stream header (STREAMINFO) and where the muxer writes it: after "fLaC" and the

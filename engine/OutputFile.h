@@ -153,8 +153,11 @@ private:
     // those samples and the sound is heard from 0 on. The header is written before that packet is
     // known, so it states a placeholder of the same size, which finish() overwrites (without the
     // muxer's checksums, which would then be wrong).
+    // The muxer also counts that pre-skip into the durations it states (the file's, the track's tag):
+    // finish() takes it off them again, from the ends the packets were written with (m_ends).
     void stateOpusDelay(const AVPacket *packet);
     int correctOpusDelay();
+    int correctDurations(std::vector<uint8_t> &header);
     // FLAC: what the muxer's stream header says (the stream's description, then what the encoder's last
     // packet brought), and the samples written; finish() makes the header's count true.
     void followFlacHeader(const AVPacket *packet);
@@ -180,6 +183,7 @@ private:
         int64_t stated;  // the source's pre-skip, for a stream that gets no packet
     };
     std::vector<OpusDelay> m_opusDelays; // see stateOpusDelay()
+    std::vector<int64_t> m_ends;         // per stream: the latest packet end, in its time base, as given
     std::vector<uint8_t> m_flacInfo;
     int64_t m_flacSamples = 0;
     std::string m_path;

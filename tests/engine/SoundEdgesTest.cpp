@@ -73,6 +73,7 @@ TEST(SoundEdges, ARangeIsHeardFromItsStartBesideItsPictures)
         {"mp3 into mp4 joined", "libmp3lame", "mp4", "mp4", nullptr, true, true, true},
         {"opus into webm", "libopus", "webm", "webm", nullptr, true, true, false},
         {"opus into matroska", "libopus", "webm", "mkv", nullptr, true, true, false},
+        {"opus into webm joined", "libopus", "webm", "webm", nullptr, true, false, true},
         {"aac into mp4", "aac", "mp4", "mp4", nullptr, true, true, false},
         {"aac into mov", "aac", "mp4", "mov", nullptr, true, true, false},
         {"aac into mp4 joined", "aac", "mp4", "mp4", nullptr, true, true, true},
