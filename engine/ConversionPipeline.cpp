@@ -18,7 +18,8 @@
  * many frames late as the stream reorders, start that much after it, the sound from before the range.
  * Audio decoded before it is known waits in m_waitingAudio; its graph then trims it sample-exactly to the
  * output range. Copied audio packets wait in m_waitingPackets and start with the first packet at or after
- * it, after those before it that their decoder needs first (WMA's: Track::lead), timed before 0.
+ * it, after those before it that their decoder needs first (WMA's, MP3's, and where the file hides
+ * them Opus's and AAC's: Track::lead), timed before 0.
  *
  * Stopping: the job's stop flag is tested per packet and wakes blocked reads and writes through the
  * interrupt callbacks. The size limit is tested before each packet is written; the file then ends
