@@ -560,8 +560,13 @@ int ConversionPipeline::openCopy(Track &track)
     // Sound whose decoder needs the packets before its first starts with them before the range (see
     // OutputFile::takesSoundBeforeStart for where the pictures then start); not where AVI keeps its
     // first slot for pictures shown late, which would put that sound ahead of them.
-    if (in->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && m_cutStart > 0 &&
-        OutputFile::takesSoundBeforeStart(m_format, in->codecpar->codec_id) &&
+    // A split's pieces keep Opus and AAC as they were, every packet in one piece only: those decoders
+    // yield sound from the first packet on.
+    const AVCodecID codec = in->codecpar->codec_id;
+    const bool split =
+        m_job.settings().sizeLimit > 0 && (codec == AV_CODEC_ID_OPUS || codec == AV_CODEC_ID_AAC);
+    if (in->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && m_cutStart > 0 && !split &&
+        OutputFile::takesSoundBeforeStart(m_format, codec) &&
         (m_shownLate == 0 || OutputFile::timesSoundPackets(m_format)))
         track.lead.begin(Decoder::warmUpPackets(in->codecpar));
     if (track.lead.active())
