@@ -18,7 +18,8 @@
  * many frames late as the stream reorders, start that much after it, the sound from before the range.
  * Audio decoded before it is known waits in m_waitingAudio; its graph then trims it sample-exactly to the
  * output range. Copied audio packets wait in m_waitingPackets and start with the first packet at or after
- * it, after those before it that their decoder needs first (WMA's: Track::lead), timed before 0.
+ * it, after those before it that their decoder needs first (WMA's, MP3's, and where the file hides
+ * them Opus's and AAC's: Track::lead), timed before 0.
  *
  * Stopping: the job's stop flag is tested per packet and wakes blocked reads and writes through the
  * interrupt callbacks. The size limit is tested before each packet is written; the file then ends
@@ -202,11 +203,14 @@ int ConversionPipeline::run()
             return r;
     }
     // Sound alone is read from a little before the range, for the packets its decoder needs first;
-    // with pictures, from their key frame on.
+    // with pictures, from their key frame on, or, where they are copied from that key frame on, from
+    // the one before it (the sound before a key frame is stored before it).
     const bool warmUp = m_audio.lead.active() || std::any_of(m_side.begin(), m_side.end(),
                                                              [](const auto &t) { return t->lead.active(); });
-    if ((r = m_input.seek(warmUp && !m_video.used ? std::max<int64_t>(m_cutStart - SoundLead::kReach, 0)
-                                                  : m_cutStart)) < 0)
+    const bool fromKey = m_video.used && m_video.copy && !m_video.smart;
+    if ((r = m_input.seek(warmUp && (!m_video.used || fromKey)
+                              ? std::max<int64_t>((fromKey ? m_copyFrom : m_cutStart) - SoundLead::kReach, 0)
+                              : m_cutStart)) < 0)
         return r;
 
     bool ranOut = false;
@@ -556,8 +560,13 @@ int ConversionPipeline::openCopy(Track &track)
     // Sound whose decoder needs the packets before its first starts with them before the range (see
     // OutputFile::takesSoundBeforeStart for where the pictures then start); not where AVI keeps its
     // first slot for pictures shown late, which would put that sound ahead of them.
-    if (in->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && m_cutStart > 0 &&
-        OutputFile::takesSoundBeforeStart(m_format, in->codecpar->codec_id) &&
+    // A split's pieces keep Opus and AAC as they were, every packet in one piece only: those decoders
+    // yield sound from the first packet on.
+    const AVCodecID codec = in->codecpar->codec_id;
+    const bool split =
+        m_job.settings().sizeLimit > 0 && (codec == AV_CODEC_ID_OPUS || codec == AV_CODEC_ID_AAC);
+    if (in->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && m_cutStart > 0 && !split &&
+        OutputFile::takesSoundBeforeStart(m_format, codec) &&
         (m_shownLate == 0 || OutputFile::timesSoundPackets(m_format)))
         track.lead.begin(Decoder::warmUpPackets(in->codecpar));
     if (track.lead.active())

@@ -14,6 +14,12 @@ int Decoder::warmUpPackets(const AVCodecParameters *sound)
 {
     if (sound->codec_id == AV_CODEC_ID_WMAV1 || sound->codec_id == AV_CODEC_ID_WMAV2)
         return 2;
+    // Opus wants 80 ms of pre-roll (four of its usual 20 ms packets); an AAC frame's first half
+    // overlaps the frame before.
+    if (sound->codec_id == AV_CODEC_ID_OPUS)
+        return 4;
+    if (sound->codec_id == AV_CODEC_ID_AAC)
+        return 1;
     if (sound->codec_id != AV_CODEC_ID_MP3)
         return 0;
     // The frames the reservoir may span at the stream's bit rate (at the lowest, 32 kbit/s, when the

@@ -21,7 +21,9 @@ public:
     // before theirs, so its decoder yields nothing for the first two after a start; an MP3 frame's data
     // may begin in the frames before it, as far back as its 511-byte reservoir reaches at the stream's
     // bit rate, and its first half overlaps the frame before, so without them the decoder yields
-    // silence or a fragment for it. 0 for every other codec, whose first packet yields sound of its own.
+    // silence or a fragment for it. Opus and AAC decode their first packet, but wrongly: Opus converges
+    // over 80 ms of pre-roll (its first 13 ms are near silence), and an AAC frame's first half is
+    // completed by the frame before it. 0 for every other codec, whose first packet yields its sound.
     static int warmUpPackets(const AVCodecParameters *sound);
 
     AVCodecContext *context() const { return m_context.get(); }

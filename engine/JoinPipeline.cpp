@@ -572,7 +572,8 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
         // As a cut's: the first clip with sound starts with the packets its decoder needs first, timed
         // before its range, where the container keeps their times (not AVI: a join keeps its first slot
         // there, see openOutput, so sound before 0 would play ahead of the pictures).
-        if (m_clips[size_t(m_audioRef)].start > 0 && OutputFile::timesSoundPackets(format))
+        if (m_clips[size_t(m_audioRef)].start > 0 && OutputFile::timesSoundPackets(format) &&
+            OutputFile::takesSoundBeforeStart(format, in->codecpar->codec_id))
             m_soundLead.begin(Decoder::warmUpPackets(in->codecpar));
         if (m_soundLead.active())
             m_output.keepTimesBeforeStart();

@@ -3,6 +3,10 @@
 #include "engine/EngineLog.h"
 #include "engine/ErrorCause.h"
 
+extern "C" {
+#include <libavutil/intfloat.h>
+}
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -110,9 +114,18 @@ int64_t steadyMicroseconds()
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The placeholder for a copied Opus stream's pre-skip in Matroska (see stateOpusDelay): 1 s, whose
+// nanoseconds take 4 bytes, as every pre-skip OpusHead can state does.
+constexpr int kOpusDelaySpace = 48000;
+
 bool isNamed(const AVOutputFormat *format, const char *name)
 {
     return std::strcmp(format->name, name) == 0;
+}
+
+bool isMatroska(const AVOutputFormat *format)
+{
+    return isNamed(format, "matroska") || isNamed(format, "webm");
 }
 
 } // namespace
@@ -307,6 +320,13 @@ int OutputFile::addCopiedStream(const AVStream *input, AVStream *&stream)
     stream->time_base = input->time_base;
     stream->avg_frame_rate = input->avg_frame_rate;
     keepSampleEntry(input, stream);
+    AVCodecParameters *p = stream->codecpar;
+    if (p->codec_id == AV_CODEC_ID_OPUS && isMatroska(m_context->oformat) && p->extradata_size >= 19 &&
+        std::memcmp(p->extradata, "OpusHead", 8) == 0) {
+        m_opusDelays.push_back({stream->index, -1, std::max(p->initial_padding, 0)});
+        p->initial_padding = kOpusDelaySpace;
+        av_opt_set_int(m_context->priv_data, "write_crc32", 0, 0);
+    }
     if (const AVDictionaryEntry *alpha = av_dict_get(input->metadata, "alpha_mode", nullptr, 0))
         av_dict_set(&stream->metadata, "alpha_mode", alpha->value, 0);
     return MEDIA_OK;
@@ -475,6 +495,9 @@ bool OutputFile::timesSoundPackets(const AVOutputFormat *format)
 
 bool OutputFile::takesSoundBeforeStart(const AVOutputFormat *format, AVCodecID sound)
 {
+    // Opus and AAC sound on without their warm-up: it goes only where the file hides it.
+    if (sound == AV_CODEC_ID_OPUS || sound == AV_CODEC_ID_AAC)
+        return movFamily(format) || (sound == AV_CODEC_ID_OPUS && isMatroska(format));
     return timesSoundPackets(format) ||
            (isNamed(format, "avi") && (sound == AV_CODEC_ID_WMAV1 || sound == AV_CODEC_ID_WMAV2));
 }
@@ -670,6 +693,7 @@ int OutputFile::write(AVPacket *packet)
     }
     int64_t bytes = packet->size;
     followFlacHeader(packet);
+    stateOpusDelay(packet);
     addCodecDelay(packet);
     takeStart(packet);
     orderTimes(packet);
@@ -689,7 +713,7 @@ int OutputFile::write(AVPacket *packet)
 void OutputFile::addCodecDelay(AVPacket *packet) const
 {
     const AVOutputFormat *format = m_context->oformat;
-    if (!isNamed(format, "matroska") && !isNamed(format, "webm"))
+    if (!isMatroska(format))
         return;
     const AVStream *stream = m_context->streams[packet->stream_index];
     if (stream->codecpar->codec_id != AV_CODEC_ID_OPUS || stream->codecpar->initial_padding <= 0)
@@ -700,6 +724,133 @@ void OutputFile::addCodecDelay(AVPacket *packet) const
         packet->pts += delay;
     if (packet->dts != AV_NOPTS_VALUE)
         packet->dts += delay;
+}
+
+void OutputFile::stateOpusDelay(const AVPacket *packet)
+{
+    if (m_opusDelays.empty())
+        return;
+    if (m_ends.size() < m_context->nb_streams)
+        m_ends.resize(m_context->nb_streams, 0);
+    if (packet->pts != AV_NOPTS_VALUE) {
+        int64_t &end = m_ends[size_t(packet->stream_index)];
+        end = std::max(end, packet->pts + std::max<int64_t>(packet->duration, 0));
+    }
+    for (OpusDelay &delay : m_opusDelays) {
+        if (delay.stream != packet->stream_index || delay.samples >= 0)
+            continue;
+        AVStream *stream = m_context->streams[packet->stream_index];
+        const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        // OpusHead holds the pre-skip in 16 bits.
+        delay.samples = ts != AV_NOPTS_VALUE && ts < 0
+                            ? std::min<int64_t>(av_rescale_q(-ts, stream->time_base, {1, 48000}), UINT16_MAX)
+                            : 0;
+        stream->codecpar->initial_padding = int(delay.samples);
+    }
+}
+
+int OutputFile::correctOpusDelay()
+{
+    if (m_opusDelays.empty())
+        return MEDIA_OK;
+    std::vector<uint8_t> header(size_t(std::max<int64_t>(m_headerBytes, 0)));
+    avio_flush(m_io);
+    if (m_io->error < 0 || pread(m_file, header.data(), header.size(), 0) != ssize_t(header.size())) {
+        engineLog("cannot read back the header of %s", m_path.c_str());
+        return MEDIA_ERR_OUTPUT;
+    }
+    // The track entries come in the streams' order, each with its CodecDelay (a 4-byte number of
+    // nanoseconds: the placeholder's size) and its OpusHead.
+    const int64_t space = av_rescale(kOpusDelaySpace, 1000000000, 48000);
+    const uint8_t delayMark[] = {0x56,
+                                 0xaa,
+                                 0x84,
+                                 uint8_t(space >> 24),
+                                 uint8_t(space >> 16),
+                                 uint8_t(space >> 8),
+                                 uint8_t(space)};
+    const uint8_t headMark[] = {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd'};
+    auto delayAt = header.begin(), headAt = header.begin();
+    for (const OpusDelay &delay : m_opusDelays) {
+        delayAt = std::search(delayAt, header.end(), std::begin(delayMark), std::end(delayMark));
+        headAt = std::search(headAt, header.end(), std::begin(headMark), std::end(headMark));
+        if (delayAt == header.end() || header.end() - headAt < 19) {
+            engineLog("no Opus track header found in %s", m_path.c_str());
+            return MEDIA_ERR_GENERIC;
+        }
+        const int64_t samples = delay.samples >= 0 ? delay.samples : delay.stated;
+        const int64_t ns = av_rescale(samples, 1000000000, 48000);
+        for (int i = 0; i < 4; ++i)
+            delayAt[3 + i] = uint8_t(ns >> (24 - 8 * i));
+        headAt[10] = uint8_t(samples);
+        headAt[11] = uint8_t(samples >> 8);
+        const off_t at[] = {off_t(delayAt - header.begin()) + 3, off_t(headAt - header.begin()) + 10};
+        if (pwrite(m_file, &*delayAt + 3, 4, at[0]) != 4 || pwrite(m_file, &*headAt + 10, 2, at[1]) != 2) {
+            engineLog("cannot write the Opus pre-skip into %s", m_path.c_str());
+            return MEDIA_ERR_OUTPUT;
+        }
+        delayAt += sizeof delayMark;
+        headAt += sizeof headMark;
+    }
+    return correctDurations(header);
+}
+
+namespace {
+
+// As the Matroska muxer writes a track's DURATION tag.
+std::string durationText(int64_t ns)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%09d", int(ns / 3600000000000), int(ns / 60000000000 % 60),
+                  int(ns / 1000000000 % 60), int(ns % 1000000000));
+    return text;
+}
+
+} // namespace
+
+int OutputFile::correctDurations(std::vector<uint8_t> &header)
+{
+    // Each stream's DURATION tag, in the streams' order, where the muxer wrote one for each.
+    const std::string tagName = "DURATION";
+    std::vector<std::vector<uint8_t>::iterator> tags;
+    for (auto at = header.begin();
+         (at = std::search(at, header.end(), tagName.begin(), tagName.end())) != header.end(); ++at)
+        tags.push_back(at);
+    int64_t longest = 0; // ms, the file's time unit
+    for (size_t i = 0; i < m_ends.size(); ++i) {
+        const AVRational base = m_context->streams[i]->time_base;
+        int64_t end = m_ends[i];
+        for (const OpusDelay &delay : m_opusDelays) {
+            if (delay.stream != int(i) || delay.samples <= 0)
+                continue;
+            const int64_t shift = av_rescale_q(delay.samples, {1, 48000}, base);
+            const std::string said = durationText(av_rescale_q(end + shift, base, {1, 1000000000}));
+            const std::string meant = durationText(av_rescale_q(end, base, {1, 1000000000}));
+            const auto at = tags.size() == m_ends.size() ? std::search(tags[i], std::min(tags[i] + 64, header.end()),
+                                                                       said.begin(), said.end())
+                                                         : header.end();
+            if (at != header.end() && std::min(tags[i] + 64, header.end()) - at >= ptrdiff_t(said.size())) {
+                std::copy(meant.begin(), meant.end(), at);
+                if (pwrite(m_file, &*at, meant.size(), at - header.begin()) != ssize_t(meant.size()))
+                    return MEDIA_ERR_OUTPUT;
+            }
+        }
+        longest = std::max(longest, av_rescale_q(end, base, {1, 1000}));
+    }
+    // The segment's Duration: an 8-byte float of milliseconds, never made longer.
+    const uint8_t durationMark[] = {0x44, 0x89, 0x88};
+    const auto at = std::search(header.begin(), header.end(), std::begin(durationMark), std::end(durationMark));
+    if (at == header.end() || header.end() - at < 11)
+        return MEDIA_OK;
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits = bits << 8 | at[3 + i];
+    if (av_int2double(bits) <= double(longest))
+        return MEDIA_OK;
+    bits = av_double2int(double(longest));
+    for (int i = 0; i < 8; ++i)
+        at[3 + i] = uint8_t(bits >> (56 - 8 * i));
+    return pwrite(m_file, &*at + 3, 8, at + 3 - header.begin()) == 8 ? MEDIA_OK : MEDIA_ERR_OUTPUT;
 }
 
 // The size of FLAC's stream header (STREAMINFO) and where the muxer writes it: after "fLaC" and the
@@ -755,7 +906,7 @@ int OutputFile::finish()
         discard();
         return mediaError(err, "writing the output trailer", MEDIA_ERR_OUTPUT);
     }
-    if (m_io && (correctFlacLength() < 0 || stateStarts() < 0)) {
+    if (m_io && (correctFlacLength() < 0 || stateStarts() < 0 || correctOpusDelay() < 0)) {
         discard();
         return MEDIA_ERR_OUTPUT;
     }

@@ -83,7 +83,9 @@ public:
     // their times (keepTimesBeforeStart); elsewhere the muxer moves every stream on past them. In AVI,
     // whose sound plays from its first byte, the muxer holds its first picture over them and shows the
     // next on the following whole frame (unless keepFirstSlot turned that shift off): measured for WMA
-    // only, so only WMA starts there before 0.
+    // only, so only WMA starts there before 0. Opus and AAC, whose decoders yield sound from their first
+    // packet (wrong at first), start before 0 only where it is hidden: behind mp4's and mov's edit list,
+    // and for Opus in Matroska behind its pre-skip (see stateOpusDelay).
     static bool takesSoundBeforeStart(const AVOutputFormat *format, AVCodecID sound);
     // Lets packets timed before 0 keep their times where the container can store them (ASF, within
     // its preroll), so the pictures still start at 0; elsewhere the muxer moves every stream on past
@@ -146,6 +148,16 @@ private:
     // times as given, while readers take the pre-skip off them; it is put on here, so that the sound
     // is read back at the times it was written with, beside the pictures.
     void addCodecDelay(AVPacket *packet) const;
+    // Matroska: a copied Opus stream's pre-skip is made what its first packet plays before 0 (the
+    // stream's own pre-skip from its start; a cut's warm-up packets), so that the decoder drops exactly
+    // those samples and the sound is heard from 0 on. The header is written before that packet is
+    // known, so it states a placeholder of the same size, which finish() overwrites (without the
+    // muxer's checksums, which would then be wrong).
+    // The muxer also counts that pre-skip into the durations it states (the file's, the track's tag):
+    // finish() takes it off them again, from the ends the packets were written with (m_ends).
+    void stateOpusDelay(const AVPacket *packet);
+    int correctOpusDelay();
+    int correctDurations(std::vector<uint8_t> &header);
     // FLAC: what the muxer's stream header says (the stream's description, then what the encoder's last
     // packet brought), and the samples written; finish() makes the header's count true.
     void followFlacHeader(const AVPacket *packet);
@@ -164,6 +176,14 @@ private:
     int64_t m_startLater = 0;
     int64_t m_soundFirst = AV_NOPTS_VALUE;
     int64_t m_soundShift = 0;
+    struct OpusDelay
+    {
+        int stream;
+        int64_t samples; // at 48 kHz; -1 until the first packet
+        int64_t stated;  // the source's pre-skip, for a stream that gets no packet
+    };
+    std::vector<OpusDelay> m_opusDelays; // see stateOpusDelay()
+    std::vector<int64_t> m_ends;         // per stream: the latest packet end, in its time base, as given
     std::vector<uint8_t> m_flacInfo;
     int64_t m_flacSamples = 0;
     std::string m_path;

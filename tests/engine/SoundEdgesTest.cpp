@@ -39,7 +39,8 @@ TEST(SoundEdges, ARangeIsHeardFromItsStartBesideItsPictures)
     // two (46 ms each at 44.1 kHz); an MP3 frame's data begins in the frames before it, so it decodes
     // silent alone. Either loses the range's first click, 20 ms after its start; so does a join's first
     // range copied, and a join re-encoded into WMA (its encoder pads only one packet). Copied Opus into
-    // WebM must keep its times through the pre-skip that Matroska states; sound re-encoded into AVI,
+    // WebM must keep its times through the pre-skip that Matroska states (its warm-up's); so must AAC
+    // behind its warm-up's edit list; sound re-encoded into AVI,
     // which plays its sound from the first byte, must take the encoder's lead-in into account. Each
     // click is heard where it is beside the pictures in the source (the picture stamped as the output's
     // first).
@@ -52,7 +53,9 @@ TEST(SoundEdges, ARangeIsHeardFromItsStartBesideItsPictures)
         // The sound codec asked for (a join's: the one it re-encodes into); nullptr = copied.
         const char *reencode;
         bool pictures;
-        bool pictureAtZero;    // ASF keeps the sound's warm-up before the pictures' 0
+        // The file keeps the sound's warm-up before the pictures' 0: ASF's preroll, mp4's edit list,
+        // Opus's pre-skip in Matroska.
+        bool pictureAtZero;
         bool join;             // the range is a join's first clip, a second follows it
         // How far the sound may lead the pictures: AVI, whose sound plays from its first byte, holds its
         // first picture over copied WMA's warm-up and shows the next on a whole frame, so the range
@@ -68,7 +71,12 @@ TEST(SoundEdges, ARangeIsHeardFromItsStartBesideItsPictures)
         {"mp3 into matroska", "libmp3lame", "mp4", "mkv", nullptr, true, false, false},
         {"mp3 into mp4", "libmp3lame", "mp4", "mp4", nullptr, true, true, false},
         {"mp3 into mp4 joined", "libmp3lame", "mp4", "mp4", nullptr, true, true, true},
-        {"opus into webm", "libopus", "webm", "webm", nullptr, true, false, false},
+        {"opus into webm", "libopus", "webm", "webm", nullptr, true, true, false},
+        {"opus into matroska", "libopus", "webm", "mkv", nullptr, true, true, false},
+        {"opus into webm joined", "libopus", "webm", "webm", nullptr, true, false, true},
+        {"aac into mp4", "aac", "mp4", "mp4", nullptr, true, true, false},
+        {"aac into mov", "aac", "mp4", "mov", nullptr, true, true, false},
+        {"aac into mp4 joined", "aac", "mp4", "mp4", nullptr, true, true, true},
         {"mp3 re-encoded into avi", "libmp3lame", "avi", "avi", "libmp3lame", true, false, false},
     };
     // Each case on its own: one that fails stops only itself.
@@ -177,4 +185,83 @@ TEST(SoundEdges, AFragmentedMp4JoinedAfterAnotherKeepsItsSoundBesideItsPictures)
         ASSERT_FALSE(std::isnan(picture));
         EXPECT_NEAR(clickAfter(clicks, picture - 0.5) - picture, sourceLead, 0.003);
     }
+}
+
+TEST(SoundEdges, ACopiedRangeStartsWithTheSourcesSound)
+{
+    // Opus and AAC decode a range's first packet, but wrongly without the packets before it: Opus
+    // converges over its first 80 ms (near silence for 13 ms), an AAC frame's first half is completed by
+    // the frame before. Where the file hides packets before 0 (mp4's and mov's edit list, Opus's
+    // pre-skip in Matroska), a copied range starts with them, and its first 50 ms sound as the source's
+    // do there, beside the same picture. Each range is cut inside a picture group (its seam encoded) and
+    // on a key frame (copied from it: the sound before it is stored before it).
+    struct Case
+    {
+        const char *name;
+        const char *codec;  // of the source's sound
+        const char *source; // its extension
+        const char *output; // the output's
+    };
+    const Case cases[] = {
+        {"opus into webm", "libopus", "webm", "webm"},
+        {"opus into matroska", "libopus", "webm", "mkv"},
+        {"opus into mp4", "libopus", "webm", "mp4"},
+        {"aac into mp4", "aac", "mp4", "mp4"},
+        {"aac into mov", "aac", "mp4", "mov"},
+    };
+    const std::pair<double, double> ranges[] = {{1.48, 3.48}, {2.0, 3.0}};
+    const auto check = [](const Case &c, double from, double to) {
+        fixture::AudioTrack sound;
+        sound.codec = c.codec;
+        sound.bitRate = 128000;
+        fixture::Spec spec;
+        spec.duration = 4.0;
+        spec.videoCodec = std::string(c.source) == "webm" ? "libvpx" : "libx264";
+        spec.audio = {sound};
+        const std::string source = sharedFixture(std::string("tone-") + c.codec + "." + c.source, spec);
+        const std::string out = freshFolder() + "/range." + c.output;
+        std::string log;
+        ASSERT_EQ(traced([&] {
+                      return convert(source, out, [&](MEDIA_HANDLE h) {
+                          return apiMediaConvertSetCutTime(h, int64_t(from * 1e6), int64_t(to * 1e6));
+                      });
+                  }, log),
+                  MEDIA_OK);
+        ASSERT_NE(log.find("audio copy"), std::string::npos) << log;
+        // The output's first picture, and where the source shows it.
+        const std::vector<int> indices = fixture::decodeAllFrameIndices(out);
+        const std::vector<double> times = fixture::decodeFrameTimes(out);
+        ASSERT_FALSE(indices.empty());
+        ASSERT_FALSE(times.empty());
+        EXPECT_NEAR(times.front(), 0.0, 0.001);
+        const double sourceStart = pictureTime(source, indices.front(), from - 0.1);
+        ASSERT_NEAR(sourceStart, from, 0.02);
+        // The output's first 50 ms against the source's, at the shift within 3 ms that fits them best:
+        // Matroska times its packets to the millisecond.
+        const double window = 0.05, reach = 0.003;
+        const std::vector<double> heard = fixture::soundSamples(out, times.front(), window);
+        const std::vector<double> meant =
+            fixture::soundSamples(source, sourceStart - reach, window + 2 * reach);
+        ASSERT_GT(heard.size(), 2000u);
+        ASSERT_GE(meant.size(), heard.size() + 2 * size_t(reach * 48000));
+        double signal = 0;
+        for (double v : heard)
+            signal += v * v;
+        double best = INFINITY;
+        size_t bestShift = 0;
+        for (size_t shift = 0; shift + heard.size() <= meant.size(); ++shift) {
+            double error = 0;
+            for (size_t i = 0; i < heard.size(); ++i)
+                error += (heard[i] - meant[shift + i]) * (heard[i] - meant[shift + i]);
+            if (error < best)
+                best = error, bestShift = shift;
+        }
+        EXPECT_LT(10 * std::log10(best / signal), -20.0) << "the error against the source, in dB";
+        EXPECT_NEAR(double(bestShift) / 48000 - reach, 0.0, 0.0015) << "the shift from the source's sound";
+    };
+    for (const Case &c : cases)
+        for (const auto &[from, to] : ranges) {
+            SCOPED_TRACE(std::string(c.name) + " from " + std::to_string(from));
+            check(c, from, to);
+        }
 }

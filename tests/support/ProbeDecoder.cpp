@@ -509,6 +509,29 @@ std::vector<double> clickTimes(const std::string &path, int ordinal)
     return clicks;
 }
 
+std::vector<double> soundSamples(const std::string &path, double from, double seconds, int ordinal)
+{
+    std::vector<double> samples;
+    Input in;
+    if (!in.open(path, AVMEDIA_TYPE_AUDIO, ordinal))
+        return samples;
+    bool started = false;
+    double first = 0;
+    int64_t played = 0;
+    in.decode([&](AVFrame *frame, double t) {
+        if (!started)
+            first = t, started = true;
+        const int channels = frame->ch_layout.nb_channels;
+        const double begin = (from - first) * frame->sample_rate;
+        const size_t wanted = size_t(std::lround(seconds * frame->sample_rate));
+        for (int i = 0; i < frame->nb_samples && samples.size() < wanted; ++i, ++played)
+            if (double(played) >= begin - 0.5)
+                samples.push_back(sampleValue(frame, i, 0, channels));
+        return samples.size() < wanted;
+    });
+    return samples;
+}
+
 std::vector<double> audioRmsWindows(const std::string &path, double windowSeconds, int audioStreamOrdinal)
 {
     std::vector<Level> windows;

@@ -76,6 +76,11 @@ std::vector<double> audioRmsWindows(const std::string &path, double windowSecond
 // of full scale after at least 0.2 s below it. Empty when the file or the stream cannot be read.
 std::vector<double> clickTimes(const std::string &path, int ordinal = 0);
 
+// The first channel's samples of the `ordinal`-th audio stream from `from` seconds on, `seconds` of them,
+// timed as clickTimes times them (sample after sample from the first one's time). Empty when the file or
+// the stream cannot be read; shorter where the sound ends first.
+std::vector<double> soundSamples(const std::string &path, double from, double seconds, int ordinal = 0);
+
 // How much the rows of `image` zigzag inside `area` (clipped to the picture): the mean of each pixel's
 // distance in luma from the mean of the pixels above and below it. Woven fields of a moving picture comb
 // and score high; a whole picture scores near 0 away from its horizontal edges.
