@@ -192,7 +192,10 @@ int ConversionPipeline::run()
     }
 
     if (m_video.smart) {
-        if ((r = startTimelineAtPicture(m_smartCut->firstFrameTime(), m_smartCut->firstFrameTs())) < 0)
+        // A picture held on screen from before the start shows from the output's start (writeSmart()).
+        if ((r = m_smartCut->holdsPicture()
+                     ? startTimeline(m_cutStart, m_input.fromFileTime(m_video.input, m_cutStart))
+                     : startTimelineAtPicture(m_smartCut->firstFrameTime(), m_smartCut->firstFrameTs())) < 0)
             return r;
     } else if (!m_video.used || m_video.copy) {
         int64_t start =
@@ -388,6 +391,7 @@ void ConversionPipeline::planSmartCut()
         m_smartCut->setBitRate(rate);
     else
         m_smartCut->setRateCap(rate);
+    m_smartCut->setHoldsPictureOnScreen();
     if (!m_smartCut->plan(m_cutStart, m_cutEnd))
         m_smartCut.reset();
 }
@@ -576,7 +580,7 @@ int ConversionPipeline::openCopy(Track &track)
 
 int64_t ConversionPipeline::keptSinceFirstPicture() const
 {
-    const int64_t kept = m_video.smart ? m_smartCut->firstFrameTime()
+    const int64_t kept = m_video.smart ? (m_smartCut->holdsPicture() ? m_cutStart : m_smartCut->firstFrameTime())
                          : m_video.copy && m_startKey != INT64_MIN
                              ? std::max<int64_t>(std::min(m_startKey, m_cutStart), 0)
                              : m_cutStart;
@@ -790,9 +794,9 @@ int ConversionPipeline::startTimeline(int64_t offset, int64_t videoTs)
 
 int ConversionPipeline::startTimelineAtPicture(int64_t picture, int64_t ts)
 {
-    // Sound that plays from before the first picture (a file whose sound starts ahead of it, a cut into
-    // a slideshow's long picture) keeps its start: the output then begins with it, and the picture
-    // follows where it starts.
+    // Sound that plays from before the first picture (a file whose sound starts ahead of it) keeps its
+    // start: the output then begins with it, and the picture follows where it starts. (A cut into a
+    // slideshow's long picture starts with that picture instead: see holdPictureOnScreen().)
     int64_t zero = picture;
     if (m_audio.used && !musicOnly()) {
         const AVStream *s = m_input.stream(m_audio.input);
@@ -844,6 +848,14 @@ int ConversionPipeline::followPicture(int64_t ts)
 
 int ConversionPipeline::writeSmart(AVPacket *packet)
 {
+    if (m_smartCut->holdsPicture() && !m_heldPlaced && packet->pts == m_smartCut->firstFrameTs()) {
+        // The picture on screen at the cut start shows from there until the next one.
+        m_heldPlaced = true;
+        const int64_t lift = m_videoOffsetTs - packet->pts;
+        packet->pts += lift;
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts += lift;
+    }
     if (packet->pts != AV_NOPTS_VALUE)
         packet->pts -= m_videoOffsetTs;
     if (packet->dts != AV_NOPTS_VALUE)
@@ -1005,14 +1017,29 @@ int ConversionPipeline::filterVideo(AVFrame *frame)
         return MEDIA_OK;
     ts = m_pictureLead.place(ts);
     int64_t t = m_input.toFileTime(m_video.input, ts);
-    if (t < m_cutStart - kSameTime / 2)
-        return MEDIA_OK;
-    if (m_cutEnd > 0 && t >= m_cutEnd - kSameTime / 2) {
-        m_video.done = true;
+    if (t < m_cutStart - kSameTime / 2) {
+        // The last picture before the start is on screen there: kept in case the next comes late.
+        if (!m_picturesStarted) {
+            m_onScreen.reset(av_frame_clone(frame));
+            if (!m_onScreen)
+                return MEDIA_ERR_NO_MEMORY;
+            m_onScreen->pts = ts;
+        }
         return MEDIA_OK;
     }
-    if (m_offset == AV_NOPTS_VALUE) {
-        int r = startTimelineAtPicture(t, ts);
+    if (m_cutEnd > 0 && t >= m_cutEnd - kSameTime / 2) {
+        m_video.done = true;
+        return holdPictureOnScreen();
+    }
+    if (!m_picturesStarted) {
+        // (The sound may have started the timeline at the cut start, after a long wait for a picture.)
+        const AVRational rate = m_input.frameRate(m_video.input);
+        const int64_t frameLength = rate.num > 0 ? av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q) : 0;
+        int r = m_onScreen && t > m_cutStart + frameLength ? holdPictureOnScreen()
+                : m_offset == AV_NOPTS_VALUE                ? startTimelineAtPicture(t, ts)
+                                                            : MEDIA_OK;
+        m_onScreen.reset();
+        m_picturesStarted = true;
         if (r < 0)
             return r;
     }
@@ -1020,6 +1047,21 @@ int ConversionPipeline::filterVideo(AVFrame *frame)
     frame->pict_type = AV_PICTURE_TYPE_NONE;
     int r = m_video.graph.push(frame);
     return r < 0 ? r : pullVideo();
+}
+
+int ConversionPipeline::holdPictureOnScreen()
+{
+    FramePtr held = std::move(m_onScreen);
+    if (!held || m_picturesStarted)
+        return MEDIA_OK;
+    m_picturesStarted = true;
+    const int64_t ts = m_input.fromFileTime(m_video.input, m_cutStart);
+    int r = m_offset == AV_NOPTS_VALUE ? startTimeline(m_cutStart, ts) : MEDIA_OK;
+    if (r < 0)
+        return r;
+    held->pts = ts - m_videoZeroTs;
+    held->pict_type = AV_PICTURE_TYPE_NONE;
+    return (r = m_video.graph.push(held.get())) < 0 ? r : pullVideo();
 }
 
 int ConversionPipeline::pullVideo()
@@ -1315,6 +1357,9 @@ int ConversionPipeline::flush()
     if (m_video.smart && (r = m_smartCut->finish()) < 0)
         return r;
     if (m_audio.used && !m_audio.copy && !m_audio.done && !musicOnly() && (r = decode(m_audio, nullptr)) < 0)
+        return r;
+    // A range inside one picture shows that picture.
+    if (m_video.used && !m_video.copy && (r = holdPictureOnScreen()) < 0)
         return r;
     // No video frame in the range: the cut start is the output's 0.
     if (m_offset == AV_NOPTS_VALUE && (r = startTimeline(m_cutStart, AV_NOPTS_VALUE)) < 0)

@@ -146,6 +146,10 @@ private:
     // Before copied pictures that a player shows late (AVI's reordering), the sound starts as much
     // earlier, so that they play together as in the source.
     int startTimelineAtPicture(int64_t picture, int64_t ts);
+    // Re-encoding, before the first picture goes out: starts the timeline at the cut start with the
+    // picture on screen there (the last decoded before it), where the next comes more than a frame
+    // later or not at all in the range. MEDIA_OK when there is none.
+    int holdPictureOnScreen();
     int flush();
     // MEDIA_ERR_ARGUMENT when a size limit let nothing through; MEDIA_ERR_NOTHING_IN_RANGE when a
     // planned track got nothing from the input.
@@ -181,6 +185,9 @@ private:
     // The copied main sound goes where its first packet is timed (OutputFile::startAtFirstTime: AVI),
     // so it needs no sound before the range to stand beside pictures shown late (see soundFrom()).
     bool m_soundStartsAtTime = false;
+    FramePtr m_onScreen;                    // re-encoding: the last picture before the cut start
+    bool m_picturesStarted = false;         // re-encoding: a picture went to the filter graph
+    bool m_heldPlaced = false;              // smart cut: the held picture was lifted onto the start
     std::deque<FramePtr> m_waitingAudio;    // decoded before the output's time 0 was known
     std::deque<PacketPtr> m_waitingPackets; // audio to copy, read before the output's time 0 was known
     bool m_limitReached = false;

@@ -741,7 +741,7 @@ bool SmartCut::scanStart()
         // (Without a next picture the last one ended with the pictures' end.)
         if (m_holdsOnScreen && onScreen != AV_NOPTS_VALUE && m_firstKept != AV_NOPTS_VALUE &&
             fileTime(m_firstKept) > m_cutStart + frame)
-            m_firstKept = onScreen;
+            m_firstKept = onScreen, m_held = true;
     };
     for (int guard = 0; guard < kScanLimit && readVideo(scanned, keep ? &read : nullptr); ++guard) {
         auto [ts, decodeTs, earliestDecode, key, idr, size] = scanned;

@@ -113,6 +113,8 @@ public:
     // variable-rate recording), the cut starts with the picture on screen there, which the head encodes;
     // its timestamp stays its own (before the cut start), for the caller to place at the cut start.
     void setHoldsPictureOnScreen() { m_holdsOnScreen = true; }
+    // After plan(): whether the cut starts with such a held picture (firstFrameTime() before the start).
+    bool holdsPicture() const { return m_held; }
     // Whether `format` carries the merged parameter sets (mp4, mov, m4v, 3GP, Matroska, FLV).
     static bool fits(const AVOutputFormat *format);
     // Whether `format` carries seams of the `source` stream: MPEG-2 and MPEG-4 bring their headers in
@@ -346,6 +348,7 @@ private:
     bool m_encoding = false;
     bool m_deferred = false; // see setDeferred()
     bool m_holdsOnScreen = false; // see setHoldsPictureOnScreen()
+    bool m_held = false;          // see holdsPicture()
     PacketPtr m_packet;
     // The part being encoded (a tail starts with a key picture). Last, so that it is destroyed first: its
     // threads, which read the members above (the encoder opens on one), are joined before those go.

@@ -471,3 +471,65 @@ TEST(SmartCut, AStopWhileASeamIsEncodedEndsTheJobPromptlyAndLeavesNoFile)
     EXPECT_TRUE(filesIn(folder).empty()) << "left behind: " << filesIn(folder).front();
     EXPECT_EQ(apiMediaConvertClose(h), MEDIA_OK);
 }
+
+TEST(SmartCut, ACutInsideALongPictureStartsWithThePictureOnScreenThere)
+{
+    // A screen recording: 25 pictures a second with a still between 3 s and 5 s (picture 75 shows all
+    // of it), key frames every 2 s, B-frames, and a click every second in the sound. A cut from 3.5 s
+    // starts with picture 75 at 0, held until 76 comes at its own time (1.5 s), as a player showed it.
+    fixture::Spec spec;
+    spec.width = 320;
+    spec.height = 180;
+    spec.duration = 8.0;
+    spec.gopSize = 2 * kFps;
+    spec.bFrames = 2;
+    spec.slowFromFrame = 75;
+    spec.slowFactor = 2 * kFps;
+    spec.slowForFrames = 1;
+    spec.audio.front().clickEvery = 1.0;
+    const std::string source = sharedFixture("screen-recording-still-320-b2.mp4", spec);
+    constexpr int64_t kStart = 3500000, kEnd = 6500000;
+    std::vector<int> pictures{75};
+    std::vector<double> times{0.0};
+    for (int i = 76; 5.0 + (i - 76) * kFrame < 6.5 - 0.0005; ++i) {
+        pictures.push_back(i);
+        times.push_back(1.5 + (i - 76) * kFrame);
+    }
+
+    struct Case
+    {
+        const char *codec; // "" = smart cut
+        const char *extension;
+    };
+    for (const Case &c : {Case{"", "mp4"}, Case{"", "mkv"}, Case{"libx264", "mp4"}, Case{"mpeg4", "mkv"}}) {
+        SCOPED_TRACE(std::string("codec \"") + c.codec + "\" into " + c.extension);
+        const std::string out = freshFolder() + "/cut." + c.extension;
+        const bool traced = engine::traceShown();
+        engine::setTraceShown(true);
+        testing::internal::CaptureStderr();
+        const int r = convert(source, out, [&](MEDIA_HANDLE h) {
+            const int result = apiMediaConvertSetCutTime(h, kStart, kEnd);
+            return result > 0 && *c.codec ? apiMediaConvertSetVcodec(h, c.codec) : result;
+        });
+        const std::string log = testing::internal::GetCapturedStderr();
+        engine::setTraceShown(traced);
+        ASSERT_EQ(r, MEDIA_OK) << log;
+        if (!*c.codec)
+            EXPECT_NE(log.find("smart cut"), std::string::npos) << log;
+
+        EXPECT_EQ(fixture::decodeAllFrameIndices(out), pictures);
+        const std::vector<double> shown = fixture::decodeFrameTimes(out);
+        ASSERT_EQ(shown.size(), times.size());
+        for (size_t i = 0; i < times.size(); ++i)
+            EXPECT_NEAR(shown[i], times[i], 0.002) << "picture " << pictures[i];
+        // The clicks of 4 s and 5 s and 6 s are heard where their pictures show, and no sound comes
+        // before the first picture.
+        const std::vector<double> heard = fixture::clickTimes(out);
+        ASSERT_EQ(heard.size(), 3u) << testing::PrintToString(heard);
+        for (size_t i = 0; i < heard.size(); ++i)
+            EXPECT_NEAR(heard[i], 0.5 + double(i), kFrame) << "click " << i;
+        const fixture::ProbeResult probe = fixture::probe(out);
+        ASSERT_TRUE(probe.ok) << probe.error;
+        EXPECT_NEAR(probe.duration, 3.0, 0.05);
+    }
+}
