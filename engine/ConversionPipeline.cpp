@@ -1024,6 +1024,11 @@ int ConversionPipeline::filterVideo(AVFrame *frame)
             if (!m_onScreen)
                 return MEDIA_ERR_NO_MEMORY;
             m_onScreen->pts = ts;
+            const AVRational rate = m_input.frameRate(m_video.input);
+            const AVRational tb = m_input.stream(m_video.input)->time_base;
+            m_onScreenEnd = t + (frame->pkt_duration > 0 ? av_rescale_q(frame->pkt_duration, tb, AV_TIME_BASE_Q)
+                                 : rate.num > 0       ? av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q)
+                                                      : 0);
         }
         return MEDIA_OK;
     }
@@ -1358,7 +1363,9 @@ int ConversionPipeline::flush()
         return r;
     if (m_audio.used && !m_audio.copy && !m_audio.done && !musicOnly() && (r = decode(m_audio, nullptr)) < 0)
         return r;
-    // A range inside one picture shows that picture.
+    // A range inside the last picture shows it; a range past the pictures' end shows none.
+    if (m_onScreen && m_onScreenEnd <= m_cutStart + kSameTime / 2)
+        m_onScreen.reset();
     if (m_video.used && !m_video.copy && (r = holdPictureOnScreen()) < 0)
         return r;
     // No video frame in the range: the cut start is the output's 0.

@@ -186,6 +186,7 @@ private:
     // so it needs no sound before the range to stand beside pictures shown late (see soundFrom()).
     bool m_soundStartsAtTime = false;
     FramePtr m_onScreen;                    // re-encoding: the last picture before the cut start
+    int64_t m_onScreenEnd = 0;              // and where it ends, file time (its length, else a frame's)
     bool m_picturesStarted = false;         // re-encoding: a picture went to the filter graph
     bool m_heldPlaced = false;              // smart cut: the held picture was lifted onto the start
     std::deque<FramePtr> m_waitingAudio;    // decoded before the output's time 0 was known

@@ -740,8 +740,10 @@ bool SmartCut::scanStart()
         const int64_t frame = av_rescale_q(m_frameTicks, m_input.stream(m_stream)->time_base, AV_TIME_BASE_Q);
         // (Without a next picture the last one ended with the pictures' end.)
         if (m_holdsOnScreen && onScreen != AV_NOPTS_VALUE && m_firstKept != AV_NOPTS_VALUE &&
-            fileTime(m_firstKept) > m_cutStart + frame)
-            m_firstKept = onScreen, m_held = true;
+            fileTime(m_firstKept) > m_cutStart + frame) {
+            m_firstKept = onScreen;
+            m_held = true;
+        }
     };
     for (int guard = 0; guard < kScanLimit && readVideo(scanned, keep ? &read : nullptr); ++guard) {
         auto [ts, decodeTs, earliestDecode, key, idr, size] = scanned;

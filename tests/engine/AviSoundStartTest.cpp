@@ -14,17 +14,6 @@ using namespace enginetest;
 
 namespace {
 
-// The time of the first picture stamped `index` at or after `from` seconds; NaN when none is.
-double pictureTime(const std::string &path, int index, double from)
-{
-    const std::vector<int> indices = fixture::decodeAllFrameIndices(path);
-    const std::vector<double> times = fixture::decodeFrameTimes(path);
-    for (size_t i = 0; i < std::min(indices.size(), times.size()); ++i)
-        if (indices[i] == index && times[i] >= from)
-            return times[i];
-    return NAN;
-}
-
 // For each click heard in `out` after its first `skip` seconds, how much earlier (below 0) or later it
 // comes than in `source` beside the same picture: the picture on screen when it is heard (by its
 // stamp), and the source's click nearest to as far after that picture there.
@@ -132,7 +121,7 @@ TEST(AviSoundStart, CopiedSoundIsHeardBesideItsPicturesAsInTheSource)
         if (c.to == 0) {
             EXPECT_EQ(indices, run(0, 99));
         }
-        const double sourceStart = pictureTime(source, indices.front(), c.from - 0.1);
+        const double sourceStart = fixture::pictureTime(source, indices.front(), c.from - 0.1);
         ASSERT_NEAR(sourceStart, c.from, 0.09);
         const double outStart = times.front();
         // No sound from before a piece: it starts with the first packet in it.

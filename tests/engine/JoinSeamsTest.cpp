@@ -360,17 +360,8 @@ TEST(JoinSeams, VariableRateRemovalKeepsEveryPictureOnItsOwnTimeAndTheSoundInSte
 {
     // A screen recording: 25 pictures a second with a still between 3 s and 5 s (picture 75 shows
     // all of it), key frames every 50 pictures, B-frames, and a click every second in the sound.
-    fixture::Spec spec;
-    spec.width = 320;
-    spec.height = 180;
-    spec.duration = 8.0;
-    spec.gopSize = kGop;
-    spec.bFrames = 2;
-    spec.slowFromFrame = 75;
-    spec.slowFactor = 2 * kFps;
-    spec.slowForFrames = 1;
-    spec.audio.front().clickEvery = 1.0;
-    const std::string source = sharedFixture("screen-recording-still-320-b2.mp4", spec);
+    const std::string source =
+        sharedFixture("screen-recording-still-320-b2.mp4", fixture::screenRecordingStillSpec());
     auto sourceTime = [](int picture) { return picture <= 75 ? picture / 25.0 : 5.0 + (picture - 76) / 25.0; };
 
     // Two ranges removed, the second ending inside the still: the picture on screen there (75) is held

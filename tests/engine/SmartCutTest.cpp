@@ -477,17 +477,8 @@ TEST(SmartCut, ACutInsideALongPictureStartsWithThePictureOnScreenThere)
     // A screen recording: 25 pictures a second with a still between 3 s and 5 s (picture 75 shows all
     // of it), key frames every 2 s, B-frames, and a click every second in the sound. A cut from 3.5 s
     // starts with picture 75 at 0, held until 76 comes at its own time (1.5 s), as a player showed it.
-    fixture::Spec spec;
-    spec.width = 320;
-    spec.height = 180;
-    spec.duration = 8.0;
-    spec.gopSize = 2 * kFps;
-    spec.bFrames = 2;
-    spec.slowFromFrame = 75;
-    spec.slowFactor = 2 * kFps;
-    spec.slowForFrames = 1;
-    spec.audio.front().clickEvery = 1.0;
-    const std::string source = sharedFixture("screen-recording-still-320-b2.mp4", spec);
+    const std::string source =
+        sharedFixture("screen-recording-still-320-b2.mp4", fixture::screenRecordingStillSpec());
     constexpr int64_t kStart = 3500000, kEnd = 6500000;
     std::vector<int> pictures{75};
     std::vector<double> times{0.0};

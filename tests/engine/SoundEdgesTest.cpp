@@ -13,17 +13,6 @@ using namespace enginetest;
 
 namespace {
 
-// The time of the first picture stamped `index` at or after `from` seconds; NaN when none is.
-double pictureTime(const std::string &path, int index, double from)
-{
-    const std::vector<int> indices = fixture::decodeAllFrameIndices(path);
-    const std::vector<double> times = fixture::decodeFrameTimes(path);
-    for (size_t i = 0; i < std::min(indices.size(), times.size()); ++i)
-        if (indices[i] == index && times[i] >= from)
-            return times[i];
-    return NAN;
-}
-
 // The first click heard at or after `from` seconds; NaN when none is.
 double clickAfter(const std::vector<double> &clicks, double from)
 {
@@ -123,7 +112,7 @@ TEST(SoundEdges, ARangeIsHeardFromItsStartBesideItsPictures)
             ASSERT_GE(indices.size(), 3u);
             ASSERT_GE(times.size(), 3u);
             outStart = c.lead > 0.01 ? 2 * times[1] - times[2] : times.front();
-            sourceStart = pictureTime(source, indices.front(), from - 0.1);
+            sourceStart = fixture::pictureTime(source, indices.front(), from - 0.1);
             ASSERT_NEAR(sourceStart, from, 0.02);
             if (c.pictureAtZero) {
                 EXPECT_NEAR(outStart, 0.0, 0.001);
@@ -167,7 +156,8 @@ TEST(SoundEdges, AFragmentedMp4JoinedAfterAnotherKeepsItsSoundBesideItsPictures)
     const std::string source = sharedFixture("fragmented-clicks.mp4", spec);
     const std::vector<double> sourceClicks = fixture::clickTimes(source);
     ASSERT_EQ(sourceClicks.size(), 3u);
-    const double sourceLead = sourceClicks[1] - pictureTime(source, 25, 0.0); // the click of 1 s vs its picture
+    // The click of 1 s against its picture.
+    const double sourceLead = sourceClicks[1] - fixture::pictureTime(source, 25, 0.0);
 
     const std::string out = freshFolder() + "/joined.mp4";
     std::string log;
@@ -181,7 +171,7 @@ TEST(SoundEdges, AFragmentedMp4JoinedAfterAnotherKeepsItsSoundBesideItsPictures)
     ASSERT_EQ(clicks.size(), 6u);
     for (int clip = 0; clip < 2; ++clip) {
         SCOPED_TRACE("clip " + std::to_string(clip + 1));
-        const double picture = pictureTime(out, 25, 3.0 * clip);
+        const double picture = fixture::pictureTime(out, 25, 3.0 * clip);
         ASSERT_FALSE(std::isnan(picture));
         EXPECT_NEAR(clickAfter(clicks, picture - 0.5) - picture, sourceLead, 0.003);
     }
@@ -234,7 +224,7 @@ TEST(SoundEdges, ACopiedRangeStartsWithTheSourcesSound)
         ASSERT_FALSE(indices.empty());
         ASSERT_FALSE(times.empty());
         EXPECT_NEAR(times.front(), 0.0, 0.001);
-        const double sourceStart = pictureTime(source, indices.front(), from - 0.1);
+        const double sourceStart = fixture::pictureTime(source, indices.front(), from - 0.1);
         ASSERT_NEAR(sourceStart, from, 0.02);
         // The output's first 50 ms against the source's, at the shift within 3 ms that fits them best:
         // Matroska times its packets to the millisecond.

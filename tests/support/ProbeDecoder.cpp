@@ -597,4 +597,14 @@ double combing(const Image &image, Rect area)
     return sum / (double(x1 - x0) * (y1 - y0));
 }
 
+double pictureTime(const std::string &path, int index, double from)
+{
+    const std::vector<int> indices = decodeAllFrameIndices(path);
+    const std::vector<double> times = decodeFrameTimes(path);
+    for (size_t i = 0; i < std::min(indices.size(), times.size()); ++i)
+        if (indices[i] == index && times[i] >= from)
+            return times[i];
+    return NAN;
+}
+
 } // namespace fixture

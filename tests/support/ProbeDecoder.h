@@ -41,6 +41,8 @@ double packetBitRate(const std::string &path, const std::string &type, int ordin
 // The stamped index of every decoded frame in display order (-1 for a frame without a readable stamp);
 // empty when the file cannot be read.
 std::vector<int> decodeAllFrameIndices(const std::string &path);
+// The time of the first picture stamped `index` at or after `from` seconds; NaN when none is.
+double pictureTime(const std::string &path, int index, double from);
 
 // One letter per decoded picture of the first video stream, in display order: 't' interlaced with the
 // top field first, 'b' with the bottom field first, 'p' progressive. Empty when it cannot be decoded.

@@ -187,4 +187,19 @@ Spec widePixelsSpec(double seconds)
     return spec;
 }
 
+Spec screenRecordingStillSpec()
+{
+    Spec spec;
+    spec.width = 320;
+    spec.height = 180;
+    spec.duration = 8.0;
+    spec.gopSize = 50;
+    spec.bFrames = 2;
+    spec.slowFromFrame = 75;
+    spec.slowFactor = 50;
+    spec.slowForFrames = 1;
+    spec.audio.front().clickEvery = 1.0;
+    return spec;
+}
+
 } // namespace fixture

@@ -30,8 +30,11 @@ std::string liveWebm();
 // in Matroska ("two-sound-tracks-<seconds>s.mkv"): a file whose every track a cut should keep.
 std::string twoSoundTracksClip(int seconds);
 // `seconds` of 120 x 90 pixels 4:3 wide, shown 160 x 90, as a 16:9 DVD stores 720 x 576 pixels shown
-// 1024 x 576: a picture whose shape on screen is not its pixels' (the spec; callers add to it).
+// 1024 x 576: a picture whose shape on screen is not its pixels' (callers add to what it sets).
 Spec widePixelsSpec(double seconds = 1.0);
+// A screen recording's shape: 320x180, 25 pictures a second for 8 s with a still between 3 s and 5 s
+// (picture 75 shows all of it), key frames every 2 s, B-frames, and a click every second.
+Spec screenRecordingStillSpec();
 // A new empty folder named after the running test, removed with the program's temporary folder.
 std::string freshFolder();
 
