@@ -413,7 +413,7 @@ TEST(JoinJob, AClipWithoutSoundIsCopiedWithSilenceAndTheSoundAfterItStaysInTime)
     struct Case
     {
         const char *name;
-        std::vector<std::string> clips;
+        std::vector<Clip> clips;
         std::vector<int> frames;
         double toneFrom, toneTo;                         // the steady clip
         std::vector<std::pair<double, double>> silences; // the clips without sound that sound follows
@@ -422,18 +422,27 @@ TEST(JoinJob, AClipWithoutSoundIsCopiedWithSilenceAndTheSoundAfterItStaysInTime)
     };
     const Case cases[] = {
         {"between",
-         {steady, silent, clicks},
+         {{steady}, {silent}, {clicks}},
          concat(concat(run(0, 49), run(0, 24)), run(0, 49)),
          0,
          2,
          {{2, 3}},
          {3, 4},
          5},
-        {"first", {silent, clicks}, concat(run(0, 24), run(0, 49)), 0, 0, {{0, 1}}, {1, 2}, 3},
+        {"first", {{silent}, {clicks}}, concat(run(0, 24), run(0, 49)), 0, 0, {{0, 1}}, {1, 2}, 3},
         // The sound, copied, simply ends with the last clip that has some.
-        {"last", {clicks, silent}, concat(run(0, 49), run(0, 24)), 0, 0, {}, {1}, 2},
+        {"last", {{clicks}, {silent}}, concat(run(0, 49), run(0, 24)), 0, 0, {}, {1}, 2},
+        // Cut with seams: the silence lasts as long as the range.
+        {"a range between",
+         {{clicks}, {silent, 200000, 800000}, {clicks}},
+         concat(concat(run(0, 49), run(5, 19)), run(0, 49)),
+         0,
+         0,
+         {{2, 2.6}},
+         {1, 2.6, 3.6},
+         4.6},
         {"first, between and last",
-         {silent, steady, silent, clicks, silent},
+         {{silent}, {steady}, {silent}, {clicks}, {silent}},
          concat(concat(concat(concat(run(0, 24), run(0, 49)), run(0, 24)), run(0, 49)), run(0, 24)),
          1,
          3,
@@ -445,22 +454,22 @@ TEST(JoinJob, AClipWithoutSoundIsCopiedWithSilenceAndTheSoundAfterItStaysInTime)
         for (const char *codec : {"", "h264"}) { // copied pictures, and the re-encode they stand in for
             SCOPED_TRACE(std::string(c.name) + ", codec \"" + codec + "\"");
             const std::string out = freshFolder() + "/mixed-sound.mp4";
-            std::vector<Clip> clips;
-            for (const std::string &path : c.clips)
-                clips.push_back({path});
-            ASSERT_EQ(join(clips, out, [&](MEDIA_HANDLE h) { return apiMediaJoinSetVideoCodec(h, codec); }),
+            ASSERT_EQ(join(c.clips, out, [&](MEDIA_HANDLE h) { return apiMediaJoinSetVideoCodec(h, codec); }),
                       MEDIA_OK);
 
             EXPECT_EQ(fixture::decodeErrors(out), "");
             EXPECT_EQ(fixture::decodeAllFrameIndices(out), c.frames);
-            if (*codec == 0) {
-                std::vector<std::string> expected;
-                for (const std::string &path : c.clips) {
-                    const std::vector<std::string> packets = fixture::packetHashes(path, "video");
-                    expected.insert(expected.end(), packets.begin(), packets.end());
+            // Copied: every whole clip's packets, as they are in its file (a range's seams are encoded).
+            const std::vector<std::string> written = fixture::packetHashes(out, "video");
+            for (size_t i = 0; *codec == 0 && i < c.clips.size(); ++i) {
+                const std::vector<std::string> packets = fixture::packetHashes(c.clips[i].path, "video");
+                if (c.clips[i].start == 0 && c.clips[i].end == 0) {
+                    EXPECT_NE(std::search(written.begin(), written.end(), packets.begin(), packets.end()),
+                              written.end())
+                        << "clip " << i;
                 }
-                EXPECT_EQ(fixture::packetHashes(out, "video"), expected);
             }
+            EXPECT_EQ(written.size(), c.frames.size());
             const fixture::ProbeResult probe = fixture::probe(out);
             ASSERT_TRUE(probe.ok) << probe.error;
             ASSERT_EQ(probe.count("audio"), 1);
