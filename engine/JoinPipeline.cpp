@@ -397,8 +397,15 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
         if (video && (in.videoStream() < 0 || in.rotation(in.videoStream()) != refRotation ||
                       !sameVideo(in.stream(in.videoStream())->codecpar, refVideo)))
             return false;
-        if (audio && in.audioStreams().empty())
-            return false;
+        // A clip without sound before a later clip's sound gets silence over its range, as a re-encode
+        // gives it, so the sound stays beside the pictures after it: the sound is encoded on its own.
+        // After the last clip with sound the sound has simply ended. (Sound alone is re-encoded.)
+        if (audio && in.audioStreams().empty()) {
+            if (!video)
+                return false;
+            m_soundEncoded = m_soundEncoded || i < lastClipWithSound();
+            continue;
+        }
         if (audio &&
             (clip.volume != 1 || !sameAudio(in.stream(in.audioStreams().front())->codecpar, refAudio)))
             m_soundEncoded = true;
@@ -415,6 +422,8 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
     int reference = -1; // the format of the first clip whose frames say theirs
     for (size_t i = 0; audio && !m_soundEncoded && i < m_clips.size(); ++i) {
         InputFile &in = *m_inputs[i];
+        if (in.audioStreams().empty())
+            continue;
         int format = -1;
         m_soundEncoded =
             in.soundFormatChanges(in.audioStreams().front(), m_clips[i].start, m_clips[i].end, &format) ||
@@ -658,7 +667,8 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
         return r;
     InputFile &in = *m_inputs[index];
     const int video = m_videoStream ? in.videoStream() : -1;
-    const int audio = m_audioStream && !m_soundEncoded ? in.audioStreams().front() : -1;
+    const bool hasSound = !in.audioStreams().empty();
+    const int audio = m_audioStream && !m_soundEncoded && hasSound ? in.audioStreams().front() : -1;
     bool videoStarted = false, audioStarted = false;
     bool videoDone = video < 0, audioDone = audio < 0;
     m_placement = Placement();
@@ -668,8 +678,10 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
     m_placement.origin = clip.start;
     m_placement.holds = cut != nullptr;
     std::unique_ptr<JoinClipReader> &sound = m_current;
-    const int soundStream = m_soundEncoded ? in.audioStreams().front() : -1;
-    if (m_soundEncoded && (r = openSound(index, sound)) < 0)
+    // A clip without sound is given silence (see canCopy), up to the last clip with sound.
+    const bool encodesSound = m_soundEncoded && index <= lastClipWithSound();
+    const int soundStream = encodesSound && hasSound ? in.audioStreams().front() : -1;
+    if (encodesSound && (r = openSound(index, sound)) < 0)
         return r;
     const size_t clipIndex = index;
     const bool hevcSeams = video >= 0 && in.stream(video)->codecpar->codec_id == AV_CODEC_ID_HEVC &&
@@ -847,7 +859,7 @@ int JoinPipeline::openSound(size_t index, std::unique_ptr<JoinClipReader> &sound
     m_soundStart = m_soundWritten;
     // Read past the range by a little: the pictures as copied may end a part of a frame after it.
     const int64_t samples = toSamples(lengthOf(index) + kSoundBeyondRange);
-    m_soundIsLast = index + 1 == m_clips.size();
+    m_soundIsLast = index == lastClipWithSound();
     // The next clip starts where this one's range ends: its sound reaches there too.
     m_soundLength = m_soundIsLast || m_clips[index].end > 0 ? lengthOf(index) : 0;
     JoinClipReader::Edges edges;

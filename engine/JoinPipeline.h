@@ -109,7 +109,8 @@ private:
     // Sound encoded on its own beside the copied pictures: the clip's reader, fed by copyClip.
     int openSound(size_t index, std::unique_ptr<JoinClipReader> &sound);
     // Encodes the clip's sound up to where its pictures written so far reach, or, at the clip's end
-    // (`clipEnded`), to where they end (the last clip: or its sound).
+    // (`clipEnded`), to where they end (the last clip with sound: or its sound). A clip without sound
+    // gives silence.
     int encodeSound(JoinClipReader &sound, bool clipEnded);
     // Output microseconds to samples of the output's sound.
     int64_t toSamples(int64_t us) const;
@@ -181,7 +182,7 @@ private:
     JoinJob::Clip m_soundClip;                     // its clip, from where its copied pictures start
     int64_t m_soundStart = 0;                      // its first sample on the output
     int64_t m_soundWritten = 0;                    // samples of sound handed to the encoder
-    bool m_soundIsLast = false;                    // its clip is the last
+    bool m_soundIsLast = false;                    // its clip is the last with sound
     int64_t m_soundLength = 0;                     // the length its sound reaches at the clip's end
     int64_t m_soundEnd = INT64_MIN;                // stream copy: where the sound written so far ends (us)
     // Stream copy: the packets the output's sound starts with before its first clip's range, whose

@@ -397,6 +397,99 @@ TEST(JoinJob, ClipVolumeIsAFactorOfItsSound)
     EXPECT_NEAR(fixture::probe(out).duration, 7.0, kFrame + 0.03);
 }
 
+// A clip without sound among clips of the same encoding: its pictures are still copied, and silence as
+// long as its range keeps every later clip's sound beside its pictures, as a re-encode gives it.
+TEST(JoinJob, AClipWithoutSoundIsCopiedWithSilenceAndTheSoundAfterItStaysInTime)
+{
+    fixture::Spec mute;
+    mute.duration = 1.0;
+    mute.audio.clear();
+    const std::string silent = sharedFixture("join-silent.mp4", mute);
+    fixture::Spec ticking;
+    ticking.duration = 2.0;
+    ticking.audio.front().clickEvery = 1.0;
+    const std::string clicks = sharedFixture("join-clicks-2s.mp4", ticking);
+    const std::string steady = clipOf(2.0);
+    struct Case
+    {
+        const char *name;
+        std::vector<Clip> clips;
+        std::vector<int> frames;
+        double toneFrom, toneTo;                         // the steady clip
+        std::vector<std::pair<double, double>> silences; // the clips without sound that sound follows
+        std::vector<double> clicksAt;                    // from 0.5 s on
+        double soundEnd;
+    };
+    const Case cases[] = {
+        {"between",
+         {{steady}, {silent}, {clicks}},
+         concat(concat(run(0, 49), run(0, 24)), run(0, 49)),
+         0,
+         2,
+         {{2, 3}},
+         {3, 4},
+         5},
+        {"first", {{silent}, {clicks}}, concat(run(0, 24), run(0, 49)), 0, 0, {{0, 1}}, {1, 2}, 3},
+        // The sound, copied, simply ends with the last clip that has some.
+        {"last", {{clicks}, {silent}}, concat(run(0, 49), run(0, 24)), 0, 0, {}, {1}, 2},
+        // Cut with seams: the silence lasts as long as the range.
+        {"a range between",
+         {{clicks}, {silent, 200000, 800000}, {clicks}},
+         concat(concat(run(0, 49), run(5, 19)), run(0, 49)),
+         0,
+         0,
+         {{2, 2.6}},
+         {1, 2.6, 3.6},
+         4.6},
+        {"first, between and last",
+         {{silent}, {steady}, {silent}, {clicks}, {silent}},
+         concat(concat(concat(concat(run(0, 24), run(0, 49)), run(0, 24)), run(0, 49)), run(0, 24)),
+         1,
+         3,
+         {{0, 1}, {3, 4}},
+         {1, 4, 5},
+         6},
+    };
+    for (const Case &c : cases) {
+        for (const char *codec : {"", "h264"}) { // copied pictures, and the re-encode they stand in for
+            SCOPED_TRACE(std::string(c.name) + ", codec \"" + codec + "\"");
+            const std::string out = freshFolder() + "/mixed-sound.mp4";
+            ASSERT_EQ(join(c.clips, out, [&](MEDIA_HANDLE h) { return apiMediaJoinSetVideoCodec(h, codec); }),
+                      MEDIA_OK);
+
+            EXPECT_EQ(fixture::decodeErrors(out), "");
+            EXPECT_EQ(fixture::decodeAllFrameIndices(out), c.frames);
+            // Copied: every whole clip's packets, as they are in its file (a range's seams are encoded).
+            const std::vector<std::string> written = fixture::packetHashes(out, "video");
+            for (size_t i = 0; *codec == 0 && i < c.clips.size(); ++i) {
+                const std::vector<std::string> packets = fixture::packetHashes(c.clips[i].path, "video");
+                if (c.clips[i].start == 0 && c.clips[i].end == 0) {
+                    EXPECT_NE(std::search(written.begin(), written.end(), packets.begin(), packets.end()),
+                              written.end())
+                        << "clip " << i;
+                }
+            }
+            EXPECT_EQ(written.size(), c.frames.size());
+            const fixture::ProbeResult probe = fixture::probe(out);
+            ASSERT_TRUE(probe.ok) << probe.error;
+            ASSERT_EQ(probe.count("audio"), 1);
+            EXPECT_NEAR(probe.ofType("video")[0].duration, c.frames.size() * kFrame, kFrame);
+            // The sound ends with the last clip that has some.
+            EXPECT_NEAR(probe.ofType("audio")[0].duration, c.soundEnd, 0.05);
+            if (c.toneTo > c.toneFrom) {
+                EXPECT_NEAR(fixture::audioRms(out, c.toneFrom + 0.05, c.toneTo - 0.05), kToneRms, 0.03);
+            }
+            for (const auto &[from, to] : c.silences)
+                EXPECT_LT(fixture::audioRms(out, from + 0.03, to - 0.03), 0.001) << from;
+            std::vector<double> clicked = fixture::clickTimes(out);
+            std::erase_if(clicked, [](double t) { return t < 0.5; });
+            ASSERT_EQ(clicked.size(), c.clicksAt.size());
+            for (size_t i = 0; i < clicked.size(); ++i)
+                EXPECT_NEAR(clicked[i], c.clicksAt[i], 0.01) << "click " << i;
+        }
+    }
+}
+
 TEST(JoinJob, RangesCutTheClipsAndZeroZeroMeansTheWholeFile)
 {
     struct Case
