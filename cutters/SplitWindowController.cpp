@@ -425,7 +425,7 @@ bool SplitWindowController::loadFile(const QString &path)
     const auto &source = m_fileData->sourceData();
     enableEdit(true);
     hiddenPlayerView(false);
-    m_resolutionValueLabel->setText(QStringLiteral("%1x%2").arg(source->width()).arg(source->height()));
+    m_resolutionValueLabel->setText(source->shownSizeText());
     m_resoucefilesizeValueLabel->setText(QString::asprintf("%.2f MB", double(source->fileSize())));
     m_resouceTotaltimeValueLabel->setText(HelpClass::returnTimeToStr(source->duration()));
     m_volumeSlider->setProgress(float(m_fileData->volume() * 0.5));

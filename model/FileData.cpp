@@ -17,3 +17,8 @@ int FileData::shownWidth() const
     // Bounded, so a nonsense aspect cannot overflow; the users refuse or clamp sizes that large.
     return int(std::clamp(std::round(m_height * m_aspect), 1.0, double(1 << 24)));
 }
+
+QString FileData::shownSizeText() const
+{
+    return QString::asprintf("%dx%d", shownWidth(), m_height);
+}

@@ -26,6 +26,9 @@ public:
     // The picture's width on screen: height() x aspect(), rounded, so pixels that are not square widen or
     // narrow it (720 x 576 at 16:9 gives 1024); width() where either is unknown.
     int shownWidth() const;
+    // The picture's size as the windows show it, "%dx%d" of shownWidth() and height(): an HDV picture
+    // stored 1440 x 1080 reads "1920x1080", as the preview and the thumbnails show it.
+    QString shownSizeText() const;
     int bitrate() const { return m_bitrate; }
     void setBitrate(int v) { m_bitrate = v; }
     double fps() const { return m_fps; }

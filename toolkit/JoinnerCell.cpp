@@ -127,7 +127,7 @@ void JoinnerCell::setFileData(const std::shared_ptr<SimpleData> &item)
     m_thumbImageView->setImage(thumb);
     if (source) {
         m_sourceDurationLabel->setText(HelpClass::returnTimeToStr(source->duration()));
-        m_sourceFrameLabel->setText(QString::asprintf("%dx%d", source->width(), source->height()));
+        m_sourceFrameLabel->setText(source->shownSizeText());
         m_sourceSizeLabel->setText(sizeText(source->fileSize()));
     }
     m_cuttedTimeLabel->setText(HelpClass::returnTimeToStr(

@@ -1,7 +1,8 @@
 #pragma once
-// One row of the clip list (JoinnerTableView): thumbnail, file name, source duration, picture size, file
-// size and the length of the marked range, a check box "use this file's format", a transition pop-up
-// (the passage from this clip into the next) and a progress bar, hidden until a batch export shows it.
+// One row of the clip list (JoinnerTableView): thumbnail, file name, source duration, picture size as
+// shown (FileData::shownSizeText), file size and the length of the marked range, a check box "use this
+// file's format", a transition pop-up (the passage from this clip into the next) and a progress bar,
+// hidden until a batch export shows it.
 //
 // The row reads its item and writes only defaultFormat (the check box) and transitionEffect (the pop-up).
 // The thumbnail is drawn scaled into its 76 x 48 place keeping its shape; a clip without a picture and

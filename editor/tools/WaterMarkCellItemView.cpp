@@ -90,6 +90,9 @@ QString WaterMarkCellItemView::titleStringValue() const
 void WaterMarkCellItemView::setTitleStringValue(const QString &title)
 {
     m_titleLabel->setStringValue(title);
+    // Outside an edit the row draws the title itself, so a new one must be drawn now (typed in the
+    // panel's field, the text reaches the row keystroke by keystroke).
+    update();
 }
 
 void WaterMarkCellItemView::setTitleFont(const std::optional<QFont> &font)

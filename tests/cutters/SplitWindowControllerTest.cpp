@@ -301,6 +301,12 @@ TEST_F(SplitterWindowTest, TheSourcesFactsAreCaptionedBesideTheirValuesOnTheRigh
     EXPECT_EQ(splitter->resoucefilesizeValueLabel()->text(),
               QString::asprintf("%.2f MB", double(splitter->fileData()->sourceData()->fileSize())));
     EXPECT_EQ(splitter->resouceTotaltimeValueLabel()->text(), QStringLiteral("00:00:12.00"));
+
+    // Pixels that are not square: the size the picture is shown at, as the preview shows it.
+    for (const fixture::WidePixelClip &clip : fixture::widePixelClips()) {
+        ASSERT_TRUE(splitter->loadFile(QString::fromStdString(clip.path)));
+        EXPECT_EQ(splitter->resolutionValueLabel()->text().toStdString(), clip.shownSize);
+    }
 }
 
 // The readout says the time of the picture on screen: a click on the timeline between two pictures (the

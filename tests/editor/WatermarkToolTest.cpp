@@ -263,7 +263,19 @@ TEST_F(WatermarkToolTest, TextFieldEditsTheEditedTextLive)
     QLineEdit *edit = field->lineEdit();
     edit->setFocus();
     edit->selectAll();
+    // What the row draws as the window repaints by itself (no grab, which would draw everything anew).
+    TestEnvironment::processEvents();
+    QStringList rowDrew;
+    const QWidget *row = tool().cells()[0];
+    platform::View::setDrawnTextObserver([&](const platform::View::DrawnText &t) {
+        if (t.widget == row)
+            rowDrew << t.text;
+    });
     QTest::keyClicks(edit, "Live text");
+    TestEnvironment::processEvents();
+    platform::View::setDrawnTextObserver(nullptr);
+    EXPECT_EQ(rowDrew.value(rowDrew.size() - 1).toStdString(), "Live text")
+        << rowDrew.join(u'|').toStdString();
     const WaterParam &item = *editor->waterMarkList()[0];
     EXPECT_EQ(item.waterText(), "Live text");
     EXPECT_EQ(tool().cells()[0]->titleStringValue(), "Live text");

@@ -125,6 +125,14 @@ TEST_F(JoinnerWindowTest, OpensEmptyThenAddsAcceptedFilesAndNamesTheRefusedOnesI
     // A second add of the same file is allowed.
     add({video});
     EXPECT_EQ(joiner->fileList()->size(), 3);
+
+    // A row gives the size its picture is shown at, also where the pixels are not square.
+    const QList<JoinnerCell *> &rows = joiner->fileListTableView()->cells();
+    EXPECT_EQ(rows.at(0)->sourceFrameLabel()->text(), QStringLiteral("160x90"));
+    for (const fixture::WidePixelClip &clip : fixture::widePixelClips()) {
+        add({QString::fromStdString(clip.path)});
+        EXPECT_EQ(rows.constLast()->sourceFrameLabel()->text().toStdString(), clip.shownSize);
+    }
 }
 
 TEST_F(JoinnerWindowTest, UpDownRemoveAndClearEditTheListInPlace)

@@ -187,6 +187,18 @@ Spec widePixelsSpec(double seconds)
     return spec;
 }
 
+std::vector<WidePixelClip> widePixelClips()
+{
+    Spec dvd;
+    dvd.width = 720;
+    dvd.height = 576;
+    dvd.duration = 1.0;
+    dvd.pixelAspectNum = 64;
+    dvd.pixelAspectDen = 45;
+    return {{sharedFixture("wide-pixels-hdv-shape.mp4", widePixelsSpec()), "160x90"},
+            {sharedFixture("wide-pixels-dvd-16x9.mp4", dvd), "1024x576"}};
+}
+
 Spec screenRecordingStillSpec()
 {
     Spec spec;

@@ -32,6 +32,15 @@ std::string twoSoundTracksClip(int seconds);
 // `seconds` of 120 x 90 pixels 4:3 wide, shown 160 x 90, as a 16:9 DVD stores 720 x 576 pixels shown
 // 1024 x 576: a picture whose shape on screen is not its pixels' (callers add to what it sets).
 Spec widePixelsSpec(double seconds = 1.0);
+// Clips of 1 s whose pixels are not square, each with the size a window shows for it ("%dx%d"): one
+// of widePixelsSpec(), shaped as HDV (1440 x 1080 stored, 1920 x 1080 shown), and a widescreen DVD's
+// 720 x 576 at 16:9.
+struct WidePixelClip
+{
+    std::string path;
+    std::string shownSize;
+};
+std::vector<WidePixelClip> widePixelClips();
 // A screen recording's shape: 320x180, 25 pictures a second for 8 s with a still between 3 s and 5 s
 // (picture 75 shows all of it), key frames every 2 s, B-frames, and a click every second.
 Spec screenRecordingStillSpec();
