@@ -218,7 +218,9 @@ int JoinPipeline::run()
     if ((r = openOutput(m_format)) < 0)
         return r;
     m_output.copyTags(m_inputs.front()->context()->metadata);
-    if ((r = openEncoders()) < 0 || (r = openSideTracks(m_format)) < 0 || (r = m_output.writeHeader()) < 0)
+    // The first clip's cover, as a cut keeps it.
+    if ((r = openEncoders()) < 0 || (r = openSideTracks(m_format)) < 0 ||
+        (r = m_output.addCoverOf(m_inputs.front()->context())) < 0 || (r = m_output.writeHeader()) < 0)
         return r;
     planTimeline();
     if ((r = runEncode()) < 0 || (r = flush()) < 0)
@@ -587,7 +589,8 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
         if (m_soundLead.active())
             m_output.keepTimesBeforeStart();
     }
-    if ((r = openSideTracks(format)) < 0 || (r = m_output.writeHeader()) < 0)
+    if ((r = openSideTracks(format)) < 0 || (r = m_output.addCoverOf(m_inputs.front()->context())) < 0 ||
+        (r = m_output.writeHeader()) < 0)
         return r;
     m_plannedDuration = 0;
     for (size_t i = 0; i < m_clips.size(); ++i)
@@ -748,8 +751,11 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
         const bool overlaps = clip.start > 0 && m_soundEnd != INT64_MIN &&
                               t - clip.start + m_placement.offset + length / 2 < m_soundEnd;
         const int64_t soundFrom = clip.start - m_placement.soundLead;
+        // Sound that a later clip's file hides before its start (an encoder's delay, a cut's warm-up
+        // that an edit list skips) would play twice at the seam: it is left out as sound before a range is.
+        const bool hidden = clipIndex > 0 && clip.start == 0 && t + length <= kSameTime;
         bool before = isVideo ? !(key && t >= from - kSameTime)
-                              : (soundFrom > 0 && t + length <= soundFrom + kSameTime) || overlaps;
+                              : (soundFrom > 0 && t + length <= soundFrom + kSameTime) || overlaps || hidden;
         if (!started && before) {
             r = isAudio && lead && !overlaps ? m_soundLead.hold(packet) : MEDIA_OK;
             av_packet_unref(packet);
