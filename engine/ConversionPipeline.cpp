@@ -182,7 +182,7 @@ int ConversionPipeline::run()
     for (auto &track : m_side)
         if ((r = openCopy(*track)) < 0)
             return r;
-    if ((r = openCover()) < 0 || (r = m_output.writeHeader()) < 0)
+    if ((r = m_output.addCoverOf(m_input.context())) < 0 || (r = m_output.writeHeader()) < 0)
         return r;
     if (m_shownLate > 0) // the muxer's slots are known now
         m_shownLate = PictureLead::shownLateIn(m_input, m_format, m_video.output);
@@ -586,15 +586,6 @@ int64_t ConversionPipeline::keptSinceFirstPicture() const
                              : m_cutStart;
     const AVStream *in = m_input.stream(m_video.input);
     return kept - (in->start_time != AV_NOPTS_VALUE ? m_input.toFileTime(m_video.input, in->start_time) : 0);
-}
-
-int ConversionPipeline::openCover()
-{
-    AVFormatContext *in = m_input.context();
-    for (unsigned i = 0; i < in->nb_streams; ++i)
-        if (in->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)
-            return m_output.addCover(in->streams[i]);
-    return MEDIA_OK;
 }
 
 int ConversionPipeline::openBitstreamFilter(Track &track)

@@ -75,8 +75,6 @@ private:
     // From the source's first picture to the first the output shows (the output's timecode is that
     // picture's), microseconds.
     int64_t keptSinceFirstPicture() const;
-    // A music file's cover goes with its sound where the output holds one.
-    int openCover();
     void checkCopyCut();
     // Re-encoded, a range from the start of a file whose pictures show a little after it only for the
     // way they were coded begins at its first picture (PictureLead).

@@ -218,7 +218,9 @@ int JoinPipeline::run()
     if ((r = openOutput(m_format)) < 0)
         return r;
     m_output.copyTags(m_inputs.front()->context()->metadata);
-    if ((r = openEncoders()) < 0 || (r = openSideTracks(m_format)) < 0 || (r = m_output.writeHeader()) < 0)
+    // The first clip's cover, as a cut keeps it.
+    if ((r = openEncoders()) < 0 || (r = openSideTracks(m_format)) < 0 ||
+        (r = m_output.addCoverOf(m_inputs.front()->context())) < 0 || (r = m_output.writeHeader()) < 0)
         return r;
     planTimeline();
     if ((r = runEncode()) < 0 || (r = flush()) < 0)
@@ -587,7 +589,8 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
         if (m_soundLead.active())
             m_output.keepTimesBeforeStart();
     }
-    if ((r = openSideTracks(format)) < 0 || (r = m_output.writeHeader()) < 0)
+    if ((r = openSideTracks(format)) < 0 || (r = m_output.addCoverOf(m_inputs.front()->context())) < 0 ||
+        (r = m_output.writeHeader()) < 0)
         return r;
     m_plannedDuration = 0;
     for (size_t i = 0; i < m_clips.size(); ++i)
@@ -653,6 +656,23 @@ bool JoinPipeline::leadInCopies(size_t index, const AVOutputFormat *format)
         m_leadIn = leadIn;
     return leadIn == 0 || (index == 0 && OutputFile::hidesLeadIn(format));
 }
+
+namespace {
+
+// Whether the file marks all of a sound packet's samples to be skipped, as an edit list does the
+// packets before its start.
+bool skippedWhole(const AVPacket *packet, const AVStream *stream)
+{
+    size_t size = 0;
+    const uint8_t *skip = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    if (!skip || size < 4 || stream->codecpar->sample_rate <= 0 || packet->duration <= 0)
+        return false;
+    const int64_t samples = av_rescale_q(packet->duration, stream->time_base, AVRational{1, stream->codecpar->sample_rate});
+    const int64_t skipped = int64_t(skip[0]) | int64_t(skip[1]) << 8 | int64_t(skip[2]) << 16 | int64_t(skip[3]) << 24;
+    return samples > 0 && skipped >= samples;
+}
+
+} // namespace
 
 int JoinPipeline::copyClip(size_t index, int64_t &offset)
 {
@@ -748,8 +768,11 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
         const bool overlaps = clip.start > 0 && m_soundEnd != INT64_MIN &&
                               t - clip.start + m_placement.offset + length / 2 < m_soundEnd;
         const int64_t soundFrom = clip.start - m_placement.soundLead;
+        // Sound that a later clip's file hides before its start (an encoder's delay, a cut's warm-up
+        // that an edit list skips) would play twice at the seam: it is left out as sound before a range is.
+        const bool hidden = clipIndex > 0 && clip.start == 0 && isAudio && skippedWhole(packet, in.stream(index));
         bool before = isVideo ? !(key && t >= from - kSameTime)
-                              : (soundFrom > 0 && t + length <= soundFrom + kSameTime) || overlaps;
+                              : (soundFrom > 0 && t + length <= soundFrom + kSameTime) || overlaps || hidden;
         if (!started && before) {
             r = isAudio && lead && !overlaps ? m_soundLead.hold(packet) : MEDIA_OK;
             av_packet_unref(packet);

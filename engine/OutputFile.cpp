@@ -392,7 +392,8 @@ int OutputFile::addCover(const AVStream *picture)
     const AVOutputFormat *format = m_context->oformat;
     const bool attachment = isNamed(format, "matroska");
     if (data.size <= 0 || (codec != AV_CODEC_ID_MJPEG && codec != AV_CODEC_ID_PNG) ||
-        !(attachment || isNamed(format, "mp3") || isNamed(format, "mp4") || isNamed(format, "ipod")))
+        !(attachment || isNamed(format, "mp3") || isNamed(format, "mp4") || isNamed(format, "ipod") ||
+          isNamed(format, "flac")))
         return MEDIA_OK;
     AVStream *stream = avformat_new_stream(m_context.get(), nullptr);
     if (!stream)
@@ -424,6 +425,14 @@ int OutputFile::addCover(const AVStream *picture)
     m_cover->stream_index = stream->index;
     m_cover->pts = m_cover->dts = 0;
     m_cover->flags |= AV_PKT_FLAG_KEY;
+    return MEDIA_OK;
+}
+
+int OutputFile::addCoverOf(const AVFormatContext *source)
+{
+    for (unsigned i = 0; i < source->nb_streams; ++i)
+        if (source->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            return addCover(source->streams[i]);
     return MEDIA_OK;
 }
 

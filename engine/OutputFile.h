@@ -57,9 +57,11 @@ public:
     static void carryTimecode(const AVFormatContext *source, const AVStream *from, AVStream *to,
                               int64_t since);
     // Keeps `picture`, a source's cover (an attached picture stream), where the container holds one: as
-    // an attached picture in mp3, mp4 and m4a, as an image attachment in Matroska; elsewhere nothing is
-    // added. Before writeHeader(), which writes it.
+    // an attached picture in mp3, mp4, m4a and FLAC, as an image attachment in Matroska; elsewhere
+    // nothing is added. Before writeHeader(), which writes it.
     int addCover(const AVStream *picture);
+    // The same for the first cover `source` holds, if any.
+    int addCoverOf(const AVFormatContext *source);
     // Keeps a source's container tags (recording date, place, title, artist, album...), less those that
     // describe the source file itself (its brands, the program that wrote it) and its timecode, which
     // goes with the video (carryTimecode). Before writeHeader().

@@ -1,5 +1,5 @@
-// Music files through the conversion and join jobs: every packet and the cover of a copied mp3, exact
-// FLAC cuts and joins whose headers tell their length, and FLAC into containers that cannot take it.
+// Music files through the conversion and join jobs: every packet and the cover of a copied mp3, the
+// cover through cuts and joins of mp3 and FLAC, exact FLAC cuts and joins whose headers tell their length, and FLAC into containers that cannot take it.
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/ProbeDecoder.h"
 #include "tests/support/ProbeTool.h"
@@ -57,6 +57,28 @@ TEST(Mp3File, AWholeCopyKeepsEveryPacketAndTheCover)
         if (std::string(extension) != "m4a")
             EXPECT_EQ(fixture::packetHashes(out, "audio"), packets);
         EXPECT_GT(fixture::audioRms(out, length - 0.2, length - 0.05), 0.1);
+    }
+}
+
+TEST(MusicFile, CutsAndJoinsKeepTheCoverWhereTheContainerTakesOne)
+{
+    for (const auto &[extension, codec] : {std::pair{"mp3", "libmp3lame"}, std::pair{"flac", "flac"}}) {
+        SCOPED_TRACE(extension);
+        const std::string source = tone(std::string("song-with-cover.") + extension, codec, true);
+        const fixture::ProbeResult in = fixture::probe(source);
+        ASSERT_TRUE(in.ok) << in.error;
+        ASSERT_EQ(covers(in), 1);
+        const std::string folder = freshFolder();
+        const std::string cut = folder + "/cut." + extension, joined = folder + "/joined." + extension;
+        ASSERT_EQ(convert(source, cut, [](MEDIA_HANDLE h) { return apiMediaConvertSetCutTime(h, 1000000, 3000000); }),
+                  MEDIA_OK);
+        ASSERT_EQ(join({Clip{source, 500000, 2000000}, Clip{source, 3000000, 4500000}}, joined), MEDIA_OK);
+        for (const std::string &out : {cut, joined}) {
+            const fixture::ProbeResult probe = fixture::probe(out);
+            ASSERT_TRUE(probe.ok) << probe.error;
+            EXPECT_EQ(covers(probe), 1) << out;
+            EXPECT_EQ(probe.count("audio"), 1) << out;
+        }
     }
 }
 

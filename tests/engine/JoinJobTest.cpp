@@ -306,7 +306,12 @@ TEST(JoinJob, CopyOfMatchingPartsKeepsEveryPacket)
         SCOPED_TRACE(type);
         std::vector<std::string> expected = fixture::packetHashes(first, type);
         const std::vector<std::string> more = fixture::packetHashes(second, type);
-        expected.insert(expected.end(), more.begin(), more.end());
+        // Less the second file's encoder delay, which its edit list hides before its start: played
+        // between the clips, it would put the rest of its sound that much after its pictures.
+        const std::vector<double> times = fixture::packetDecodeTimes(second, type);
+        const auto hidden = std::count_if(times.begin(), times.end(), [](double t) { return t < -0.001; });
+        EXPECT_EQ(hidden, std::string(type) == "audio" ? 1 : 0);
+        expected.insert(expected.end(), more.begin() + hidden, more.end());
         EXPECT_EQ(fixture::packetHashes(out, type), expected);
     }
     const fixture::ProbeResult source = fixture::probe(first);
