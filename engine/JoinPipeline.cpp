@@ -264,7 +264,8 @@ int JoinPipeline::openSideTracks(const AVOutputFormat *format)
             const AVCodecParameters *b = m_inputs[i]->stream(m_sideInputs[i][k])->codecpar;
             alike = a->codec_type == b->codec_type &&
                     (a->codec_type == AVMEDIA_TYPE_AUDIO ? sameAudio(a, b)
-                                                         : a->codec_id == b->codec_id && sameExtradata(a, b));
+                                                         : a->codec_id == b->codec_id &&
+                                                               OutputFile::ownExtradata(a) == OutputFile::ownExtradata(b));
         }
         if (!alike) {
             engineTrace("clip %zu has other sound or subtitle tracks than the first: only the main sound "

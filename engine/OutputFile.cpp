@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavutil/intfloat.h>
+#include <libavutil/intreadwrite.h>
 }
 
 #include <algorithm>
@@ -321,6 +322,12 @@ int OutputFile::addCopiedStream(const AVStream *input, AVStream *&stream)
     stream->avg_frame_rate = input->avg_frame_rate;
     keepSampleEntry(input, stream);
     AVCodecParameters *p = stream->codecpar;
+    if (p->codec_id == AV_CODEC_ID_MOV_TEXT) {
+        const std::vector<uint8_t> own = ownExtradata(p);
+        std::memcpy(p->extradata, own.data(), own.size()); // never longer than what it came from
+        std::memset(p->extradata + own.size(), 0, size_t(p->extradata_size) - own.size());
+        p->extradata_size = int(own.size());
+    }
     if (p->codec_id == AV_CODEC_ID_OPUS && isMatroska(m_context->oformat) && p->extradata_size >= 19 &&
         std::memcmp(p->extradata, "OpusHead", 8) == 0) {
         m_opusDelays.push_back({stream->index, -1, std::max(p->initial_padding, 0)});
@@ -426,6 +433,18 @@ int OutputFile::addCover(const AVStream *picture)
     m_cover->pts = m_cover->dts = 0;
     m_cover->flags |= AV_PKT_FLAG_KEY;
     return MEDIA_OK;
+}
+
+std::vector<uint8_t> OutputFile::ownExtradata(const AVCodecParameters *p)
+{
+    const uint8_t *data = p->extradata;
+    size_t size = data && p->extradata_size > 0 ? size_t(p->extradata_size) : 0;
+    // The writer puts its box after the entry it was given, so a copy's boxes are the entry's last.
+    constexpr size_t kBox = 20;
+    while (p->codec_id == AV_CODEC_ID_MOV_TEXT && size >= kBox && AV_RB32(data + size - kBox) == kBox &&
+           std::memcmp(data + size - kBox + 4, "btrt", 4) == 0)
+        size -= kBox;
+    return std::vector<uint8_t>(data, data + size);
 }
 
 int OutputFile::addCoverOf(const AVFormatContext *source)

@@ -68,6 +68,10 @@ public:
     void copyTags(const AVDictionary *tags);
     // Keeps what a stream's tags say of its recording: its creation time and language.
     static void copyStreamTags(const AVStream *from, AVStream *to);
+    // A stream's extradata less what a muxer writes anew for it: a timed-text (mov_text) entry's bit-rate
+    // boxes, which the mp4 family's reader hands on and its writer adds again (so two copies of one
+    // track compare alike, and a copy does not gather one more box each time). Other streams' as is.
+    static std::vector<uint8_t> ownExtradata(const AVCodecParameters *p);
     // Keeps a stream's mastering-display and light-level data (HDR10), which the container carries.
     static int copyLight(const AVStream *from, AVStream *to);
     // Keeps a copied picture's stored orientation (its display matrix), for a container that carries it.

@@ -3,6 +3,10 @@
 #include "engine/ContainerTable.h"
 #include "engine/EngineLog.h"
 
+extern "C" {
+#include <libavutil/intreadwrite.h>
+}
+
 #include <algorithm>
 
 namespace engine {
@@ -50,6 +54,11 @@ std::vector<int> SideTracks::choose(const InputFile &in, const AVOutputFormat *f
 bool SideTracks::trimCue(const InputFile &in, int index, AVPacket *packet, int64_t t, int64_t length,
                          int64_t from, int64_t to)
 {
+    // An empty timed-text sample shows nothing: the mp4 family's writer fills every gap with one of
+    // its own, so a copied one would stand beside it (and a join would move each on by a tick).
+    const AVCodecParameters *p = in.stream(index)->codecpar;
+    if (p->codec_id == AV_CODEC_ID_MOV_TEXT && packet->size == 2 && AV_RB16(packet->data) == 0)
+        return false;
     int64_t end = t + length;
     if ((to > 0 && t >= to) || end <= from)
         return false;

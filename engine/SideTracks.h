@@ -21,7 +21,8 @@ public:
 
     // Whether a packet of subtitle stream `index` at file time `t`, shown for `length` microseconds,
     // shows within [from, to) (`to` 0: to the end). When it does, its times are put within the range: a
-    // cue on screen at `from` shows from there, one that outlasts `to` stops there.
+    // cue on screen at `from` shows from there, one that outlasts `to` stops there. An empty timed-text
+    // sample never shows: the mp4 family's writer makes its own in every gap.
     static bool trimCue(const InputFile &in, int index, AVPacket *packet, int64_t t, int64_t length,
                         int64_t from, int64_t to);
 };

@@ -254,6 +254,56 @@ TEST(EveryTrack, JoinsKeepEverySoundAndSubtitleTrackInStep)
     }
 }
 
+// Pieces of an mp4 with timed text join back with it. Its entry comes back from every copy with one
+// more bit-rate box that the writer adds, so the pieces' entries differed and the join left the track
+// out.
+TEST(EveryTrack, PiecesOfAnMp4WithTimedTextJoinBackWithTheirCues)
+{
+    fixture::Spec spec;
+    spec.duration = 4.0;
+    spec.subtitles = {fixture::SubtitleTrack{"mov_text", "", "fre"}};
+    const std::string source = sharedFixture("timed-text-4s.mp4", spec);
+    const std::string folder = freshFolder();
+    const std::string first = folder + "/1.mp4", second = folder + "/2.mp4", joined = folder + "/joined.mp4";
+    const auto range = [](int64_t from, int64_t to) {
+        return [=](MEDIA_HANDLE h) { return apiMediaConvertSetCutTime(h, from, to); };
+    };
+    ASSERT_EQ(convert(source, first, range(0, 2 * kSecond)), MEDIA_OK);
+    ASSERT_EQ(convert(source, second, range(2 * kSecond, 4 * kSecond)), MEDIA_OK);
+    // Bit-rate boxes in the timed-text entry as the reader hands it on: the writer's own only.
+    const auto rateBoxes = [](const std::string &path) {
+        AVFormatContext *raw = nullptr;
+        if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+            return -1;
+        int boxes = -1;
+        for (unsigned i = 0; i < raw->nb_streams; ++i) {
+            const AVCodecParameters *p = raw->streams[i]->codecpar;
+            if (p->codec_id != AV_CODEC_ID_MOV_TEXT)
+                continue;
+            const std::string entry(reinterpret_cast<const char *>(p->extradata), size_t(p->extradata_size));
+            boxes = 0;
+            for (size_t at = entry.find("btrt"); at != std::string::npos; at = entry.find("btrt", at + 4))
+                ++boxes;
+        }
+        avformat_close_input(&raw);
+        return boxes;
+    };
+    EXPECT_EQ(rateBoxes(first), rateBoxes(source));
+    EXPECT_EQ(rateBoxes(second), rateBoxes(source));
+
+    ASSERT_EQ(join({{first, 0, 0}, {second, 0, 0}}, joined), MEDIA_OK);
+    const auto subtitles = fixture::probe(joined).ofType("subtitle");
+    ASSERT_EQ(subtitles.size(), 1u);
+    EXPECT_EQ(subtitles[0].language, "fre");
+    // Every cue where the source has it.
+    const std::vector<double> expected = fixture::packetDecodeTimes(source, "subtitle");
+    const std::vector<double> cues = fixture::packetDecodeTimes(joined, "subtitle");
+    ASSERT_EQ(cues.size(), expected.size());
+    for (size_t i = 0; i < cues.size(); ++i)
+        EXPECT_NEAR(cues[i], expected[i], 0.01) << "cue " << i;
+    EXPECT_EQ(fixture::decodeAllFrameIndices(joined), run(0, 99));
+}
+
 namespace {
 
 enum Carried { Alpha, SampleEntry, Timecode };
