@@ -607,9 +607,19 @@ void SplitWindowController::splitAction()
 
 void SplitWindowController::splitItemAction()
 {
-    // The begin marker stands at the preview's position; a refused point (at either end, or too close to
-    // another) leaves the label on the last point placed.
-    if (m_playerSlider->addSplitItemTime())
+    // The point goes at the picture on screen, the time the readout shows, as every "set here" button
+    // takes it: a seek may show a picture a little after the time sought, and the piece starts with that
+    // picture. The begin marker moves there too. Without a picture the point goes where the begin marker
+    // stands. A refused point (at either end, or too close to another) leaves the label on the last one.
+    bool added = false;
+    if (m_preview.player() && duration() > 0) {
+        const double fraction = m_preview.pictureTime() / duration();
+        m_playerSlider->setBeginProgress(fraction);
+        added = m_playerSlider->addSplitItemTime(fraction);
+    } else {
+        added = m_playerSlider->addSplitItemTime();
+    }
+    if (added)
         showSplitTime();
 }
 

@@ -8,8 +8,8 @@
 // the finish dialog ("Splitfinishedstring"). Choosing a mode clears the markers; choosing a value does
 // not (only the split button recomputes them), but the size limit always follows the size pop-up. Start
 // without a split point writes nothing and says so (by size, the limit alone makes the pieces). The time
-// label and the begin marker follow the preview's position wherever it moves, so a point placed by hand goes
-// where the preview stands.
+// label and the begin marker follow the preview's position wherever it moves, and a point placed by hand goes
+// at the picture on screen, the time the readout shows.
 //
 // The launcher creates it by class name ("SplitWindowController"); lifetime, messages and closing follow
 // ToolWindowController (closing stops a running export and drops the preview). Main thread only.
@@ -83,7 +83,8 @@ public:
     // The start button: starts a run, or cancels the running one.
     void startExportAction();
 
-    // Manual mode: add a marker at the begin marker, select the previous / next one, delete the selected.
+    // Manual mode: add a marker at the picture on screen (at the begin marker without a player), select the
+    // previous / next one, delete the selected.
     void splitItemAction();
     void leftMoveAction();
     void rightMoveAction();

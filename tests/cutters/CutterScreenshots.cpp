@@ -64,6 +64,8 @@ public:
         for (double seconds : {3.0, 7.5}) {
             timeline->beginBtn()->setFrameOrigin(
                 platform::Point{span * seconds / 12.0, timeline->beginBtn()->frame().origin.y});
+            // The marker's release moves the preview, where the point then goes.
+            timeline->MouseUpForSliderBlock(float(seconds / 12.0));
             splitter->splitItemAction();
         }
         settleAndShoot(splitter, QStringLiteral("splitter-") + code);

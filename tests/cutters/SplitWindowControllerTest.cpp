@@ -164,8 +164,10 @@ TEST_F(SplitterWindowTest, ManualButtonsAddSelectAndDeleteMarkers)
 
     const double span = timeline->frame().width() - SplitProgressView::markerSize;
     for (double f : {0.25, 0.5, 0.75}) {
+        // As a drag of the begin marker ends: the marker there, its release moving the preview.
         timeline->beginBtn()->setFrameOrigin(
             platform::Point{span * f, timeline->beginBtn()->frame().origin.y});
+        timeline->MouseUpForSliderBlock(float(f));
         splitter->splitItemAction();
     }
     expectNear(points(), {0.25, 0.5, 0.75, 1.0});
@@ -325,4 +327,50 @@ TEST_F(SplitterWindowTest, AClickOnTheTimelineShowsThePicturesTime)
     const QString readout = HelpClass::returnTimeToStr(float(splitter->preview().pictureTime()));
     EXPECT_TRUE(TestEnvironment::waitUntil([&] { return splitter->playerCurrentTimeLabel()->text() == readout; }))
         << splitter->playerCurrentTimeLabel()->text().toStdString() << " for " << readout.toStdString();
+}
+
+// "Split here" puts the point at the picture on screen, so the point and the readout say one time and the
+// piece starts with the picture seen: just after loading a 25 fps clip (the preview stands at 1/30 s, its
+// picture at 0.04 s), and after a click between two pictures of a 29.97 fps clip with B-frames.
+TEST_F(SplitterWindowTest, SplitHerePutsThePointAtThePictureTheReadoutShows)
+{
+    fixture::Spec ntsc;
+    ntsc.fpsNum = 30000;
+    ntsc.fpsDen = 1001;
+    ntsc.duration = 4;
+    ntsc.bFrames = 2;
+    ntsc.audio = {};
+    const struct
+    {
+        QString path;
+        double clickAt; // seconds; below 0: no click, the position the loading left
+    } cases[] = {{twelveSecondClip(), -1},
+                 {QString::fromStdString(fixture::sharedFixture("ntsc-4s-bframes.mp4", ntsc)), 2.015}};
+    openWith(cases[0].path);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ASSERT_TRUE(splitter->loadFile(c.path));
+        splitter->limiteachManuallySegmentAction();
+        PreviewHost &preview = splitter->preview();
+        if (c.clickAt >= 0) {
+            RDProgressSlider *slider = splitter->playerSlider()->slider();
+            const double thumb = slider->tickMarkView()->frame().width();
+            const double x = thumb / 2 + (slider->width() - thumb) * c.clickAt / preview.duration();
+            QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(int(std::lround(x)), slider->height() / 2));
+            TestEnvironment::processEvents();
+        }
+        const QString readout = HelpClass::returnTimeToStr(float(preview.pictureTime()));
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return splitter->playerCurrentTimeLabel()->text() == readout; }))
+            << splitter->playerCurrentTimeLabel()->text().toStdString() << " for " << readout.toStdString();
+        ASSERT_NE(HelpClass::returnTimeToStr(float(preview.currentTime())), readout)
+            << "the position stands between two pictures";
+
+        click(splitter->splitItemBtn());
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return splitter->playerSlider()->splitItemCount() == 1; }));
+        EXPECT_EQ(splitter->splitTimeLabel()->text().toStdString(), readout.toStdString());
+        EXPECT_EQ(splitter->playerCurrentTimeLabel()->text().toStdString(), readout.toStdString())
+            << "split here does not move the picture";
+        EXPECT_NEAR(splitter->playerSlider()->getProgressForIndex(0) * preview.duration(), preview.pictureTime(),
+                    1e-6);
+    }
 }

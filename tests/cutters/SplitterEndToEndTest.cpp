@@ -66,6 +66,8 @@ protected:
         for (double seconds : times) {
             timeline->beginBtn()->setFrameOrigin(
                 platform::Point{span * seconds / 12.0, timeline->beginBtn()->frame().origin.y});
+            // The marker's release moves the preview, where the point then goes.
+            timeline->MouseUpForSliderBlock(float(seconds / 12.0));
             splitter->splitItemAction();
         }
     }
@@ -509,7 +511,9 @@ TEST_F(SplitterEndToEndTest, ByHandThePointGoesWhereThePreviewStandsAndStartWith
 
     click(splitter->splitItemBtn());
     ASSERT_EQ(points().size(), 2) << "one point placed";
-    EXPECT_NEAR(points()[0] * 12.0, at, 0.01);
+    EXPECT_NEAR(points()[0] * splitter->preview().duration(), splitter->preview().pictureTime(), 1e-6)
+        << "the point goes at the picture on screen";
+    EXPECT_NEAR(points()[0] * 12.0, at, 0.05);
     const QString pointTime = HelpClass::returnTimeToStr(float(points()[0] * splitter->preview().duration()));
     EXPECT_EQ(splitter->splitTimeLabel()->text(), pointTime);
     click(splitter->splitItemBtn()); // the same place again: refused, the label keeps the point's time
@@ -520,7 +524,7 @@ TEST_F(SplitterEndToEndTest, ByHandThePointGoesWhereThePreviewStandsAndStartWith
     click(splitter->stopBtn());
     EXPECT_EQ(splitter->playerCurrentTimeLabel()->text(), HelpClass::returnTimeToStr(0));
     click(splitter->leftMoveBtn());
-    EXPECT_NEAR(splitter->preview().currentTime(), at, 0.01);
+    EXPECT_NEAR(splitter->preview().currentTime(), points()[0] * splitter->preview().duration(), 0.01);
     EXPECT_EQ(splitter->playerCurrentTimeLabel()->text(),
               HelpClass::returnTimeToStr(float(splitter->preview().currentTime())));
 
