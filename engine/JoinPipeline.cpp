@@ -262,10 +262,9 @@ int JoinPipeline::openSideTracks(const AVOutputFormat *format)
         for (size_t k = 0; alike && k < m_sideInputs[i].size(); ++k) {
             const AVCodecParameters *a = first.stream(m_sideInputs[0][k])->codecpar;
             const AVCodecParameters *b = m_inputs[i]->stream(m_sideInputs[i][k])->codecpar;
+            const bool sameEntry = OutputFile::ownExtradata(a) == OutputFile::ownExtradata(b);
             alike = a->codec_type == b->codec_type &&
-                    (a->codec_type == AVMEDIA_TYPE_AUDIO ? sameAudio(a, b)
-                                                         : a->codec_id == b->codec_id &&
-                                                               OutputFile::ownExtradata(a) == OutputFile::ownExtradata(b));
+                    (a->codec_type == AVMEDIA_TYPE_AUDIO ? sameAudio(a, b) : a->codec_id == b->codec_id && sameEntry);
         }
         if (!alike) {
             engineTrace("clip %zu has other sound or subtitle tracks than the first: only the main sound "

@@ -477,7 +477,7 @@ void OutputFile::copyTags(const AVDictionary *tags)
 
 void OutputFile::copyStreamTags(const AVStream *from, AVStream *to)
 {
-    for (const char *key : {"creation_time", "language"})
+    for (const char *key : {"creation_time", "language", "title"})
         if (const AVDictionaryEntry *entry = av_dict_get(from->metadata, key, nullptr, 0))
             av_dict_set(&to->metadata, key, entry->value, 0);
 }

@@ -66,7 +66,8 @@ public:
     // describe the source file itself (its brands, the program that wrote it) and its timecode, which
     // goes with the video (carryTimecode). Before writeHeader().
     void copyTags(const AVDictionary *tags);
-    // Keeps what a stream's tags say of its recording: its creation time and language.
+    // Keeps what a stream's tags say of its recording and its content: its creation time, language and
+    // title (a track named "Commentary" still holds the commentary once encoded).
     static void copyStreamTags(const AVStream *from, AVStream *to);
     // A stream's extradata less what a muxer writes anew for it: a timed-text (mov_text) entry's bit-rate
     // boxes, which the mp4 family's reader hands on and its writer adds again (so two copies of one

@@ -217,6 +217,7 @@ TEST(EveryTrack, JoinsKeepEverySoundAndSubtitleTrackInStep)
         const auto sound = probe.ofType("audio");
         ASSERT_EQ(sound.size(), c.tracks);
         EXPECT_EQ(sound[0].language, "eng");
+        EXPECT_EQ(sound[0].title, "Ton"); // what the track holds, copied or encoded
         const std::vector<int> pictures = fixture::decodeAllFrameIndices(out);
         EXPECT_EQ(pictures, c.pictures);
         const double length = double(c.pictures.size()) / 25;

@@ -91,6 +91,7 @@ std::string twoSoundTracksClip(int seconds)
     spec.duration = seconds;
     spec.audio = {AudioTrack{}, AudioTrack{}};
     spec.audio[0].language = "eng";
+    spec.audio[0].title = "Ton";
     spec.audio[1].codec = "libopus";
     spec.audio[1].toneHz = 660;
     spec.audio[1].language = "ger";

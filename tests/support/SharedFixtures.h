@@ -26,8 +26,9 @@ std::string clockJumpClip();
 // 4 s of VP9 and Opus in a WebM written as a stream, as a browser or a screen recorder writes it: no
 // length and no index ("live.webm").
 std::string liveWebm();
-// `seconds` of H.264 with AAC "eng", Opus "ger" titled "Kommentar" and French subtitles titled "Untertitel",
-// in Matroska ("two-sound-tracks-<seconds>s.mkv"): a file whose every track a cut should keep.
+// `seconds` of H.264 with AAC "eng" titled "Ton", Opus "ger" titled "Kommentar" and French subtitles
+// titled "Untertitel", in Matroska ("two-sound-tracks-<seconds>s.mkv"): a file whose every track a cut
+// should keep.
 std::string twoSoundTracksClip(int seconds);
 // `seconds` of 120 x 90 pixels 4:3 wide, shown 160 x 90, as a 16:9 DVD stores 720 x 576 pixels shown
 // 1024 x 576: a picture whose shape on screen is not its pixels' (callers add to what it sets).
