@@ -1,5 +1,6 @@
 // Music files through the conversion and join jobs: every packet and the cover of a copied mp3, the
-// cover through cuts and joins of mp3 and FLAC, exact FLAC cuts and joins whose headers tell their length, and FLAC into containers that cannot take it.
+// cover through cuts and joins of mp3 and FLAC, exact FLAC cuts and joins whose headers tell their
+// length, and FLAC into containers that cannot take it.
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/ProbeDecoder.h"
 #include "tests/support/ProbeTool.h"
