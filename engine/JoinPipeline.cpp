@@ -459,9 +459,13 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
             clip.start = clip.start > 0 ? in.firstPictureFrom(clip.start) : 0;
             clip.end = clip.end > 0 ? in.firstPictureFrom(clip.end) : 0;
         }
-        bool exact = clip.start == 0 ? leadInCopies(i, format)
-                                     : std::llabs(in.keyFrameTimeFor(clip.start) - clip.start) <= kSameTime;
-        exact = exact && (clip.end == 0 || std::llabs(in.keyFrameTimeFor(clip.end) - clip.end) <= kSameTime);
+        // (A file that holds no key frame there, a damaged or unfinished one, has none to copy from.)
+        const auto onKeyFrame = [&in](int64_t t) {
+            const int64_t key = in.keyFrameTimeFor(t);
+            return key != INT64_MIN && std::llabs(key - t) <= kSameTime;
+        };
+        bool exact = clip.start == 0 ? leadInCopies(i, format) : onKeyFrame(clip.start);
+        exact = exact && (clip.end == 0 || onKeyFrame(clip.end));
         // An HEVC key frame at an edge may have leading pictures that refer back across it (an open GOP):
         // the seams' plan finds them. Where it cannot plan, the edges are copied as they are.
         if (exact && (clip.start > 0 || clip.end > 0) && SmartCut::fits(format) &&

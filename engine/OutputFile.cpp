@@ -322,9 +322,10 @@ int OutputFile::addCopiedStream(const AVStream *input, AVStream *&stream)
     stream->avg_frame_rate = input->avg_frame_rate;
     keepSampleEntry(input, stream);
     AVCodecParameters *p = stream->codecpar;
-    if (p->codec_id == AV_CODEC_ID_MOV_TEXT) {
+    if (p->codec_id == AV_CODEC_ID_MOV_TEXT && p->extradata) {
         const std::vector<uint8_t> own = ownExtradata(p);
-        std::memcpy(p->extradata, own.data(), own.size()); // never longer than what it came from
+        if (!own.empty()) // never longer than what it came from
+            std::memcpy(p->extradata, own.data(), own.size());
         std::memset(p->extradata + own.size(), 0, size_t(p->extradata_size) - own.size());
         p->extradata_size = int(own.size());
     }
