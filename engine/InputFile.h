@@ -125,8 +125,10 @@ public:
     // last seek; a file whose duration is only guessed from its bit rate promises nothing.
     bool endedEarly(int64_t us) const;
 
-private:
+    // The file's start time (its first timestamp, microseconds), where its own timeline begins.
     int64_t startTime() const;
+
+private:
     // Finds the jumps of a discontinuous format and measures the end a container does not state (or, a
     // program stream, states short of its untimed last pictures); leaves the file read afresh from its
     // start.

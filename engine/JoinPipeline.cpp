@@ -220,9 +220,14 @@ int JoinPipeline::run()
     m_output.copyTags(m_inputs.front()->context()->metadata);
     // The first clip's cover, as a cut keeps it.
     if ((r = openEncoders()) < 0 || (r = openSideTracks(m_format)) < 0 ||
-        (r = m_output.addCoverOf(m_inputs.front()->context())) < 0 || (r = m_output.writeHeader()) < 0)
+        (r = m_output.addCoverOf(m_inputs.front()->context())) < 0)
         return r;
     planTimeline();
+    for (size_t i = 0; i < m_clips.size(); ++i)
+        m_output.keepChapters(*m_inputs[i], m_clips[i].start, m_clips[i].start + lengthOf(i),
+                              segmentStartTime(i));
+    if ((r = m_output.writeHeader()) < 0)
+        return r;
     if ((r = runEncode()) < 0 || (r = flush()) < 0)
         return r;
     if (m_job.stopFlag())
@@ -593,12 +598,16 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
         if (m_soundLead.active())
             m_output.keepTimesBeforeStart();
     }
+    m_plannedDuration = 0;
+    for (size_t i = 0; i < m_clips.size(); ++i) {
+        // Each clip follows where the pictures of the one before end: after its planned length.
+        m_output.keepChapters(*m_inputs[i], m_clips[i].start, m_clips[i].start + lengthOf(i),
+                              m_plannedDuration);
+        m_plannedDuration += lengthOf(i);
+    }
     if ((r = openSideTracks(format)) < 0 || (r = m_output.addCoverOf(m_inputs.front()->context())) < 0 ||
         (r = m_output.writeHeader()) < 0)
         return r;
-    m_plannedDuration = 0;
-    for (size_t i = 0; i < m_clips.size(); ++i)
-        m_plannedDuration += lengthOf(i);
     m_plannedDuration = std::max<int64_t>(m_plannedDuration, 1);
 
     int64_t offset = 0;

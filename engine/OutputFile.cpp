@@ -2,6 +2,7 @@
 
 #include "engine/EngineLog.h"
 #include "engine/ErrorCause.h"
+#include "engine/InputFile.h"
 
 extern "C" {
 #include <libavutil/intfloat.h>
@@ -30,6 +31,8 @@ namespace engine {
 namespace {
 
 constexpr int kIoBufferSize = 64 * 1024;
+// Times closer than this are one moment (microseconds).
+constexpr int64_t kSameMoment = 1000;
 // Room for the final name in the temporary one, within the file systems' 255 bytes.
 constexpr size_t kMaxNameInTemporary = 200;
 // What the temporary name adds to the part of the final one it keeps: "." "." 16 digits ".part".
@@ -456,6 +459,76 @@ int OutputFile::addCoverOf(const AVFormatContext *source)
     return MEDIA_OK;
 }
 
+void OutputFile::keepChapters(const InputFile &source, int64_t from, int64_t to, int64_t at)
+{
+    const AVFormatContext *in = source.context();
+    // A file of unknown length: to the written end (putChapters), with room left to add `at`.
+    const int64_t until = to > 0 ? to : source.duration() > 0 ? source.duration() : INT64_MAX / 4;
+    for (unsigned i = 0; i < in->nb_chapters; ++i) {
+        const AVChapter *c = in->chapters[i];
+        const int64_t start = av_rescale_q(c->start, c->time_base, AV_TIME_BASE_Q) - source.startTime();
+        // A chapter whose end is not stated goes on to the end of the range.
+        const int64_t end = c->end == AV_NOPTS_VALUE
+                                ? until
+                                : av_rescale_q(c->end, c->time_base, AV_TIME_BASE_Q) - source.startTime();
+        if (end <= from || start >= until || end <= start)
+            continue;
+        Chapter kept{
+            std::max(start, from) - from + at, std::min(end, until) - from + at, {}, source.path(), int(i)};
+        // The same chapter after a removal inside it goes on, as one.
+        if (start < from && !m_chapters.empty() && m_chapters.back().source == kept.source &&
+            m_chapters.back().index == kept.index && m_chapters.back().end >= kept.start - kSameMoment) {
+            m_chapters.back().end = kept.end;
+            continue;
+        }
+        const AVDictionaryEntry *entry = nullptr;
+        while ((entry = av_dict_get(c->metadata, "", entry, AV_DICT_IGNORE_SUFFIX)))
+            kept.tags.emplace_back(entry->key, entry->value);
+        m_chapters.push_back(std::move(kept));
+    }
+}
+
+bool OutputFile::writesChaptersLast(const AVOutputFormat *format)
+{
+    return movFamily(format) || isMatroska(format);
+}
+
+int OutputFile::putChapters(int64_t end)
+{
+    AVFormatContext *out = m_context.get();
+    // The mov family's chapter track times only where each chapter starts, from the file's start on:
+    // a first chapter after it (a join whose first clip has none) starts after an untitled one. Its
+    // writer leaves out a chapter without a title: each gets one, empty if need be.
+    const bool mov = movFamily(out->oformat);
+    std::vector<Chapter> chapters;
+    if (mov && !m_chapters.empty() && m_chapters.front().start > kSameMoment)
+        chapters.push_back({0, m_chapters.front().start, {}, {}, -1});
+    chapters.insert(chapters.end(), m_chapters.begin(), m_chapters.end());
+    for (const Chapter &kept : chapters) {
+        if (kept.start >= end)
+            continue;
+        auto *c = static_cast<AVChapter *>(av_mallocz(sizeof(AVChapter)));
+        if (!c)
+            return MEDIA_ERR_NO_MEMORY;
+        c->id = int64_t(out->nb_chapters) + 1; // Matroska's chapter ids must not be 0
+        c->time_base = AV_TIME_BASE_Q;
+        c->start = kept.start;
+        c->end = std::min(kept.end, end);
+        for (const auto &[key, value] : kept.tags)
+            av_dict_set(&c->metadata, key.c_str(), value.c_str(), 0);
+        if (mov && !av_dict_get(c->metadata, "title", nullptr, 0))
+            av_dict_set(&c->metadata, "title", "", 0);
+        int count = int(out->nb_chapters);
+        if (av_dynarray_add_nofree(&out->chapters, &count, c) < 0) {
+            av_dict_free(&c->metadata);
+            av_free(c);
+            return MEDIA_ERR_NO_MEMORY;
+        }
+        out->nb_chapters = unsigned(count);
+    }
+    return MEDIA_OK;
+}
+
 void OutputFile::copyTags(const AVDictionary *tags)
 {
     // Written anew by the muxer, or true of the source file only.
@@ -647,6 +720,9 @@ bool OutputFile::hidesLeadIn(const AVOutputFormat *format)
 
 int OutputFile::writeHeader()
 {
+    if (!writesChaptersLast(m_context->oformat))
+        if (int r = putChapters(INT64_MAX); r < 0)
+            return r;
     int err = avformat_write_header(m_context.get(), nullptr);
     if (err < 0)
         return mediaError(err, "writing the output header", MEDIA_ERR_OUTPUT);
@@ -726,6 +802,11 @@ int OutputFile::write(AVPacket *packet)
     addCodecDelay(packet);
     takeStart(packet);
     orderTimes(packet);
+    const AVStream *stream = m_context->streams[packet->stream_index];
+    if (packet->pts != AV_NOPTS_VALUE && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        m_writtenEnd =
+            std::max(m_writtenEnd, av_rescale_q(packet->pts + std::max<int64_t>(packet->duration, 0),
+                                                stream->time_base, AV_TIME_BASE_Q));
     int err = av_interleaved_write_frame(m_context.get(), packet);
     // The muxer's own refusal of a packet says nothing of the disk; a failed write says so itself.
     if (err == AVERROR(EINVAL)) {
@@ -930,6 +1011,12 @@ int OutputFile::correctFlacLength()
 
 int OutputFile::finish()
 {
+    // Only now is the file's end known; a muxer that found no chapter in the header takes them here.
+    if (writesChaptersLast(m_context->oformat) && m_writtenEnd != INT64_MIN)
+        if (int r = putChapters(m_writtenEnd); r < 0) {
+            discard();
+            return r;
+        }
     int err = av_write_trailer(m_context.get());
     if (err < 0) {
         discard();

@@ -12,12 +12,15 @@
 #include "engine/FFmpeg.h"
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <utility>
 #include <vector>
 
 namespace engine {
+
+class InputFile;
 
 class OutputFile
 {
@@ -62,6 +65,14 @@ public:
     int addCover(const AVStream *picture);
     // The same for the first cover `source` holds, if any.
     int addCoverOf(const AVFormatContext *source);
+    // Keeps the chapters of `source` that play within [from, to) of its timeline (microseconds, `to` 0
+    // = to its end), placed from `at` on the output's: one begun before `from` starts at `at`, each ends
+    // at `to` at the latest, and their titles go with them. Called for each range the output holds, in
+    // order, before writeHeader(); a chapter that goes on across a seam of one file (a removal inside
+    // it) stays one. The mov family and Matroska store them when the file is finished, cut at its written
+    // end (a piece of a split by size ends before its range does); other muxers that take chapters get
+    // them in the header, the rest none.
+    void keepChapters(const InputFile &source, int64_t from, int64_t to, int64_t at);
     // Keeps a source's container tags (recording date, place, title, artist, album...), less those that
     // describe the source file itself (its brands, the program that wrote it) and its timecode, which
     // goes with the video (carryTimecode). Before writeHeader().
@@ -116,6 +127,9 @@ public:
     // The sound of startAtFirstTime() starts `later` microseconds after its first packet's time; the
     // other way round, `pictures` start later. After writeHeader(), before write().
     void startLater(int64_t later, const AVStream *pictures);
+    // Whether the muxer writes the chapters it is given when the file is finished (when none came with
+    // the header): the mov family and Matroska.
+    static bool writesChaptersLast(const AVOutputFormat *format);
     // Whether the muxer is the QuickTime one (mp4, mov, 3gp and their kin), with its own options.
     static bool movFamily(const AVOutputFormat *format);
     int writeHeader();
@@ -172,6 +186,9 @@ private:
     // startAtFirstTime: takes the stream's start off its packets, and writes it into its header.
     void takeStart(AVPacket *packet);
     int stateStarts();
+    // Gives the muxer the kept chapters that start before `end` (output microseconds), ending there at
+    // the latest.
+    int putChapters(int64_t end);
 
     OutputFormatPtr m_context;
     PacketPtr m_cover; // written right after the header
@@ -191,6 +208,16 @@ private:
     };
     std::vector<OpusDelay> m_opusDelays; // see stateOpusDelay()
     std::vector<int64_t> m_ends;         // per stream: the latest packet end, in its time base, as given
+    struct Chapter
+    {
+        int64_t start; // output microseconds
+        int64_t end;
+        std::vector<std::pair<std::string, std::string>> tags;
+        std::string source; // the path and index of the source's chapter, to join one across a seam
+        int index;
+    };
+    std::vector<Chapter> m_chapters;  // see keepChapters()
+    int64_t m_writtenEnd = INT64_MIN; // microseconds where the packets written so far end
     std::vector<uint8_t> m_flacInfo;
     int64_t m_flacSamples = 0;
     std::string m_path;

@@ -157,7 +157,7 @@ ProbeResult probe(const std::string &path)
     if (!runTool(QStringLiteral("ffprobe"),
                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
                   QStringLiteral("json"), QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
-                  QString::fromStdString(path)},
+                  QStringLiteral("-show_chapters"), QString::fromStdString(path)},
                  output, result.error))
         return result;
     const QJsonDocument doc = QJsonDocument::fromJson(output);
@@ -173,6 +173,12 @@ ProbeResult probe(const std::string &path)
     result.tags = textMap(format.value(QLatin1String("tags")).toObject());
     for (const QJsonValue &s : doc.object().value(QLatin1String("streams")).toArray())
         result.streams.push_back(readStream(s.toObject()));
+    for (const QJsonValue &c : doc.object().value(QLatin1String("chapters")).toArray()) {
+        const QJsonObject chapter = c.toObject();
+        result.chapters.push_back({number(chapter.value(QLatin1String("start_time"))),
+                                   number(chapter.value(QLatin1String("end_time"))),
+                                   textMap(chapter.value(QLatin1String("tags")).toObject())["title"]});
+    }
     result.ok = true;
     return result;
 }

@@ -6,8 +6,8 @@
 #include <vector>
 
 // What the `ffprobe` command reports about a file: the independent oracle that tests and benchmarks
-// check written files against. Runs `ffprobe -v error -print_format json -show_format -show_streams`.
-// Numbers the report leaves out are 0, texts the report leaves out are empty.
+// check written files against. Runs `ffprobe -v error -print_format json -show_format -show_streams
+// -show_chapters`. Numbers the report leaves out are 0, texts the report leaves out are empty.
 namespace fixture {
 
 struct ProbeStream
@@ -47,6 +47,14 @@ struct ProbeStream
     std::map<std::string, std::string> tags;
 };
 
+// A chapter mark: seconds on the file's timeline and its title.
+struct ProbeChapter
+{
+    double start = 0;
+    double end = 0;
+    std::string title;
+};
+
 struct ProbeResult
 {
     bool ok = false;
@@ -57,6 +65,7 @@ struct ProbeResult
     int64_t bitRate = 0;
     std::map<std::string, std::string> tags; // the container's
     std::vector<ProbeStream> streams;
+    std::vector<ProbeChapter> chapters;
 
     // Streams of one type, in file order.
     std::vector<ProbeStream> ofType(const std::string &type) const;
