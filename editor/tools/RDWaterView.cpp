@@ -456,15 +456,20 @@ void RDWaterView::mouseUp(const platform::MouseEvent &)
                   m_cliprect.height());
 }
 
+QFont RDWaterView::shownFont() const
+{
+    // Fonts sized in layout units carry a pixel size (one point is one pixel), others a point size.
+    const double size =
+        m_waterMarkFont.pixelSize() > 0 ? double(m_waterMarkFont.pixelSize()) : m_waterMarkFont.pointSizeF();
+    return platform::FontAlias::fontNamed(m_waterMarkFont.family(), size, m_waterMarkString)
+        .value_or(m_waterMarkFont);
+}
+
 void RDWaterView::drawText()
 {
     if (m_waterMarkString.isEmpty())
         m_waterMarkString = QStringLiteral(" ");
-    // Fonts sized in layout units carry a pixel size (one point is one pixel), others a point size.
-    const double size =
-        m_waterMarkFont.pixelSize() > 0 ? double(m_waterMarkFont.pixelSize()) : m_waterMarkFont.pointSizeF();
-    const QFont font = platform::FontAlias::fontNamed(m_waterMarkFont.family(), size, m_waterMarkString)
-                           .value_or(m_waterMarkFont);
+    const QFont font = shownFont();
     QColor color = m_waterMarkColor.isValid() ? m_waterMarkColor : QColor(Qt::white);
     color.setAlphaF(float(1 - m_waterMarkAlph / 100.0));
     m_waterStringRect = m_cliprect;

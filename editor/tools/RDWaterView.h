@@ -65,6 +65,9 @@ public:
     // Plain setters.
     QFont waterMarkFont() const { return m_waterMarkFont; }
     void setWaterMarkFont(const QFont &font) { m_waterMarkFont = font; }
+    // The font the text watermark is drawn in: the watermark font's family, or the first one that has
+    // every letter of the text, at its size. Measure the text in this one.
+    QFont shownFont() const;
     // An invalid colour draws white.
     QColor waterMarkColor() const { return m_waterMarkColor; }
     void setWaterMarkColor(const QColor &color) { m_waterMarkColor = color; }

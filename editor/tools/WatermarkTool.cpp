@@ -3,6 +3,7 @@
 #include "controls/PNQButton.h"
 #include "controls/PNQScrollView.h"
 #include "controls/PNQView.h"
+#include "editor/tools/QYTextFiledCenter.h"
 #include "editor/tools/RDWaterView.h"
 #include "editor/tools/ToolPanel.h"
 #include "editor/tools/WaterMarkCellItemView.h"
@@ -351,10 +352,11 @@ void WatermarkTool::initWaterView(platform::View *panel)
     platform::View *size = m_wmsizeBackgroundView;
     ToolPanel::label(size, makeRect(3, 5, kLabelWidth, 20),
                      LanguageService::localizedStringForKey("wmSizeLabelstringValue"));
-    m_wmWidthField = ToolPanel::numberField(size, makeRect(kFieldX - 2, 3, 34, 24), this);
-    m_wmWidthStepperBtn = new platform::Stepper(makeRect(kFieldX + 34, 1, 19, 27), size);
-    m_wmHeightField = ToolPanel::numberField(size, makeRect(kFieldX + 56, 3, 34, 24), this);
-    m_wmHeightStepperBtn = new platform::Stepper(makeRect(kFieldX + 92, 1, 19, 27), size);
+    // Each field shows a four-digit size (a 1080 or 3840 picture) whole.
+    m_wmWidthField = ToolPanel::numberField(size, makeRect(kFieldX - 2, 3, 45, 24), this);
+    m_wmWidthStepperBtn = new platform::Stepper(makeRect(kFieldX + 45, 1, 19, 27), size);
+    m_wmHeightField = ToolPanel::numberField(size, makeRect(kFieldX + 67, 3, 45, 24), this);
+    m_wmHeightStepperBtn = new platform::Stepper(makeRect(kFieldX + 114, 1, 19, 27), size);
     for (platform::Stepper *s : {m_wmWidthStepperBtn.data(), m_wmHeightStepperBtn.data()}) {
         s->setMaxValue(100000);
         s->setValueWraps(false);
@@ -1099,9 +1101,7 @@ void WatermarkTool::fitTextRect(WaterParam &item, double extraWidth)
 {
     const double W = m_overlay->frame().width();
     const double H = m_overlay->frame().height();
-    const QRectF b =
-        HelpClass::getHeightOfText(m_overlay->waterMarkString(), W, H, m_overlay->waterMarkFont());
-    m_overlay->setOrginY(float(b.y()));
+    const QSizeF b = QYTextFiledCenter::fittedSize(m_overlay->waterMarkString(), m_overlay->shownFont(), W, H);
     const platform::Rect r = m_overlay->getclipRectFrame();
     const double width = std::min(W, b.width() + extraWidth);
     const double height = std::min(H, b.height());

@@ -8,6 +8,7 @@
 #include "controls/RDProgressSlider.h"
 #include "editor/tools/ClipRectGeometry.h"
 #include "editor/tools/CropTool.h"
+#include "editor/tools/QYTextFiledCenter.h"
 #include "editor/tools/RDWaterView.h"
 #include "editor/tools/WaterMarkCellItemView.h"
 #include "media/RDMoviePlayer.h"
@@ -22,6 +23,7 @@
 #include "tests/support/ScreenshotLanguages.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -297,8 +299,8 @@ TEST_F(WatermarkToolTest, ATextsRectangleFitsItsMeasuredText)
     tool().addTextAction();
     RDWaterView *overlay = editor->watermarkView();
     const auto measured = [overlay] {
-        return HelpClass::getHeightOfText(overlay->waterMarkString(), overlay->frame().width(),
-                                          overlay->frame().height(), overlay->waterMarkFont())
+        return QYTextFiledCenter::fittedSize(overlay->waterMarkString(), overlay->shownFont(),
+                                             overlay->frame().width(), overlay->frame().height())
             .width();
     };
     QLineEdit *edit = tool().waterContentTextField()->lineEdit();
@@ -317,6 +319,56 @@ TEST_F(WatermarkToolTest, ATextsRectangleFitsItsMeasuredText)
     EXPECT_NEAR(overlay->getclipRectFrame().width(), measured() + 10, 0.01) << "a new font";
 }
 
+// A text's rectangle is as tall as its letters in every script, as the Arabic interface's own font
+// draws them (its line spacing is twice its letters' height): the picture the export lays over the
+// video has its letters inside, none cut, and an Arabic text fills most of it.
+TEST_F(WatermarkToolTest, ATextsRectangleIsAsTallAsItsLetters)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolWatermark);
+    tool().addTextAction();
+    RDWaterView *overlay = editor->watermarkView();
+    struct Case
+    {
+        const char *font;
+        QString text;
+        bool filled; // no letter below the line: the letters fill the rectangle
+    };
+    const Case cases[] = {{"Muna", QString::fromUtf8("\u0627\u0643\u062a\u0628 \u0646\u0635\u0643"), true},
+                          {"Muna", QStringLiteral("Typing"), false},
+                          {".AppleSystemUIFont", QStringLiteral("Your text here"), false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const QFont chosen = platform::FontAlias::fontNamed(c.font, 30).value_or(QFont());
+        TestEnvironment::scriptedPanels().answerFontPanel(chosen);
+        tool().actionwaterFontBtn();
+        tool().cells()[0]->setSelected(true);
+        tool().editRowText(c.text, 0);
+        overlay->repaint();
+        const double letters = QFontMetricsF(overlay->shownFont()).tightBoundingRect(c.text).height();
+        const double height = overlay->getclipRectFrame().height();
+        EXPECT_GE(height, letters);
+        if (c.filled) {
+            EXPECT_GE(letters / height, 0.75) << letters << " of " << height;
+        }
+
+        const QImage picture = editor->waterMarkList()[0]->waterImage();
+        ASSERT_FALSE(picture.isNull());
+        int top = picture.height(), bottom = -1;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qAlpha(picture.pixel(x, y)) > 0) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(bottom, 0);
+        EXPECT_GT(top, 0) << "letters cut at the top";
+        EXPECT_LT(bottom, picture.height() - 1) << "letters cut at the bottom";
+        if (c.filled) {
+            EXPECT_GE(double(bottom - top + 1) / picture.height(), 0.75) << top << ".." << bottom;
+        }
+    }
+}
+
 // A drag step moves the size fields at once, not only the release.
 TEST_F(WatermarkToolTest, SizeFieldsFollowEveryDragStep)
 {
@@ -330,6 +382,23 @@ TEST_F(WatermarkToolTest, SizeFieldsFollowEveryDragStep)
     EXPECT_NE(tool().widthField()->stringValue(), before);
     EXPECT_EQ(tool().widthField()->stringValue(),
               QString::asprintf("%.f", editor->waterMarkList()[0]->waterPercentClipRect().width() * 160));
+}
+
+// The size fields show a picture's four-digit size whole (a 1080 wide picture showed as "080"), in
+// every interface language.
+TEST_F(WatermarkToolTest, SizeFieldsShowAFourDigitSizeWhole)
+{
+    inScreenshotLanguages([&](const QString &language) {
+        SCOPED_TRACE(language.toStdString());
+        openWith(smallClip(), EditVideoWindowController::ToolWatermark);
+        for (platform::TextField *field : {tool().widthField(), tool().heightField()}) {
+            field->setStringValue(QStringLiteral("3840"));
+            const QLineEdit *edit = field->lineEdit();
+            // A line edit keeps 2 pixels free on either side of its text.
+            const int room = edit->contentsRect().width() - 4;
+            EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), room);
+        }
+    });
 }
 
 // A row's title starts at x 34 beside the check box: 18 high in the interface's 13-point font, or its
