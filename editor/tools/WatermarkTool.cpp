@@ -25,6 +25,7 @@
 #include "toolkit/TimeFieldRules.h"
 
 #include <QFileInfo>
+#include <QLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -627,6 +628,17 @@ void WatermarkTool::editRowText(const QString &text, int row)
     }
 }
 
+double WatermarkTool::listViewHeight() const
+{
+    if (!m_waterMarkListScrollView)
+        return 0;
+    const QWidget *box = m_waterMarkListScrollView->parentWidget();
+    if (!box || !box->layout())
+        return m_waterMarkListScrollView->height();
+    const QMargins margins = box->layout()->contentsMargins();
+    return box->height() - margins.top() - margins.bottom();
+}
+
 void WatermarkTool::refresWaterMarkListView()
 {
     for (const auto &cell : m_waterMarkTableCells)
@@ -638,8 +650,7 @@ void WatermarkTool::refresWaterMarkListView()
         const double width = m_waterMarkScrollDocumentView->frame().width();
         const double height =
             // Never shorter than the list's view, and no taller than its rows: it shrinks after a delete.
-            std::max(m_waterMarkListScrollView ? double(m_waterMarkListScrollView->height()) : 0.0,
-                     kRowHeight * m_list.size());
+            std::max(listViewHeight(), kRowHeight * m_list.size());
         m_waterMarkScrollDocumentView->setFrame(platform::makeRect(0, 0, width, height));
         for (int i = 0; i < m_list.size(); ++i) {
             const WaterParam &item = *m_list.at(i);

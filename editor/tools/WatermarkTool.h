@@ -217,6 +217,9 @@ private:
     // The picture a file row shows: taken from its file once (a video's first frame) and kept with the
     // row, taken again only when the row names another file.
     QImage stillOf(WaterParam &item) const;
+    // The height the list shows, in its frame's room: right while the panel is hidden too, where the
+    // list itself keeps its unlaid size until shown.
+    double listViewHeight() const;
     void append(const std::shared_ptr<WaterParam> &item);
     void showFileGroup(bool show);
     void showKindGroup(bool text);

@@ -23,6 +23,7 @@
 #include "tests/support/ScreenshotLanguages.h"
 
 #include <QFile>
+#include <QScrollBar>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QTemporaryDir>
@@ -971,6 +972,18 @@ TEST_F(WatermarkToolTest, ANewWatermarksRowIsInSight)
             << "row at " << shown.y() << " in a list " << list->viewport()->height() << " high";
     }
     EXPECT_GT(6 * 24, list->viewport()->height()) << "more rows than the list shows";
+}
+
+// A window opened on another tab lays the list out while it is hidden: shown later, the empty list
+// had a document taller than its view, and a scroll bar.
+TEST_F(WatermarkToolTest, AListLaidOutWhileHiddenFitsItsViewWhenShown)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolCrop);
+    editor->watermarkAction();
+    TestEnvironment::processEvents();
+    const PNQScrollView *list = tool().waterMarkListScrollView();
+    EXPECT_LE(tool().waterMarkScrollDocumentView()->frame().height(), list->viewport()->height());
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
 }
 
 // The list's document is as tall as its rows, never shorter than the list's view: it shrinks back after
