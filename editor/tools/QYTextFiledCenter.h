@@ -2,9 +2,9 @@
 // The label that shows a text watermark inside the watermark overlay.
 //
 // It draws its string with its font and text colour into its bounds, from the top-left, wrapping at
-// words, with the top of its letters 2 pixels below the top edge; no bezel, background or border. drawContent() paints the same into any painter, so the overlay
-// can render the text into a picture without asking the widget to paint. It never takes the mouse.
-// Main thread only.
+// words, with the top of its letters 2 pixels below the top edge; no bezel, background or border.
+// drawContent() paints the same into any painter, so the overlay can render the text into a picture
+// without asking the widget to paint. It never takes the mouse. Main thread only.
 #include "platform/View.h"
 
 #include <QColor>

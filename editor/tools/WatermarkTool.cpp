@@ -1112,7 +1112,8 @@ void WatermarkTool::fitTextRect(WaterParam &item, double extraWidth)
 {
     const double W = m_overlay->frame().width();
     const double H = m_overlay->frame().height();
-    const QSizeF b = QYTextFiledCenter::fittedSize(m_overlay->waterMarkString(), m_overlay->shownFont(), W, H);
+    const QSizeF b =
+        QYTextFiledCenter::fittedSize(m_overlay->waterMarkString(), m_overlay->shownFont(), W, H);
     const platform::Rect r = m_overlay->getclipRectFrame();
     const double width = std::min(W, b.width() + extraWidth);
     const double height = std::min(H, b.height());

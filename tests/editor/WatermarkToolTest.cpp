@@ -23,9 +23,9 @@
 #include "tests/support/ScreenshotLanguages.h"
 
 #include <QFile>
-#include <QScrollBar>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 namespace {
