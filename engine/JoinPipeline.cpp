@@ -672,17 +672,23 @@ bool JoinPipeline::leadInCopies(size_t index, const AVOutputFormat *format)
 
 namespace {
 
-// Whether the file marks all of a sound packet's samples to be skipped, as an edit list does the
-// packets before its start.
-bool skippedWhole(const AVPacket *packet, const AVStream *stream)
+// The samples a sound packet's file marks to be skipped from its start on (an edit list's hidden
+// warm-up); they may reach into the packets after it.
+int64_t samplesSkipped(const AVPacket *packet)
 {
     size_t size = 0;
     const uint8_t *skip = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
-    if (!skip || size < 4 || stream->codecpar->sample_rate <= 0 || packet->duration <= 0)
-        return false;
-    const int64_t samples = av_rescale_q(packet->duration, stream->time_base, AVRational{1, stream->codecpar->sample_rate});
-    const int64_t skipped = int64_t(skip[0]) | int64_t(skip[1]) << 8 | int64_t(skip[2]) << 16 | int64_t(skip[3]) << 24;
-    return samples > 0 && skipped >= samples;
+    if (!skip || size < 4)
+        return 0;
+    return int64_t(skip[0]) | int64_t(skip[1]) << 8 | int64_t(skip[2]) << 16 | int64_t(skip[3]) << 24;
+}
+
+// The samples a sound packet lasts (0: unknown).
+int64_t samplesOf(const AVPacket *packet, const AVStream *stream)
+{
+    if (stream->codecpar->sample_rate <= 0 || packet->duration <= 0)
+        return 0;
+    return av_rescale_q(packet->duration, stream->time_base, AVRational{1, stream->codecpar->sample_rate});
 }
 
 } // namespace
@@ -704,6 +710,7 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
     const int audio = m_audioStream && !m_soundEncoded && hasSound ? in.audioStreams().front() : -1;
     bool videoStarted = false, audioStarted = false;
     bool videoDone = video < 0, audioDone = audio < 0;
+    int64_t hiddenLeft = -1; // samples of the file's hidden warm-up not yet passed (-1: not yet read)
     m_placement = Placement();
     m_placement.soundLead = soundLead(index);
     m_placement.offset = offset - soundGapBefore(index, offset) + m_placement.soundLead;
@@ -783,9 +790,21 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
         const int64_t soundFrom = clip.start - m_placement.soundLead;
         // Sound that a later clip's file hides before its start (an encoder's delay, a cut's warm-up
         // that an edit list skips) would play twice at the seam: it is left out as sound before a range is.
-        const bool hidden = clipIndex > 0 && clip.start == 0 && isAudio && skippedWhole(packet, in.stream(index));
+        // A warm-up that reaches part of the way into a packet (a split point inside one) leaves that
+        // packet to the clip before where it mostly plays over what that clip's sound played: pieces of
+        // one file end on the very packet the next piece starts with.
+        bool hidden = false, playsOver = false;
+        if (clipIndex > 0 && clip.start == 0 && isAudio && !started) {
+            if (hiddenLeft < 0)
+                hiddenLeft = samplesSkipped(packet);
+            const int64_t samples = samplesOf(packet, in.stream(index));
+            hidden = samples > 0 && hiddenLeft >= samples;
+            playsOver = !hidden && hiddenLeft > 0 && m_soundPlayedEnd != INT64_MIN &&
+                        t - clip.start + m_placement.offset + length / 2 < m_soundPlayedEnd;
+            hiddenLeft = std::max<int64_t>(hiddenLeft - samples, 0);
+        }
         bool before = isVideo ? !(key && t >= from - kSameTime)
-                              : (soundFrom > 0 && t + length <= soundFrom + kSameTime) || overlaps || hidden;
+                              : (soundFrom > 0 && t + length <= soundFrom + kSameTime) || overlaps || hidden || playsOver;
         if (!started && before) {
             r = isAudio && lead && !overlaps ? m_soundLead.hold(packet) : MEDIA_OK;
             av_packet_unref(packet);

@@ -548,25 +548,39 @@ TEST(JoinSeams, H264OpenGopsWithTheirSetsInBandCopyAllButTheSeams)
 
 TEST(JoinSeams, PiecesOfASplitJoinBackWithTheirSoundOnItsOwnTime)
 {
-    // A split's second piece starts with the AAC packet its decoder needs first, which the piece's
-    // edit list hides: joined back after the first piece, it must not play again at the seam.
-    fixture::Spec spec;
-    spec.duration = 4.0;
-    spec.audio = {fixture::AudioTrack{}};
-    spec.audio[0].clickEvery = 0.5;
-    const std::string source = sharedFixture("clicks-4s.mp4", spec);
-    const std::string folder = freshFolder();
-    const std::string first = folder + "/piece1.mp4", second = folder + "/piece2.mp4";
-    // 1.7 s is inside a picture and off the key frames: the pieces' seams are encoded.
-    ASSERT_EQ(convert(source, first, [](MEDIA_HANDLE h) { return apiMediaConvertSetCutTime(h, 0, 1700000); }),
-              MEDIA_OK);
-    ASSERT_EQ(convert(source, second, [](MEDIA_HANDLE h) { return apiMediaConvertSetCutTime(h, 1700000, 0); }),
-              MEDIA_OK);
-    const std::string out = folder + "/joined.mp4";
-    ASSERT_EQ(join({Clip{first}, Clip{second}}, out), MEDIA_OK);
-    const std::vector<double> clicks = fixture::clickTimes(source), heard = fixture::clickTimes(out);
-    ASSERT_EQ(heard.size(), clicks.size()) << testing::PrintToString(heard);
-    for (size_t i = 0; i < clicks.size(); ++i)
-        EXPECT_NEAR(heard[i], clicks[i], 0.005) << "click " << i;
-    EXPECT_NEAR(double(fixture::countAudioSamples(out)), double(fixture::countAudioSamples(source)), 48000 * 0.03);
+    // A split's second piece starts with the AAC packets its decoder needs first, which the piece's
+    // edit list hides: joined back after the first piece, they must not play again at the seam. At
+    // 44.1 kHz the split point falls inside a packet, so the hidden warm-up ends part of the way into
+    // the piece's first kept packet.
+    struct Case
+    {
+        int sampleRate;
+        int64_t splitAt; // microseconds
+    };
+    for (const Case &c : {Case{48000, 1700000}, Case{44100, 1520000}, Case{44100, 2460000}, Case{48000, 1160000}}) {
+        SCOPED_TRACE(std::to_string(c.sampleRate) + " Hz, split at " + std::to_string(c.splitAt));
+        fixture::Spec spec;
+        spec.duration = 4.0;
+        spec.audio = {fixture::AudioTrack{}};
+        spec.audio[0].sampleRate = c.sampleRate;
+        spec.audio[0].clickEvery = 0.5;
+        const std::string source = sharedFixture("clicks-4s-" + std::to_string(c.sampleRate) + ".mp4", spec);
+        const std::string folder = freshFolder();
+        const std::string first = folder + "/piece1.mp4", second = folder + "/piece2.mp4";
+        // Inside a picture and off the key frames: the pieces' seams are encoded.
+        ASSERT_EQ(convert(source, first, [&](MEDIA_HANDLE h) { return apiMediaConvertSetCutTime(h, 0, c.splitAt); }),
+                  MEDIA_OK);
+        ASSERT_EQ(convert(source, second, [&](MEDIA_HANDLE h) { return apiMediaConvertSetCutTime(h, c.splitAt, 0); }),
+                  MEDIA_OK);
+        const std::string out = folder + "/joined.mp4";
+        std::string log;
+        ASSERT_EQ(traced([&] { return join({Clip{first}, Clip{second}}, out); }, log), MEDIA_OK) << log;
+        EXPECT_NE(log.find("by stream copy"), std::string::npos) << log;
+        const std::vector<double> clicks = fixture::clickTimes(source), heard = fixture::clickTimes(out);
+        ASSERT_EQ(heard.size(), clicks.size()) << testing::PrintToString(heard);
+        for (size_t i = 0; i < clicks.size(); ++i)
+            EXPECT_NEAR(heard[i], clicks[i], 0.005) << "click " << i;
+        EXPECT_NEAR(double(fixture::countAudioSamples(out)), double(fixture::countAudioSamples(source)),
+                    c.sampleRate * 0.03);
+    }
 }
