@@ -45,6 +45,9 @@ namespace {
 
 // Timestamps that differ by less than this are the same moment (microsecond rounding of time bases).
 constexpr int64_t kSameTime = 1000;
+// Sound that starts this much before a file's first picture, or more, has black pictures under it,
+// which a copy cannot give: the join is re-encoded. Less is what phones and cameras write.
+constexpr int64_t kShortSoundLead = 100000;
 // Sound decoded past a clip's range when it is encoded beside the copied pictures, which may end a part
 // of a frame after the range.
 constexpr int64_t kSoundBeyondRange = 500000;
@@ -528,7 +531,11 @@ bool JoinPipeline::soundBeforePictures(size_t index) const
     // Pictures that show late only by their own reordering (a fragmented MP4, which has no edit list to
     // hide it) are decoded from the sound's start: the sound is not before them.
     const int64_t reorder = int64_t(pictures->codecpar->video_delay) * frame;
-    return firstPicture - reorder - soundFrom >= frame - kSameTime && (clip.end == 0 || clip.end > soundFrom);
+    // Sound that a phone or camera starts a few tens of milliseconds ahead is copied as the file plays
+    // it: the picture before stays on screen over it (at the output's start, none shows yet).
+    const int64_t ahead = firstPicture - soundFrom;
+    return ahead - reorder >= frame - kSameTime && ahead >= kShortSoundLead &&
+           (clip.end == 0 || clip.end > soundFrom);
 }
 
 bool JoinPipeline::planSeams(size_t index, const AVOutputFormat *format)
@@ -894,8 +901,7 @@ int64_t JoinPipeline::soundGapBefore(size_t index, int64_t offset) const
 {
     const InputFile &in = *m_inputs[index];
     if (index == 0 || m_clips[index].start != 0 || !m_videoStream || !m_audioStream || m_soundEncoded ||
-        m_soundPlayedEnd == INT64_MIN || m_soundPlayedEnd >= offset || in.videoStream() < 0 ||
-        in.audioStreams().empty())
+        m_soundPlayedEnd == INT64_MIN || in.videoStream() < 0 || in.audioStreams().empty())
         return 0;
     const AVStream *pictures = in.stream(in.videoStream());
     const AVStream *sound = in.stream(in.audioStreams().front());
@@ -903,7 +909,12 @@ int64_t JoinPipeline::soundGapBefore(size_t index, int64_t offset) const
         return 0;
     const int64_t soundFrom = std::max<int64_t>(in.toFileTime(in.audioStreams().front(), sound->start_time), 0);
     const int64_t ahead = in.toFileTime(in.videoStream(), pictures->start_time) - soundFrom;
-    return ahead > 0 ? std::min(ahead, offset - m_soundPlayedEnd) : 0;
+    if (ahead <= 0)
+        return 0;
+    // The sound before may as well play on a little past where its pictures end (its last packet, or
+    // a last picture its file times short): the clip then goes that much later.
+    return m_soundPlayedEnd < offset ? std::min(ahead, offset - m_soundPlayedEnd)
+                                     : -std::min(m_soundPlayedEnd - offset, kShortSoundLead);
 }
 
 int JoinPipeline::openSound(size_t index, std::unique_ptr<JoinClipReader> &sound)

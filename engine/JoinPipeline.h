@@ -97,7 +97,8 @@ private:
     // is placed, so that its sound, which starts before its first picture (the reordering of a
     // fragmented MP4's B-frames), follows the sound before as it is played (m_soundPlayedEnd): a player
     // plays the sound one packet after the other, and would hear the whole clip that much early beside
-    // its pictures. Never so far that its pictures would come before the ones before them.
+    // its pictures. Never so far that its pictures would come before the ones before them. Below 0
+    // (placed later) where the sound before plays on a little past `offset`.
     int64_t soundGapBefore(size_t index, int64_t offset) const;
     int copyClip(size_t index, int64_t &offset);
     // Moves a packet of the clip being copied (of its stream `index`) to its place on the output and

@@ -673,3 +673,46 @@ TEST(JoinJob, ARateUnderOnePictureASecondIsRefusedAtSetUpAndASlowRateKeepsItsPic
     EXPECT_EQ(fixture::countVideoFrames(out), 5);
     EXPECT_NEAR(probe.ofType("audio")[0].duration, 5.0, 0.05);
 }
+
+TEST(JoinJob, ClipsWhoseSoundStartsALittleBeforeTheirPicturesAreCopiedWithTheSoundBesideThem)
+{
+    // As phones write them: the sound starts tens of milliseconds before the first picture (an edit
+    // list shows the pictures later) and runs on a little past the last, the pictures coded without
+    // B-frames, so no reordering accounts for the lead. Joined, every picture is copied and every
+    // click keeps its distance to its clip's pictures.
+    const double leads[] = {0.02, 0.04, 0.06};
+    std::vector<Clip> clips;
+    for (double lead : leads) {
+        fixture::Spec spec;
+        spec.duration = 2.0;
+        spec.startTime = lead;
+        spec.audioOffset = -lead;
+        spec.audio.front().duration = 2.0 + lead + 0.015;
+        spec.audio.front().clickEvery = 0.45; // the last at 1.8 s, apart from the next clip's first
+        clips.push_back({sharedFixture("sound-ahead-" + std::to_string(int(lead * 1000)) + "ms.mp4", spec)});
+    }
+    const std::string out = freshFolder() + "/joined.mp4";
+    std::string log;
+    ASSERT_EQ(traced([&] { return join(clips, out); }, log), MEDIA_OK) << log;
+    EXPECT_NE(log.find("by stream copy"), std::string::npos) << log;
+    EXPECT_EQ(fixture::decodeErrors(out), "");
+    const std::vector<int> frames = fixture::decodeAllFrameIndices(out);
+    EXPECT_EQ(frames, concat(concat(run(0, 49), run(0, 49)), run(0, 49)));
+    const std::vector<std::string> written = fixture::packetHashes(out, "video");
+    for (const Clip &clip : clips) {
+        const std::vector<std::string> packets = fixture::packetHashes(clip.path, "video");
+        EXPECT_NE(std::search(written.begin(), written.end(), packets.begin(), packets.end()), written.end())
+            << clip.path;
+    }
+    const std::vector<double> times = fixture::decodeFrameTimes(out);
+    const std::vector<double> heard = fixture::clickTimes(out);
+    ASSERT_EQ(times.size(), frames.size());
+    ASSERT_EQ(heard.size(), 15u) << testing::PrintToString(heard);
+    // (A later clip's first click is in its first sound packet, which decodes from the state the clip
+    // before left: its start is heard within that packet.)
+    for (size_t clip = 0; clip < 3; ++clip)
+        for (size_t k = 0; k < 5; ++k)
+            EXPECT_NEAR(heard[clip * 5 + k], times[clip * 50] - leads[clip] + 0.45 * double(k),
+                        clip > 0 && k == 0 ? 1024.0 / 48000 : 0.005)
+                << "clip " << clip << ", click " << k;
+}
