@@ -18,8 +18,9 @@
  * many frames late as the stream reorders, start that much after it, the sound from before the range.
  * Audio decoded before it is known waits in m_waitingAudio; its graph then trims it sample-exactly to the
  * output range. Copied audio packets wait in m_waitingPackets and start with the first packet at or after
- * it, after those before it that their decoder needs first (WMA's, MP3's, and where the file hides
- * them Opus's and AAC's: Track::lead), timed before 0.
+ * it (or after the cut start, if earlier, where the container times sound packets), after those before
+ * it that their decoder needs first (WMA's, MP3's, and where the file hides them Opus's and AAC's:
+ * Track::lead), timed before 0.
  *
  * Stopping: the job's stop flag is tested per packet and wakes blocked reads and writes through the
  * interrupt callbacks. The size limit is tested before each packet is written; the file then ends
@@ -893,10 +894,15 @@ int ConversionPipeline::copyPacket(Track &track, AVPacket *packet)
         }
         // Video starts on the key frame the cut lands on, audio on its first packet in the range (from
         // the file's start, its encoder-delay packets too: a copied mp3 keeps every frame), after those
-        // its decoder needs first (writeLead); a subtitle with any cue still shown there.
+        // its decoder needs first (writeLead); a subtitle with any cue still shown there. Sound that
+        // starts in the range before the first picture kept is kept, just before it, where the
+        // container times sound packets: the piece before a split point ends with the sound that
+        // starts before that point, so this one starts with the rest. (AVI would show its pictures
+        // that much later.)
+        const bool inRange = t >= m_cutStart && OutputFile::timesSoundPackets(m_format);
         const bool before = video       ? !(key && t >= std::min(m_offset, m_copyFrom) - kSameTime)
                             : track.cue ? t + packetLength(track, packet) <= m_offset + kSameTime
-                                        : m_cutStart > 0 && t < soundFrom(track) - kSameTime;
+                                        : m_cutStart > 0 && !inRange && t < soundFrom(track) - kSameTime;
         if (before)
             return video || track.cue ? MEDIA_OK : holdLead(track, packet);
         track.started = !track.cue;

@@ -347,7 +347,9 @@ int InputFile::openStreams()
     err = avformat_find_stream_info(raw, nullptr);
     if (err < 0)
         return mediaError(err, ("reading the streams of " + m_path).c_str(), MEDIA_ERR_INPUT);
-    if (m_context && m_context->nb_streams != raw->nb_streams) {
+    // Compared with the streams found on opening: reading on may add streams of its own (a program
+    // stream's demuxer, resynchronising after a seek, takes bytes inside a picture for a new stream).
+    if (m_context && m_openedStreams != raw->nb_streams) {
         engineLog("%s changed while it was read", m_path.c_str());
         return MEDIA_ERR_INPUT;
     }
@@ -359,6 +361,8 @@ int InputFile::openStreams()
             s->sample_aspect_ratio.den > 0)
             s->codecpar->sample_aspect_ratio = s->sample_aspect_ratio;
     }
+    if (!m_context)
+        m_openedStreams = raw->nb_streams;
     m_context = std::move(context);
     m_reader = std::move(reader); // after the context that read through the old one is gone
     m_pending.clear();

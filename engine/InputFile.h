@@ -183,6 +183,7 @@ private:
     InputFormatPtr m_context;
     std::string m_path;
     const std::atomic<bool> *m_stop = nullptr;
+    unsigned m_openedStreams = 0; // the streams the file showed when it was opened
     int m_videoStream = -1;
     std::vector<int> m_videoStreams;
     std::vector<int> m_audioStreams;

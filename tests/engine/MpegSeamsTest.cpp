@@ -418,3 +418,76 @@ TEST(MpegSeams, DvdLinearPcmKeepsItsSoundUnbrokenThroughARemoval)
         }
     }
 }
+
+namespace {
+
+// A VCD's MPEG-1 program stream, small: GOPs of 15 with two B-pictures, MP2 at 44.1 kHz, whose frames
+// (26 ms) start at every distance from the pictures (40 ms). A tone alone, so no two sound frames are alike.
+std::string vcdSource()
+{
+    fixture::Spec spec;
+    spec.width = 352;
+    spec.height = 288;
+    spec.duration = 6.0;
+    spec.videoCodec = "mpeg1video";
+    spec.gopSize = 15;
+    spec.bFrames = 2;
+    spec.videoBitrate = 1150000;
+    spec.audio[0].codec = "mp2";
+    spec.audio[0].sampleRate = 44100;
+    spec.audio[0].bitRate = 224000;
+    return sharedFixture("vcd.mpg", spec);
+}
+
+} // namespace
+
+TEST(MpegSeams, PiecesCutAtAPointKeepEverySoundFrameOnceBesideItsPictures)
+{
+    // MPEG-1 video is re-encoded whole, so each piece starts with the first picture at or after its
+    // point; a sound frame that starts between the point and that picture belongs to that piece (the
+    // piece before ends with the sound that starts before the point), and the pieces join back whole.
+    // Each point is such a frame's start.
+    const std::string source = vcdSource();
+    const std::vector<std::string> sourceFrames = fixture::packetHashes(source, "audio");
+    const std::vector<double> soundTimes = fixture::packetDecodeTimes(source, "audio");
+    const std::vector<double> pictures = fixture::decodeFrameTimes(source);
+    ASSERT_EQ(std::set<std::string>(sourceFrames.begin(), sourceFrames.end()).size(), sourceFrames.size());
+    ASSERT_EQ(soundTimes.size(), sourceFrames.size());
+    ASSERT_GT(pictures.size(), 100u);
+    const double fileStart = std::min(pictures.front(), soundTimes.front());
+    // Sound frames past 1 s and before the last second that start 4 ms or more before a picture.
+    std::vector<size_t> points;
+    for (size_t i = 0; i < soundTimes.size() && points.size() < 3; ++i) {
+        const double t = soundTimes[i] - fileStart;
+        const auto next = std::lower_bound(pictures.begin(), pictures.end(), soundTimes[i]);
+        if (t > 1.0 + 1.5 * double(points.size()) && t < 5.0 && next != pictures.end() &&
+            *next - soundTimes[i] > 0.004)
+            points.push_back(i);
+    }
+    ASSERT_EQ(points.size(), 3u);
+    for (size_t i : points) {
+        SCOPED_TRACE("point at sound frame " + std::to_string(i));
+        const int64_t at = int64_t(std::floor((soundTimes[i] - fileStart) * 1e6));
+        const std::string folder = freshFolder();
+        const std::string before = folder + "/before.mpg", after = folder + "/after.mpg";
+        ASSERT_EQ(cutOrRemove(source, before, false, 0, at, ""), MEDIA_OK);
+        ASSERT_EQ(cutOrRemove(source, after, false, at, 0, ""), MEDIA_OK);
+        std::vector<std::string> frames = fixture::packetHashes(before, "audio");
+        EXPECT_EQ(frames.size(), i);
+        const std::vector<std::string> rest = fixture::packetHashes(after, "audio");
+        frames.insert(frames.end(), rest.begin(), rest.end());
+        EXPECT_EQ(frames, sourceFrames);
+        // Joined back (by copy: both pieces were encoded alike), every frame once.
+        const std::string joined = folder + "/joined.mpg";
+        ASSERT_EQ(join({Clip{before}, Clip{after}}, joined), MEDIA_OK);
+        EXPECT_EQ(fixture::packetHashes(joined, "audio"), sourceFrames);
+        // The first sound frame after the point lies before the piece's first picture as in the source.
+        const double sourceLead =
+            *std::lower_bound(pictures.begin(), pictures.end(), soundTimes[i]) - soundTimes[i];
+        const std::vector<double> afterSound = fixture::packetDecodeTimes(after, "audio");
+        const std::vector<double> afterPictures = fixture::decodeFrameTimes(after);
+        ASSERT_FALSE(afterSound.empty());
+        ASSERT_FALSE(afterPictures.empty());
+        EXPECT_NEAR(afterPictures.front() - afterSound.front(), sourceLead, 0.001);
+    }
+}
