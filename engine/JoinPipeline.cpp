@@ -791,9 +791,11 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
             index == 0 && clip.start == 0 && !cut ? std::min<int64_t>(0, m_leadIn) : clip.start;
         const int64_t length = av_rescale_q(packet->duration, in.stream(index)->time_base, AV_TIME_BASE_Q);
         // Sound that would mostly play over the previous clip's last sound is left to it: a player
-        // plays one after the other, and each seam would put the rest that much later.
-        const bool overlaps = clip.start > 0 && m_soundEnd != INT64_MIN &&
-                              t - clip.start + m_placement.offset + length / 2 < m_soundEnd;
+        // plays one after the other, and each seam would put the rest that much later. Where that is
+        // measured as played, not as stamped, a seam's shift does not add to the next one's.
+        const int64_t soundEnd = isAudio ? soundPlayedTo(in.stream(index)->codecpar->sample_rate) : INT64_MIN;
+        const bool overlaps = clip.start > 0 && soundEnd != INT64_MIN &&
+                              t - clip.start + m_placement.offset + length / 2 < soundEnd;
         const int64_t soundFrom = clip.start - m_placement.soundLead;
         // Sound that a later clip's file hides before its start (an encoder's delay, a cut's warm-up
         // that an edit list skips) would play twice at the seam: it is left out as sound before a range is.
@@ -877,6 +879,13 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
     // was written sets the length only where the range runs to the file's end.
     offset = m_placement.offset + (m_videoStream && clip.end > 0 ? lengthOf(index) : m_placement.reached);
     return MEDIA_OK;
+}
+
+int64_t JoinPipeline::soundPlayedTo(int sampleRate) const
+{
+    if (m_soundFrom == INT64_MIN || sampleRate <= 0)
+        return INT64_MIN;
+    return m_soundFrom + av_rescale(m_soundSamplesPlayed, 1000000, sampleRate);
 }
 
 int64_t JoinPipeline::soundLead(size_t index) const
@@ -994,15 +1003,18 @@ int JoinPipeline::writePlaced(InputFile &in, int index, AVPacket *packet, bool i
     if (leading)
         place.reached = std::max(place.reached, t - place.origin + length);
     if (!isVideo) {
-        m_soundEnd = std::max(m_soundEnd, t - place.origin + place.offset + length);
         if (place.soundFrom == AV_NOPTS_VALUE)
             place.soundFrom = t - place.origin + place.offset;
+        if (m_soundFrom == INT64_MIN)
+            m_soundFrom = t - place.origin + place.offset;
         // What the packet decodes to, which its stated length may not be (see m_soundPlayedEnd).
         AVCodecParameters *p = in.stream(index)->codecpar;
-        const int samples = av_get_audio_frame_duration2(p, packet->size);
-        place.soundSamples += samples > 0 || p->sample_rate <= 0
-                                  ? samples
-                                  : av_rescale_q(packet->duration, inBase, {1, p->sample_rate});
+        const int decoded = av_get_audio_frame_duration2(p, packet->size);
+        const int64_t samples = decoded > 0 || p->sample_rate <= 0
+                                    ? decoded
+                                    : av_rescale_q(packet->duration, inBase, {1, p->sample_rate});
+        place.soundSamples += samples;
+        m_soundSamplesPlayed += samples;
     }
 
     if (isVideo && packet->pts != AV_NOPTS_VALUE) {

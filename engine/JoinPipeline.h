@@ -100,6 +100,8 @@ private:
     // its pictures. Never so far that its pictures would come before the ones before them. Below 0
     // (placed later) where the sound before plays on a little past `offset`.
     int64_t soundGapBefore(size_t index, int64_t offset) const;
+    // Where the copied sound written so far ends as played (m_soundFrom); INT64_MIN before any.
+    int64_t soundPlayedTo(int sampleRate) const;
     int copyClip(size_t index, int64_t &offset);
     // Moves a packet of the clip being copied (of its stream `index`) to its place on the output and
     // writes it.
@@ -185,13 +187,17 @@ private:
     int64_t m_soundWritten = 0;                    // samples of sound handed to the encoder
     bool m_soundIsLast = false;                    // its clip is the last with sound
     int64_t m_soundLength = 0;                     // the length its sound reaches at the clip's end
-    int64_t m_soundEnd = INT64_MIN;                // stream copy: where the sound written so far ends (us)
+    // Stream copy: where the sound written so far ends as a player plays it, one sample after the other
+    // from the first packet's time across every clip, whatever the packets' times say (a packet stated
+    // shorter than it decodes to, where a clip's sound overlaps the one before, still plays whole).
+    int64_t m_soundFrom = INT64_MIN; // us
+    int64_t m_soundSamplesPlayed = 0;
     // Stream copy: the packets the output's sound starts with before its first clip's range, whose
     // decoder yields nothing for its first ones (held where that range starts inside its file).
     SoundLead m_soundLead;
     // Stream copy: where the last clip's sound ends as a player plays it, one sample after the other
     // from its first packet's time (us). A fragmented MP4 may state its first sound packet longer than
-    // it decodes to, so this may come before m_soundEnd.
+    // it decodes to, so this may come before the end its packets' times state.
     int64_t m_soundPlayedEnd = INT64_MIN;
 };
 

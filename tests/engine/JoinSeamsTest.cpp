@@ -584,3 +584,35 @@ TEST(JoinSeams, PiecesOfASplitJoinBackWithTheirSoundOnItsOwnTime)
                     c.sampleRate * 0.03);
     }
 }
+
+TEST(JoinSeams, AMergeOfManyRangesKeepsEverySeamsSoundWithinHalfAPacket)
+{
+    // Copied AAC is whole packets: at each seam the next range's sound may play up to half a packet
+    // away from its pictures, but that must not add up from one seam to the next, as a player plays
+    // the sound one packet after the other.
+    fixture::Spec spec;
+    spec.duration = 8.0;
+    spec.audio[0].clickEvery = 0.5;
+    const std::string source = sharedFixture("clicks-8s.mp4", spec);
+    // Ranges in pictures (25 a second), their edges off the sound's packets and clear of the clicks.
+    const std::vector<std::pair<int, int>> ranges = {{5, 21},   {28, 44},   {59, 74},  {83, 99},
+                                                     {111, 128}, {140, 157}, {171, 186}};
+    std::vector<double> clicks; // where each click of a range shows on the output
+    double removed = 0, end = 0;
+    for (auto [first, last] : ranges) {
+        removed += first / 25.0 - end;
+        end = last / 25.0;
+        for (double click = 0.5; click < 8.0; click += 0.5)
+            if (click > first / 25.0 && click < end)
+                clicks.push_back(click - removed);
+    }
+    const std::string out = freshFolder() + "/merged.mp4";
+    std::string log;
+    ASSERT_EQ(joinRanges(source, ranges, out, "copy", log), MEDIA_OK) << log;
+    EXPECT_NE(log.find("by stream copy"), std::string::npos) << log;
+    const double start = fixture::decodeFrameTimes(out).front();
+    const std::vector<double> heard = fixture::clickTimes(out);
+    ASSERT_EQ(heard.size(), clicks.size()) << testing::PrintToString(heard);
+    for (size_t i = 0; i < clicks.size(); ++i)
+        EXPECT_NEAR(heard[i] - start, clicks[i], kSoundFrame / 2 + 0.001) << "click " << i;
+}
