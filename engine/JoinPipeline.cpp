@@ -34,6 +34,10 @@
 #include "engine/PictureLead.h"
 #include "engine/SideTracks.h"
 
+extern "C" {
+#include <libavutil/intreadwrite.h>
+}
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -687,7 +691,7 @@ int64_t samplesSkipped(const AVPacket *packet)
     const uint8_t *skip = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
     if (!skip || size < 4)
         return 0;
-    return int64_t(skip[0]) | int64_t(skip[1]) << 8 | int64_t(skip[2]) << 16 | int64_t(skip[3]) << 24;
+    return AV_RL32(skip);
 }
 
 // The samples a sound packet lasts (0: unknown).

@@ -803,7 +803,9 @@ int OutputFile::write(AVPacket *packet)
     takeStart(packet);
     orderTimes(packet);
     const AVStream *stream = m_context->streams[packet->stream_index];
-    if (packet->pts != AV_NOPTS_VALUE && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+    // Only chapters need the written end (putChapters).
+    if (!m_chapters.empty() && packet->pts != AV_NOPTS_VALUE &&
+        !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
         m_writtenEnd =
             std::max(m_writtenEnd, av_rescale_q(packet->pts + std::max<int64_t>(packet->duration, 0),
                                                 stream->time_base, AV_TIME_BASE_Q));
