@@ -63,9 +63,13 @@ public:
     int64_t videoRead() const { return m_videoRead; }
     int64_t audioRead() const { return m_audioRead; }
     // The file gave nothing in the range so far: no picture where it has video (else no sound; for the
-    // last clip, no picture and no sound), everything handed out was made up.
+    // last clip, no picture and no sound), everything handed out was made up. Not where the output
+    // takes none of the file's streams (sound alone, from a clip without any): its range's length of
+    // silence is then all the clip gives, as under the pictures of a join with video.
     bool foundNothing() const
     {
+        if (m_videoStream < 0 && m_audioStream < 0)
+            return false;
         const bool pictures = m_videoQueued > m_skippedSlots + m_blackSlots;
         const bool sound = m_audioStream >= 0 && m_audioQueued > 0;
         if (m_videoStream >= 0 && !(m_edges.pictureMayEndEarly && m_edges.soundMayEndEarly))

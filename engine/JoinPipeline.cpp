@@ -415,8 +415,10 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
         // gives it, so the sound stays beside the pictures after it: the sound is encoded on its own.
         // After the last clip with sound the sound has simply ended. (Sound alone is re-encoded.)
         if (audio && in.audioStreams().empty()) {
-            if (!video)
+            if (!video) {
+                engineTrace("clip %zu has no sound: the sound is re-encoded, with silence for its range", i + 1);
                 return false;
+            }
             m_soundEncoded = m_soundEncoded || i < lastClipWithSound();
             continue;
         }
@@ -1053,6 +1055,11 @@ int JoinPipeline::plan(const AVOutputFormat *format, bool strict)
     m_out.audio = m_audioRef >= 0 && ContainerTable::holdsAudio(format);
     m_videoCodec = m_audioCodec = nullptr;
     if (!m_out.video && !m_out.audio) {
+        // Sound alone from clips that have none: there is nothing to write.
+        if (m_audioRef < 0 && ContainerTable::holdsAudio(format)) {
+            engineLog("none of the clips has sound for the sound alone that %s holds", format->name);
+            return MEDIA_ERR_NOTHING_IN_RANGE;
+        }
         engineLog("%s holds none of the clips' streams", format->name);
         return MEDIA_ERR_ENCODER;
     }
@@ -1295,7 +1302,9 @@ int JoinPipeline::openReader(size_t index, std::unique_ptr<JoinClipReader> &read
     // output, black where a clip has none, as a clip with no picture between others is shown.
     const bool blendedIn = index > 0 && m_segments[index - 1].overlap > 0;
     const bool blendsOut = segment.overlap > 0;
-    const size_t lastVideo = m_clips.size() - 1, lastAudio = lastClipWithSound();
+    // Sound alone has no pictures to run on: every clip after the last with sound is its length of
+    // silence, so the output lasts as long as the clips.
+    const size_t lastVideo = m_clips.size() - 1, lastAudio = m_out.video ? lastClipWithSound() : lastVideo;
     if (index > lastAudio && !blendedIn)
         samples = 0;
     reader->setStartupLead(m_startupLeads[index]);

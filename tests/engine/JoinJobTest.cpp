@@ -235,6 +235,103 @@ TEST(JoinJob, SoundOnlyOutputCrossFadesWithoutGaps)
     EXPECT_LT(fixture::audioRms(out, 1.05, 2.4), 0.001);
 }
 
+namespace {
+
+// The pitch of the first channel over [from, from + seconds): its upward zero crossings a second.
+double pitchAt(const std::string &path, double from, double seconds)
+{
+    const std::vector<double> samples = fixture::soundSamples(path, from, seconds);
+    int crossings = 0;
+    for (size_t i = 1; i < samples.size(); ++i)
+        crossings += samples[i - 1] < 0 && samples[i] >= 0;
+    return crossings / seconds;
+}
+
+} // namespace
+
+// Sound alone from clips of which some have none: each of those is its range's length of silence, as
+// under the pictures of a join with video, and the songs keep their own tones in their places.
+TEST(JoinJob, SoundOnlyOutputGivesClipsWithoutSoundTheirLengthInSilence)
+{
+    auto song = [](const char *name, double hz, double seconds) {
+        fixture::Spec spec;
+        spec.hasVideo = false;
+        spec.duration = seconds;
+        spec.audio.front().toneHz = hz;
+        return sharedFixture(name, spec);
+    };
+    const std::string low = song("join-song-440.m4a", 440, 2.0), high = song("join-song-880.m4a", 880, 2.0);
+    fixture::Spec mute;
+    mute.duration = 1.0;
+    mute.audio.clear();
+    const std::string silent = sharedFixture("join-silent.mp4", mute);
+    struct Span
+    {
+        double from, to, hz; // hz 0: silence
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<Clip> clips;
+        std::vector<Span> spans;
+    };
+    const Case cases[] = {
+        {"between", {{low}, {silent}, {high}}, {{0, 2, 440}, {2, 3, 0}, {3, 5, 880}}},
+        {"first and last", {{silent}, {low}, {silent}}, {{0, 1, 0}, {1, 3, 440}, {3, 4, 0}}},
+        // A range of the silent clip, and a piece of a song shorter than one frame of sound.
+        {"ranges",
+         {{low}, {silent, 200000, 700000}, {high, 500000, 520000}, {low}},
+         {{0, 2, 440}, {2, 2.5, 0}, {2.5, 2.52, 880}, {2.52, 4.52, 440}}},
+    };
+    struct Output
+    {
+        const char *file, *codec;
+    };
+    for (const Output &o : {Output{"mp3", "mp3"}, Output{"m4a", "aac"}, Output{"m4a", "copy"}}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " into " + o.file + ", codec " + o.codec);
+            const std::string out = freshFolder() + "/sound." + o.file;
+            ASSERT_EQ(join(c.clips, out, [&](MEDIA_HANDLE h) { return apiMediaJoinSetAudioCodec(h, o.codec); }),
+                      MEDIA_OK);
+            const fixture::ProbeResult probe = fixture::probe(out);
+            ASSERT_TRUE(probe.ok) << probe.error;
+            EXPECT_EQ(probe.count("video"), 0);
+            ASSERT_EQ(probe.count("audio"), 1);
+            const double total = c.spans.back().to;
+            const int rate = probe.ofType("audio")[0].sampleRate;
+            ASSERT_GT(rate, 0);
+            EXPECT_NEAR(double(fixture::countAudioSamples(out)) / rate, total, 0.03);
+            for (const Span &span : c.spans) {
+                SCOPED_TRACE(span.from);
+                const double margin = std::min(0.05, (span.to - span.from) / 5);
+                const double from = span.from + margin, to = span.to - margin;
+                if (span.hz == 0) {
+                    EXPECT_LT(fixture::audioRms(out, from, to), 0.001);
+                    continue;
+                }
+                EXPECT_NEAR(fixture::audioRms(out, from, to), kToneRms, 0.03);
+                // (Over a few periods the count is off by one crossing.)
+                EXPECT_NEAR(pitchAt(out, from, to - from), span.hz, std::max(5.0, 1.5 / (to - from)));
+            }
+        }
+    }
+
+    // Nothing to write at all: refused with its cause, and no file.
+    for (const Output &o : {Output{"mp3", "mp3"}, Output{"m4a", "aac"}}) {
+        SCOPED_TRACE(o.file);
+        const std::string folder = freshFolder();
+        MEDIA_HANDLE h = apiMediaJoinCreate();
+        ASSERT_GT(apiMediaJoinSetOutputPath(h, (folder + "/sound." + o.file).c_str()), 0);
+        ASSERT_GT(apiMediaJoinAddMediaClip(h, silent.c_str(), 0, 0), 0);
+        ASSERT_GT(apiMediaJoinAddMediaClip(h, silent.c_str(), 0, 0), 0);
+        ASSERT_GT(apiMediaJoinSetAudioCodec(h, o.codec), 0);
+        EXPECT_EQ(apiMediaJoinStart(h), MEDIA_ERR_NOTHING_IN_RANGE);
+        EXPECT_EQ(apiMediaJoinGetErrorCause(h), MEDIA_CAUSE_NOTHING_IN_RANGE);
+        EXPECT_TRUE(filesIn(folder).empty()) << "left behind: " << filesIn(folder).front();
+        apiMediaJoinClose(h);
+    }
+}
+
 TEST(JoinJob, ClipsWithoutPicturesAreBlackWhereverTheyStandAndThePicturesRunToTheEnd)
 {
     fixture::Spec sound;
