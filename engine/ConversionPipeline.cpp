@@ -749,7 +749,7 @@ int ConversionPipeline::buildAudioGraph()
     settings.mainAudio = dec != nullptr;
     settings.timelineOffset = m_offset;
     settings.outputDuration = m_plannedDuration;
-    if (!OutputFile::timesSoundPackets(m_format))
+    if (OutputFile::playsEncoderLead(m_format))
         settings.encoderLead = enc->initial_padding;
     int r = FilterGraphBuilder::buildAudio(source, settings, m_audio.graph);
     av_channel_layout_uninit(&source.layout);
@@ -1175,7 +1175,7 @@ int ConversionPipeline::encode(Track &track, AVFrame *frame)
             return mediaError(err, "encoding");
         // Where sound plays from its first byte, its lead-in is timed as heard: from 0 (buildAudioGraph
         // moved the sound back by it), so that the muxer moves no stream on past it.
-        if (&track == &m_audio && !OutputFile::timesSoundPackets(m_format) && enc->initial_padding > 0) {
+        if (&track == &m_audio && OutputFile::playsEncoderLead(m_format) && enc->initial_padding > 0) {
             const int64_t lead = av_rescale_q(enc->initial_padding, {1, enc->sample_rate}, enc->time_base);
             if (m_encoded->pts != AV_NOPTS_VALUE)
                 m_encoded->pts += lead;

@@ -1183,7 +1183,7 @@ int JoinPipeline::openAudioEncoder()
     // Where sound plays from its first byte (AVI), the encoder's lead-in is heard first: as much of the
     // sound's start is left out and the rest moved back by it, as a conversion does, and the packets
     // are timed from 0 (encode()), so that the decoded sound stays beside the pictures.
-    m_encoderLead = OutputFile::timesSoundPackets(m_format) ? 0 : std::max(enc->initial_padding, 0);
+    m_encoderLead = OutputFile::playsEncoderLead(m_format) ? std::max(enc->initial_padding, 0) : 0;
     if ((r = m_audioChunker.create(false, JoinGraphBuilder::audioSourceArgs(m_out),
                                    FilterGraphBuilder::encoderLeadTrim(m_encoderLead))) < 0)
         return r;

@@ -595,6 +595,11 @@ bool OutputFile::timesSoundPackets(const AVOutputFormat *format)
     return !isNamed(format, "avi") && !(format->flags & AVFMT_NOTIMESTAMPS);
 }
 
+bool OutputFile::playsEncoderLead(const AVOutputFormat *format)
+{
+    return !timesSoundPackets(format) && !isNamed(format, "mp3");
+}
+
 bool OutputFile::takesSoundBeforeStart(const AVOutputFormat *format, AVCodecID sound)
 {
     // Opus and AAC sound on without their warm-up: it goes only where the file hides it.

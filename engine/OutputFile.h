@@ -97,6 +97,10 @@ public:
     // Whether the container stores each sound packet's time, so that sound may start before the
     // pictures' 0 and stay beside them (not AVI, whose sound plays from its first byte on).
     static bool timesSoundPackets(const AVOutputFormat *format);
+    // Whether a player hears the sound encoder's lead-in (its initial padding) before the sound: where
+    // packets carry no times, unless the file states the delay for the decoder to skip, as an MP3's
+    // header does (its writer takes it from the stream's initial padding).
+    static bool playsEncoderLead(const AVOutputFormat *format);
     // Whether packets of `sound` timed before the pictures' 0 can be written beside them: ASF keeps
     // their times (keepTimesBeforeStart); elsewhere the muxer moves every stream on past them. In AVI,
     // whose sound plays from its first byte, the muxer holds its first picture over them and shows the

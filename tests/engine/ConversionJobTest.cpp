@@ -177,6 +177,30 @@ TEST(ConversionJob, SizeLimitThatHoldsNothingFailsAndLeavesNoFile)
     EXPECT_TRUE(fixture::decodeErrors(out).empty()) << fixture::decodeErrors(out);
 }
 
+TEST(ConversionJob, SoundIntoMp3IsHeardFromItsFirstSample)
+{
+    // An MP3's header tells its decoder to skip the encoder's delay: none of the sound may be cut away
+    // for it as well, or every click comes 25 ms early and the sound's first 25 ms are lost.
+    fixture::Spec sound;
+    sound.hasVideo = false;
+    sound.duration = 3.0;
+    sound.audio.front().clickEvery = 0.5;
+    const std::string source = sharedFixture("clicks-3s.m4a", sound);
+    const std::string out = freshFolder() + "/sound.mp3";
+    ASSERT_EQ(convert(source, out, [](MEDIA_HANDLE h) { return apiMediaConvertSetAcodec(h, "mp3"); }), MEDIA_OK);
+    const fixture::ProbeResult probe = fixture::probe(out);
+    ASSERT_TRUE(probe.ok) << probe.error;
+    ASSERT_EQ(probe.count("audio"), 1);
+    const double heard = probe.ofType("audio")[0].startTime; // where the skipped delay ends
+    const std::vector<double> expected = fixture::clickTimes(source), clicks = fixture::clickTimes(out);
+    ASSERT_GE(expected.size(), 5u);
+    ASSERT_EQ(clicks.size(), expected.size());
+    for (size_t i = 0; i < clicks.size(); ++i)
+        EXPECT_NEAR(clicks[i] - heard, expected[i], 0.002) << "click " << i;
+    EXPECT_NEAR(double(fixture::countAudioSamples(out)) / probe.ofType("audio")[0].sampleRate,
+                double(fixture::countAudioSamples(source)) / sound.audio.front().sampleRate, 0.005);
+}
+
 TEST(ConversionJob, CutWithoutCodecStartsOnTheCutFrame)
 {
     const std::string out = freshFolder() + "/piece.mp4";

@@ -299,12 +299,23 @@ TEST(JoinJob, SoundOnlyOutputGivesClipsWithoutSoundTheirLengthInSilence)
             ASSERT_EQ(probe.count("audio"), 1);
             const double total = c.spans.back().to;
             const int rate = probe.ofType("audio")[0].sampleRate;
+            // An MP3's times count its encoder's delay, which the decoder skips: it is heard from there.
+            const double heard = probe.ofType("audio")[0].startTime;
             ASSERT_GT(rate, 0);
             EXPECT_NEAR(double(fixture::countAudioSamples(out)) / rate, total, 0.03);
-            for (const Span &span : c.spans) {
+            for (size_t i = 0; i < c.spans.size(); ++i) {
+                const Span &span = c.spans[i];
                 SCOPED_TRACE(span.from);
+                if (i > 0 && c.spans[i - 1].hz == 0 && span.hz != 0) {
+                    // Heard from its place on, not an encoder's lead-in early.
+                    const std::vector<double> near = fixture::soundSamples(out, heard + span.from - 0.1, 0.2);
+                    const auto loud =
+                        std::find_if(near.begin(), near.end(), [](double v) { return std::fabs(v) > 0.1; });
+                    ASSERT_NE(loud, near.end());
+                    EXPECT_NEAR(span.from - 0.1 + double(loud - near.begin()) / rate, span.from, 0.003);
+                }
                 const double margin = std::min(0.05, (span.to - span.from) / 5);
-                const double from = span.from + margin, to = span.to - margin;
+                const double from = heard + span.from + margin, to = heard + span.to - margin;
                 if (span.hz == 0) {
                     EXPECT_LT(fixture::audioRms(out, from, to), 0.001);
                     continue;
