@@ -553,7 +553,6 @@ int ConversionPipeline::openCopy(Track &track)
     int r = m_output.addCopiedStream(in, track.output);
     if (r < 0 || (r = openBitstreamFilter(track)) < 0)
         return r;
-    av_dict_copy(&track.output->metadata, in->metadata, 0);
     if (&track == &m_video && (r = OutputFile::copyOrientation(in, track.output)) < 0)
         return r;
     if (&track == &m_audio) {

@@ -55,6 +55,9 @@ constexpr int64_t kShortSoundLead = 100000;
 // Sound decoded past a clip's range when it is encoded beside the copied pictures, which may end a part
 // of a frame after the range.
 constexpr int64_t kSoundBeyondRange = 500000;
+// How far the packets read may come past a range's end before every data packet of the range is read:
+// containers interleave their streams by about a second.
+constexpr int64_t kDataInterleave = 2000000;
 
 bool sameExtradata(const AVCodecParameters *a, const AVCodecParameters *b)
 {
@@ -248,56 +251,94 @@ int JoinPipeline::run()
 
 // ---- Side tracks -----------------------------------------------------------------------------------
 
+namespace {
+
+// Whether every clip's tracks in `tracks` (by clip, input stream indices) match the first clip's one by
+// one, as `alike` compares two; else the number of the first clip that differs (from 1), in `differs`.
+template <typename Alike>
+bool sameTracks(const std::vector<std::shared_ptr<InputFile>> &inputs, const std::vector<std::vector<int>> &tracks,
+                Alike alike, size_t &differs)
+{
+    for (size_t i = 1; i < inputs.size(); ++i) {
+        bool same = tracks[i].size() == tracks[0].size();
+        for (size_t k = 0; same && k < tracks[i].size(); ++k)
+            same = alike(inputs[0]->stream(tracks[0][k])->codecpar, inputs[i]->stream(tracks[i][k])->codecpar);
+        if (!same) {
+            differs = i + 1;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 int JoinPipeline::openSideTracks(const AVOutputFormat *format)
 {
     m_sides.clear();
     m_sideInputs.clear();
-    if (!m_audioStream || m_job.settings().asksSoundFormat())
+    if (m_job.settings().asksSoundFormat())
         return MEDIA_OK;
-    for (size_t i = 0; i < m_inputs.size(); ++i) {
-        InputFile &in = *m_inputs[i];
+    // Further sound and subtitle tracks go where the main sound is written; data tracks (a camera's
+    // telemetry) wherever the container takes them.
+    std::vector<std::vector<int>> further, data;
+    for (const std::shared_ptr<InputFile> &input : m_inputs) {
+        InputFile &in = *input;
         const int sound = in.audioStreams().empty() ? -1 : in.audioStreams().front();
-        std::vector<int> tracks;
+        further.emplace_back();
+        data.emplace_back();
         for (int index : SideTracks::choose(in, format, in.videoStream(), sound)) {
             const AVMediaType type = in.stream(index)->codecpar->codec_type;
-            if (type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_SUBTITLE)
-                tracks.push_back(index);
-            else if (i == 0)
-                engineTrace("a join keeps no data track: stream %d is left out", index);
+            if (type == AVMEDIA_TYPE_DATA)
+                data.back().push_back(index);
+            else if (m_audioStream)
+                further.back().push_back(index);
         }
-        m_sideInputs.push_back(std::move(tracks));
     }
     // One output stream takes the track of every clip: they must be alike.
-    const InputFile &first = *m_inputs.front();
-    for (size_t i = 1; i < m_inputs.size(); ++i) {
-        bool alike = m_sideInputs[i].size() == m_sideInputs[0].size();
-        for (size_t k = 0; alike && k < m_sideInputs[i].size(); ++k) {
-            const AVCodecParameters *a = first.stream(m_sideInputs[0][k])->codecpar;
-            const AVCodecParameters *b = m_inputs[i]->stream(m_sideInputs[i][k])->codecpar;
-            const bool sameEntry = OutputFile::ownExtradata(a) == OutputFile::ownExtradata(b);
-            alike = a->codec_type == b->codec_type &&
-                    (a->codec_type == AVMEDIA_TYPE_AUDIO ? sameAudio(a, b) : a->codec_id == b->codec_id && sameEntry);
-        }
-        if (!alike) {
-            engineTrace("clip %zu has other sound or subtitle tracks than the first: only the main sound "
-                        "is joined",
-                        i + 1);
-            m_sideInputs.clear();
-            return MEDIA_OK;
-        }
+    size_t differs = 0;
+    const auto sameSound = [](const AVCodecParameters *a, const AVCodecParameters *b) {
+        return a->codec_type == b->codec_type &&
+               (a->codec_type == AVMEDIA_TYPE_AUDIO
+                    ? sameAudio(a, b)
+                    : a->codec_id == b->codec_id && OutputFile::ownExtradata(a) == OutputFile::ownExtradata(b));
+    };
+    if (!sameTracks(m_inputs, further, sameSound, differs)) {
+        engineTrace("clip %zu has other sound or subtitle tracks than the first: only the main sound is joined",
+                    differs);
+        for (std::vector<int> &tracks : further)
+            tracks.clear();
     }
+    const auto sameData = [](const AVCodecParameters *a, const AVCodecParameters *b) {
+        return a->codec_id == b->codec_id && a->codec_tag == b->codec_tag;
+    };
+    if (!sameTracks(m_inputs, data, sameData, differs)) {
+        engineTrace("clip %zu has other data tracks than the first: the join keeps none", differs);
+        for (std::vector<int> &tracks : data)
+            tracks.clear();
+    }
+    for (size_t i = 0; i < m_inputs.size(); ++i) {
+        m_sideInputs.push_back(further[i]);
+        m_sideInputs.back().insert(m_sideInputs.back().end(), data[i].begin(), data[i].end());
+    }
+    const InputFile &first = *m_inputs.front();
     for (int index : m_sideInputs.front()) {
         const AVStream *in = first.stream(index);
         SideTrack side;
         side.cue = in->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
+        side.data = in->codecpar->codec_type == AVMEDIA_TYPE_DATA;
         if (int r = m_output.addCopiedStream(in, side.output); r < 0)
             return r;
-        av_dict_copy(&side.output->metadata, in->metadata, 0);
         m_sides.push_back(side);
     }
     if (!m_sides.empty())
-        engineTrace("%zu further sound or subtitle tracks joined along", m_sides.size());
+        engineTrace("%zu further sound, subtitle or data tracks joined along", m_sides.size());
     return MEDIA_OK;
+}
+
+bool JoinPipeline::hasDataTracks() const
+{
+    return std::any_of(m_sides.begin(), m_sides.end(), [](const SideTrack &side) { return side.data; });
 }
 
 int JoinPipeline::writeSide(size_t index, AVPacket *packet, int64_t offset)
@@ -320,6 +361,14 @@ int JoinPipeline::writeSide(size_t index, AVPacket *packet, int64_t offset)
         if (!SideTracks::trimCue(in, stream, packet, t, length, clip.start, clip.end))
             return MEDIA_OK;
         t = in.toFileTime(stream, packet->pts);
+    } else if (side.data) {
+        // A data packet goes with the range its start lies in, as the pictures around it, so that one
+        // is neither lost nor written twice where ranges of one file meet. Only where clips overlap (a
+        // transition) does one start before what was written of the track: it is left out.
+        if ((clip.start > 0 && t < clip.start - kSameTime) || (clip.end > 0 && t >= clip.end - kSameTime) ||
+            t - clip.start + offset < side.end)
+            return MEDIA_OK;
+        side.end = t - clip.start + offset;
     } else {
         // As the main sound when it is copied: from the packet that plays at the range start to the
         // last that starts before its end, leaving to the clip before what would mostly play over its
@@ -329,7 +378,8 @@ int JoinPipeline::writeSide(size_t index, AVPacket *packet, int64_t offset)
             (side.end != INT64_MIN && t - clip.start + offset + length / 2 < side.end))
             return MEDIA_OK;
     }
-    side.end = std::max(side.end, t - clip.start + offset + length);
+    if (!side.data)
+        side.end = std::max(side.end, t - clip.start + offset + length);
     placeTimes(in, stream, packet, clip.start, offset, side.output->time_base);
     packet->stream_index = side.output->index;
     packet->pos = -1;
@@ -586,7 +636,6 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
             (r = OutputFile::copyLight(in, m_videoStream)) < 0 ||
             (r = OutputFile::copyOrientation(in, m_videoStream)) < 0)
             return r;
-        OutputFile::copyStreamTags(in, m_videoStream);
         OutputFile::carryTimecode(ref.context(), in, m_videoStream, keptSinceFirstPicture(ref, m_clips[size_t(m_videoRef)].start));
     }
     if (m_soundEncoded) {
@@ -601,7 +650,6 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
         if ((r = m_output.addCopiedStream(in, m_audioStream)) < 0)
             return r;
         OutputFile::stateSoundFormat(m_audioStream, start.sampleRate, start.layout);
-        OutputFile::copyStreamTags(in, m_audioStream);
         // As a cut's: the first clip with sound starts with the packets its decoder needs first, timed
         // before its range, where the container keeps their times (not AVI: a join keeps its first slot
         // there, see openOutput, so sound before 0 would play ahead of the pictures).
@@ -740,9 +788,12 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
     const bool hevcSeams = video >= 0 && in.stream(video)->codecpar->codec_id == AV_CODEC_ID_HEVC &&
                            std::any_of(m_cuts.begin(), m_cuts.end(), [](const auto &c) { return bool(c); });
 
+    // Data packets may be stored a little after the pictures and sound that end the range (containers
+    // interleave by about a second): the file is read on until a packet comes that far past it.
+    bool sidesDone = clip.end <= 0 || !hasDataTracks();
     // Sound encoded on its own is read on to the end of its range, which its packets may reach after the
     // pictures'.
-    while (!videoDone || !audioDone || (sound && !sound->audioInputDone())) {
+    while (!videoDone || !audioDone || !sidesDone || (sound && !sound->audioInputDone())) {
         if (m_job.stopFlag())
             return MEDIA_ERR_STOPPED;
         int err = in.read(m_packet.get());
@@ -757,6 +808,9 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
             return mediaError(err, ("reading " + in.path()).c_str(), MEDIA_ERR_INPUT);
         AVPacket *packet = m_packet.get();
         const int index = packet->stream_index;
+        if (const int64_t stored = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+            !sidesDone && stored != AV_NOPTS_VALUE)
+            sidesDone = in.toFileTime(index, stored) >= clip.end + kDataInterleave;
         const bool isVideo = index == video && !videoDone;
         const bool isAudio = index == audio && !audioDone;
         if (!isVideo && !isAudio && index != soundStream) {

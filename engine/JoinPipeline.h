@@ -54,18 +54,22 @@ private:
         int64_t soundSamples = 0;           // and the samples its packets decode to
     };
 
-    // A further sound or subtitle track of every clip (see SideTracks), copied beside the join's own
-    // streams in a copied and a re-encoded join alike.
+    // A further sound, subtitle or data track of every clip (see SideTracks), copied beside the join's
+    // own streams in a copied and a re-encoded join alike.
     struct SideTrack
     {
         AVStream *output = nullptr;
         bool cue = false;        // a subtitle track
-        int64_t end = INT64_MIN; // output microseconds where what was written of it ends
+        bool data = false;       // a data track
+        int64_t end = INT64_MIN; // output microseconds where what was written of it ends (data: starts)
     };
 
-    // Adds the side tracks where the main sound is written and every clip has the same ones (as many,
-    // of the same codecs and formats); otherwise only the main sound is joined, and the trace says why.
+    // Adds the side tracks when no sound format is asked for and every clip has the same ones: further
+    // sound and subtitle tracks where the main sound is written (as many, of the same codecs and
+    // formats), data tracks (as many, of the same codecs and sample entries, in the same order). Where
+    // the clips' differ, none of that kind is joined, and the trace says why.
     int openSideTracks(const AVOutputFormat *format);
+    bool hasDataTracks() const;
     // Writes a packet of clip `index`'s side track, the clip placed from its range start at `offset`
     // (output microseconds). Packets of other streams are left alone. MEDIA_OK or below 0.
     int writeSide(size_t index, AVPacket *packet, int64_t offset);

@@ -338,8 +338,8 @@ int OutputFile::addCopiedStream(const AVStream *input, AVStream *&stream)
         p->initial_padding = kOpusDelaySpace;
         av_opt_set_int(m_context->priv_data, "write_crc32", 0, 0);
     }
-    if (const AVDictionaryEntry *alpha = av_dict_get(input->metadata, "alpha_mode", nullptr, 0))
-        av_dict_set(&stream->metadata, "alpha_mode", alpha->value, 0);
+    // Its title, language, the mov family's handler name and the flag of an alpha channel among them.
+    av_dict_copy(&stream->metadata, input->metadata, 0);
     return MEDIA_OK;
 }
 

@@ -41,8 +41,9 @@ public:
     // Adds a stream that the opened `encoder` fills (its parameters, time base and frame rate).
     int addStream(const AVCodecContext *encoder, AVStream *&stream);
     // Adds a stream that copies the packets of `input` (its parameters, time base and frame rate), with
-    // what it carries beside them: its sample entry (see keepSampleEntry) and the flag of a VP8/VP9
-    // alpha channel, whose pictures ride in the packets' side data. Elsewhere the muxer picks its tag.
+    // what it carries beside them: its sample entry (see keepSampleEntry) and every tag of its own (its
+    // title and language, the mov family's handler name, the flag of a VP8/VP9 alpha channel, whose
+    // pictures ride in the packets' side data). Elsewhere the muxer picks its tag.
     int addCopiedStream(const AVStream *input, AVStream *&stream);
     // Makes a copied sound `stream` state the rate and channels of its first frame, where the source's
     // header states another (a range of a broadcast that changed its sound's format part-way). Before

@@ -305,6 +305,108 @@ TEST(EveryTrack, PiecesOfAnMp4WithTimedTextJoinBackWithTheirCues)
     EXPECT_EQ(fixture::decodeAllFrameIndices(joined), run(0, 99));
 }
 
+// A camera splits one recording into chapter files of the same tracks, each with its telemetry in a data
+// track; the user joins them back, or removes a part of one. Every data packet of the kept ranges goes
+// with its pictures, once, and the tracks keep their handler names; clips whose data tracks differ are
+// joined without them.
+TEST(EveryTrack, JoinsKeepTheDataTracksOfLikeClipsWithTheirPictures)
+{
+    fixture::Spec spec;
+    spec.duration = 4.0;
+    spec.videoTags = {{"handler_name", "GoPro AVC"}};
+    spec.audio[0].title = "GoPro AAC";
+    spec.data = {fixture::DataTrack{"gpmd", 0.5, "GoPro MET"}};
+    const std::string first = sharedFixture("telemetry-chapter1-4s.mp4", spec);
+    spec.audio[0].toneHz = 660; // the next chapter
+    const std::string second = sharedFixture("telemetry-chapter2-4s.mp4", spec);
+    spec.data.clear();
+    const std::string without = sharedFixture("no-telemetry-4s.mp4", spec);
+    const std::vector<std::string> packets = fixture::packetHashes(first, "data");
+    const std::vector<double> times = fixture::packetDecodeTimes(first, "data");
+    ASSERT_EQ(packets.size(), 8u);
+    ASSERT_EQ(fixture::packetHashes(second, "data"), packets); // each chapter's telemetry counts from 0
+    const auto pick = [](const auto &all, std::vector<size_t> which) {
+        std::remove_cvref_t<decltype(all)> some;
+        for (size_t i : which)
+            some.push_back(all[i]);
+        return some;
+    };
+    const auto both = [](auto a, const auto &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const auto later = [](std::vector<double> ts, double by) {
+        for (double &t : ts)
+            t += by;
+        return ts;
+    };
+
+    const std::vector<Clip> chapters = {{first, 0, 0}, {second, 0, 0}};
+    // 0 .. 1.32 s and 2.52 s on: the packets of 0, 0.5 and 1 s, then those of 3 and 3.5 s 1.2 s earlier.
+    const std::vector<Clip> removal = {{first, 0, 132 * kSecond / 100}, {first, 252 * kSecond / 100, 0}};
+    const std::vector<size_t> kept = {0, 1, 2, 6, 7};
+    struct Case
+    {
+        const char *name;
+        std::vector<Clip> clips;
+        const char *video; // codec asked ("": none)
+        std::vector<std::string> packets;
+        std::vector<double> times;
+        std::vector<int> pictures;
+    } cases[] = {
+        {"chapters copied", chapters, "", both(packets, packets), both(times, later(times, 4.0)),
+         concat(run(0, 99), run(0, 99))},
+        {"chapters re-encoded", chapters, "mpeg4", both(packets, packets), both(times, later(times, 4.0)),
+         concat(run(0, 99), run(0, 99))},
+        {"removal copied", removal, "", pick(packets, kept),
+         both(pick(times, {0, 1, 2}), later(pick(times, {6, 7}), -1.2)), removalPictures()},
+        {"removal re-encoded", removal, "mpeg4", pick(packets, kept),
+         both(pick(times, {0, 1, 2}), later(pick(times, {6, 7}), -1.2)), removalPictures()},
+        // Unlike clips: the join goes on without the telemetry.
+        {"chapter and a clip without data", {{first, 0, 0}, {without, 0, 0}}, "", {}, {},
+         concat(run(0, 99), run(0, 99))},
+    };
+    const std::string folder = freshFolder();
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = folder + "/" + std::to_string(n++) + ".mp4";
+        std::string log;
+        ASSERT_EQ(traced(
+                      [&] {
+                          return join(c.clips, out, [&](MEDIA_HANDLE h) {
+                              return *c.video ? apiMediaJoinSetVideoCodec(h, c.video) : int(MEDIA_OK);
+                          });
+                      },
+                      log),
+                  MEDIA_OK);
+        const fixture::ProbeResult probe = fixture::probe(out);
+        ASSERT_TRUE(probe.ok) << probe.error;
+        EXPECT_EQ(fixture::decodeAllFrameIndices(out), c.pictures);
+        EXPECT_EQ(fixture::decodeErrors(out), "");
+        if (!*c.video) { // copied tracks keep their names
+            EXPECT_EQ(probe.ofType("video")[0].handlerName, "GoPro AVC");
+            EXPECT_EQ(probe.ofType("audio")[0].handlerName, "GoPro AAC");
+        }
+        const auto data = probe.ofType("data");
+        if (c.packets.empty()) {
+            EXPECT_TRUE(data.empty());
+            EXPECT_NE(log.find("other data tracks"), std::string::npos) << log;
+            continue;
+        }
+        EXPECT_EQ(data.size(), 1u);
+        if (data.size() != 1)
+            continue;
+        EXPECT_EQ(data[0].codecTag, "gpmd");
+        EXPECT_EQ(data[0].handlerName, "GoPro MET");
+        EXPECT_EQ(fixture::packetHashes(out, "data"), c.packets);
+        const std::vector<double> written = fixture::packetDecodeTimes(out, "data");
+        ASSERT_EQ(written.size(), c.times.size());
+        for (size_t i = 0; i < written.size(); ++i)
+            EXPECT_NEAR(written[i], c.times[i], 0.01) << "packet " << i;
+    }
+}
+
 namespace {
 
 enum Carried { Alpha, SampleEntry, Timecode };

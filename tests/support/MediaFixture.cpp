@@ -219,6 +219,9 @@ public:
         for (const SubtitleTrack &track : m_spec.subtitles)
             if (!addSubtitle(track))
                 return false;
+        for (const DataTrack &track : m_spec.data)
+            if (!addData(track))
+                return false;
         if (m_spec.cover && !addCover())
             return false;
         if (!(m_format->oformat->flags & AVFMT_NOFILE)) {
@@ -242,12 +245,13 @@ public:
         if (m_cover && (err = av_interleaved_write_frame(m_format, m_cover.get())) < 0)
             return fail("cannot write the cover: " + avError(err));
         while (Track *track = nextTrack()) {
-            if (!writeCuesUpTo(av_q2d(track->enc->time_base) * double(track->next)))
+            const double at = av_q2d(track->enc->time_base) * double(track->next);
+            if (!writeCuesUpTo(at) || !writeDataUpTo(at))
                 return false;
             if (!(track->enc->codec_type == AVMEDIA_TYPE_VIDEO ? encodeVideoFrame(*track) : encodeAudioFrame(*track)))
                 return false;
         }
-        if (!writeCuesUpTo(m_spec.duration))
+        if (!writeCuesUpTo(m_spec.duration) || !writeDataUpTo(m_spec.duration))
             return false;
         for (Track *track : allTracks()) {
             if (!encode(*track, nullptr))
@@ -491,6 +495,47 @@ private:
         return true;
     }
 
+    bool addData(const DataTrack &t)
+    {
+        if (t.tag.size() != 4 || t.interval <= 0)
+            return fail("a data track needs a four-letter tag and an interval");
+        const uint32_t tag = MKTAG(t.tag[0], t.tag[1], t.tag[2], t.tag[3]);
+        AVStream *stream = avformat_new_stream(m_format, nullptr);
+        if (!stream)
+            return fail("cannot add a data stream");
+        stream->codecpar->codec_type = AVMEDIA_TYPE_DATA;
+        stream->codecpar->codec_id = AV_CODEC_ID_BIN_DATA;
+        stream->codecpar->codec_tag = tag;
+        stream->time_base = {1, 1000};
+        if (!t.title.empty())
+            av_dict_set(&stream->metadata, "handler_name", t.title.c_str(), 0);
+        m_data.push_back({stream, t.interval, 0});
+        return true;
+    }
+
+    // Writes every data packet that starts at or before `seconds`.
+    bool writeDataUpTo(double seconds)
+    {
+        for (DataStream &d : m_data) {
+            for (; d.next * d.interval < m_spec.duration - 1e-9 && d.next * d.interval <= seconds; ++d.next) {
+                const std::string text = "data " + std::to_string(d.next);
+                PacketPtr packet(av_packet_alloc());
+                if (!packet || av_new_packet(packet.get(), int(text.size())) < 0)
+                    return fail("out of memory");
+                std::memcpy(packet->data, text.data(), text.size());
+                const int64_t from = std::llround(d.next * d.interval * 1000);
+                const int64_t to = std::llround(std::min((d.next + 1) * d.interval, m_spec.duration) * 1000);
+                packet->pts = packet->dts = av_rescale_q(from, {1, 1000}, d.stream->time_base);
+                packet->duration = av_rescale_q(to - from, {1, 1000}, d.stream->time_base);
+                packet->flags |= AV_PKT_FLAG_KEY;
+                packet->stream_index = d.stream->index;
+                if (int err = av_interleaved_write_frame(m_format, packet.get()); err < 0)
+                    return fail("cannot write a data packet: " + avError(err));
+            }
+        }
+        return true;
+    }
+
     bool addCover()
     {
         const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
@@ -668,6 +713,13 @@ private:
     PacketPtr m_cover;
     std::vector<AVStream *> m_subtitles;
     int m_nextCue = 0;
+    struct DataStream
+    {
+        AVStream *stream;
+        double interval;
+        int next;
+    };
+    std::vector<DataStream> m_data;
     std::string m_error;
 };
 
@@ -830,7 +882,8 @@ bool makeGarbageFile(const std::string &path, int64_t bytes)
 std::string describe(const Spec &spec)
 {
     // A field added to Spec must be written here too, or two different fixtures would share a cache entry.
-    static_assert(sizeof(Spec) == 536 && sizeof(AudioTrack) == 144 && sizeof(SubtitleTrack) == 96,
+    static_assert(sizeof(Spec) == 560 && sizeof(AudioTrack) == 144 && sizeof(SubtitleTrack) == 96 &&
+                      sizeof(DataTrack) == 72,
                   "describe() must write every field of Spec");
     std::ostringstream out;
     out.precision(17);
@@ -860,6 +913,8 @@ std::string describe(const Spec &spec)
     out << spec.cover << ';' << spec.x264Preset << ';' << spec.videoCodecTag << ';' << spec.alphaStripe << ';';
     for (const SubtitleTrack &t : spec.subtitles)
         out << '{' << t.codec << ',' << t.title << ',' << t.language << '}';
+    for (const DataTrack &t : spec.data)
+        out << "[data " << t.tag << ',' << t.interval << ',' << t.title << ']';
     // Only a shape other than square is written, so the files made before it keep their names.
     if (spec.pixelAspectNum != 1 || spec.pixelAspectDen != 1)
         out << ";sar=" << spec.pixelAspectNum << ':' << spec.pixelAspectDen;

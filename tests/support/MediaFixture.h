@@ -41,6 +41,16 @@ struct SubtitleTrack
     std::string language;
 };
 
+// A data track (as action cameras write their telemetry): packet i holds "data i" and lasts from
+// i * interval seconds to the next, for the fixture's duration. Its sample entry is `tag` (mp4 and mov
+// take "gpmd"), its codec bin_data.
+struct DataTrack
+{
+    std::string tag = "gpmd";
+    double interval = 1.0;
+    std::string title; // written as the track's handler name
+};
+
 struct Spec
 {
     int width = 160;
@@ -121,6 +131,7 @@ struct Spec
     int pixelAspectNum = 1;
     int pixelAspectDen = 1;
     std::vector<SubtitleTrack> subtitles;
+    std::vector<DataTrack> data;
 };
 
 // Writes `path`; the container follows the extension (mp4, mkv, mov, avi, webm, m4a, mp3, wav...), and

@@ -265,7 +265,7 @@ engine::FramePtr filtered(const AVFrame *frame, AVRational timeBase, const std::
     return out;
 }
 
-// Hands each packet of the `ordinal`th stream of `type` ("video", "audio" or "subtitle") in `path` to
+// Hands each packet of the `ordinal`th stream of `type` ("video", "audio", "subtitle" or "data") in `path` to
 // `fn`, in file order; none when the file or the stream cannot be opened.
 void eachPacket(const std::string &path, const std::string &type, int ordinal,
                 const std::function<void(const AVPacket *, const AVStream *)> &fn)
@@ -273,6 +273,7 @@ void eachPacket(const std::string &path, const std::string &type, int ordinal,
     const AVMediaType mediaType = type == "video"      ? AVMEDIA_TYPE_VIDEO
                                   : type == "audio"    ? AVMEDIA_TYPE_AUDIO
                                   : type == "subtitle" ? AVMEDIA_TYPE_SUBTITLE
+                                  : type == "data"     ? AVMEDIA_TYPE_DATA
                                                        : AVMEDIA_TYPE_UNKNOWN;
     Input in;
     if (mediaType == AVMEDIA_TYPE_UNKNOWN || !in.open(path, mediaType, ordinal, false))

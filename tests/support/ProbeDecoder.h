@@ -88,8 +88,9 @@ std::vector<double> soundSamples(const std::string &path, double from, double se
 // and score high; a whole picture scores near 0 away from its horizontal edges.
 double combing(const Image &image, Rect area);
 
-// Hex MD5 of every packet's data of the `ordinal`-th stream of `type` ("video", "audio" or "subtitle"), in file
-// order: a stream copy keeps them all, a re-encode does not. Empty when there is no such stream.
+// Hex MD5 of every packet's data of the `ordinal`-th stream of `type` ("video", "audio", "subtitle" or "data",
+// a timecode track counted among the data), in file order: a stream copy keeps them all, a re-encode does
+// not. Empty when there is no such stream.
 std::vector<std::string> packetHashes(const std::string &path, const std::string &type, int ordinal = 0);
 
 // The decode time in seconds of every packet of the `ordinal`-th stream of `type`, in file order, as the
