@@ -415,7 +415,7 @@ bool ConversionPipeline::videoNeedsFilter() const
 
 bool ConversionPipeline::orientationKept(const AVOutputFormat *format) const
 {
-    return m_input.rotation(m_video.input) == 0 || OutputFile::carriesOrientation(format);
+    return m_input.storedUpright(m_video.input) || OutputFile::carriesOrientation(format);
 }
 
 bool ConversionPipeline::audioNeedsFilter() const

@@ -84,8 +84,8 @@ private:
     // Whether the picture must be re-encoded whatever the container (an edit, a size, rate or bit rate
     // asked for). A stored rotation alone is kept by a copy (see orientationKept).
     bool videoNeedsFilter() const;
-    // Whether a copy into `format` shows the picture as the source does: it is not turned, or the
-    // container stores its rotation. Elsewhere it is re-encoded upright.
+    // Whether a copy into `format` shows the picture as the source does: it is neither turned nor
+    // mirrored, or the container stores its display matrix. Elsewhere it is re-encoded upright.
     bool orientationKept(const AVOutputFormat *format) const;
     bool audioNeedsFilter() const;
     int buildAudioGraph();

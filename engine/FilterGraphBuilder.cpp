@@ -60,22 +60,47 @@ bool quarter(int degrees)
     return degrees == 90 || degrees == 270;
 }
 
-// The turn that makes a video watermark's file upright: the movie source reads its pictures as stored,
-// and a phone's clip is stored on its side with a rotation flag. The player rebuilds its graph on every
-// edit, so each file is opened for this once while it stays as it was (same size and time).
-int storedRotation(const std::string &path)
+// What a stored display matrix asks of the picture: a mirror left to right, then a clockwise turn. A
+// mirror with a turn is one pass of a single filter.
+std::string upright(int degrees, bool mirrored)
+{
+    if (!mirrored)
+        return turn(degrees);
+    switch (degrees) {
+    case 90:
+        return "transpose=clock_flip";
+    case 180:
+        return "vflip";
+    case 270:
+        return "transpose=cclock_flip";
+    default:
+        return "hflip";
+    }
+}
+
+struct Orientation
+{
+    int rotation = 0;
+    bool mirrored = false;
+};
+
+// The turn (and mirror) that makes a video watermark's file upright: the movie source reads its
+// pictures as stored, and a phone's clip is stored on its side with a display matrix. The player
+// rebuilds its graph on every edit, so each file is opened for this once while it stays as it was (same
+// size and time).
+Orientation storedOrientation(const std::string &path)
 {
     struct Seen
     {
         off_t size;
         timespec modified;
-        int rotation;
+        Orientation orientation;
     };
     static std::mutex lock;
     static std::map<std::string, Seen> seen;
     struct stat info;
     if (stat(path.c_str(), &info) != 0)
-        return 0;
+        return {};
     const auto same = [&](const Seen &s) {
         return s.size == info.st_size && s.modified.tv_sec == info.st_mtim.tv_sec &&
                s.modified.tv_nsec == info.st_mtim.tv_nsec;
@@ -84,13 +109,15 @@ int storedRotation(const std::string &path)
         std::lock_guard<std::mutex> hold(lock);
         auto it = seen.find(path);
         if (it != seen.end() && same(it->second))
-            return it->second.rotation;
+            return it->second.orientation;
     }
     InputFile file;
-    const int rotation = file.open(path) < 0 || file.videoStream() < 0 ? 0 : file.rotation(file.videoStream());
+    Orientation orientation;
+    if (file.open(path) >= 0 && file.videoStream() >= 0)
+        orientation = {file.rotation(file.videoStream()), file.mirrored(file.videoStream())};
     std::lock_guard<std::mutex> hold(lock);
-    seen[path] = Seen{info.st_size, info.st_mtim, rotation};
-    return rotation;
+    seen[path] = Seen{info.st_size, info.st_mtim, orientation};
+    return orientation;
 }
 
 // A watermark's alpha from its transparence (0 = opaque, 100 = invisible).
@@ -296,7 +323,7 @@ std::string FilterGraphBuilder::videoChain(const VideoSource &source, const Vide
     const double shape = shownPixelAspect(source, e);
 
     std::string pre = deinterlace(source);
-    append(pre, turn(source.storedRotation));
+    append(pre, upright(source.storedRotation, source.storedMirror));
     append(pre, pictureEdits(e, w, h));
     // The frame rate is set before anything is overlaid: an overlay ends its output at its last
     // picture's start, not its end, and a rate set after it would drop that picture.
@@ -334,7 +361,8 @@ std::string FilterGraphBuilder::videoChain(const VideoSource &source, const Vide
         std::string src = "movie=filename=" + FilterText::value(path) + ":seek_point=" +
                           FilterText::seconds(wm.file_start_time) + "," + trim + ",setpts=PTS-STARTPTS+" +
                           FilterText::seconds(wm.start_time - offset) + "/TB";
-        append(src, turn(storedRotation(path)));
+        const Orientation stored = storedOrientation(path);
+        append(src, upright(stored.rotation, stored.mirrored));
         src += ",scale=" + size(ww, wh);
         if (wm.transparence > 0)
             src += ",format=rgba,colorchannelmixer=aa=" + FilterText::number(opacity(wm.transparence));
@@ -505,6 +533,7 @@ VideoSource FilterGraphBuilder::videoSource(const InputFile &input, int index, c
     source.sampleAspectRatio = in->sample_aspect_ratio.num > 0 ? in->sample_aspect_ratio : decoder->sample_aspect_ratio;
     source.frameRate = input.frameRate(index);
     source.storedRotation = input.rotation(index);
+    source.storedMirror = input.mirrored(index);
     const AVFieldOrder order = in->codecpar->field_order;
     source.interlaced =
         order == AV_FIELD_TT || order == AV_FIELD_BB || order == AV_FIELD_TB || order == AV_FIELD_BT;

@@ -2,11 +2,12 @@
 // The one translation of a job's picture and sound settings into libavfilter graphs, shared by the
 // conversion job, the snapshot and the preview player, so the preview shows what the export writes.
 //
-// Video, in this order: deinterlacing (a source of woven fields), the stored display rotation (so the
-// picture is upright), mirror, the user's rotation (clockwise), brightness / contrast / saturation,
-// image effects (ascending id), the frame rate, watermarks and the subtitle, crop, then the output frame
-// size (or a letterboxed fit into a box) and the pixel format, at an even size where that format halves
-// the colour planes (the even size below: an odd last column or row is cropped away, a box made even).
+// Video, in this order: deinterlacing (a source of woven fields), the stored display matrix (its mirror
+// and rotation, so the picture is upright and the right way round, as players show it), mirror, the
+// user's rotation (clockwise), brightness / contrast / saturation, image effects (ascending id), the
+// frame rate, watermarks and the subtitle, crop, then the output frame size (or a letterboxed fit into a
+// box) and the pixel format, at an even size where that format halves the colour planes (the even size
+// below: an odd last column or row is cropped away, a box made even).
 // (The rate goes before the overlays, which would lose the last picture to it; the filters after it
 // work picture by picture, on the times the output shows.) Watermark rectangles, the subtitle position
 // and the crop margins are pixels of the rotated, uncropped picture; watermark and subtitle times are on
@@ -34,6 +35,7 @@ struct VideoSource
     AVRational sampleAspectRatio{0, 1};
     AVRational frameRate{0, 1};
     int storedRotation = 0; // clockwise degrees that make the picture upright
+    bool storedMirror = false; // mirrored left to right before that turn (InputFile::mirrored)
     bool interlaced = false; // each picture weaves two fields: they are deinterlaced first
 
     // A decoded picture's size, pixel format and pixel shape, its times counted in `timeBase`.

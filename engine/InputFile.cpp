@@ -446,17 +446,42 @@ AVRational InputFile::frameRateOf(const AVStream *stream)
     return usableFrameRate(rate);
 }
 
+namespace {
+
+const int32_t *displayMatrix(const AVStream *stream)
+{
+    return reinterpret_cast<const int32_t *>(
+        av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+}
+
+// A reflecting matrix turns the picture over: its 2 x 2 part has a negative determinant.
+bool reflects(const int32_t *matrix)
+{
+    return double(matrix[0]) * matrix[4] - double(matrix[1]) * matrix[3] < 0;
+}
+
+} // namespace
+
 int InputFile::rotation(int streamIndex) const
 {
-    const auto *matrix = reinterpret_cast<const int32_t *>(
-        av_stream_get_side_data(stream(streamIndex), AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    const int32_t *matrix = displayMatrix(stream(streamIndex));
     if (!matrix)
         return 0;
     double theta = -av_display_rotation_get(matrix);
     if (std::isnan(theta))
         return 0;
+    // FFmpeg's angle of a reflecting matrix is that of a mirror top to bottom followed by the turn; a
+    // mirror left to right is that mirror and a half turn.
+    if (reflects(matrix))
+        theta += 180;
     int quarter = int(std::lround(theta / 90.0));
     return ((quarter % 4) + 4) % 4 * 90;
+}
+
+bool InputFile::mirrored(int streamIndex) const
+{
+    const int32_t *matrix = displayMatrix(stream(streamIndex));
+    return matrix && !std::isnan(av_display_rotation_get(matrix)) && reflects(matrix);
 }
 
 int64_t InputFile::toFileTime(int streamIndex, int64_t ts) const

@@ -58,8 +58,13 @@ public:
     // packs several in one packet and times the first), FFmpeg's guess from them is a fraction of the
     // rate; the pictures counted over the stream's length then give it.
     static AVRational frameRateOf(const AVStream *stream);
-    // Clockwise rotation (0, 90, 180, 270) that makes the stream's picture upright.
+    // How a player shows the stream's picture, as its display matrix says: mirrored left to right
+    // first where the matrix reflects it (a front camera's picture, stored as the sensor saw it), then
+    // turned clockwise by rotation() (0, 90, 180, 270). Without a matrix, neither.
     int rotation(int streamIndex) const;
+    bool mirrored(int streamIndex) const;
+    // Whether the picture is shown as stored (no turn, no mirror).
+    bool storedUpright(int streamIndex) const { return rotation(streamIndex) == 0 && !mirrored(streamIndex); }
     // A timestamp of the stream (its time base) on the file's timeline, in microseconds.
     int64_t toFileTime(int streamIndex, int64_t ts) const;
     // The inverse: file-timeline microseconds to a timestamp of the stream.

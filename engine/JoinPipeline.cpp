@@ -426,19 +426,22 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
     const AVCodecParameters *refVideo = nullptr;
     const AVCodecParameters *refAudio = nullptr;
     int refRotation = 0;
+    bool refMirrored = false;
     if (video) {
         InputFile &ref = *m_inputs[size_t(m_videoRef)];
         refVideo = ref.stream(ref.videoStream())->codecpar;
         AVRational rate = av_guess_frame_rate(ref.context(), ref.stream(ref.videoStream()), nullptr);
-        // Pictures stored turned are copied as stored, with their rotation, where the container keeps
-        // it (a size asked for is the picture's as shown); elsewhere they are made upright.
+        // Pictures stored turned (or mirrored) are copied as stored, with their display matrix, where
+        // the container keeps it (a size asked for is the picture's as shown); elsewhere they are made
+        // upright.
         refRotation = ref.rotation(ref.videoStream());
+        refMirrored = ref.mirrored(ref.videoStream());
         const bool turned = refRotation % 180 != 0;
         const int width = turned ? refVideo->height : refVideo->width;
         const int height = turned ? refVideo->width : refVideo->height;
         if (!ContainerTable::accepts(format, refVideo->codec_id) ||
             ContainerTable::needsStartCodes(format, refVideo) ||
-            (refRotation != 0 && !OutputFile::carriesOrientation(format)) ||
+            (!ref.storedUpright(ref.videoStream()) && !OutputFile::carriesOrientation(format)) ||
             (s.width > 0 && (s.width != width || s.height != height)) ||
             (s.fps > 0 && (rate.num <= 0 || std::fabs(av_q2d(rate) - s.fps) > 0.01)))
             return false;
@@ -459,6 +462,7 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
         if (i + 1 < m_clips.size() && clip.transition != 0)
             return false;
         if (video && (in.videoStream() < 0 || in.rotation(in.videoStream()) != refRotation ||
+                      in.mirrored(in.videoStream()) != refMirrored ||
                       !sameVideo(in.stream(in.videoStream())->codecpar, refVideo)))
             return false;
         // A clip without sound before a later clip's sound gets silence over its range, as a re-encode

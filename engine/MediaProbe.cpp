@@ -145,6 +145,7 @@ int MediaProbe::snapshot(int64_t time, int width, int height, uint8_t *buffer)
 
     VideoSource source = VideoSource::of(chosen.get(), stream->time_base);
     source.storedRotation = m_input.rotation(videoIndex);
+    source.storedMirror = m_input.mirrored(videoIndex);
     // The pixel shape the description reports and the players show: the container's where it states one
     // (InputFile puts it into the stream's parameters), else the picture's own.
     const AVRational shape = stream->codecpar->sample_aspect_ratio;

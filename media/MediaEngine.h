@@ -11,8 +11,9 @@
  *    share one type but not their calls. A 0, closed or foreign handle makes every call a harmless
  *    no-op that returns its failure value (0 for calls that return a handle, a duration or a
  *    percentage, MEDIA_ERR_HANDLE for the rest).
- *  - Pictures are upright: a stored display rotation is applied by the engine, so probes report the
- *    displayed width and height with a rotation of 0, and outputs carry no rotation flag.
+ *  - Pictures are upright: a stored display matrix (a rotation, and a mirror where it holds one) is
+ *    applied by the engine as players apply it, so probes report the displayed width and height with
+ *    a rotation of 0, and outputs whose pictures are re-encoded carry no matrix.
  *  - Thread: every call may come from any thread, but one handle's calls other than
  *    apiMediaConvertGetProgress and apiMediaConvertStop must not overlap. Those two touch only
  *    atomics and may be called from the main thread while apiMediaConvertStart blocks on a worker.

@@ -817,16 +817,17 @@ bool PlayerCore::buildVideoGraph(engine::FilterGraph &graph, const AVFrame *fram
     }
     const AVStream *stream = m_input->stream(m_videoStream);
     const int rotation = m_input->rotation(m_videoStream);
+    const bool mirrored = m_input->mirrored(m_videoStream);
     // The input file puts the container's pixel shape, where it states one, into the stream's parameters.
     const AVRational shape = stream->codecpar->sample_aspect_ratio;
-    int r = PlayerGraphs::buildVideo(*frame, stream->time_base, stream->avg_frame_rate, rotation, shape, edits,
-                                     graph);
+    int r = PlayerGraphs::buildVideo(*frame, stream->time_base, stream->avg_frame_rate, rotation, mirrored,
+                                     shape, edits, graph);
     if (r < 0 && edits.changesPicture()) {
         // Better the plain picture than none; the export refuses the same edits with its error.
         engine::engineLog(
             "player: the picture edits cannot be applied (%d); showing the picture without them", r);
-        r = PlayerGraphs::buildVideo(*frame, stream->time_base, stream->avg_frame_rate, rotation, shape,
-                                     engine::EditSettings(), graph);
+        r = PlayerGraphs::buildVideo(*frame, stream->time_base, stream->avg_frame_rate, rotation, mirrored,
+                                     shape, engine::EditSettings(), graph);
     }
     return r >= 0;
 }

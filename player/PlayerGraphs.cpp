@@ -8,8 +8,8 @@
 namespace player {
 
 int PlayerGraphs::buildVideo(const AVFrame &frame, AVRational timeBase, AVRational frameRate,
-                             int storedRotation, AVRational pixelAspect, const engine::EditSettings &edits,
-                             engine::FilterGraph &graph)
+                             int storedRotation, bool storedMirror, AVRational pixelAspect,
+                             const engine::EditSettings &edits, engine::FilterGraph &graph)
 {
     engine::VideoSource source;
     source.width = frame.width;
@@ -19,6 +19,7 @@ int PlayerGraphs::buildVideo(const AVFrame &frame, AVRational timeBase, AVRation
     source.sampleAspectRatio = pixelAspect.num > 0 && pixelAspect.den > 0 ? pixelAspect : frame.sample_aspect_ratio;
     source.frameRate = frameRate;
     source.storedRotation = storedRotation;
+    source.storedMirror = storedMirror;
     engine::VideoSettings settings;
     settings.format = AV_PIX_FMT_BGRA;
     settings.edits = &edits;

@@ -11,11 +11,12 @@ class PlayerGraphs
 {
 public:
     // A graph from frames like `frame` (timestamps in `timeBase`, counted from the file's start) to
-    // edited BGRA pictures. The pixels have the shape `pixelAspect` (the container's, which wins as in
-    // the export), or the frame's where it is 0/1; the graph's output states the shape they leave
-    // with. MEDIA_OK or below 0.
+    // edited BGRA pictures, shown as the stream's display matrix says (mirrored left to right where
+    // `storedMirror`, then turned clockwise by `storedRotation`). The pixels have the shape `pixelAspect`
+    // (the container's, which wins as in the export), or the frame's where it is 0/1; the graph's output
+    // states the shape they leave with. MEDIA_OK or below 0.
     static int buildVideo(const AVFrame &frame, AVRational timeBase, AVRational frameRate, int storedRotation,
-                          AVRational pixelAspect, const engine::EditSettings &edits,
+                          bool storedMirror, AVRational pixelAspect, const engine::EditSettings &edits,
                           engine::FilterGraph &graph);
     // A graph from sound frames like `frame` (timestamps in 1 / sample rate, counted from the file time
     // `startUs`, where the graph's first sample lies) to interleaved float at AudioOutput's rate and

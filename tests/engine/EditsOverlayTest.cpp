@@ -245,23 +245,34 @@ TEST(EditsWatermark, VideoShowsTheSecondFilesFramesInItsRectangleDuringItsSpan)
 TEST(EditsWatermark, AVideoStoredOnItsSideIsShownUpright)
 {
     // A phone's clip: stored 160 x 90 with its marker top left, shown turned a quarter clockwise
-    // (90 x 160, marker top right). Its rectangle on the right has the upright shape.
-    fixture::Spec spec;
-    spec.duration = 2.0;
-    spec.displayRotation = 90;
-    spec.background = fixture::Rgb{0, 0, 200};
-    spec.audio.clear();
-    const std::string turned = sharedFixture("edit-blue-turned.mp4", spec);
-    const std::string out = convertEdited(editClip(), [&](MEDIA_HANDLE h) {
-        VIDEO_WATERMARK_PARAM wm{};
-        snprintf(wm.path, sizeof wm.path, "%s", turned.c_str());
-        wm.rect = {100, 0, 150, 90};
-        EXPECT_EQ(apiMediaConvertAddVideoWatermark(h, wm), MEDIA_OK);
-    });
-    ASSERT_FALSE(out.empty());
-    const fixture::Image inside = region(frameOf(out, 1.0), 100, 0, 50, 90);
-    EXPECT_GT(inside.mean(10, 30, 30, 30).b, 150); // the watermark's own picture is there
-    EXPECT_EQ(fixture::findMarkedCorner(inside), fixture::Corner::TopRight);
+    // (90 x 160, marker top right), and then mirrored where its matrix says so (a front camera's: marker
+    // top left). Its rectangle on the right has the upright shape.
+    const struct
+    {
+        bool mirror;
+        fixture::Corner shown;
+    } cases[] = {{false, fixture::Corner::TopRight}, {true, fixture::Corner::TopLeft}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mirror);
+        fixture::Spec spec;
+        spec.duration = 2.0;
+        spec.displayRotation = 90;
+        spec.displayMirror = c.mirror;
+        spec.background = fixture::Rgb{0, 0, 200};
+        spec.audio.clear();
+        const std::string turned =
+            sharedFixture(c.mirror ? "edit-blue-turned-mirrored.mp4" : "edit-blue-turned.mp4", spec);
+        const std::string out = convertEdited(editClip(), [&](MEDIA_HANDLE h) {
+            VIDEO_WATERMARK_PARAM wm{};
+            snprintf(wm.path, sizeof wm.path, "%s", turned.c_str());
+            wm.rect = {100, 0, 150, 90};
+            EXPECT_EQ(apiMediaConvertAddVideoWatermark(h, wm), MEDIA_OK);
+        });
+        ASSERT_FALSE(out.empty());
+        const fixture::Image inside = region(frameOf(out, 1.0), 100, 0, 50, 90);
+        EXPECT_GT(inside.mean(10, 30, 30, 30).b, 150); // the watermark's own picture is there
+        EXPECT_EQ(fixture::findMarkedCorner(inside), c.shown);
+    }
 }
 
 TEST(EditsSubtitle, SrtChangesItsBandOnlyDuringItsCue)

@@ -164,6 +164,38 @@ TEST_F(PlayerTest, PixelsWiderThanTallAreShownAtTheirShapeOnScreen)
     }
 }
 
+TEST_F(PlayerTest, ThePictureIsTurnedAndMirroredAsItsDisplayMatrixSays)
+{
+    // Where a player shows the stored top-left marker: turned clockwise, then mirrored left to right.
+    using fixture::Corner;
+    const struct
+    {
+        int rotation;
+        bool mirror;
+        Corner shown;
+    } cases[] = {
+        {0, false, Corner::TopLeft},      {90, false, Corner::TopRight},    {180, false, Corner::BottomRight},
+        {270, false, Corner::BottomLeft}, {0, true, Corner::TopRight},      {90, true, Corner::TopLeft},
+        {180, true, Corner::BottomLeft},  {270, true, Corner::BottomRight},
+    };
+    for (const auto &c : cases) {
+        const std::string name = std::to_string(c.rotation) + (c.mirror ? "-mirrored" : "");
+        SCOPED_TRACE(name);
+        fixture::Spec spec;
+        spec.duration = 1.0;
+        spec.displayRotation = c.rotation;
+        spec.displayMirror = c.mirror;
+        auto p = openPlayer(sharedFixture("player-oriented-" + name + ".mp4", spec));
+        ASSERT_TRUE(p);
+        p->seekTime(CMTimeMakeWithSeconds(0.4, 600));
+        const fixture::Image shown = snapshot(*p, 160, 160);
+        const bool turned = c.rotation % 180 != 0;
+        EXPECT_EQ(shown.width, turned ? 90 : 160);
+        EXPECT_EQ(shown.height, turned ? 160 : 90);
+        EXPECT_EQ(fixture::findMarkedCorner(shown), c.shown);
+    }
+}
+
 TEST_F(PlayerTest, PlayingAdvancesTheClockInRealTimeWithoutASoundDevice)
 {
     auto p = openPlayer(clip4s());

@@ -336,13 +336,15 @@ private:
             stream->codecpar->codec_tag = MKTAG(t[0], t[1], t[2], t[3]);
         }
         track->total = std::max<int64_t>(1, std::llround(s.duration * s.fpsNum / s.fpsDen));
-        if (s.displayRotation % 360 != 0) {
+        if (s.displayRotation % 360 != 0 || s.displayMirror) {
             auto *matrix = reinterpret_cast<int32_t *>(
                 av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
             if (!matrix)
                 return fail("cannot store the display rotation");
             // Takes the clockwise angle; ffprobe then reports it negated (its angle counts anticlockwise).
             av_display_rotation_set(matrix, double(s.displayRotation));
+            // Negates the output's x: the mirror comes after the turn.
+            av_display_matrix_flip(matrix, s.displayMirror, 0);
         }
         if (s.hdr10Light && !addLight(stream))
             return false;
@@ -882,7 +884,7 @@ bool makeGarbageFile(const std::string &path, int64_t bytes)
 std::string describe(const Spec &spec)
 {
     // A field added to Spec must be written here too, or two different fixtures would share a cache entry.
-    static_assert(sizeof(Spec) == 560 && sizeof(AudioTrack) == 144 && sizeof(SubtitleTrack) == 96 &&
+    static_assert(sizeof(Spec) == 568 && sizeof(AudioTrack) == 144 && sizeof(SubtitleTrack) == 96 &&
                       sizeof(DataTrack) == 72,
                   "describe() must write every field of Spec");
     std::ostringstream out;
@@ -910,6 +912,8 @@ std::string describe(const Spec &spec)
     pairs(spec.moreVideoSizes);
     out << spec.defaultVideo << ';' << spec.audioOffset << ';';
     pairs(spec.muxerOptions);
+    if (spec.displayMirror) // only where set, so the other fixtures keep their cached files
+        out << "mirror;";
     out << spec.cover << ';' << spec.x264Preset << ';' << spec.videoCodecTag << ';' << spec.alphaStripe << ';';
     for (const SubtitleTrack &t : spec.subtitles)
         out << '{' << t.codec << ',' << t.title << ',' << t.language << '}';

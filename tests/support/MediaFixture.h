@@ -64,6 +64,9 @@ struct Spec
     // Clockwise degrees a player must turn the picture, stored as the stream's display matrix (as
     // cameras do); only containers that keep a display matrix (mp4, mov) carry it.
     int displayRotation = 0;
+    // The display matrix also mirrors the picture left to right after that turn, as some phones' front
+    // cameras and apps store it (a matrix with a negative determinant).
+    bool displayMirror = false;
     int gopSize = 25;        // frames from one key frame to the next (a long GOP: several seconds)
     int bFrames = 0;         // H.264 / HEVC: B-frames between references (their decode order then differs)
     bool openGop = false;    // H.264, HEVC: key frames after the first are recovery points, not IDR pictures

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 
 using namespace fixture;
 
@@ -169,6 +170,44 @@ TEST_F(MediaFixture, StoredRotationIsSeenByFfprobeButNotAppliedToDecodedFrames)
         ASSERT_TRUE(frame);
         EXPECT_EQ(findMarkedCorner(*frame), Corner::TopLeft);
         EXPECT_EQ(readFrameIndex(*frame), 10);
+    }
+}
+
+TEST_F(MediaFixture, StoredMirrorIsAReflectingMatrixThatFfprobeReads)
+{
+    // ffprobe prints the matrix as three rows "0000000n:  a  b  u"; a reflection has a negative
+    // determinant (a * d - b * c).
+    auto determinant = [](const std::string &text) {
+        std::vector<double> m;
+        std::istringstream rows(text);
+        std::string row;
+        while (std::getline(rows, row)) {
+            const size_t colon = row.find(':');
+            if (colon == std::string::npos)
+                continue;
+            std::istringstream numbers(row.substr(colon + 1));
+            double v = 0;
+            while (numbers >> v)
+                m.push_back(v);
+        }
+        return m.size() == 9 ? m[0] * m[4] - m[1] * m[3] : 0.0;
+    };
+    for (const auto &[degrees, mirror] : {std::pair{0, true}, std::pair{90, true}, std::pair{90, false}}) {
+        SCOPED_TRACE(std::to_string(degrees) + (mirror ? " mirrored" : ""));
+        Spec spec;
+        spec.displayRotation = degrees;
+        spec.displayMirror = mirror;
+        spec.audio.clear();
+        const std::string file =
+            make("oriented" + std::to_string(degrees) + std::to_string(mirror) + ".mp4", spec);
+        const ProbeResult r = probe(file);
+        ASSERT_TRUE(r.ok) << r.error;
+        const double det = determinant(r.ofType("video").at(0).displayMatrix);
+        EXPECT_NE(det, 0.0) << r.ofType("video").at(0).displayMatrix;
+        EXPECT_EQ(det < 0, mirror);
+        const std::optional<Image> frame = decodeFrameAt(file, 0.4);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(findMarkedCorner(*frame), Corner::TopLeft); // stored as drawn
     }
 }
 

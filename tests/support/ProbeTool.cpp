@@ -97,6 +97,8 @@ ProbeStream readStream(const QJsonObject &s)
     for (const QJsonValue &entry : s.value(QLatin1String("side_data_list")).toArray()) {
         const QJsonObject side = entry.toObject();
         stream.sideDataTypes.push_back(side.value(QLatin1String("side_data_type")).toString().toStdString());
+        if (side.contains(QLatin1String("displaymatrix")))
+            stream.displayMatrix = side.value(QLatin1String("displaymatrix")).toString().toStdString();
         if (side.contains(QLatin1String("rotation"))) {
             stream.rotation = clockwise(-number(side.value(QLatin1String("rotation"))));
             fromMatrix = true;

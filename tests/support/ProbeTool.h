@@ -43,6 +43,8 @@ struct ProbeStream
     std::string colorTransfer;
     std::string colorSpace;
     std::string colorRange;
+    // The display matrix's nine numbers as ffprobe prints them; empty without one.
+    std::string displayMatrix;
     std::vector<std::string> sideDataTypes; // "Mastering display metadata", "Content light level metadata"...
     std::map<std::string, std::string> tags;
 };
