@@ -269,8 +269,19 @@ int ConversionPipeline::run()
     return r;
 }
 
+int64_t ConversionPipeline::encodedShownLate() const
+{
+    return m_video.used && !m_video.copy && !m_video.smart
+               ? PictureLead::encodedShownLate(m_video.encoder.context(), m_format)
+               : 0;
+}
+
 void ConversionPipeline::planSoundDelay()
 {
+    if (m_video.used && !m_video.copy && !m_video.smart) {
+        m_soundDelay = encodedShownLate();
+        return;
+    }
     // An AVI source shows its pictures as late already, beside the sound they came with.
     if (m_shownLate <= 0 || m_video.smart || m_startKey == INT64_MIN ||
         std::strcmp(m_input.context()->iformat->name, "avi") == 0)
@@ -748,8 +759,9 @@ int ConversionPipeline::buildAudioGraph()
     settings.mainAudio = dec != nullptr;
     settings.timelineOffset = m_offset;
     settings.outputDuration = m_plannedDuration;
-    if (OutputFile::playsEncoderLead(m_format))
-        settings.encoderLead = enc->initial_padding;
+    // (Pictures a player shows late get as much silence before their sound.)
+    settings.encoderLead = (OutputFile::playsEncoderLead(m_format) ? enc->initial_padding : 0) -
+                           int(av_rescale(encodedShownLate(), enc->sample_rate, 1000000));
     int r = FilterGraphBuilder::buildAudio(source, settings, m_audio.graph);
     av_channel_layout_uninit(&source.layout);
     av_channel_layout_uninit(&settings.layout);

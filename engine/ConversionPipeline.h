@@ -94,9 +94,11 @@ private:
 
     int handlePacket(AVPacket *packet);
     int copyPacket(Track &track, AVPacket *packet);
+    // How late a player shows the encoded pictures (see PictureLead::encodedShownLate); 0 for copies.
+    int64_t encodedShownLate() const;
     // Copied pictures that AVI shows late, of a range with no sound before it to start from: the copied
     // sound waits for them by as much as they show later than in the source (where an AVI source shows
-    // them as late already, by nothing).
+    // them as late already, by nothing). Encoded pictures that AVI shows late: by as much.
     void planSoundDelay();
     // Where the copied sound of `track` starts, on the file's timeline: with the output (m_offset), or
     // where AVI is told when the main sound starts, with the range itself.

@@ -580,7 +580,9 @@ std::string FilterGraphBuilder::audioFormatFilter(int sampleRate, int format, co
 
 std::string FilterGraphBuilder::encoderLeadTrim(int samples)
 {
-    if (samples <= 0)
+    if (samples < 0)
+        return "adelay=delays=" + std::to_string(-int64_t(samples)) + "S:all=1";
+    if (samples == 0)
         return {};
     const std::string lead = std::to_string(samples);
     return "atrim=start_sample=" + lead + ",asetpts=PTS-" + lead + "/(SR*TB)";

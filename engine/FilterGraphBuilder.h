@@ -86,7 +86,8 @@ struct AudioSettings
     int64_t outputDuration = 0; // microseconds of output planned; the length of that silence
     // Samples (at the output rate) that the encoder puts before the sound where the container cannot
     // say so (AVI plays its sound from the first byte): as much of the start is left out and the rest
-    // moved back by it, so that the decoded sound, lead-in first, stays beside the pictures.
+    // moved back by it, so that the decoded sound, lead-in first, stays beside the pictures. Below 0:
+    // as many samples of silence put before the sound, for pictures a player shows that much late.
     int encoderLead = 0;
 };
 
@@ -103,7 +104,8 @@ public:
     // The aformat filter that converts sound to this rate, sample format and layout.
     static std::string audioFormatFilter(int sampleRate, int format, const AVChannelLayout &layout);
     // The filters that leave out an encoder's lead-in of `samples` from the sound's start and move the
-    // rest back by it (AudioSettings::encoderLead); empty for none.
+    // rest back by it (AudioSettings::encoderLead), or below 0 put as much silence before it; empty for
+    // none.
     static std::string encoderLeadTrim(int samples);
 
     // The filter chains, as libavfilter text (empty = pass through). The text watermarks are drawn by

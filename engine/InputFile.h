@@ -82,7 +82,8 @@ public:
     // A stream's bit rate: the one its file gives it, else a count its writer stored as a tag (Matroska
     // files give none per stream), else measured from its own packets over the file's first seconds
     // (which moves the read position: seek afterwards); 0 when unknown. Never another stream's or the
-    // file's.
+    // file's. An MPEG-1 or MPEG-2 sequence header's largest rate is the mark of a variable rate, not a
+    // rate: such a stream's is measured.
     int64_t bitRate(int index);
 
     // File time (at or below 0) of the first video key frame, where an edit list shows the file from a

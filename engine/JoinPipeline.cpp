@@ -92,7 +92,7 @@ bool sameVideo(const AVCodecParameters *a, const AVCodecParameters *b)
     return a->codec_id == b->codec_id && a->width == b->width && a->height == b->height &&
            a->format == b->format &&
            av_cmp_q(squareIfUnset(a->sample_aspect_ratio), squareIfUnset(b->sample_aspect_ratio)) == 0 &&
-           (sameExtradata(a, b) || joinableConfiguration(a, b));
+           (sameExtradata(a, b) || joinableConfiguration(a, b) || MpegVideoSeams::joinable(a, b));
 }
 
 bool sameAudio(const AVCodecParameters *a, const AVCodecParameters *b)
@@ -714,7 +714,8 @@ int JoinPipeline::mergeVideoConfigurations(AVCodecParameters *out)
             if (int r = m_cuts[i]->describe(clip.get()); r < 0)
                 return r;
         }
-        if (sameExtradata(clip.get(), out))
+        // (MPEG-1 and MPEG-2 pieces bring their own sequence headers in band: the first one describes all.)
+        if (sameExtradata(clip.get(), out) || MpegVideoSeams::joinable(clip.get(), out))
             continue;
         AvcConfiguration piece;
         if ((!differ && !readConfiguration(merged, out)) || !readConfiguration(piece, clip.get()) ||
@@ -1259,6 +1260,9 @@ int JoinPipeline::openAudioEncoder()
                                  enc->initial_padding
                            : 0;
     m_soundPriming = OutputFile::timesSoundPackets(m_format) ? std::max(warmUp, 0) : 0;
+    // Pictures that a player shows late (MPEG-1 in AVI) have as much silence before their sound.
+    const int64_t late = m_videoStream ? PictureLead::encodedShownLate(m_videoEncoder.context(), m_format) : 0;
+    m_soundPriming += int(av_rescale(late, enc->sample_rate, 1000000));
     if (m_soundPriming > 0)
         m_output.keepTimesBeforeStart();
     return MEDIA_OK;

@@ -117,14 +117,14 @@ void setRate(AVCodecContext *c, const AVCPBProperties *buffer, int64_t bitRate, 
 
 bool MpegVideoSeams::handles(AVCodecID codec)
 {
-    return codec == AV_CODEC_ID_MPEG2VIDEO || codec == AV_CODEC_ID_MPEG4;
+    return codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO || codec == AV_CODEC_ID_MPEG4;
 }
 
 const char *MpegVideoSeams::refusal(const AVStream *stream, AVRational rate)
 {
     const AVCodecParameters *p = stream->codecpar;
     if (!handles(p->codec_id))
-        return "not MPEG-2 or MPEG-4 video";
+        return "not MPEG-1, MPEG-2 or MPEG-4 video";
     if (p->codec_id == AV_CODEC_ID_MPEG4) {
         if (!Encoder::find("mpeg4"))
             return "no MPEG-4 encoder";
@@ -139,16 +139,18 @@ const char *MpegVideoSeams::refusal(const AVStream *stream, AVRational rate)
             return "a time resolution the MPEG-4 encoder cannot keep at the stream's frame rate";
         return nullptr;
     }
-    const AVCodec *encoder = Encoder::find("mpeg2video");
-    if (!encoder)
-        return "no MPEG-2 encoder";
+    const bool mpeg1 = p->codec_id == AV_CODEC_ID_MPEG1VIDEO;
+    if (!Encoder::find(mpeg1 ? "mpeg1video" : "mpeg2video"))
+        return mpeg1 ? "no MPEG-1 encoder" : "no MPEG-2 encoder";
+    if (mpeg1 && p->format != AV_PIX_FMT_YUV420P)
+        return "a pixel format the MPEG-1 encoder does not write";
     if (p->format != AV_PIX_FMT_YUV420P && p->format != AV_PIX_FMT_YUV422P)
         return "a chroma format the MPEG-2 encoder does not write";
     // The frame rates a sequence header can state.
     static const AVRational rates[] = {{24000, 1001}, {24, 1}, {25, 1},    {30000, 1001},
                                        {30, 1},       {50, 1}, {60000, 1001}, {60, 1}};
     if (std::none_of(std::begin(rates), std::end(rates), [&](AVRational r) { return av_cmp_q(r, rate) == 0; }))
-        return "a frame rate MPEG-2 does not code";
+        return mpeg1 ? "a frame rate MPEG-1 does not code" : "a frame rate MPEG-2 does not code";
     if (!p->extradata || findBeforePicture(p->extradata, p->extradata_size, kSequenceHeader) != 0)
         return "no sequence header in the stream's description";
     return nullptr;
@@ -158,7 +160,8 @@ int MpegVideoSeams::openEncoder(Encoder &encoder, const AVCodecParameters *p, co
                                 AVRational rate, int gop, int64_t bitRate, bool rateIsCap)
 {
     const bool mpeg4 = p->codec_id == AV_CODEC_ID_MPEG4;
-    int r = encoder.create(Encoder::find(mpeg4 ? "mpeg4" : "mpeg2video"));
+    const bool mpeg1 = p->codec_id == AV_CODEC_ID_MPEG1VIDEO;
+    int r = encoder.create(Encoder::find(mpeg4 ? "mpeg4" : mpeg1 ? "mpeg1video" : "mpeg2video"));
     if (r < 0)
         return r;
     AVCodecContext *c = encoder.context();
@@ -171,15 +174,17 @@ int MpegVideoSeams::openEncoder(Encoder &encoder, const AVCodecParameters *p, co
     if (c->time_base.num == 0)
         return MEDIA_ERR_ENCODER;
     c->framerate = rate;
-    if (p->profile != FF_PROFILE_UNKNOWN)
+    // (MPEG-1 has neither profiles nor levels.)
+    if (p->profile != FF_PROFILE_UNKNOWN && !mpeg1)
         c->profile = p->profile;
-    if (p->level != FF_LEVEL_UNKNOWN)
+    if (p->level != FF_LEVEL_UNKNOWN && !mpeg1)
         c->level = p->level;
     // One closed GOP per seam, no longer than the source's, with no B-pictures.
     c->max_b_frames = 0;
     c->gop_size = std::max(1, gop);
     c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
-    const bool interlaced = mpeg4 ? layer.interlaced : isInterlaced(p->field_order);
+    // MPEG-1 codes frames only.
+    const bool interlaced = mpeg4 ? layer.interlaced : !mpeg1 && isInterlaced(p->field_order);
     if (interlaced) {
         c->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
         c->field_order = p->field_order;
@@ -199,7 +204,7 @@ int MpegVideoSeams::openEncoder(Encoder &encoder, const AVCodecParameters *p, co
     // A seam is one closed GOP: no key picture of its own choosing inside it.
     av_dict_set(&options, "sc_threshold", "1000000000", 0);
     engineTrace("%s seams: %dx%d, GOP %d, %s, time base %d/%d, %lld bit/s (peak %lld, buffer %d)",
-                mpeg4 ? "MPEG-4" : "MPEG-2", c->width, c->height, c->gop_size,
+                mpeg4 ? "MPEG-4" : mpeg1 ? "MPEG-1" : "MPEG-2", c->width, c->height, c->gop_size,
                 (c->flags & AV_CODEC_FLAG_INTERLACED_DCT) ? "interlaced" : "progressive", c->time_base.num,
                 c->time_base.den, (long long)c->bit_rate, (long long)c->rc_max_rate, c->rc_buffer_size);
     r = encoder.open(false, options);
@@ -246,6 +251,18 @@ int MpegVideoSeams::matchObjectLayer(AVPacket *packet, const AVCodecParameters *
     const uint8_t mask = uint8_t(0x80 >> (bit % 8));
     byte = layer.lowDelay ? byte | mask : byte & ~mask;
     return MEDIA_OK;
+}
+
+bool MpegVideoSeams::joinable(const AVCodecParameters *a, const AVCodecParameters *b)
+{
+    // A sequence header's size (12 + 12 bits), aspect and frame rate codes (4 + 4 bits) follow its start
+    // code; its rate, buffer size and matrices come after.
+    constexpr int kShape = 8;
+    auto shape = [](const AVCodecParameters *p) {
+        return (p->codec_id == AV_CODEC_ID_MPEG1VIDEO || p->codec_id == AV_CODEC_ID_MPEG2VIDEO) && p->extradata &&
+               p->extradata_size >= kShape && findBeforePicture(p->extradata, p->extradata_size, kSequenceHeader) == 0;
+    };
+    return a->codec_id == b->codec_id && shape(a) && shape(b) && std::memcmp(a->extradata, b->extradata, kShape) == 0;
 }
 
 int MpegVideoSeams::temporalReference(const AVPacket *packet)

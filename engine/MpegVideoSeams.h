@@ -1,12 +1,12 @@
 #pragma once
-// What a smart cut of MPEG-2 video (DVDs, broadcast recordings) and of MPEG-4 Part 2 video (older AVI
-// files) needs beside the H.264 and HEVC paths: whether FFmpeg's own encoder can make seams the source's
+// What a smart cut of MPEG-1 video (VCDs), MPEG-2 video (DVDs, broadcast recordings) and of MPEG-4 Part 2
+// video (older AVI files) needs beside the H.264 and HEVC paths: whether FFmpeg's own encoder can make seams the source's
 // decoder plays through, the encoder matched to the stream (size, aspect, rate, chroma, interlacing and
-// field order, profile and level, the length of its GOPs, its rate and buffer; MPEG-4: the time
+// field order, profile and level (MPEG-2), the length of its GOPs, its rate and buffer; MPEG-4: the time
 // resolution, quarter-pel motion and quantiser type of its video object layer), and copied key frames
 // made clean starts.
 //
-// Both codecs carry their headers in band, so a seam brings its own (an MPEG-4 seam: its object layer,
+// These codecs carry their headers in band, so a seam brings its own (an MPEG-4 seam: its object layer,
 // which codes its pictures as the source's does, so that a decoder reading only the stream's
 // description reads them too) and any container that takes the codec carries the result. The source's
 // header is put back in front of the first copied key frame. Each seam is one closed GOP with no
@@ -47,7 +47,12 @@ public:
     // a decoder shows a seam's pictures a picture late as it does the source's, so none is shown twice
     // or lost where the delay would change. MEDIA_OK or below 0.
     static int matchObjectLayer(AVPacket *packet, const AVCodecParameters *source);
-    // The temporal reference of the packet's (MPEG-2) picture (its place in display order within its GOP), or
+    // Whether MPEG-1 or MPEG-2 streams `a` and `b` (pieces a smart cut made of one source, say) play on
+    // from one into the other when copied one after the other: each carries its sequence headers in
+    // band, so they need the same picture size, aspect and frame rate alone, not the same rate and
+    // buffer (which a seam's header states its own).
+    static bool joinable(const AVCodecParameters *a, const AVCodecParameters *b);
+    // The temporal reference of the packet's (MPEG-1, MPEG-2) picture (its place in display order within its GOP), or
     // -1 when it holds no picture header. A program stream gives no presentation time to a picture
     // that starts in the same pack as the one before: its place in the GOP gives it.
     static int temporalReference(const AVPacket *packet);

@@ -40,6 +40,10 @@ public:
     // shows late, by as many of those slots.
     static int64_t shownLateIn(const InputFile &input, const AVOutputFormat *format,
                                const AVStream *written = nullptr);
+    // The same for pictures that `encoder` (opened) codes in display order into `format`: a slot of
+    // MPEG-1, whose decoders hold a picture back all the same (no MPEG-1 header can say that none is
+    // reordered); 0 for other codecs, whose headers say so, and where the container stores display times.
+    static int64_t encodedShownLate(const AVCodecContext *encoder, const AVOutputFormat *format);
 
     // Places the pictures decoded from here on, in order, of `input`'s video stream by `lead` (as
     // rangeStart gave it; 0 places nothing).

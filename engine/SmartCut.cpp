@@ -295,7 +295,7 @@ bool SmartCut::checkStream()
     if (VpxSeams::handles(p->codec_id))
         return checkVpxStream();
     if (p->codec_id != AV_CODEC_ID_H264 && !m_hevc)
-        return refuse("only H.264, HEVC, MPEG-2, MPEG-4 Part 2, VP8 and VP9 are cut smartly");
+        return refuse("only H.264, HEVC, MPEG-1, MPEG-2, MPEG-4 Part 2, VP8 and VP9 are cut smartly");
     if (m_hevc && !checkHevcStream())
         return false;
     if (!m_hevc) {

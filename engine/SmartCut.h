@@ -32,7 +32,7 @@
 // configuration holds no sets, they are read from its first key frame; the first copied key frame after
 // a seam gets them in band where it does not carry them itself.
 //
-// MPEG-2 and MPEG-4 Part 2 seams are made by FFmpeg's own encoders matched to the stream (see
+// MPEG-1, MPEG-2 and MPEG-4 Part 2 seams are made by FFmpeg's own encoders matched to the stream (see
 // MpegVideoSeams): the stream carries its headers in band, so its description stays the source's. An
 // MPEG-4 stream in AVI whose B-frames are packed DivX style is unpacked as it is read (see
 // Mpeg4Unpacker): the cut plans, copies and encodes the unpacked stream, and its description loses the
@@ -117,7 +117,7 @@ public:
     bool holdsPicture() const { return m_held; }
     // Whether `format` carries the merged parameter sets (mp4, mov, m4v, 3GP, Matroska, FLV).
     static bool fits(const AVOutputFormat *format);
-    // Whether `format` carries seams of the `source` stream: MPEG-2 and MPEG-4 bring their headers in
+    // Whether `format` carries seams of the `source` stream: MPEG-1, MPEG-2 and MPEG-4 bring their headers in
     // band, and VP8 and VP9 need none, so every container that takes the codec does; H.264 and HEVC with their sets in band (start
     // codes) go on so in MPEG-TS (and M2TS), AVI and program streams too.
     static bool fits(const AVOutputFormat *format, const AVCodecParameters *source);
@@ -292,7 +292,7 @@ private:
     bool m_hevc = false;
     bool m_interlaced = false; // H.264 coded in fields or frame/field adaptive macroblocks
     HevcConfiguration m_hevcConfiguration;  // HEVC: the source's parameter sets
-    bool m_mpeg = false;                    // MPEG-2 or MPEG-4 Part 2 video
+    bool m_mpeg = false;                    // MPEG-1, MPEG-2 or MPEG-4 Part 2 video
     bool m_mpeg4 = false;                   // MPEG-4 Part 2
     bool m_vpx = false;                     // VP8 or VP9
     std::string m_packetWhy;                // why a packet the scans read refuses the cut

@@ -4,6 +4,7 @@
 // before its start.
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/ProbeDecoder.h"
+#include "tests/support/ProbeTool.h"
 
 #include <gtest/gtest.h>
 
@@ -152,5 +153,61 @@ TEST(AviSoundStart, CopiedSoundIsHeardBesideItsPicturesAsInTheSource)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         check(c);
+    }
+}
+
+TEST(AviSoundStart, Mpeg1ReencodedIntoAviShowsEachPictureBesideItsSound)
+{
+    // A VCD's MPEG-1 and MP2, re-encoded into AVI as MPEG-1: AVI stores no display times, so its
+    // pictures are coded in display order, yet an MPEG-1 decoder (which no header tells that there are
+    // no B-pictures) holds each one back a slot all the same. Every click stays beside its picture, within
+    // half a slot, in a whole conversion, a cut and a removal.
+    fixture::AudioTrack sound;
+    sound.codec = "mp2";
+    sound.sampleRate = 44100;
+    sound.clickEvery = 0.25;
+    fixture::Spec spec;
+    spec.width = 352;
+    spec.height = 288;
+    spec.duration = 4.0;
+    spec.videoCodec = "mpeg1video";
+    spec.gopSize = 15;
+    spec.bFrames = 2;
+    spec.videoBitrate = 1150000;
+    spec.audio = {sound};
+    const std::string source = sharedFixture("avisound-vcd.mpg", spec);
+    struct Case
+    {
+        const char *name;
+        bool removal;
+        int64_t from, to;  // microseconds
+        const char *sound; // its encoder ("": copied, as a join encodes it all the same)
+    };
+    const Case cases[] = {
+        {"whole", false, 0, 0, ""},
+        {"cut", false, 1300000, 3500000, ""},
+        {"cut, its sound encoded", false, 1300000, 3500000, "libmp3lame"},
+        {"removal", true, 1300000, 2100000, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = freshFolder() + "/out.avi";
+        if (*c.sound) {
+            ASSERT_EQ(convert(source, out,
+                              [&](MEDIA_HANDLE h) {
+                                  int r = apiMediaConvertSetVcodec(h, "mpeg1video");
+                                  if (r == MEDIA_OK)
+                                      r = apiMediaConvertSetAcodec(h, c.sound);
+                                  return r == MEDIA_OK ? apiMediaConvertSetCutTime(h, c.from, c.to) : r;
+                              }),
+                      MEDIA_OK);
+        } else {
+            ASSERT_EQ(cutOrRemove(source, out, c.removal, c.from, c.to, "mpeg1video"), MEDIA_OK);
+        }
+        ASSERT_EQ(fixture::probe(out).ofType("video").at(0).codecName, "mpeg1video");
+        const std::vector<double> errors = clickErrors(source, out, 0.1);
+        ASSERT_GE(errors.size(), c.removal ? 8u : 6u);
+        for (size_t i = 0; i < errors.size(); ++i)
+            EXPECT_NEAR(errors[i], 0.0, 0.02) << "click " << i;
     }
 }

@@ -43,6 +43,24 @@ std::string dvdSource(bool interlaced)
     return sharedFixture(interlaced ? "dvd-interlaced.vob" : "dvd-progressive.vob", dvdSpec(interlaced));
 }
 
+// A VCD's MPEG-1 program stream, small: GOPs of 15 with two B-pictures, MP2 at 44.1 kHz, whose frames
+// (26 ms) start at every distance from the pictures (40 ms). A tone alone, so no two sound frames are alike.
+std::string vcdSource()
+{
+    fixture::Spec spec;
+    spec.width = 352;
+    spec.height = 288;
+    spec.duration = 6.0;
+    spec.videoCodec = "mpeg1video";
+    spec.gopSize = 15;
+    spec.bFrames = 2;
+    spec.videoBitrate = 1150000;
+    spec.audio[0].codec = "mp2";
+    spec.audio[0].sampleRate = 44100;
+    spec.audio[0].bitRate = 224000;
+    return sharedFixture("vcd.mpg", spec);
+}
+
 // Runs `job` (into a file, with a video codec asked for) twice into a fresh folder's `extension` files:
 // with no codec into `out`, cut with seams and nothing re-encoded whole, and with the source's `codec`
 // into `whole`, the whole range encoded. Whether both were written.
@@ -65,33 +83,60 @@ bool seamsAndWhole(const std::function<int(const std::string &, const char *)> &
 
 TEST(MpegSeams, CutsAndRemovalsCopyAllButTheSeams)
 {
-    // 2.3-8.5 s: pictures 58-212, from the middle of a GOP whose key frame has B-pictures before it.
-    // The removal of 4.1-7.3 s keeps 0-102 and 183-299.
+    // DVDs: 2.3-8.5 s, pictures 58-212, from the middle of a GOP whose key frame has B-pictures before
+    // it; the removal of 4.1-7.3 s keeps 0-102 and 183-299. The VCD (MPEG-1, 6 s): 1.3-4.5 s keeps
+    // pictures 33-112, the removal of 2.1-3.3 s keeps 0-52 and 83-149.
     struct Job
     {
         const char *name;
         const char *extension;
         bool removal;
+        int64_t from, to; // microseconds
         std::vector<int> frames;
     };
-    const Job jobs[] = {
-        {"cut into vob", "vob", false, run(58, 212)},
-        {"cut into mp4", "mp4", false, run(58, 212)},
-        {"removal into vob", "vob", true, concat(run(0, 102), run(183, 299))},
+    struct Source
+    {
+        const char *name;
+        std::string path;
+        const char *codec;
+        const char *fieldOrder;
+        int width;
+        std::vector<Job> jobs;
     };
-    for (bool interlaced : {false, true}) {
-        const std::string source = dvdSource(interlaced);
-        const std::string fieldOrder = fixture::probe(source).ofType("video").at(0).fieldOrder;
-        ASSERT_EQ(fieldOrder, interlaced ? "tt" : "progressive");
-        for (const Job &job : jobs) {
-            SCOPED_TRACE(std::string(job.name) + (interlaced ? ", interlaced" : ", progressive"));
+    const std::vector<Job> dvdJobs = {
+        {"cut into vob", "vob", false, 2300000, 8500000, run(58, 212)},
+        {"cut into mp4", "mp4", false, 2300000, 8500000, run(58, 212)},
+        {"removal into vob", "vob", true, 4100000, 7300000, concat(run(0, 102), run(183, 299))},
+    };
+    const Source sources[] = {
+        {"progressive DVD", dvdSource(false), "mpeg2video", "progressive", 320, dvdJobs},
+        {"interlaced DVD", dvdSource(true), "mpeg2video", "tt", 320, dvdJobs},
+        {"VCD",
+         vcdSource(),
+         "mpeg1video",
+         "",
+         352,
+         {
+             {"cut into mpg", "mpg", false, 1300000, 4500000, run(33, 112)},
+             {"cut into dat", "dat", false, 1300000, 4500000, run(33, 112)},
+             {"cut into mp4", "mp4", false, 1300000, 4500000, run(33, 112)},
+             {"cut into mkv", "mkv", false, 1300000, 4500000, run(33, 112)},
+             {"removal into mpg", "mpg", true, 2100000, 3300000, concat(run(0, 52), run(83, 149))},
+         }},
+    };
+    for (const Source &source : sources) {
+        const std::string fieldOrder = fixture::probe(source.path).ofType("video").at(0).fieldOrder;
+        if (*source.fieldOrder)
+            ASSERT_EQ(fieldOrder, source.fieldOrder) << source.name;
+        const std::vector<std::string> sourceSound = fixture::packetHashes(source.path, "audio");
+        for (const Job &job : source.jobs) {
+            SCOPED_TRACE(std::string(job.name) + ", " + source.name);
             // With no codec (the seams), and with the source's codec asked for (the whole range encoded).
             auto runJob = [&](const std::string &out, const char *codec) {
-                return job.removal ? cutOrRemove(source, out, true, 4100000, 7300000, codec)
-                                   : cutOrRemove(source, out, false, 2300000, 8500000, codec);
+                return cutOrRemove(source.path, out, job.removal, job.from, job.to, codec);
             };
             std::string out, whole;
-            ASSERT_TRUE(seamsAndWhole(runJob, "mpeg2video", job.extension, out, whole));
+            ASSERT_TRUE(seamsAndWhole(runJob, source.codec, job.extension, out, whole));
 
             const std::vector<int> frames = fixture::decodeAllFrameIndices(out);
             EXPECT_EQ(frames, job.frames);
@@ -100,15 +145,35 @@ TEST(MpegSeams, CutsAndRemovalsCopyAllButTheSeams)
             EXPECT_EQ(fixture::decodeErrors(out), "");
             // Only the pictures up to the first key frame after a seam, and the few after the last one
             // before it, are not the source's.
-            EXPECT_GE(copiedPackets(source, out), frames.size() - (job.removal ? 30 : 20));
+            EXPECT_GE(copiedPackets(source.path, out), frames.size() - (job.removal ? 30 : 20));
             const fixture::ProbeResult probe = fixture::probe(out);
             ASSERT_TRUE(probe.ok) << probe.error;
+            EXPECT_EQ(probe.ofType("video").at(0).codecName, std::string(source.codec));
             EXPECT_EQ(probe.ofType("video").at(0).fieldOrder, fieldOrder);
-            EXPECT_EQ(probe.ofType("video").at(0).width, 320);
+            EXPECT_EQ(probe.ofType("video").at(0).width, source.width);
             ASSERT_EQ(probe.count("audio"), 1);
             const double length = double(frames.size()) / 25;
             EXPECT_NEAR(probe.ofType("audio").at(0).duration, length, 0.15);
             EXPECT_GT(fixture::audioRms(out, 0.2, length - 0.2), 0.1);
+            // Each sound frame (MP2, copied) is the source's, once, and in its order (where no two of the
+            // source's are alike).
+            if (std::set<std::string>(sourceSound.begin(), sourceSound.end()).size() != sourceSound.size())
+                continue;
+            const std::vector<std::string> sound = fixture::packetHashes(out, "audio");
+            ASSERT_FALSE(sound.empty());
+            EXPECT_EQ(std::set<std::string>(sound.begin(), sound.end()).size(), sound.size());
+            std::vector<size_t> places;
+            for (const std::string &hash : sound) {
+                const auto at = std::find(sourceSound.begin(), sourceSound.end(), hash);
+                if (at != sourceSound.end())
+                    places.push_back(size_t(at - sourceSound.begin()));
+            }
+            EXPECT_EQ(places.size(), sound.size());
+            EXPECT_TRUE(std::is_sorted(places.begin(), places.end()));
+            // A cut keeps an unbroken run of them, as long as its pictures.
+            if (!job.removal && !places.empty()) {
+                EXPECT_EQ(places.back() - places.front() + 1, places.size());
+            }
         }
     }
 }
@@ -419,32 +484,11 @@ TEST(MpegSeams, DvdLinearPcmKeepsItsSoundUnbrokenThroughARemoval)
     }
 }
 
-namespace {
-
-// A VCD's MPEG-1 program stream, small: GOPs of 15 with two B-pictures, MP2 at 44.1 kHz, whose frames
-// (26 ms) start at every distance from the pictures (40 ms). A tone alone, so no two sound frames are alike.
-std::string vcdSource()
-{
-    fixture::Spec spec;
-    spec.width = 352;
-    spec.height = 288;
-    spec.duration = 6.0;
-    spec.videoCodec = "mpeg1video";
-    spec.gopSize = 15;
-    spec.bFrames = 2;
-    spec.videoBitrate = 1150000;
-    spec.audio[0].codec = "mp2";
-    spec.audio[0].sampleRate = 44100;
-    spec.audio[0].bitRate = 224000;
-    return sharedFixture("vcd.mpg", spec);
-}
-
-} // namespace
 
 TEST(MpegSeams, PiecesCutAtAPointKeepEverySoundFrameOnceBesideItsPictures)
 {
-    // MPEG-1 video is re-encoded whole, so each piece starts with the first picture at or after its
-    // point; a sound frame that starts between the point and that picture belongs to that piece (the
+    // Each piece starts with the first picture at or after its point (its seam encoded from there); a
+    // sound frame that starts between the point and that picture belongs to that piece (the
     // piece before ends with the sound that starts before the point), and the pieces join back whole.
     // Each point is such a frame's start.
     const std::string source = vcdSource();
@@ -477,7 +521,7 @@ TEST(MpegSeams, PiecesCutAtAPointKeepEverySoundFrameOnceBesideItsPictures)
         const std::vector<std::string> rest = fixture::packetHashes(after, "audio");
         frames.insert(frames.end(), rest.begin(), rest.end());
         EXPECT_EQ(frames, sourceFrames);
-        // Joined back (by copy: both pieces were encoded alike), every frame once.
+        // Joined back (by copy), every frame once.
         const std::string joined = folder + "/joined.mpg";
         ASSERT_EQ(join({Clip{before}, Clip{after}}, joined), MEDIA_OK);
         EXPECT_EQ(fixture::packetHashes(joined, "audio"), sourceFrames);
