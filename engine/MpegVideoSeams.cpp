@@ -93,6 +93,24 @@ AVRational objectLayerTimeBase(int resolution, AVRational rate)
     return std::gcd(frame, resolution) == 1 ? AVRational{frame, resolution} : AVRational{0, 1};
 }
 
+// The peak rate and decoder buffer an MPEG-1 sequence header at the start of `data` states (its rate
+// field 18 bits after the size and the rate codes, a marker bit, then the buffer in units of 16 kbit),
+// or none where the rate is the mark of a variable one.
+AVCPBProperties headerBuffer(const uint8_t *data, int size)
+{
+    AVCPBProperties buffer{};
+    if (!data || size < 12 || findBeforePicture(data, size, kSequenceHeader) != 0)
+        return buffer;
+    const uint32_t bits = uint32_t(data[8]) << 24 | uint32_t(data[9]) << 16 | uint32_t(data[10]) << 8 | data[11];
+    const int64_t rate = int64_t(bits >> 14) * 400;
+    const int64_t units = (bits >> 3) & 0x3ff;
+    if (rate > 0 && rate != int64_t(0x3ffff) * 400 && units > 0) {
+        buffer.max_bitrate = rate;
+        buffer.buffer_size = units * 16384;
+    }
+    return buffer;
+}
+
 // Rate control in the source's own limits: its peak rate and its decoder's buffer, else a high constant
 // quality where no rate is asked.
 void setRate(AVCodecContext *c, const AVCPBProperties *buffer, int64_t bitRate, bool rateIsCap)
@@ -103,7 +121,8 @@ void setRate(AVCodecContext *c, const AVCPBProperties *buffer, int64_t bitRate, 
         // source's own encoder did on the pictures it found hard.
         const int64_t peak = knownBuffer ? buffer->max_bitrate : 0;
         c->bit_rate = rateIsCap && peak > bitRate ? std::min(peak * 3 / 4, 2 * bitRate) : bitRate;
-        if (peak > c->bit_rate) {
+        // (A constant rate, as a VCD's, is its own peak: the seams keep to its buffer too.)
+        if (peak > c->bit_rate || (peak > 0 && peak == c->bit_rate)) {
             c->rc_max_rate = buffer->max_bitrate;
             c->rc_buffer_size = int(std::min<int64_t>(buffer->buffer_size, INT32_MAX));
         }
@@ -200,7 +219,9 @@ int MpegVideoSeams::openEncoder(Encoder &encoder, const AVCodecParameters *p, co
         // Slice threads would add resync markers the source's header may say it has none of.
         av_dict_set(&options, "threads", "1", 0);
     }
-    setRate(c, buffer, bitRate, rateIsCap);
+    // MPEG-1 states its peak rate and buffer in its sequence header only.
+    const AVCPBProperties stated = mpeg1 ? headerBuffer(p->extradata, p->extradata_size) : AVCPBProperties{};
+    setRate(c, buffer && buffer->buffer_size > 0 ? buffer : &stated, bitRate, rateIsCap);
     // A seam is one closed GOP: no key picture of its own choosing inside it.
     av_dict_set(&options, "sc_threshold", "1000000000", 0);
     engineTrace("%s seams: %dx%d, GOP %d, %s, time base %d/%d, %lld bit/s (peak %lld, buffer %d)",
