@@ -61,6 +61,32 @@ std::string vcdSource()
     return sharedFixture("vcd.mpg", spec);
 }
 
+// The VCD at a VCD's constant 1150 kbit/s with its 40 KB decoder buffer, as its sequence headers state.
+std::string constantRateVcd()
+{
+    const std::string out = freshFolder() + "/constant.mpg";
+    return fixture::runFfmpeg({"-i", vcdSource(), "-c:v", "mpeg1video", "-b:v", "1150k", "-minrate", "1150k",
+                               "-maxrate", "1150k", "-bufsize", "327680", "-g", "15", "-bf", "2", "-c:a", "copy",
+                               "-f", "vcd", out})
+               ? out
+               : std::string();
+}
+
+// The rate (bit/s) and decoder buffer (bits) each MPEG-1 or MPEG-2 sequence header in `path` states.
+std::set<std::pair<int64_t, int64_t>> statedRates(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::set<std::pair<int64_t, int64_t>> rates;
+    for (size_t i = b.find(std::string("\0\0\1\xb3", 4)); i != std::string::npos && i + 12 <= b.size();
+         i = b.find(std::string("\0\0\1\xb3", 4), i + 4)) {
+        const uint32_t bits = uint32_t(uint8_t(b[i + 8])) << 24 | uint32_t(uint8_t(b[i + 9])) << 16 |
+                              uint32_t(uint8_t(b[i + 10])) << 8 | uint8_t(b[i + 11]);
+        rates.insert({int64_t(bits >> 14) * 400, int64_t((bits >> 3) & 0x3ff) * 16384});
+    }
+    return rates;
+}
+
 // Runs `job` (into a file, with a video codec asked for) twice into a fresh folder's `extension` files:
 // with no codec into `out`, cut with seams and nothing re-encoded whole, and with the source's `codec`
 // into `whole`, the whole range encoded. Whether both were written.
@@ -108,21 +134,21 @@ TEST(MpegSeams, CutsAndRemovalsCopyAllButTheSeams)
         {"cut into mp4", "mp4", false, 2300000, 8500000, run(58, 212)},
         {"removal into vob", "vob", true, 4100000, 7300000, concat(run(0, 102), run(183, 299))},
     };
+    const std::vector<Job> vcdJobs = {
+        {"cut into mpg", "mpg", false, 1300000, 4500000, run(33, 112)},
+        {"cut into dat", "dat", false, 1300000, 4500000, run(33, 112)},
+        {"cut into mp4", "mp4", false, 1300000, 4500000, run(33, 112)},
+        {"cut into mkv", "mkv", false, 1300000, 4500000, run(33, 112)},
+        {"removal into mpg", "mpg", true, 2100000, 3300000, concat(run(0, 52), run(83, 149))},
+    };
+    const std::string constant = constantRateVcd();
+    ASSERT_FALSE(constant.empty());
     const Source sources[] = {
         {"progressive DVD", dvdSource(false), "mpeg2video", "progressive", 320, dvdJobs},
         {"interlaced DVD", dvdSource(true), "mpeg2video", "tt", 320, dvdJobs},
-        {"VCD",
-         vcdSource(),
-         "mpeg1video",
-         "",
-         352,
-         {
-             {"cut into mpg", "mpg", false, 1300000, 4500000, run(33, 112)},
-             {"cut into dat", "dat", false, 1300000, 4500000, run(33, 112)},
-             {"cut into mp4", "mp4", false, 1300000, 4500000, run(33, 112)},
-             {"cut into mkv", "mkv", false, 1300000, 4500000, run(33, 112)},
-             {"removal into mpg", "mpg", true, 2100000, 3300000, concat(run(0, 52), run(83, 149))},
-         }},
+        {"VCD", vcdSource(), "mpeg1video", "", 352, vcdJobs},
+        // Its seams keep to the rate and buffer its headers state, as a VCD player expects.
+        {"constant-rate VCD", constant, "mpeg1video", "", 352, {vcdJobs.front(), vcdJobs.back()}},
     };
     for (const Source &source : sources) {
         const std::string fieldOrder = fixture::probe(source.path).ofType("video").at(0).fieldOrder;
@@ -155,6 +181,10 @@ TEST(MpegSeams, CutsAndRemovalsCopyAllButTheSeams)
             const double length = double(frames.size()) / 25;
             EXPECT_NEAR(probe.ofType("audio").at(0).duration, length, 0.15);
             EXPECT_GT(fixture::audioRms(out, 0.2, length - 0.2), 0.1);
+            if (source.path == constant) {
+                EXPECT_EQ(statedRates(out), statedRates(source.path));
+                EXPECT_EQ(statedRates(out), (std::set<std::pair<int64_t, int64_t>>{{1150000, 327680}}));
+            }
             // Each sound frame (MP2, copied) is the source's, once, and in its order (where no two of the
             // source's are alike).
             if (std::set<std::string>(sourceSound.begin(), sourceSound.end()).size() != sourceSound.size())
