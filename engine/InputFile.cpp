@@ -562,7 +562,8 @@ int64_t InputFile::bitRate(int index)
     const AVStream *s = stream(index);
     // 0x3ffff units of 400 bit/s: the sequence header's mark of a variable rate.
     constexpr int64_t kVariableRate = 0x3ffff * 400;
-    const bool mpeg = s->codecpar->codec_id == AV_CODEC_ID_MPEG1VIDEO || s->codecpar->codec_id == AV_CODEC_ID_MPEG2VIDEO;
+    const bool mpeg =
+        s->codecpar->codec_id == AV_CODEC_ID_MPEG1VIDEO || s->codecpar->codec_id == AV_CODEC_ID_MPEG2VIDEO;
     if (s->codecpar->bit_rate > 0 && !(mpeg && s->codecpar->bit_rate == kVariableRate))
         return s->codecpar->bit_rate;
     if (const AVDictionaryEntry *counted = av_dict_get(s->metadata, "BPS", nullptr, 0);

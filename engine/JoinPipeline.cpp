@@ -1261,7 +1261,8 @@ int JoinPipeline::openAudioEncoder()
                            : 0;
     m_soundPriming = OutputFile::timesSoundPackets(m_format) ? std::max(warmUp, 0) : 0;
     // Pictures that a player shows late (MPEG-1 in AVI) have as much silence before their sound.
-    const int64_t late = m_videoStream ? PictureLead::encodedShownLate(m_videoEncoder.context(), m_format) : 0;
+    const int64_t late =
+        m_videoStream ? PictureLead::encodedShownLate(m_videoEncoder.context(), m_format) : 0;
     m_soundPriming += int(av_rescale(late, enc->sample_rate, 1000000));
     if (m_soundPriming > 0)
         m_output.keepTimesBeforeStart();

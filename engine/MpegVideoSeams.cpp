@@ -101,7 +101,8 @@ AVCPBProperties headerBuffer(const uint8_t *data, int size)
     AVCPBProperties buffer{};
     if (!data || size < 12 || findBeforePicture(data, size, kSequenceHeader) != 0)
         return buffer;
-    const uint32_t bits = uint32_t(data[8]) << 24 | uint32_t(data[9]) << 16 | uint32_t(data[10]) << 8 | data[11];
+    const uint32_t bits =
+        uint32_t(data[8]) << 24 | uint32_t(data[9]) << 16 | uint32_t(data[10]) << 8 | data[11];
     const int64_t rate = int64_t(bits >> 14) * 400;
     const int64_t units = (bits >> 3) & 0x3ff;
     if (rate > 0 && rate != int64_t(0x3ffff) * 400 && units > 0) {
@@ -225,7 +226,10 @@ int MpegVideoSeams::openEncoder(Encoder &encoder, const AVCodecParameters *p, co
     // A seam is one closed GOP: no key picture of its own choosing inside it.
     av_dict_set(&options, "sc_threshold", "1000000000", 0);
     engineTrace("%s seams: %dx%d, GOP %d, %s, time base %d/%d, %lld bit/s (peak %lld, buffer %d)",
-                mpeg4 ? "MPEG-4" : mpeg1 ? "MPEG-1" : "MPEG-2", c->width, c->height, c->gop_size,
+                mpeg4   ? "MPEG-4"
+                : mpeg1 ? "MPEG-1"
+                        : "MPEG-2",
+                c->width, c->height, c->gop_size,
                 (c->flags & AV_CODEC_FLAG_INTERLACED_DCT) ? "interlaced" : "progressive", c->time_base.num,
                 c->time_base.den, (long long)c->bit_rate, (long long)c->rc_max_rate, c->rc_buffer_size);
     r = encoder.open(false, options);
@@ -280,10 +284,12 @@ bool MpegVideoSeams::joinable(const AVCodecParameters *a, const AVCodecParameter
     // code; its rate, buffer size and matrices come after.
     constexpr int kShape = 8;
     auto shape = [](const AVCodecParameters *p) {
-        return (p->codec_id == AV_CODEC_ID_MPEG1VIDEO || p->codec_id == AV_CODEC_ID_MPEG2VIDEO) && p->extradata &&
-               p->extradata_size >= kShape && findBeforePicture(p->extradata, p->extradata_size, kSequenceHeader) == 0;
+        return (p->codec_id == AV_CODEC_ID_MPEG1VIDEO || p->codec_id == AV_CODEC_ID_MPEG2VIDEO) &&
+               p->extradata && p->extradata_size >= kShape &&
+               findBeforePicture(p->extradata, p->extradata_size, kSequenceHeader) == 0;
     };
-    return a->codec_id == b->codec_id && shape(a) && shape(b) && std::memcmp(a->extradata, b->extradata, kShape) == 0;
+    return a->codec_id == b->codec_id && shape(a) && shape(b) &&
+           std::memcmp(a->extradata, b->extradata, kShape) == 0;
 }
 
 int MpegVideoSeams::temporalReference(const AVPacket *packet)

@@ -1,10 +1,10 @@
 #pragma once
 // What a smart cut of MPEG-1 video (VCDs), MPEG-2 video (DVDs, broadcast recordings) and of MPEG-4 Part 2
-// video (older AVI files) needs beside the H.264 and HEVC paths: whether FFmpeg's own encoder can make seams the source's
-// decoder plays through, the encoder matched to the stream (size, aspect, rate, chroma, interlacing and
-// field order, profile and level (MPEG-2), the length of its GOPs, its rate and buffer; MPEG-4: the time
-// resolution, quarter-pel motion and quantiser type of its video object layer), and copied key frames
-// made clean starts.
+// video (older AVI files) needs beside the H.264 and HEVC paths: whether FFmpeg's own encoder can make seams
+// the source's decoder plays through, the encoder matched to the stream (size, aspect, rate, chroma,
+// interlacing and field order, profile and level (MPEG-2), the length of its GOPs, its rate and buffer;
+// MPEG-4: the time resolution, quarter-pel motion and quantiser type of its video object layer), and copied
+// key frames made clean starts.
 //
 // These codecs carry their headers in band, so a seam brings its own (an MPEG-4 seam: its object layer,
 // which codes its pictures as the source's does, so that a decoder reading only the stream's
@@ -52,8 +52,8 @@ public:
     // band, so they need the same picture size, aspect and frame rate alone, not the same rate and
     // buffer (which a seam's header states its own).
     static bool joinable(const AVCodecParameters *a, const AVCodecParameters *b);
-    // The temporal reference of the packet's (MPEG-1, MPEG-2) picture (its place in display order within its GOP), or
-    // -1 when it holds no picture header. A program stream gives no presentation time to a picture
+    // The temporal reference of the packet's (MPEG-1, MPEG-2) picture (its place in display order within its
+    // GOP), or -1 when it holds no picture header. A program stream gives no presentation time to a picture
     // that starts in the same pack as the one before: its place in the GOP gives it.
     static int temporalReference(const AVPacket *packet);
 };

@@ -89,7 +89,8 @@ int64_t PictureLead::shownLateIn(const InputFile &input, const AVOutputFormat *f
 int64_t PictureLead::encodedShownLate(const AVCodecContext *encoder, const AVOutputFormat *format)
 {
     if (!encoder || !format || ContainerTable::storesDisplayTimes(format) ||
-        encoder->codec_id != AV_CODEC_ID_MPEG1VIDEO || encoder->framerate.num <= 0 || encoder->framerate.den <= 0)
+        encoder->codec_id != AV_CODEC_ID_MPEG1VIDEO || encoder->framerate.num <= 0 ||
+        encoder->framerate.den <= 0)
         return 0;
     return av_rescale(1, int64_t(encoder->framerate.den) * 1000000, encoder->framerate.num);
 }

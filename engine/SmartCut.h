@@ -118,8 +118,8 @@ public:
     // Whether `format` carries the merged parameter sets (mp4, mov, m4v, 3GP, Matroska, FLV).
     static bool fits(const AVOutputFormat *format);
     // Whether `format` carries seams of the `source` stream: MPEG-1, MPEG-2 and MPEG-4 bring their headers in
-    // band, and VP8 and VP9 need none, so every container that takes the codec does; H.264 and HEVC with their sets in band (start
-    // codes) go on so in MPEG-TS (and M2TS), AVI and program streams too.
+    // band, and VP8 and VP9 need none, so every container that takes the codec does; H.264 and HEVC with
+    // their sets in band (start codes) go on so in MPEG-TS (and M2TS), AVI and program streams too.
     static bool fits(const AVOutputFormat *format, const AVCodecParameters *source);
     // Whether an H.264 or HEVC stream's packets carry start codes with the parameter sets in band (no
     // configuration record): as MPEG-TS, program streams and AVI carry them.

@@ -65,9 +65,9 @@ std::string vcdSource()
 std::string constantRateVcd()
 {
     const std::string out = freshFolder() + "/constant.mpg";
-    return fixture::runFfmpeg({"-i", vcdSource(), "-c:v", "mpeg1video", "-b:v", "1150k", "-minrate", "1150k",
-                               "-maxrate", "1150k", "-bufsize", "327680", "-g", "15", "-bf", "2", "-c:a", "copy",
-                               "-f", "vcd", out})
+    return fixture::runFfmpeg({"-i",    vcdSource(), "-c:v",  "mpeg1video", "-b:v",   "1150k", "-minrate",
+                               "1150k", "-maxrate",  "1150k", "-bufsize",   "327680", "-g",    "15",
+                               "-bf",   "2",         "-c:a",  "copy",       "-f",     "vcd",   out})
                ? out
                : std::string();
 }
@@ -513,7 +513,6 @@ TEST(MpegSeams, DvdLinearPcmKeepsItsSoundUnbrokenThroughARemoval)
         }
     }
 }
-
 
 TEST(MpegSeams, PiecesCutAtAPointKeepEverySoundFrameOnceBesideItsPictures)
 {
