@@ -288,8 +288,17 @@ bool MpegVideoSeams::joinable(const AVCodecParameters *a, const AVCodecParameter
                p->extradata && p->extradata_size >= kShape &&
                findBeforePicture(p->extradata, p->extradata_size, kSequenceHeader) == 0;
     };
-    return a->codec_id == b->codec_id && shape(a) && shape(b) &&
-           std::memcmp(a->extradata, b->extradata, kShape) == 0;
+    if (a->codec_id != b->codec_id || !shape(a) || !shape(b) || a->extradata_size != b->extradata_size ||
+        a->extradata_size < kShape + 4 || std::memcmp(a->extradata, b->extradata, kShape) != 0)
+        return false;
+    // The rate (18 bits), a marker, the buffer size (10) and the constrained-parameters flag fill the
+    // next 30 bits; the matrices and extensions after them must be the same, or a piece whose pictures
+    // take their header from the description would be decoded with the other's.
+    constexpr uint8_t kRateAndBuffer[4] = {0xff, 0xff, 0xff, 0xfc};
+    for (int i = 0; i < 4; ++i)
+        if ((a->extradata[kShape + i] ^ b->extradata[kShape + i]) & ~kRateAndBuffer[i])
+            return false;
+    return std::memcmp(a->extradata + kShape + 4, b->extradata + kShape + 4, size_t(a->extradata_size - kShape - 4)) == 0;
 }
 
 int MpegVideoSeams::temporalReference(const AVPacket *packet)

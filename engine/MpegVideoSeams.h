@@ -49,8 +49,8 @@ public:
     static int matchObjectLayer(AVPacket *packet, const AVCodecParameters *source);
     // Whether MPEG-1 or MPEG-2 streams `a` and `b` (pieces a smart cut made of one source, say) play on
     // from one into the other when copied one after the other: each carries its sequence headers in
-    // band, so they need the same picture size, aspect and frame rate alone, not the same rate and
-    // buffer (which a seam's header states its own).
+    // band, so they need the same sequence header but for its rate and buffer (which a seam's header
+    // states its own).
     static bool joinable(const AVCodecParameters *a, const AVCodecParameters *b);
     // The temporal reference of the packet's (MPEG-1, MPEG-2) picture (its place in display order within its
     // GOP), or -1 when it holds no picture header. A program stream gives no presentation time to a picture
