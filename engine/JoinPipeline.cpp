@@ -663,6 +663,14 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
         if (m_soundLead.active())
             m_output.keepTimesBeforeStart();
     }
+    // Pictures copied into AVI from a file that times them (a program stream, mp4, Matroska) show as
+    // many slots late as the stream reorders. A first clip from its file's start has no sound before its
+    // range to lead with: its sound is stated to start that much later instead, as a cut's is.
+    const InputFile &first = *m_inputs.front();
+    const bool soundLater =
+        m_videoStream && m_audioStream && m_videoRef == 0 && m_audioRef == 0 && m_clips.front().start == 0 &&
+        std::strcmp(first.context()->iformat->name, "avi") != 0 &&
+        PictureLead::shownLateIn(first, format) > 0 && m_output.startAtFirstTime(m_audioStream);
     m_plannedDuration = 0;
     for (size_t i = 0; i < m_clips.size(); ++i) {
         // Each clip follows where the pictures of the one before end: after its planned length.
@@ -673,6 +681,8 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
     if ((r = openSideTracks(format)) < 0 || (r = m_output.addCoverOf(m_inputs.front()->context())) < 0 ||
         (r = m_output.writeHeader()) < 0)
         return r;
+    if (soundLater) // the muxer's slots are known now
+        m_output.startLater(PictureLead::shownLateIn(first, format, m_videoStream), m_videoStream);
     m_plannedDuration = std::max<int64_t>(m_plannedDuration, 1);
 
     int64_t offset = 0;

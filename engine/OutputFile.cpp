@@ -323,6 +323,14 @@ int OutputFile::addCopiedStream(const AVStream *input, AVStream *&stream)
     stream->codecpar->codec_tag = 0;
     stream->time_base = input->time_base;
     stream->avg_frame_rate = input->avg_frame_rate;
+    // AVI gives each picture a slot of one length, which its header states as the rate. Given a finer
+    // unit (a program stream's 90 kHz, Matroska's milliseconds) the muxer states that unit as the rate,
+    // or 600 a second above 1000, with the pictures in a few of its slots and empty chunks between.
+    // The pictures' own rate is their slot; each packet's time falls to the nearest one.
+    const AVRational rate = InputFile::frameRateOf(input);
+    if (input->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && isNamed(m_context->oformat, "avi") &&
+        rate.num > 0)
+        stream->time_base = av_inv_q(rate);
     keepSampleEntry(input, stream);
     AVCodecParameters *p = stream->codecpar;
     if (p->codec_id == AV_CODEC_ID_MOV_TEXT && p->extradata) {

@@ -40,7 +40,8 @@ public:
 
     // Adds a stream that the opened `encoder` fills (its parameters, time base and frame rate).
     int addStream(const AVCodecContext *encoder, AVStream *&stream);
-    // Adds a stream that copies the packets of `input` (its parameters, time base and frame rate), with
+    // Adds a stream that copies the packets of `input` (its parameters, time base and frame rate; in AVI,
+    // whose pictures each take a slot of one length, the pictures' rate as the time base), with
     // what it carries beside them: its sample entry (see keepSampleEntry) and every tag of its own (its
     // title and language, the mov family's handler name, the flag of a VP8/VP9 alpha channel, whose
     // pictures ride in the packets' side data). Elsewhere the muxer picks its tag.

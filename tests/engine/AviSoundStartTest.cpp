@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 using namespace enginetest;
 
@@ -43,6 +46,48 @@ std::vector<double> clickErrors(const std::string &source, const std::string &ou
             errors.push_back(expected - *nearest);
     }
     return errors;
+}
+
+// What an AVI's header says of its first video stream, and how many chunks the stream has in the file.
+struct AviPictures
+{
+    uint32_t scale = 0, rate = 0; // a slot lasts scale / rate seconds
+    int chunks = 0;               // empty ones (a slot without a new picture) included
+};
+
+uint32_t le32(const std::string &b, size_t at)
+{
+    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+           uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+AviPictures aviPictures(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    AviPictures avi;
+    // Stream headers in order: the video's number names its chunks ("00dc", "01db"...).
+    int number = 0;
+    size_t at = b.find("strh");
+    for (; at != std::string::npos && b.compare(at + 8, 4, "vids") != 0; at = b.find("strh", at + 4))
+        ++number;
+    const size_t movi = b.find("movi");
+    if (at == std::string::npos || movi == std::string::npos || at + 40 > b.size() || movi < 8)
+        return avi;
+    avi.scale = le32(b, at + 8 + 20);
+    avi.rate = le32(b, at + 8 + 24);
+    const char id[3] = {char('0' + number / 10), char('0' + number % 10), 0};
+    const size_t end = std::min(b.size(), movi + 4 + size_t(le32(b, movi - 4)));
+    for (size_t i = movi + 4; i + 8 <= end;) {
+        if (b.compare(i, 4, "LIST") == 0) { // a group of chunks: its own are read next
+            i += 12;
+            continue;
+        }
+        if (b.compare(i, 2, id) == 0 && (b.compare(i + 2, 2, "dc") == 0 || b.compare(i + 2, 2, "db") == 0))
+            ++avi.chunks;
+        i += 8 + ((size_t(le32(b, i + 4)) + 1) & ~size_t(1));
+    }
+    return avi;
 }
 
 } // namespace
@@ -207,6 +252,85 @@ TEST(AviSoundStart, Mpeg1ReencodedIntoAviShowsEachPictureBesideItsSound)
         ASSERT_EQ(fixture::probe(out).ofType("video").at(0).codecName, "mpeg1video");
         const std::vector<double> errors = clickErrors(source, out, 0.1);
         ASSERT_GE(errors.size(), c.removal ? 8u : 6u);
+        for (size_t i = 0; i < errors.size(); ++i)
+            EXPECT_NEAR(errors[i], 0.0, 0.02) << "click " << i;
+    }
+}
+
+TEST(AviSoundStart, CopiedPicturesKeepTheirRateAsTheSlot)
+{
+    // AVI states one slot length for its pictures, and players that trust it show a picture a slot. A
+    // copy from a container with a finer unit (a program stream's 90 kHz, Matroska's milliseconds, the
+    // mp4 track's timescale) keeps the pictures' rate there: one chunk a picture, each click beside its
+    // picture as in the source. Cuts go through seams, removals join two ranges, whole files are copied.
+    const auto clicks = [](const char *codec, int sampleRate) {
+        fixture::AudioTrack sound;
+        sound.codec = codec;
+        sound.sampleRate = sampleRate;
+        sound.clickEvery = 0.25;
+        return std::vector<fixture::AudioTrack>{sound};
+    };
+    const auto mpeg = [&](const char *codec, int width, int height, int fpsNum, int fpsDen, int sampleRate) {
+        fixture::Spec spec;
+        spec.width = width;
+        spec.height = height;
+        spec.fpsNum = fpsNum;
+        spec.fpsDen = fpsDen;
+        spec.duration = 4.0;
+        spec.videoCodec = codec;
+        spec.gopSize = 15;
+        spec.bFrames = 2;
+        spec.videoBitrate = 1150000;
+        spec.audio = clicks("mp2", sampleRate);
+        return spec;
+    };
+    fixture::Spec avc;
+    avc.duration = 4.0;
+    avc.bFrames = 2;
+    avc.gopSize = 50;
+    avc.audio = clicks("aac", 48000);
+    fixture::Spec part2 = avc;
+    part2.videoCodec = "mpeg4";
+    const std::string vcd = sharedFixture("avislot-vcd.mpg", mpeg("mpeg1video", 352, 288, 25, 1, 44100));
+    const std::string dvd = sharedFixture("avislot-dvd.vob", mpeg("mpeg2video", 320, 180, 25, 1, 48000));
+    const std::string ntsc =
+        sharedFixture("avislot-ntsc.vob", mpeg("mpeg2video", 320, 180, 30000, 1001, 48000));
+    const std::string mkv = sharedFixture("avislot-avc.mkv", avc);
+    const std::string ts = sharedFixture("avislot-avc.ts", avc);
+    const std::string mp4 = sharedFixture("avislot-part2.mp4", part2);
+    struct Case
+    {
+        const char *name;
+        const std::string &source;
+        bool removal;
+        int64_t from, to; // microseconds; 0, 0: the whole file
+        uint32_t scale, rate;
+    };
+    const Case cases[] = {
+        {"VCD cut", vcd, false, 1300000, 3500000, 1, 25},
+        {"VCD removal", vcd, true, 1300000, 2100000, 1, 25},
+        {"whole VCD", vcd, false, 0, 0, 1, 25},
+        {"DVD cut", dvd, false, 1300000, 3500000, 1, 25},
+        {"NTSC DVD cut", ntsc, false, 1300000, 3500000, 1001, 30000},
+        {"whole H.264 in Matroska", mkv, false, 0, 0, 1, 25},
+        {"H.264 in MPEG-TS cut", ts, false, 1300000, 3500000, 1, 25},
+        {"MPEG-4 Part 2 in mp4 cut", mp4, false, 1300000, 3500000, 1, 25},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = freshFolder() + "/out.avi";
+        std::string log;
+        ASSERT_EQ(traced([&] { return cutOrRemove(c.source, out, c.removal, c.from, c.to, ""); }, log),
+                  MEDIA_OK);
+        EXPECT_EQ(log.find("re-encoded"), std::string::npos) << log;
+        const AviPictures avi = aviPictures(out);
+        EXPECT_EQ(avi.scale, c.scale);
+        EXPECT_EQ(avi.rate, c.rate);
+        const std::vector<int> pictures = fixture::decodeAllFrameIndices(out);
+        ASSERT_GT(pictures.size(), 30u);
+        EXPECT_EQ(size_t(avi.chunks), pictures.size());
+        const std::vector<double> errors = clickErrors(c.source, out, 0.1);
+        ASSERT_GE(errors.size(), 6u);
         for (size_t i = 0; i < errors.size(); ++i)
             EXPECT_NEAR(errors[i], 0.0, 0.02) << "click " << i;
     }
