@@ -126,8 +126,15 @@ bool ContainerTable::accepts(const AVOutputFormat *format, AVCodecID codec)
     for (const char *name : {"mpeg", "vob", "dvd", "svcd", "vcd"}) {
         if (std::strcmp(format->name, name) == 0)
             return std::find(std::begin(programStreamCodecs), std::end(programStreamCodecs), codec) !=
-                   std::end(programStreamCodecs);
+                       std::end(programStreamCodecs) ||
+                   // A DVD's subpictures, which only a DVD's program stream is expected to carry.
+                   (codec == AV_CODEC_ID_DVD_SUBTITLE && std::strcmp(name, "svcd") != 0 &&
+                    std::strcmp(name, "vcd") != 0);
     }
+    // A broadcast's subtitles and teletext, the transport stream's own, with their descriptors.
+    if (std::strcmp(format->name, "mpegts") == 0 &&
+        (codec == AV_CODEC_ID_DVB_SUBTITLE || codec == AV_CODEC_ID_DVB_TELETEXT))
+        return true;
     int answer = avformat_query_codec(format, codec, FF_COMPLIANCE_NORMAL);
     if (answer == 1 && quickTimeFamily(format))
         return muxerStarts(format, codec);

@@ -869,6 +869,8 @@ int ConversionPipeline::writeSmart(AVPacket *packet)
 
 int64_t ConversionPipeline::packetLength(const Track &track, const AVPacket *packet) const
 {
+    if (track.cue)
+        return SideTracks::cueLength(m_input, track.input, packet);
     return packet->duration > 0
                ? av_rescale_q(packet->duration, m_input.stream(track.input)->time_base, {1, 1000000})
                : 0;
@@ -912,7 +914,7 @@ int ConversionPipeline::copyPacket(Track &track, AVPacket *packet)
         // that much later.)
         const bool inRange = t >= m_cutStart && OutputFile::timesSoundPackets(m_format);
         const bool before = video       ? !(key && t >= std::min(m_offset, m_copyFrom) - kSameTime)
-                            : track.cue ? t + packetLength(track, packet) <= m_offset + kSameTime
+                            : track.cue ? SideTracks::cueEnded(t, packetLength(track, packet), m_offset)
                                         : m_cutStart > 0 && !inRange && t < soundFrom(track) - kSameTime;
         if (before)
             return video || track.cue ? MEDIA_OK : holdLead(track, packet);

@@ -356,7 +356,9 @@ int JoinPipeline::writeSide(size_t index, AVPacket *packet, int64_t offset)
     const int stream = packet->stream_index;
     const AVRational base = in.stream(stream)->time_base;
     int64_t t = in.toFileTime(stream, ts);
-    const int64_t length = packet->duration > 0 ? av_rescale_q(packet->duration, base, AV_TIME_BASE_Q) : 0;
+    const int64_t length = side.cue               ? SideTracks::cueLength(in, stream, packet)
+                           : packet->duration > 0 ? av_rescale_q(packet->duration, base, AV_TIME_BASE_Q)
+                                                  : 0;
     if (side.cue) {
         if (!SideTracks::trimCue(in, stream, packet, t, length, clip.start, clip.end))
             return MEDIA_OK;

@@ -11,6 +11,43 @@ extern "C" {
 
 namespace engine {
 
+namespace {
+
+// A DVD subpicture's delays count in units of 1024 / 90000 s from its packet's time.
+constexpr int64_t kSubpictureTick = 1024;
+
+// Where a DVD subpicture's display stop is stated: the offset of the delay that opens the control
+// sequence holding the stop command (each sequence: its delay, the offset of the next, its commands,
+// 0xff), or -1 where the packet does not hold a whole subpicture with one.
+int subpictureStop(const AVPacket *packet)
+{
+    const uint8_t *d = packet->data;
+    if (!d || packet->size < 4 || AV_RB16(d) > packet->size)
+        return -1;
+    const int size = AV_RB16(d);
+    int at = AV_RB16(d + 2);
+    for (int sequences = 0; sequences < 16 && at + 4 <= size; ++sequences) {
+        for (int i = at + 4; i < size;) {
+            const uint8_t command = d[i++];
+            if (command == 0x02)
+                return at;
+            if (command == 0xff)
+                break;
+            static const int argumentBytes[] = {0, 0, 0, 2, 2, 6, 4};
+            if (command > 0x06)
+                return -1;
+            i += argumentBytes[command];
+        }
+        const int next = AV_RB16(d + at + 2);
+        if (next <= at)
+            return -1;
+        at = next;
+    }
+    return -1;
+}
+
+} // namespace
+
 std::vector<int> SideTracks::choose(const InputFile &in, const AVOutputFormat *format, int video, int sound)
 {
     std::vector<int> chosen;
@@ -60,17 +97,38 @@ bool SideTracks::trimCue(const InputFile &in, int index, AVPacket *packet, int64
     if (p->codec_id == AV_CODEC_ID_MOV_TEXT && packet->size == 2 && AV_RB16(packet->data) == 0)
         return false;
     int64_t end = t + length;
-    if ((to > 0 && t >= to) || end <= from)
+    if ((to > 0 && t >= to) || cueEnded(t, length, from))
         return false;
     if (to > 0)
         end = std::min(end, to);
     const int64_t start = std::max(t, from);
+    // A subpicture shows for as long as it says itself: that is clipped too.
+    const int stop = p->codec_id == AV_CODEC_ID_DVD_SUBTITLE ? subpictureStop(packet) : -1;
+    if (stop >= 0 && (start != t || end != t + length) && av_packet_make_writable(packet) >= 0)
+        AV_WB16(packet->data + stop,
+                uint16_t(std::clamp<int64_t>(av_rescale(end - start, 90000, kSubpictureTick * 1000000), 1,
+                                             UINT16_MAX)));
     if (start != t || packet->duration > 0) {
         packet->pts = packet->dts = in.fromFileTime(index, start);
         packet->duration =
             std::max<int64_t>(av_rescale_q(end - start, AV_TIME_BASE_Q, in.stream(index)->time_base), 1);
     }
     return true;
+}
+
+bool SideTracks::cueEnded(int64_t t, int64_t length, int64_t from)
+{
+    constexpr int64_t kSameTime = 1000;
+    return length > 0 ? t + length <= from + kSameTime : t < from - kSameTime;
+}
+
+int64_t SideTracks::cueLength(const InputFile &in, int index, const AVPacket *packet)
+{
+    const AVStream *stream = in.stream(index);
+    if (packet->duration > 0)
+        return av_rescale_q(packet->duration, stream->time_base, AV_TIME_BASE_Q);
+    const int stop = stream->codecpar->codec_id == AV_CODEC_ID_DVD_SUBTITLE ? subpictureStop(packet) : -1;
+    return stop >= 0 ? av_rescale(AV_RB16(packet->data + stop), kSubpictureTick * 1000000, 90000) : 0;
 }
 
 } // namespace engine

@@ -25,6 +25,14 @@ public:
     // sample never shows: the mp4 family's writer makes its own in every gap.
     static bool trimCue(const InputFile &in, int index, AVPacket *packet, int64_t t, int64_t length,
                         int64_t from, int64_t to);
+    // How long a packet of subtitle stream `index` shows, in microseconds: its duration, or for a DVD
+    // subpicture, which states it inside (program streams give its packets none), the delay of its stop
+    // command. 0 when unknown.
+    static int64_t cueLength(const InputFile &in, int index, const AVPacket *packet);
+    // Whether a cue at `t` shown for `length` (0: until the next, as a broadcast's page) is off the
+    // screen by `from` (microseconds, within a millisecond). One of unknown length is kept from there
+    // on only.
+    static bool cueEnded(int64_t t, int64_t length, int64_t from);
 };
 
 } // namespace engine

@@ -255,6 +255,73 @@ TEST(EveryTrack, JoinsKeepEverySoundAndSubtitleTrackInStep)
     }
 }
 
+TEST(EveryTrack, DiscAndBroadcastSubpicturesGoWithCutsAndRemovals)
+{
+    // A DVD's subpictures in its program stream, a broadcast's subtitles in its transport stream: kept
+    // in the same container by cuts and removals (with seams), each cue where its pictures are. Cue n
+    // shows from n s for 0.8 s, as the subpicture states; the one on screen at a cut start (1.0 s, at
+    // 1.3 s) shows from there. A broadcast page states no end (the next page replaces it): one begun
+    // before a range is left out, one that begins with it is kept.
+    fixture::Spec dvd;
+    dvd.width = 320;
+    dvd.height = 180;
+    dvd.duration = 4.0;
+    dvd.videoCodec = "mpeg2video";
+    dvd.gopSize = 15;
+    dvd.bFrames = 2;
+    dvd.audio[0].codec = "mp2";
+    dvd.subtitles = {fixture::SubtitleTrack{"dvd_subtitle", "", "eng"}};
+    fixture::Spec broadcast;
+    broadcast.duration = 4.0;
+    broadcast.audio[0].codec = "mp2";
+    broadcast.subtitles = {fixture::SubtitleTrack{"dvb_subtitle", "", "deu"}};
+    const std::string vob = sharedFixture("subpictures.vob", dvd);
+    const std::string ts = sharedFixture("subpictures.ts", broadcast);
+    struct Case
+    {
+        const char *name;
+        const std::string &source;
+        const char *extension;
+        bool removal;
+        std::vector<double> cues; // start times after the first picture's
+    };
+    const std::vector<double> cut = {0.0, 0.7, 1.7}, removal = {0.0, 1.0, 1.3, 1.8};
+    const Case cases[] = {
+        {"DVD cut", vob, "vob", false, cut},
+        {"DVD removal", vob, "vob", true, removal},
+        {"DVD cut into Matroska", vob, "mkv", false, cut},
+        {"broadcast cut", ts, "ts", false, {0.7, 1.7}},
+        {"broadcast removal", ts, "ts", true, {0.0, 1.0, 1.8}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = freshFolder() + "/out." + c.extension;
+        std::string log;
+        ASSERT_EQ(traced(
+                      [&] {
+                          return cutOrRemove(c.source, out, c.removal, 1300000, c.removal ? 2500000 : 3500000,
+                                             "");
+                      },
+                      log),
+                  MEDIA_OK);
+        EXPECT_EQ(log.find("re-encoded"), std::string::npos) << log;
+        const fixture::ProbeResult probe = fixture::probe(out);
+        ASSERT_TRUE(probe.ok) << probe.error;
+        const auto subtitles = probe.ofType("subtitle");
+        ASSERT_EQ(subtitles.size(), 1u);
+        EXPECT_EQ(subtitles[0].codecName, fixture::probe(c.source).ofType("subtitle").at(0).codecName);
+        // (A program stream states no language.)
+        EXPECT_EQ(subtitles[0].language, c.source == vob ? "" : "deu");
+        const std::vector<double> pictures = fixture::decodeFrameTimes(out);
+        ASSERT_FALSE(pictures.empty());
+        const std::vector<double> cues = fixture::packetDecodeTimes(out, "subtitle");
+        ASSERT_EQ(cues.size(), c.cues.size());
+        for (size_t i = 0; i < cues.size(); ++i)
+            EXPECT_NEAR(cues[i] - pictures.front(), c.cues[i], 0.03) << "cue " << i;
+        EXPECT_EQ(fixture::decodeErrors(out), "");
+    }
+}
+
 // Pieces of an mp4 with timed text join back with it. Its entry comes back from every copy with one
 // more bit-rate box that the writer adds, so the pieces' entries differed and the join left the track
 // out.

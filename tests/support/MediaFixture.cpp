@@ -12,6 +12,7 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -469,8 +470,53 @@ private:
         }
         if (!t.language.empty())
             av_dict_set(&stream->metadata, "language", t.language.c_str(), 0);
+        if (d->id == AV_CODEC_ID_DVD_SUBTITLE || d->id == AV_CODEC_ID_DVB_SUBTITLE) {
+            // Pictures, not text: encoded by FFmpeg's own encoder from a small bar.
+            const AVCodec *codec = avcodec_find_encoder(d->id);
+            engine::CodecContextPtr enc(codec ? avcodec_alloc_context3(codec) : nullptr);
+            if (!enc)
+                return fail("no encoder for " + t.codec);
+            enc->time_base = {1, 1000};
+            enc->width = m_spec.width;
+            enc->height = m_spec.height;
+            if (int err = avcodec_open2(enc.get(), codec, nullptr); err < 0)
+                return fail("cannot open the " + t.codec + " encoder: " + avError(err));
+            if (avcodec_parameters_from_context(stream->codecpar, enc.get()) < 0)
+                return fail("cannot describe the " + t.codec + " stream");
+            m_bitmapEncoders[stream->index] = std::move(enc);
+        }
         m_subtitles.push_back(stream);
         return true;
+    }
+
+    // Cue `n` as a bitmap subtitle codec's packet: a bar n + 1 blocks long near the picture's bottom.
+    std::string bitmapCue(AVCodecContext *enc, int n)
+    {
+        AVSubtitleRect rect{};
+        rect.type = SUBTITLE_BITMAP;
+        rect.w = std::min(64, m_spec.width);
+        rect.h = 8;
+        rect.x = 0;
+        rect.y = std::max(0, m_spec.height - 16);
+        rect.nb_colors = 4;
+        std::vector<uint8_t> pixels(size_t(rect.w * rect.h));
+        for (int y = 0; y < rect.h; ++y)
+            for (int x = 0; x < rect.w; ++x)
+                pixels[size_t(y * rect.w + x)] = x / 4 <= n ? 1 : 0;
+        uint32_t palette[256] = {0x00000000, 0xffffffff, 0xff000000, 0xff808080};
+        rect.data[0] = pixels.data();
+        rect.data[1] = reinterpret_cast<uint8_t *>(palette);
+        rect.linesize[0] = rect.w;
+        AVSubtitleRect *rects[] = {&rect};
+        AVSubtitle sub{};
+        sub.end_display_time = 800;
+        sub.num_rects = 1;
+        sub.rects = rects;
+        std::string out(65536, '\0');
+        const int size =
+            avcodec_encode_subtitle(enc, reinterpret_cast<uint8_t *>(out.data()), int(out.size()), &sub);
+        out.resize(size_t(std::max(size, 0)));
+        return out;
     }
 
     // Writes every cue that starts before `seconds` (the text as the codec's packets hold it).
@@ -482,6 +528,11 @@ private:
                 std::string data = text;
                 if (stream->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT) // a 16-bit length first
                     data = std::string(1, char(text.size() >> 8)) + char(text.size() & 0xff) + text;
+                if (const auto bitmap = m_bitmapEncoders.find(stream->index);
+                    bitmap != m_bitmapEncoders.end())
+                    data = bitmapCue(bitmap->second.get(), int(m_nextCue));
+                if (data.empty())
+                    return fail("cannot encode a cue");
                 PacketPtr packet(av_packet_alloc());
                 if (!packet || av_new_packet(packet.get(), int(data.size())) < 0)
                     return fail("out of memory");
@@ -714,6 +765,7 @@ private:
     std::vector<std::unique_ptr<Track>> m_audio;
     PacketPtr m_cover;
     std::vector<AVStream *> m_subtitles;
+    std::map<int, engine::CodecContextPtr> m_bitmapEncoders; // by stream: dvd_subtitle, dvb_subtitle
     int m_nextCue = 0;
     struct DataStream
     {
