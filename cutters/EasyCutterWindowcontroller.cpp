@@ -201,8 +201,11 @@ void EasyCutterWindowcontroller::windowDidLoad()
     m_cutprogressView->setTickHidden(false);
     m_volumeSlider->setDelegate(this);
 
-    // The keys the hint panel names: space plays and pauses, the arrows nudge the current mark.
+    // The keys the hint panel names: space plays and pauses, the arrows nudge the current mark. The
+    // source's path is shown in a read-only field that takes the focus first and would keep the arrows
+    // for its cursor, so its keys are the window's too.
     win->installEventFilter(this);
+    m_scrLabel->lineEdit()->installEventFilter(this);
 
     enableEditItemShow(false);
     m_folderChooser->outputPopUpBtnAction(m_folderChooser->popUpButton());
@@ -211,8 +214,9 @@ void EasyCutterWindowcontroller::windowDidLoad()
 bool EasyCutterWindowcontroller::eventFilter(QObject *watched, QEvent *event)
 {
     // Keys a text field does not take come up to the window.
-    if (event->type() == QEvent::KeyPress && isWindowLoaded() && watched == window() && m_fileData &&
-        m_playpauseBtn && m_playpauseBtn->isEnabled()) {
+    const bool windowKeys = watched == window() || (m_scrLabel && watched == m_scrLabel->lineEdit());
+    if (event->type() == QEvent::KeyPress && isWindowLoaded() && windowKeys && m_fileData && m_playpauseBtn &&
+        m_playpauseBtn->isEnabled()) {
         switch (static_cast<QKeyEvent *>(event)->key()) {
         case Qt::Key_Space:
             playOrPauseVideo();

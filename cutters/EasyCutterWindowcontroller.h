@@ -162,6 +162,8 @@ public:
     PNQView *nofileBordView() const { return m_nofileBordView; }
     TextLabel *durationValueLabel() const { return m_durationValueLabel; }
     TextLabel *currentTimeLabel() const { return m_currentTimeLabel; }
+    // The read-only field showing the source's path.
+    platform::TextField *sourcePathField() const { return m_scrLabel; }
     const TimeFieldGroup &rangeStartGroup() const { return m_startGroup; }
     const TimeFieldGroup &rangeStopGroup() const { return m_stopGroup; }
     const TimeFieldGroup &cutStartGroup() const { return m_column.startGroup(); }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QLineEdit>
 #include <QTest>
 
 using easycuttest::EasyCutterWindowTest;
@@ -431,4 +432,20 @@ TEST_F(EasyCutterTimeEditing, ARangeThatHoldsNothingIsNeitherCutNorExported)
         EXPECT_EQ(alertTexts(), QStringList{text("showmessageTime3")});
         EXPECT_FALSE(cutter->isStartExport());
     }
+}
+
+// The keys the hint panel names act while the read-only path field (which takes the focus first) has
+// it: the arrow nudges the start mark instead of the field's cursor, and space plays.
+TEST_F(EasyCutterTimeEditing, HintKeysWorkFromTheSourcePathField)
+{
+    QLineEdit *path = cutter->sourcePathField()->lineEdit();
+    QTest::mouseClick(path, Qt::LeftButton);
+    const double before = cutter->currentTime();
+    QTest::keyClick(path, Qt::Key_Right);
+    EXPECT_NEAR(cutter->cutprogressView()->lowerValue() * cutter->duration(), before + 0.1, 1e-3);
+    EXPECT_NE(texts(cutter->rangeStartGroup()), (QStringList{"00", "00", "00", "00"}));
+    QTest::keyClick(path, Qt::Key_Space);
+    EXPECT_TRUE(cutter->isPlaying());
+    QTest::keyClick(path, Qt::Key_Space);
+    EXPECT_FALSE(cutter->isPlaying());
 }
