@@ -677,6 +677,11 @@ void EditVideoWindowController::enableEdit(bool e)
             m_follow.trimBar()->setLowerValue(float(m_trim.range().start / 1000000.0 / duration));
         }
         m_trim.showRange();
+        // The bars end where the preview stands: an export's end or the music tab leaves the player
+        // where it was, and a playhead at 0 or at the range's start under a later picture and time
+        // would not say so.
+        if (m_preview.player())
+            m_follow.showPosition();
     }
 }
 

@@ -16,6 +16,7 @@
 #include "editor/tools/WaterMarkCellItemView.h"
 #include "editor/tools/WatermarkTool.h"
 #include "model/FileData.h"
+#include "model/HelpClass.h"
 #include "model/MusicInfo.h"
 #include "model/SubtitleParam.h"
 #include "model/WaterParam.h"
@@ -27,12 +28,14 @@
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
 #include "services/LanguageService.h"
+#include "tests/controls/ControlTestSupport.h"
 #include "tests/support/FinishDialogWatch.h"
 #include "tests/support/ProbeDecoder.h"
 #include "tests/support/ProbeTool.h"
 
 #include "toolkit/EditorOutputSettings.h"
 #include "toolkit/OutputFolderChooser.h"
+#include "toolkit/TimeFieldGroup.h"
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QFile>
@@ -1106,4 +1109,31 @@ TEST_F(EditorEndToEndTest, EveryEditControlIsOffWhileAnExportRunsAndBackAfter)
         EXPECT_TRUE(isLive(w)) << nameOf(w).toStdString();
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !editor->exportController()->runningChain(); },
                                            kExportWaitMs));
+}
+
+// The position bar and its time stay with the paused preview when the controls come back: at an export's
+// end and when the music tab opens, neither of which moves the player.
+TEST_F(EditorEndToEndTest, PositionBarStaysWithThePreviewWhenTheControlsComeBack)
+{
+    openAndAdd(twelveSeconds());
+    chooseProfile(QStringLiteral("Video"), QStringLiteral("mp4(H.264)"));
+    const QString folder = chooseFreshOutputFolder();
+    RDProgressSlider *slider = editor->progressSlider();
+    controltest::click(slider, slider->frame().width() * 0.75, slider->frame().height() / 2);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return playerSeconds() > 6; }));
+    auto expectBarAtThePreview = [&](const char *step) {
+        SCOPED_TRACE(step);
+        const double seconds = platform::CMTimeGetSeconds(editor->rdPlayer()->pictureTime());
+        EXPECT_GT(seconds, 6);
+        EXPECT_NEAR(slider->progress(), seconds / 12.0, 0.01);
+        EXPECT_NEAR(editor->cutProgressView()->progress(), seconds / 12.0, 0.01);
+        int h, m, s, cc;
+        TimeFieldGroup::split(float(seconds), h, m, s, cc);
+        EXPECT_EQ(editor->currentTimeLabel()->stringValue(), HelpClass::retrnTimeToStr(h, m, s, cc));
+    };
+    EXPECT_FALSE(exportInto(folder).isEmpty());
+    expectBarAtThePreview("after the export");
+    QTest::mouseClick(editor->toolButton(EditVideoWindowController::ToolMusic), Qt::LeftButton);
+    QTest::mouseClick(editor->toolButton(EditVideoWindowController::ToolTrim), Qt::LeftButton);
+    expectBarAtThePreview("after the music tab");
 }
