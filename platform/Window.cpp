@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace platform {
@@ -127,7 +129,13 @@ void Window::center()
     if (!s)
         return;
     const QRect area = s->availableGeometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    // A window nearly as tall as the screen, centred, would have its bottom edge and its Start button
+    // pushed off by the title bar the window manager adds above it.
+    const int decoration = frameGeometry().height() - height();
+    const int titleBar = decoration > 0 ? decoration : TitleBarRoom;
+    const int centred = area.y() + (area.height() - height()) / 2;
+    move(area.x() + (area.width() - width()) / 2,
+         std::max(area.y(), std::min(centred, area.y() + area.height() - height() - titleBar)));
 }
 
 void Window::makeKeyAndOrderFront()

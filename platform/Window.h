@@ -37,6 +37,9 @@ class Window : public QWidget
 public:
     static constexpr int liveResizeQuietMs = 250;
     static constexpr double titlebarHeight = 30;
+    // Room kept for a window manager's title bar while the frame does not include one yet (before the
+    // window is first shown).
+    static constexpr int TitleBarRoom = 40;
 
     explicit Window(Size contentSize = Size{800, 600}, QWidget *parent = nullptr);
     ~Window() override;
@@ -65,7 +68,8 @@ public:
     bool titlebarAppearsTransparent() const { return m_titlebarView != nullptr; }
     void setTitlebarAppearsTransparent(bool on);
 
-    // Centres the window on its screen.
+    // Centres the window on its screen, moving it up as far as needed (never above the screen's top)
+    // for its title bar and bottom edge to stay on the screen.
     void center();
     void makeKeyAndOrderFront();
     void orderOut() { hide(); }

@@ -1,17 +1,15 @@
 #pragma once
 // A tool window that folds and unfolds its format band on a short screen: how tall it may be, and where
 // it goes, so that the whole window stays on the screen however often it is folded and unfolded.
-#include <QRect>
+#include "platform/Window.h"
 
-namespace platform {
-class Window;
-}
+#include <QRect>
 
 class WindowOnScreen
 {
 public:
     // Room kept above the window for a window manager's title bar while the frame does not include one.
-    static constexpr int TitleBarRoom = 40;
+    static constexpr int TitleBarRoom = platform::Window::TitleBarRoom;
 
     // The part of the screen the window's frame may take: its screen less the screen's panels, and less
     // room for a title bar while the frame shows none.

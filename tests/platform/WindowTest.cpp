@@ -6,7 +6,9 @@
 
 #include "tests/support/TestEnvironment.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,28 @@ TEST(Window, ContentViewFillsTheWindowBelowTheHeaderStrip)
     window.setContentSize(Size{500, 350});
     EXPECT_EQ(window.contentView()->frame(), makeRect(0, 0, 500, 350 - Window::titlebarHeight));
     EXPECT_EQ(window.titlebarView()->frame().maxY(), 350);
+}
+
+// Centring a window nearly as tall as the screen leaves room for the title bar the window manager adds
+// above it, so its bottom edge stays on the screen; it never goes above the screen's top, and a smaller
+// window is centred as it was.
+TEST(Window, CentringKeepsATallWindowsBottomOnTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case
+    {
+        int height;
+        int top;
+    } cases[] = {{area.height() / 2, area.y() + (area.height() - area.height() / 2) / 2},
+                 {area.height() - 50, area.y() + 50 - Window::TitleBarRoom},
+                 {area.height() - 10, area.y()}};
+    for (const Case &c : cases) {
+        Window window(Size{400, double(c.height)});
+        ASSERT_EQ(window.height(), c.height);
+        window.center();
+        EXPECT_EQ(window.pos().y(), c.top) << "height " << c.height;
+        EXPECT_EQ(window.pos().x(), area.x() + (area.width() - 400) / 2);
+    }
 }
 
 TEST(Window, ResizeFromCodePostsDidResizeWithoutLiveResize)
