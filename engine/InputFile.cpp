@@ -4,6 +4,7 @@
 #include "engine/EngineLog.h"
 #include "engine/ErrorCause.h"
 #include "engine/MatroskaTail.h"
+#include "engine/Mp3GaplessInfo.h"
 #include "engine/Mpeg4PictureTimes.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <map>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,6 +220,8 @@ int InputFile::measureTimeline()
         m_measuredEnds = tailEnds(size);
     } else if (m_context->duration <= 0 && std::strstr(m_context->iformat->name, "matroska")) {
         m_measuredEnds = matroskaEnds(size);
+    } else if (std::strcmp(m_context->iformat->name, "mp3") == 0 && m_videoStream < 0) {
+        m_measuredEnds = mp3SongEnds();
     }
     for (size_t i = 0; discontinuous && m_jumps.empty() && i < m_measuredEnds.size(); ++i) {
         const AVStream *s = m_context->streams[i];
@@ -310,6 +314,20 @@ std::vector<int64_t> InputFile::matroskaEnds(int64_t size) const
     for (unsigned i = 0; i < m_context->nb_streams; ++i)
         if (const auto end = ticks.find(tracks[i]); end != ticks.end())
             ends[i] = toFileTime(int(i), end->second);
+    return ends;
+}
+
+std::vector<int64_t> InputFile::mp3SongEnds() const
+{
+    // FFmpeg states the length of all the frames; the encoder's delay and padding are left out as the
+    // sound is decoded, so the song ends that much earlier (a join would put the difference in as
+    // silence after it).
+    const std::optional<Mp3GaplessInfo> info = Mp3GaplessInfo::read(m_file);
+    if (!info || m_audioStreams.size() != 1)
+        return {};
+    const int rate = stream(m_audioStreams.front())->codecpar->sample_rate;
+    std::vector<int64_t> ends(m_context->nb_streams, INT64_MIN);
+    ends[size_t(m_audioStreams.front())] = av_rescale(info->soundSamples(), AV_TIME_BASE, rate);
     return ends;
 }
 

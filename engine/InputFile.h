@@ -50,7 +50,8 @@ public:
     // unknown). Where the container does not state it (a WebM written as a stream, an unfinished
     // Matroska recording), or its timestamps jump, the end is measured from the file's last packets; in
     // a program stream too, whose last pictures may come without times (then each is counted a frame
-    // on), so that a stream's length holds every picture.
+    // on), so that a stream's length holds every picture. An MP3 whose first frame states the
+    // encoder's delay and padding lasts as long as its song, without them.
     int64_t duration() const;
     // The stream's frame rate as FFmpeg guesses it; {0, 1} when unknown or implausible (above 240).
     AVRational frameRate(int streamIndex) const { return frameRateOf(stream(streamIndex)); }
@@ -144,6 +145,7 @@ private:
     // INT64_MIN where none was read.
     std::vector<int64_t> tailEnds(int64_t size);
     std::vector<int64_t> matroskaEnds(int64_t size) const;
+    std::vector<int64_t> mp3SongEnds() const;
     // Gives the streams the lengths measured from the file (after every opening of the context).
     void applyMeasuredEnds();
     // av_read_frame, with the packet moved past the clock's jumps before it.

@@ -1,6 +1,7 @@
-// Music files through the conversion and join jobs: every packet and the cover of a copied mp3, the
-// cover through cuts and joins of mp3 and FLAC, exact FLAC cuts and joins whose headers tell their
-// length, and FLAC into containers that cannot take it.
+// Music files through the conversion and join jobs: every packet and the cover of a copied mp3, an mp3's
+// length without its encoder's delay and padding, the cover through cuts and joins of mp3 and FLAC,
+// exact FLAC cuts and joins whose headers tell their length, and FLAC into containers that cannot take
+// it.
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/ProbeDecoder.h"
 #include "tests/support/ProbeTool.h"
@@ -59,6 +60,26 @@ TEST(Mp3File, AWholeCopyKeepsEveryPacketAndTheCover)
             EXPECT_EQ(fixture::packetHashes(out, "audio"), packets);
         EXPECT_GT(fixture::audioRms(out, length - 0.2, length - 0.05), 0.1);
     }
+}
+
+TEST(Mp3File, LastsAsLongAsItsSongAndJoinsWithoutAGap)
+{
+    // The encoder's delay and padding (1836 samples here) are in the frames but not in the song.
+    const std::string source = tone("song-with-cover.mp3", "libmp3lame", true);
+    MEDIA_HANDLE h = apiMediaConvertCreate();
+    ASSERT_EQ(apiMediaConvertSetInputMedia(h, source.c_str()), MEDIA_OK);
+    EXPECT_NEAR(apiMediaConvertGetDuration(h), 5000000, 100);
+    apiMediaConvertClose(h);
+    const std::string out = freshFolder() + "/twice.wav";
+    ASSERT_EQ(join({Clip{source}, Clip{source}}, out,
+                   [](MEDIA_HANDLE j) { return apiMediaJoinSetAudioCodec(j, "pcm_s16le"); }),
+              MEDIA_OK);
+    EXPECT_EQ(fixture::countAudioSamples(out), 2 * 220500);
+    // No silence where the first ends.
+    const std::vector<double> windows = fixture::audioRmsWindows(out, 0.01);
+    ASSERT_EQ(windows.size(), 1000u);
+    for (size_t i = 0; i < windows.size(); ++i)
+        EXPECT_GT(windows[i], 0.1) << "at " << double(i) * 0.01 << " s";
 }
 
 TEST(MusicFile, CutsAndJoinsKeepTheCoverWhereTheContainerTakesOne)
