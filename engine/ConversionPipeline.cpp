@@ -172,7 +172,7 @@ int ConversionPipeline::run()
         return r;
     if (m_shownLate > 0) // their first packet is placed on the first slot
         m_output.keepFirstSlot();
-    m_output.copyTags(m_input.context()->metadata);
+    m_output.copyTags(m_input.tags());
     m_output.keepChapters(m_input, m_cutStart, m_cutEnd, 0);
     if (m_video.used && (r = m_video.copy ? openCopy(m_video) : openVideo()) < 0)
         return r;

@@ -411,6 +411,14 @@ int64_t InputFile::startTime() const
     return m_context->start_time == AV_NOPTS_VALUE ? 0 : m_context->start_time;
 }
 
+const AVDictionary *InputFile::tags() const
+{
+    if (av_dict_count(m_context->metadata) == 0 && std::strcmp(m_context->iformat->name, "ogg") == 0 &&
+        m_videoStream < 0 && !m_audioStreams.empty())
+        return stream(m_audioStreams.front())->metadata;
+    return m_context->metadata;
+}
+
 int64_t InputFile::duration() const
 {
     if (m_measuredEnd != INT64_MIN)

@@ -37,6 +37,9 @@ public:
     bool atStart() const { return m_atStart; }
 
     AVFormatContext *context() const { return m_context.get(); }
+    // The file's tags (title, artist, album, date...): an Ogg file keeps a song's comments with its
+    // sound stream rather than with the file, so those of a file without pictures are its stream's.
+    const AVDictionary *tags() const;
     const std::string &path() const { return m_path; }
 
     // The main video stream: the one the file marks default, as players choose it (-1 when none).

@@ -227,7 +227,7 @@ int JoinPipeline::run()
                 m_audioCodec ? m_audioCodec->name : "none");
     if ((r = openOutput(m_format)) < 0)
         return r;
-    m_output.copyTags(m_inputs.front()->context()->metadata);
+    m_output.copyTags(m_inputs.front()->tags());
     // The first clip's cover, as a cut keeps it.
     if ((r = openEncoders()) < 0 || (r = openSideTracks(m_format)) < 0 ||
         (r = m_output.addCoverOf(m_inputs.front()->context())) < 0)
@@ -633,7 +633,7 @@ int JoinPipeline::runCopy(const AVOutputFormat *format)
     int r = openOutput(format);
     if (r < 0)
         return r;
-    m_output.copyTags(m_inputs.front()->context()->metadata);
+    m_output.copyTags(m_inputs.front()->tags());
     if (m_videoRef >= 0 && ContainerTable::holdsVideo(format, !m_job.settings().asksSoundOnly())) {
         InputFile &ref = *m_inputs[size_t(m_videoRef)];
         AVStream *in = ref.stream(ref.videoStream());

@@ -1,7 +1,7 @@
 // Music files through the conversion and join jobs: every packet and the cover of a copied mp3, an mp3's
-// length without its encoder's delay and padding, the cover through cuts and joins of mp3 and FLAC,
-// exact FLAC cuts and joins whose headers tell their length, and FLAC into containers that cannot take
-// it.
+// length without its encoder's delay and padding, the cover through cuts and joins of mp3 and FLAC, an
+// Ogg file's comments as tags, exact FLAC cuts and joins whose headers tell their length, and FLAC into
+// containers that cannot take it.
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/ProbeDecoder.h"
 #include "tests/support/ProbeTool.h"
@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 
 using namespace enginetest;
 
@@ -92,7 +93,8 @@ TEST(MusicFile, CutsAndJoinsKeepTheCoverWhereTheContainerTakesOne)
         ASSERT_EQ(covers(in), 1);
         const std::string folder = freshFolder();
         const std::string cut = folder + "/cut." + extension, joined = folder + "/joined." + extension;
-        ASSERT_EQ(convert(source, cut, [](MEDIA_HANDLE h) { return apiMediaConvertSetCutTime(h, 1000000, 3000000); }),
+        ASSERT_EQ(convert(source, cut,
+                          [](MEDIA_HANDLE h) { return apiMediaConvertSetCutTime(h, 1000000, 3000000); }),
                   MEDIA_OK);
         ASSERT_EQ(join({Clip{source, 500000, 2000000}, Clip{source, 3000000, 4500000}}, joined), MEDIA_OK);
         for (const std::string &out : {cut, joined}) {
@@ -100,6 +102,36 @@ TEST(MusicFile, CutsAndJoinsKeepTheCoverWhereTheContainerTakesOne)
             ASSERT_TRUE(probe.ok) << probe.error;
             EXPECT_EQ(covers(probe), 1) << out;
             EXPECT_EQ(probe.count("audio"), 1) << out;
+        }
+    }
+}
+
+TEST(OggFile, ItsCommentsBecomeTheTagsOfCutsJoinsAndConversions)
+{
+    // Ogg keeps a song's comments with its sound stream, where other containers have file tags.
+    fixture::Spec spec;
+    spec.hasVideo = false;
+    spec.duration = 3.0;
+    spec.audio = {fixture::AudioTrack{}};
+    spec.audio[0].sampleRate = 44100;
+    spec.audio[0].codec = "libvorbis";
+    spec.tags = {{"title", "Harbour Lights"}, {"artist", "Test Band"}};
+    const std::string source = sharedFixture("tagged.ogg", spec);
+    const std::string folder = freshFolder();
+    for (const char *extension : {"ogg", "mp3", "m4a", "flac"}) {
+        SCOPED_TRACE(extension);
+        const std::string cut = folder + "/cut." + extension, joined = folder + "/joined." + extension;
+        ASSERT_EQ(convert(source, cut,
+                          [](MEDIA_HANDLE h) { return apiMediaConvertSetCutTime(h, 500000, 2500000); }),
+                  MEDIA_OK);
+        ASSERT_EQ(join({Clip{source, 0, 1000000}, Clip{source, 2000000, 3000000}}, joined), MEDIA_OK);
+        for (const std::string &out : {cut, joined}) {
+            const fixture::ProbeResult probe = fixture::probe(out);
+            ASSERT_TRUE(probe.ok) << probe.error;
+            std::map<std::string, std::string> tags = probe.tags;
+            tags.merge(std::map<std::string, std::string>(probe.ofType("audio").at(0).tags));
+            EXPECT_EQ(tags["title"], "Harbour Lights") << out;
+            EXPECT_EQ(tags["artist"], "Test Band") << out;
         }
     }
 }
