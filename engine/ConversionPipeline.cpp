@@ -775,6 +775,8 @@ int ConversionPipeline::buildAudioGraph()
 int ConversionPipeline::startTimeline(int64_t offset, int64_t videoTs)
 {
     m_offset = offset;
+    if (m_audio.used && m_audio.copy && m_cutEnd > 0) // copied frames may play past it
+        m_output.setSoundEnd(m_cutEnd - m_offset);
     if (m_video.used)
         m_videoOffsetTs = videoTs != AV_NOPTS_VALUE ? videoTs : m_input.fromFileTime(m_video.input, offset);
     int r = MEDIA_OK;

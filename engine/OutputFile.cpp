@@ -613,7 +613,7 @@ bool OutputFile::takesSoundBeforeStart(const AVOutputFormat *format, AVCodecID s
     // Opus and AAC sound on without their warm-up: it goes only where the file hides it.
     if (sound == AV_CODEC_ID_OPUS || sound == AV_CODEC_ID_AAC)
         return movFamily(format) || (sound == AV_CODEC_ID_OPUS && isMatroska(format));
-    return timesSoundPackets(format) ||
+    return timesSoundPackets(format) || (isNamed(format, "mp3") && sound == AV_CODEC_ID_MP3) ||
            (isNamed(format, "avi") && (sound == AV_CODEC_ID_WMAV1 || sound == AV_CODEC_ID_WMAV2));
 }
 
@@ -812,6 +812,10 @@ int OutputFile::write(AVPacket *packet)
     int64_t bytes = packet->size;
     followFlacHeader(packet);
     stateOpusDelay(packet);
+    if (int r = stateMp3Gaps(packet); r <= 0) {
+        av_packet_unref(packet);
+        return r;
+    }
     addCodecDelay(packet);
     takeStart(packet);
     orderTimes(packet);
@@ -833,6 +837,46 @@ int OutputFile::write(AVPacket *packet)
     m_packetBytes += bytes + overheadPerPacket(bytes);
     ++m_packets;
     return MEDIA_OK;
+}
+
+int OutputFile::stateMp3Gaps(AVPacket *packet)
+{
+    const AVStream *stream = m_context->streams[packet->stream_index];
+    if (!isNamed(m_context->oformat, "mp3") || stream->codecpar->codec_id != AV_CODEC_ID_MP3 ||
+        packet->pts == AV_NOPTS_VALUE || stream->codecpar->sample_rate <= 0)
+        return 1;
+    const AVRational sample{1, stream->codecpar->sample_rate};
+    // The muxer takes the delay from the first packet that states one and the padding from the last,
+    // each counting the decoder's own 529 samples: the least a delay can say. It has 12 bits: frames
+    // before 0 further back than it reaches are left out (a decoder's reservoir seldom needs them).
+    constexpr int64_t kDecoderDelay = 529, kMostDelay = 4095 + kDecoderDelay;
+    const bool first = m_mp3Delay < 0;
+    if (first) {
+        const int64_t before = packet->pts < 0 ? av_rescale_q(-packet->pts, stream->time_base, sample) : 0;
+        if (before > kMostDelay)
+            return 0;
+        m_mp3Delay = before > 0 ? std::max(before, kDecoderDelay) : 0;
+    }
+    int64_t padding = 0;
+    if (m_soundEnd > 0) {
+        const int64_t end = packet->pts + std::max<int64_t>(packet->duration, 0);
+        padding = std::max<int64_t>(av_rescale_q(end, stream->time_base, sample) -
+                                        av_rescale_q(m_soundEnd, AV_TIME_BASE_Q, sample),
+                                    0);
+    }
+    if (!(first && m_mp3Delay > 0) && padding == 0)
+        return 1;
+    size_t size = 0;
+    uint8_t *skip = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    if (!skip || size < 10) {
+        if (!(skip = av_packet_new_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, 10)))
+            return MEDIA_ERR_NO_MEMORY;
+        std::memset(skip, 0, 10);
+    }
+    AV_WL32(skip, uint32_t(std::max(m_mp3Delay, kDecoderDelay)));
+    if (padding > 0)
+        AV_WL32(skip + 4, uint32_t(padding));
+    return 1;
 }
 
 void OutputFile::addCodecDelay(AVPacket *packet) const

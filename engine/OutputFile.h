@@ -110,7 +110,11 @@ public:
     // only, so only WMA starts there before 0. Opus and AAC, whose decoders yield sound from their first
     // packet (wrong at first), start before 0 only where it is hidden: behind mp4's and mov's edit list,
     // and for Opus in Matroska behind its pre-skip (see stateOpusDelay).
+    // MP3 in its own file does, behind the delay its header states (stateMp3Gaps).
     static bool takesSoundBeforeStart(const AVOutputFormat *format, AVCodecID sound);
+    // Where the output's sound ends (microseconds on its timeline; 0 = where its packets do), for a
+    // container that can state it (MP3: stateMp3Gaps).
+    void setSoundEnd(int64_t us) { m_soundEnd = us; }
     // Lets packets timed before 0 keep their times where the container can store them (ASF, within
     // its preroll), so the pictures still start at 0; elsewhere the muxer moves every stream on past
     // them. Before writeHeader().
@@ -183,6 +187,12 @@ private:
     // The muxer also counts that pre-skip into the durations it states (the file's, the track's tag):
     // finish() takes it off them again, from the ends the packets were written with (m_ends).
     void stateOpusDelay(const AVPacket *packet);
+    // An MP3 file states how many samples at its start and its end a player leaves out (the encoder's
+    // delay and padding: the muxer writes them from the first and the last packet's skip counts). Sound
+    // written before 0 (the frames a copied cut's decoder needs first) and past the end set by
+    // setSoundEnd is left out so, and the file plays its range to the sample. 1 to write the packet,
+    // 0 to leave it out (before 0 by more than the header can state), or below 0.
+    int stateMp3Gaps(AVPacket *packet);
     int correctOpusDelay();
     int correctDurations(std::vector<uint8_t> &header);
     // FLAC: what the muxer's stream header says (the stream's description, then what the encoder's last
@@ -224,6 +234,8 @@ private:
     };
     std::vector<Chapter> m_chapters;  // see keepChapters()
     int64_t m_writtenEnd = INT64_MIN; // microseconds where the packets written so far end
+    int64_t m_soundEnd = 0;           // see setSoundEnd()
+    int64_t m_mp3Delay = -1;          // the first MP3 packet's skip count, once it is written
     std::vector<uint8_t> m_flacInfo;
     int64_t m_flacSamples = 0;
     std::string m_path;

@@ -1,13 +1,14 @@
 // Music files through the conversion and join jobs: every packet and the cover of a copied mp3, an mp3's
-// length without its encoder's delay and padding, the cover through cuts and joins of mp3 and FLAC, an
-// Ogg file's comments as tags, exact FLAC cuts and joins whose headers tell their length, and FLAC into
-// containers that cannot take it.
+// length without its encoder's delay and padding, its copied cuts exact to the sample, the cover through
+// cuts and joins of mp3 and FLAC, an Ogg file's comments as tags, exact FLAC cuts and joins whose headers
+// tell their length, and FLAC into containers that cannot take it.
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/ProbeDecoder.h"
 #include "tests/support/ProbeTool.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -81,6 +82,46 @@ TEST(Mp3File, LastsAsLongAsItsSongAndJoinsWithoutAGap)
     ASSERT_EQ(windows.size(), 1000u);
     for (size_t i = 0; i < windows.size(); ++i)
         EXPECT_GT(windows[i], 0.1) << "at " << double(i) * 0.01 << " s";
+}
+
+TEST(Mp3File, ACopiedCutPlaysItsRangeToTheSample)
+{
+    // The frames before the range that the decoder needs, and the part of the last frame past it, are
+    // left out by the delay and padding the output's header states.
+    const std::string source = tone("song-with-cover.mp3", "libmp3lame", true);
+    const fixture::ProbeResult in = fixture::probe(source);
+    ASSERT_TRUE(in.ok) << in.error;
+    const double sourceStart = in.ofType("audio").at(0).startTime;
+    const std::vector<double> whole = fixture::soundSamples(source, sourceStart, 5.0);
+    ASSERT_EQ(whole.size(), 220500u);
+    double step = 0; // what the sound differs by from itself one sample later
+    for (size_t i = 1; i < whole.size(); ++i)
+        step += (whole[i] - whole[i - 1]) * (whole[i] - whole[i - 1]);
+    step = std::sqrt(step / double(whole.size() - 1));
+    for (const auto &[from, to] : {std::pair{1.0, 3.0}, std::pair{0.3, 4.71}, std::pair{2.5, 0.0}}) {
+        SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+        const std::string out = freshFolder() + "/cut.mp3";
+        ASSERT_EQ(convert(source, out,
+                          [&](MEDIA_HANDLE h) {
+                              return apiMediaConvertSetCutTime(h, int64_t(from * 1e6), int64_t(to * 1e6));
+                          }),
+                  MEDIA_OK);
+        const std::vector<std::string> packets = fixture::packetHashes(source, "audio");
+        for (const std::string &packet : fixture::packetHashes(out, "audio"))
+            EXPECT_NE(std::find(packets.begin(), packets.end(), packet), packets.end()) << "encoded";
+        const size_t first = size_t(std::lround(from * 44100));
+        const size_t last = to > 0 ? size_t(std::lround(to * 44100)) : whole.size();
+        EXPECT_EQ(fixture::countAudioSamples(out), int64_t(last - first));
+        const fixture::ProbeResult probe = fixture::probe(out);
+        ASSERT_TRUE(probe.ok) << probe.error;
+        const std::vector<double> got =
+            fixture::soundSamples(out, probe.ofType("audio").at(0).startTime, 0.2);
+        ASSERT_EQ(got.size(), 8820u);
+        double error = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            error += (got[i] - whole[first + i]) * (got[i] - whole[first + i]);
+        EXPECT_LT(std::sqrt(error / double(got.size())), step / 5);
+    }
 }
 
 TEST(MusicFile, CutsAndJoinsKeepTheCoverWhereTheContainerTakesOne)
