@@ -36,6 +36,7 @@
 #include "engine/ConversionJob.h"
 #include "engine/EngineLog.h"
 #include "engine/FilterGraphBuilder.h"
+#include "engine/HdrLight.h"
 #include "engine/SubtitleCues.h"
 
 #include <algorithm>
@@ -666,6 +667,7 @@ int ConversionPipeline::openVideo()
     enc->color_primaries = dec->color_primaries;
     enc->color_trc = dec->color_trc;
     enc->colorspace = dec->colorspace;
+    m_video.encoder.setLight(HdrLight::of(in));
     // No codec asked for: the source's rate keeps the quality and the size of the source (one the file
     // does not state is measured, which may read the file afresh: the stream is looked up again). The
     // rate of a near-still source would starve its pictures: they are coded no coarser than the seams.

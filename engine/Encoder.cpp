@@ -146,6 +146,7 @@ int Encoder::create(const AVCodec *codec)
 {
     m_codec = codec;
     m_boundQuantiser = false;
+    m_light = {};
     m_context.reset(avcodec_alloc_context3(codec));
     return m_context ? MEDIA_OK : MEDIA_ERR_NO_MEMORY;
 }
@@ -261,6 +262,14 @@ int Encoder::open(bool globalHeader, const AVDictionary *extra)
         c->max_b_frames = 0;
         if (name == "libx265")
             addParam(&options, "x265-params", "bframes", "0");
+    }
+    if (name == "libx265" || name == "libx264") {
+        const bool x265 = name == "libx265";
+        const char *list = x265 ? "x265-params" : "x264-params";
+        if (const std::string display = m_light.displayParam(); !display.empty())
+            addParam(&options, list, x265 ? "master-display" : "mastering-display", display);
+        if (const std::string level = m_light.levelParam(); !level.empty())
+            addParam(&options, list, x265 ? "max-cll" : "cll", level);
     }
     // libx265 prints to standard error by itself, not through FFmpeg's log: it is told to print only
     // its errors unless the engine's trace is on.

@@ -1,6 +1,7 @@
 #pragma once
 // The encode stage: finds an encoder by name and runs one stream's encoder (frames in, packets out).
 #include "engine/FFmpeg.h"
+#include "engine/HdrLight.h"
 
 #include <string>
 
@@ -63,6 +64,9 @@ public:
     // stores no display times (ContainerTable::storesDisplayTimes): a player shows each picture in the
     // slot its packet is written in, so pictures coded out of order would show the reordering late.
     void codeInDisplayOrder() { m_displayOrder = true; }
+    // Before open(): HDR10's light data of the pictures, which libx265 and libx264 write in SEI
+    // messages with every key picture (other encoders leave it to the container).
+    void setLight(const HdrLight &light) { m_light = light; }
     AVCodecContext *context() const { return m_context.get(); }
     const AVCodec *codec() const { return m_codec; }
 
@@ -85,6 +89,7 @@ private:
     CodecContextPtr m_context;
     bool m_boundQuantiser = false;
     bool m_displayOrder = false;
+    HdrLight m_light;
 };
 
 } // namespace engine

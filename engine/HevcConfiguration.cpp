@@ -37,6 +37,7 @@ bool HevcConfiguration::parse(const AVCodecParameters *parameters)
 {
     m_sets.clear();
     m_hasSps = false;
+    m_light = {};
     if (!parameters || parameters->codec_id != AV_CODEC_ID_HEVC)
         return false;
     return parse(parameters->extradata, size_t(std::max(parameters->extradata_size, 0)));
@@ -46,6 +47,7 @@ bool HevcConfiguration::parse(const uint8_t *data, size_t size)
 {
     m_sets.clear();
     m_hasSps = false;
+    m_light = {};
     // An hvcC record starts with version 1; start-code extradata starts with zero bytes.
     if (!data || size < kHeaderSize || data[0] != 1)
         return false;
@@ -79,6 +81,7 @@ void HevcConfiguration::parseAnnexB(const uint8_t *data, size_t size)
 {
     m_sets.clear();
     m_hasSps = false;
+    m_light = {};
     m_nalLengthSize = 0;
     if (data && size > 0)
         addFromPacket(data, size);
@@ -96,6 +99,7 @@ void HevcConfiguration::addFromPacket(const uint8_t *data, size_t size)
 
 void HevcConfiguration::addSet(const uint8_t *nal, size_t length)
 {
+    m_light.readSei(nal, length);
     const int type = nalType(nal[0]);
     if (type != kNalVps && type != kNalSps && type != kNalPps)
         return;

@@ -9,6 +9,7 @@
 // front of the first copied key frame after a seam, which starts a new coded sequence too (an open GOP's
 // key frame is marked a broken link, its leading pictures left to the seam before it).
 #include "engine/FFmpeg.h"
+#include "engine/HdrLight.h"
 #include "engine/NalFraming.h"
 
 #include <cstddef>
@@ -39,6 +40,8 @@ public:
     // NAL units.
     const std::vector<uint8_t> &parameterSets() const { return m_sets; }
     bool hasSequenceSet() const { return m_hasSps; }
+    // HDR10's light data, as the SEI messages read with the sets state it.
+    const HdrLight &light() const { return m_light; }
 
     // The picture size a sequence parameter set codes, in luma samples: the coded picture's, and the
     // part its conformance window shows.
@@ -73,13 +76,15 @@ public:
     static void markBrokenLink(uint8_t *data, size_t size, int nalLengthSize);
 
 private:
-    // Takes one parameter set NAL unit (others are passed by); reads the tier from a sequence set.
+    // Takes one parameter set NAL unit (others are passed by, but for the light data of SEI messages);
+    // reads the tier from a sequence set.
     void addSet(const uint8_t *nal, size_t length);
 
     int m_nalLengthSize = 4;
     bool m_highTier = false;
     bool m_hasSps = false;
     std::vector<uint8_t> m_sets;
+    HdrLight m_light;
 };
 
 } // namespace engine

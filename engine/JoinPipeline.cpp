@@ -28,6 +28,7 @@
 #include "engine/Decoder.h"
 #include "engine/EngineLog.h"
 #include "engine/FilterGraphBuilder.h"
+#include "engine/HdrLight.h"
 #include "engine/HevcConfiguration.h"
 #include "engine/JoinTransitionGraph.h"
 #include "engine/Mpeg4Unpacker.h"
@@ -87,10 +88,17 @@ AVRational squareIfUnset(AVRational sar)
     return sar.num > 0 && sar.den > 0 ? sar : AVRational{1, 1};
 }
 
+// Pictures of two colour descriptions are never put under one: such clips are converted (planColour).
+bool sameColour(const AVCodecParameters *a, const AVCodecParameters *b)
+{
+    return ColourDescription::of(a).resolved(a->height, a->format) ==
+           ColourDescription::of(b).resolved(b->height, b->format);
+}
+
 bool sameVideo(const AVCodecParameters *a, const AVCodecParameters *b)
 {
     return a->codec_id == b->codec_id && a->width == b->width && a->height == b->height &&
-           a->format == b->format &&
+           a->format == b->format && sameColour(a, b) &&
            av_cmp_q(squareIfUnset(a->sample_aspect_ratio), squareIfUnset(b->sample_aspect_ratio)) == 0 &&
            (sameExtradata(a, b) || joinableConfiguration(a, b) || MpegVideoSeams::joinable(a, b));
 }
@@ -1195,6 +1203,8 @@ int JoinPipeline::openEncoders()
         enc->color_trc = AVColorTransferCharacteristic(m_out.colour.transfer);
         enc->colorspace = AVColorSpace(m_out.colour.matrix);
         enc->color_range = AVColorRange(m_out.colour.range);
+        // The first clip's light data, as the output takes its description.
+        m_videoEncoder.setLight(HdrLight::of(in));
         if (s.videoKbps > 0) {
             // Held to the picked rate over every two seconds: the clips' costs differ too much for the
             // average alone to land near it.

@@ -2,6 +2,7 @@
 
 #include "engine/EngineLog.h"
 #include "engine/ErrorCause.h"
+#include "engine/HdrLight.h"
 #include "engine/InputFile.h"
 
 extern "C" {
@@ -566,18 +567,7 @@ void OutputFile::copyStreamTags(const AVStream *from, AVStream *to)
 
 int OutputFile::copyLight(const AVStream *from, AVStream *to)
 {
-    for (AVPacketSideDataType type :
-         {AV_PKT_DATA_MASTERING_DISPLAY_METADATA, AV_PKT_DATA_CONTENT_LIGHT_LEVEL}) {
-        size_t size = 0;
-        const uint8_t *data = av_stream_get_side_data(from, type, &size);
-        if (!data)
-            continue;
-        uint8_t *copy = av_stream_new_side_data(to, type, size);
-        if (!copy)
-            return MEDIA_ERR_NO_MEMORY;
-        std::memcpy(copy, data, size);
-    }
-    return MEDIA_OK;
+    return HdrLight::of(from).store(to);
 }
 
 int OutputFile::copyOrientation(const AVStream *from, AVStream *to)

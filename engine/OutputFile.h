@@ -86,7 +86,8 @@ public:
     // boxes, which the mp4 family's reader hands on and its writer adds again (so two copies of one
     // track compare alike, and a copy does not gather one more box each time). Other streams' as is.
     static std::vector<uint8_t> ownExtradata(const AVCodecParameters *p);
-    // Keeps a stream's mastering-display and light-level data (HDR10), which the container carries.
+    // Keeps a stream's mastering-display and light-level data (HDR10), which the container carries: its
+    // side data, or what its HEVC configuration's SEI messages state (see HdrLight).
     static int copyLight(const AVStream *from, AVStream *to);
     // Keeps a copied picture's stored orientation (its display matrix), for a container that carries it.
     static int copyOrientation(const AVStream *from, AVStream *to);

@@ -181,6 +181,9 @@ bool SmartCut::plan(int64_t cutStart, int64_t cutEnd)
             av_stream_get_side_data(m_input.stream(m_stream), AV_PKT_DATA_CPB_PROPERTIES, &size));
         buffer && size >= sizeof(AVCPBProperties))
         m_sourceBuffer = *buffer;
+    // The seams' key pictures state the source's HDR10 light data, as its own do.
+    m_light = HdrLight::of(m_input.stream(m_stream));
+    m_light.add(m_hevcConfiguration.light());
     m_threads = seamThreads(m_input.stream(m_stream), m_sourceRate);
     // (A packet whose time its pictures' order cannot give, or a VP8 or VP9 packet the seams cannot
     // match, ends a scan as the input's end would: the stream is refused after it.)
@@ -974,6 +977,7 @@ int SmartCut::openEncoder(Encoder &encoder, std::vector<uint8_t> &sets)
         return r;
     AVCodecContext *c = encoder.context();
     matchSource(c);
+    encoder.setLight(m_light);
     // Interlaced pictures are coded so again (libx264 codes frame/field adaptive macroblocks), each with
     // the field order its decoded picture has, so that seams and copied pictures are one interlaced stream.
     if (m_interlaced) {
@@ -1043,6 +1047,7 @@ int SmartCut::openHevcEncoder(Encoder &encoder)
         return r;
     AVCodecContext *c = encoder.context();
     matchSource(c);
+    encoder.setLight(m_light);
     AVDictionary *options = nullptr;
     av_dict_set(&options, "profile", x265Profile(p->profile, p->format), 0);
     av_dict_set(&options, "preset", "ultrafast", 0);

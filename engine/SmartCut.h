@@ -342,6 +342,7 @@ private:
     // (a program stream's reader may add streams as it reads, and a rewind opens the file anew).
     CodecParametersPtr m_source;
     AVCPBProperties m_sourceBuffer{}; // its decoder buffer (buffer_size 0: not stated)
+    HdrLight m_light;                 // its HDR10 light data
     AVRational m_sourceTimeBase{0, 1};
     AVRational m_sourceRate{0, 1};
     bool m_finishing = false;             // a part's input has ended; its packets are still to come

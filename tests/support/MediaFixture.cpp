@@ -85,8 +85,12 @@ void setVideoQuality(AVCodecContext *enc, const Spec &spec, AVDictionary **opts)
     } else if (name == "libx265") {
         av_dict_set(opts, "preset", "ultrafast", 0);
         // As for H.264: key frames only where asked, open GOPs and B-frames only where asked.
-        const std::string params = std::string("log-level=none:scenecut=0:open-gop=") + (spec.openGop ? "1" : "0") +
-                                   ":bframes=" + std::to_string(spec.bFrames);
+        std::string params = std::string("log-level=none:scenecut=0:open-gop=") + (spec.openGop ? "1" : "0") +
+                             ":bframes=" + std::to_string(spec.bFrames);
+        // HDR10's data in the bitstream too, as phones write it (the light data addLight stores).
+        if (spec.hdr10Light)
+            params += ":hdr10=1:master-display=G(8500,39850)B(6550,2300)R(35400,14600)WP(15635,16450)"
+                      "L(10000000,50):max-cll=1000,400";
         av_dict_set(opts, "x265-params", params.c_str(), 0);
     } else if (name == "libvpx" || name == "libvpx-vp9") {
         av_dict_set(opts, "deadline", "realtime", 0);

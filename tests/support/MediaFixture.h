@@ -105,7 +105,9 @@ struct Spec
     std::string colourTransfer;
     std::string colourMatrix;
     std::string colourRange;
-    bool hdr10Light = false; // the video stream carries mastering-display and light-level data
+    // The video stream carries HDR10's mastering-display and light-level data, as stream data for the
+    // container and, from libx265, as SEI messages in the bitstream.
+    bool hdr10Light = false;
     // Tags of the container (title, artist, creation_time, location...) and of the video stream. The
     // mov family keeps keys beyond its own atoms (com.apple.quicktime...) as metadata keys.
     std::vector<std::pair<std::string, std::string>> tags;

@@ -403,6 +403,27 @@ std::string pictureFields(const std::string &path)
     return fields;
 }
 
+std::vector<PictureColour> pictureColours(const std::string &path, int limit)
+{
+    std::vector<PictureColour> pictures;
+    Input in;
+    if (!in.open(path, AVMEDIA_TYPE_VIDEO, 0))
+        return pictures;
+    auto name = [](const char *text) { return std::string(text ? text : ""); };
+    in.decode([&](AVFrame *frame, double) {
+        PictureColour c;
+        c.primaries = name(av_color_primaries_name(frame->color_primaries));
+        c.transfer = name(av_color_transfer_name(frame->color_trc));
+        c.matrix = name(av_color_space_name(frame->colorspace));
+        c.range = name(av_color_range_name(frame->color_range));
+        c.masteringDisplay = av_frame_get_side_data(frame, AV_FRAME_DATA_MASTERING_DISPLAY_METADATA);
+        c.lightLevel = av_frame_get_side_data(frame, AV_FRAME_DATA_CONTENT_LIGHT_LEVEL);
+        pictures.push_back(c);
+        return int(pictures.size()) < limit;
+    });
+    return pictures;
+}
+
 int countVideoFrames(const std::string &path)
 {
     Input in;

@@ -2,6 +2,7 @@
 
 #include "tests/support/MediaFixtureLayout.h"
 
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,6 +48,21 @@ double pictureTime(const std::string &path, int index, double from);
 // One letter per decoded picture of the first video stream, in display order: 't' interlaced with the
 // top field first, 'b' with the bottom field first, 'p' progressive. Empty when it cannot be decoded.
 std::string pictureFields(const std::string &path);
+
+// The colour description each decoded picture of the first video stream carries, in display order: what
+// its bitstream says (the sequence set's signal description, H.264's and HEVC's decoders leave the
+// container's aside), by FFmpeg's names, and whether HDR10's mastering-display and light-level data
+// came with it. At most `limit` pictures; empty when the file cannot be decoded.
+struct PictureColour
+{
+    std::string primaries;
+    std::string transfer;
+    std::string matrix;
+    std::string range;
+    bool masteringDisplay = false;
+    bool lightLevel = false;
+};
+std::vector<PictureColour> pictureColours(const std::string &path, int limit = INT_MAX);
 
 // Frames the video stream decodes to; -1 when the file cannot be read or has no video.
 int countVideoFrames(const std::string &path);
