@@ -116,3 +116,38 @@ TEST(HdrPictures, CopiesSeamsAndReencodesKeepTheColourAndLightOfEveryPicture)
         }
     }
 }
+
+TEST(HdrPictures, AJoinOfClipsOfOneEncodingDescribedOtherwiseConvertsTheirPictures)
+{
+    // One recording's pictures, and a copy of them whose container alone describes them otherwise
+    // (625-line primaries, as a tool that tags its files writes): the same encoding, so a copy of both
+    // would put the second clip's pictures under the first's description. Read with the 525-line
+    // primaries, the 625-line red turns orange.
+    fixture::Spec spec;
+    spec.duration = 1.0;
+    spec.width = 640;
+    spec.height = 360;
+    spec.background = fixture::Rgb{220, 20, 20};
+    spec.stamp = false;
+    spec.marker = false;
+    const std::string first = sharedFixture("red-untagged.mov", spec);
+    const std::string folder = freshFolder();
+    const std::string second = folder + "/red-pal.mov";
+    ASSERT_TRUE(fixture::runFfmpeg({"-i", first, "-c", "copy", "-color_primaries", "bt470bg", "-color_trc",
+                                    "smpte170m", "-colorspace", "bt470bg", "-movflags", "+write_colr", second}));
+    ASSERT_EQ(fixture::probe(second).ofType("video").at(0).colorPrimaries, "bt470bg");
+
+    const std::string out = folder + "/joined.mov";
+    ASSERT_EQ(join({{first}, {second}}, out), MEDIA_OK);
+    const auto asPal = fixture::decodeFrameAt(
+        second, 0.5, "zscale=pin=bt470bg:tin=smpte170m:min=bt470bg:rin=tv:p=smpte170m:t=smpte170m:m=smpte170m:r=tv");
+    const auto misread = fixture::decodeFrameAt(first, 0.5);
+    const auto joined = fixture::decodeFrameAt(out, 1.5);
+    ASSERT_TRUE(asPal && misread && joined);
+    auto centre = [](const fixture::Image &image) { return image.pixel(image.width / 2, image.height / 2); };
+    auto distance = [](fixture::Rgb a, fixture::Rgb b) {
+        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    };
+    ASSERT_GT(distance(centre(*asPal), centre(*misread)), 20) << "the fixture tells them apart";
+    EXPECT_LT(distance(centre(*joined), centre(*asPal)), 12);
+}
