@@ -963,6 +963,13 @@ int JoinPipeline::copyClip(size_t index, int64_t &offset)
     // The next clip starts where this one's range ends, so its pictures keep their times too; what
     // was written sets the length only where the range runs to the file's end.
     offset = m_placement.offset + (m_videoStream && clip.end > 0 ? lengthOf(index) : m_placement.reached);
+    // There the sound may play on well past the last picture (a screen recording that ends on a still,
+    // whose last picture stays on screen to the end): the next clip starts after it, or its pictures
+    // would come that much before its sound. A sound's last packet running a little past (its padding)
+    // is left to soundGapBefore(), as before.
+    if (m_videoStream && clip.end <= 0 && m_placement.soundFrom != AV_NOPTS_VALUE &&
+        m_soundPlayedEnd - offset > kShortSoundLead)
+        offset = m_soundPlayedEnd;
     return MEDIA_OK;
 }
 

@@ -436,6 +436,32 @@ TEST(JoinSeams, VariableRateRemovalKeepsEveryPictureOnItsOwnTimeAndTheSoundInSte
     }
 }
 
+TEST(JoinSeams, RecordingsThatEndOnAStillJoinWithEachClipsPicturesBesideItsSound)
+{
+    // A screen recording whose last picture comes at 2.4 s and stays on screen while the sound plays
+    // on to 4 s, joined to itself by copy: the second copy starts where the first one's sound ends.
+    fixture::Spec spec = fixture::screenRecordingStillSpec();
+    spec.duration = 4.0;
+    spec.slowFromFrame = 60;
+    const std::string source = sharedFixture("screen-recording-still-end.mp4", spec);
+    ASSERT_NEAR(fixture::pictureTime(source, 60, 0), 2.4, 0.01);
+    ASSERT_TRUE(std::isnan(fixture::pictureTime(source, 61, 0)));
+
+    const std::string out = freshFolder() + "/joined.mp4";
+    std::string log;
+    ASSERT_EQ(traced([&] { return join({Clip{source}, Clip{source}}, out); }, log), MEDIA_OK) << log;
+    EXPECT_NE(log.find("by stream copy"), std::string::npos) << log;
+    EXPECT_NEAR(fixture::pictureTime(out, 60, 0), 2.4, 0.01);
+    for (int picture : {0, 30, 60})
+        EXPECT_NEAR(fixture::pictureTime(out, picture, 3.0), 4.0 + picture / 25.0, 0.03) << "picture " << picture;
+    const std::vector<double> clicks = fixture::clickTimes(source), heard = fixture::clickTimes(out);
+    ASSERT_EQ(heard.size(), 2 * clicks.size()) << testing::PrintToString(heard);
+    for (size_t i = 0; i < clicks.size(); ++i) {
+        EXPECT_NEAR(heard[i], clicks[i], 0.005) << "click " << i;
+        EXPECT_NEAR(heard[clicks.size() + i], 4.0 + clicks[i], 0.03) << "click " << clicks.size() + i;
+    }
+}
+
 TEST(JoinSeams, AReencodedRangeThatIsNotWholePicturesLongShowsNoPictureCutAway)
 {
     // Picture i at 0.021 + i / 25 s, as a Matroska file's pictures often start: 0 .. 2.02 s holds
