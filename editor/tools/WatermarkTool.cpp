@@ -25,6 +25,7 @@
 #include "toolkit/TimeFieldRules.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLayout>
 
 #include <algorithm>
@@ -48,6 +49,12 @@ public:
     }
     void addImage(const IMAGE_WATERMARK_PARAM &r) override
     {
+        // A file named as a picture that is none would make the player's whole picture chain fail, so
+        // the preview would stop showing every other edit; it is logged as not taken, as a missing one.
+        if (!QImageReader(QString::fromUtf8(r.path)).canRead()) {
+            platform::log("suc:%d", 0);
+            return;
+        }
         m_records.images.push_back(r);
         platform::log("suc:%d", int(m_player.AddImageWatermask(r)));
     }

@@ -773,6 +773,27 @@ TEST_F(WatermarkToolTest, UnusableFilesAreRefusedAndUsableOnesTakenWhereTheyAreC
     EXPECT_FALSE(WatermarkTool::isPictureFile("a.MP4"));
 }
 
+// A text file named .png, picked by the picture button, stays a row but is not handed to the preview
+// player: the player's picture chain would fail whole and stop showing every other edit.
+TEST_F(WatermarkToolTest, AFileNamedAsAPictureThatIsNoneIsLeftOutOfThePreview)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolWatermark);
+    const QString bogus = m_dir.filePath("text.png");
+    QFile file(bogus);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture\n");
+    file.close();
+    TestEnvironment::scriptedPanels().answerOpenPanel({bogus});
+    clickButton(tool().imagemarkBtn());
+    TestEnvironment::scriptedPanels().answerOpenPanel({picturePath()});
+    clickButton(tool().imagemarkBtn());
+    ASSERT_EQ(tool().waterMarkList().size(), 2);
+    editor->cutAction(); // off the tab, every ticked row goes to the player
+    const auto &images = tool().previewRecords().images;
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(QString::fromUtf8(images[0].path), picturePath());
+}
+
 } // namespace
 
 // Not part of the suite: the watermark panel with a text and a picture row, each edited, in English,
