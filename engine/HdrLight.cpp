@@ -4,6 +4,10 @@
 #include "engine/HevcConfiguration.h"
 #include "media/MediaEngine.h"
 
+extern "C" {
+#include <libavutil/intreadwrite.h>
+}
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -18,16 +22,6 @@ constexpr int kSeiContentLightLevel = 144;
 // The SEI messages count chromaticities in 0.00002 and luminances in 0.0001 cd/m2.
 constexpr int kChromaUnits = 50000;
 constexpr int kLumaUnits = 10000;
-
-unsigned read16(const uint8_t *p)
-{
-    return unsigned(p[0]) << 8 | p[1];
-}
-
-uint32_t read32(const uint8_t *p)
-{
-    return uint32_t(read16(p)) << 16 | read16(p + 2);
-}
 
 long long units(AVRational value, int perUnit)
 {
@@ -87,17 +81,17 @@ void HdrLight::readSei(const uint8_t *nal, size_t length)
             // Green, blue, red in the message; red, green, blue in FFmpeg's record.
             const int order[3] = {1, 2, 0};
             for (int c = 0; c < 3; ++c) {
-                d.display_primaries[order[c]][0] = {int(read16(p + 4 * c)), kChromaUnits};
-                d.display_primaries[order[c]][1] = {int(read16(p + 4 * c + 2)), kChromaUnits};
+                d.display_primaries[order[c]][0] = {int(AV_RB16(p + 4 * c)), kChromaUnits};
+                d.display_primaries[order[c]][1] = {int(AV_RB16(p + 4 * c + 2)), kChromaUnits};
             }
-            d.white_point[0] = {int(read16(p + 12)), kChromaUnits};
-            d.white_point[1] = {int(read16(p + 14)), kChromaUnits};
-            d.max_luminance = {int(read32(p + 16)), kLumaUnits};
-            d.min_luminance = {int(read32(p + 20)), kLumaUnits};
+            d.white_point[0] = {int(AV_RB16(p + 12)), kChromaUnits};
+            d.white_point[1] = {int(AV_RB16(p + 14)), kChromaUnits};
+            d.max_luminance = {int(AV_RB32(p + 16)), kLumaUnits};
+            d.min_luminance = {int(AV_RB32(p + 20)), kLumaUnits};
             d.has_primaries = d.has_luminance = 1;
             m_display = d;
         } else if (type == kSeiContentLightLevel && size >= 4 && !m_level) {
-            m_level = AVContentLightMetadata{read16(p), read16(p + 2)};
+            m_level = AVContentLightMetadata{AV_RB16(p), AV_RB16(p + 2)};
         }
         at += size;
     }

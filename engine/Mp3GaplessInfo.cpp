@@ -1,5 +1,9 @@
 #include "engine/Mp3GaplessInfo.h"
 
+extern "C" {
+#include <libavutil/intreadwrite.h>
+}
+
 #include <cstring>
 #include <unistd.h>
 
@@ -9,14 +13,6 @@ namespace {
 
 // Far enough to find the first frame after a tag's stated end (some writers leave junk or zeros).
 constexpr int kSearch = 4096;
-
-uint32_t bigEndian(const unsigned char *p, int bytes)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
 
 } // namespace
 
@@ -43,19 +39,19 @@ std::optional<Mp3GaplessInfo> Mp3GaplessInfo::read(int file)
         const unsigned char *x = h + 4 + sideInfo;
         if (x + 8 > data + got || (std::memcmp(x, "Xing", 4) != 0 && std::memcmp(x, "Info", 4) != 0))
             return std::nullopt;
-        const uint32_t flags = bigEndian(x + 4, 4);
+        const uint32_t flags = AV_RB32(x + 4);
         if (!(flags & 1))
             return std::nullopt;
         const unsigned char *p = x + 8;
         Mp3GaplessInfo info;
-        info.frames = bigEndian(p, 4);
+        info.frames = AV_RB32(p);
         p += 4 + (flags & 2 ? 4 : 0) + (flags & 4 ? 100 : 0) + (flags & 8 ? 4 : 0);
         if (p + 24 > data + got)
             return std::nullopt;
         if (std::memcmp(p, "LAME", 4) != 0 && std::memcmp(p, "Lavf", 4) != 0 &&
             std::memcmp(p, "Lavc", 4) != 0)
             return std::nullopt;
-        const uint32_t gaps = bigEndian(p + 21, 3);
+        const uint32_t gaps = AV_RB24(p + 21);
         info.delay = int(gaps >> 12);
         info.padding = int(gaps & 0xfff);
         info.samplesPerFrame = version == 3 ? 1152 : 576;
