@@ -806,6 +806,7 @@ int OutputFile::write(AVPacket *packet)
         av_packet_unref(packet);
         return r;
     }
+    endSoundThere(packet);
     addCodecDelay(packet);
     takeStart(packet);
     orderTimes(packet);
@@ -867,6 +868,17 @@ int OutputFile::stateMp3Gaps(AVPacket *packet)
     if (padding > 0)
         AV_WL32(skip + 4, uint32_t(padding));
     return 1;
+}
+
+void OutputFile::endSoundThere(AVPacket *packet) const
+{
+    const AVStream *stream = m_context->streams[packet->stream_index];
+    if (m_soundEnd <= 0 || !movFamily(m_context->oformat) || stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO ||
+        packet->pts == AV_NOPTS_VALUE || packet->duration <= 0)
+        return;
+    const int64_t end = av_rescale_q(m_soundEnd, AV_TIME_BASE_Q, stream->time_base);
+    if (packet->pts < end && packet->pts + packet->duration > end)
+        packet->duration = end - packet->pts;
 }
 
 void OutputFile::addCodecDelay(AVPacket *packet) const

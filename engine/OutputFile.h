@@ -114,7 +114,7 @@ public:
     // MP3 in its own file does, behind the delay its header states (stateMp3Gaps).
     static bool takesSoundBeforeStart(const AVOutputFormat *format, AVCodecID sound);
     // Where the output's sound ends (microseconds on its timeline; 0 = where its packets do), for a
-    // container that can state it (MP3: stateMp3Gaps).
+    // container that can state it (MP3: stateMp3Gaps; the mp4 family: endSoundThere).
     void setSoundEnd(int64_t us) { m_soundEnd = us; }
     // Lets packets timed before 0 keep their times where the container can store them (ASF, within
     // its preroll), so the pictures still start at 0; elsewhere the muxer moves every stream on past
@@ -194,6 +194,9 @@ private:
     // setSoundEnd is left out so, and the file plays its range to the sample. 1 to write the packet,
     // 0 to leave it out (before 0 by more than the header can state), or below 0.
     int stateMp3Gaps(AVPacket *packet);
+    // The mp4 family states where a track ends by its last sample's length (its edit list ends there):
+    // a sound packet that plays past the end set by setSoundEnd is made to last up to it.
+    void endSoundThere(AVPacket *packet) const;
     int correctOpusDelay();
     int correctDurations(std::vector<uint8_t> &header);
     // FLAC: what the muxer's stream header says (the stream's description, then what the encoder's last

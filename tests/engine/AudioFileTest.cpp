@@ -1,7 +1,7 @@
 // Music files through the conversion and join jobs: every packet and the cover of a copied mp3, an mp3's
 // length without its encoder's delay and padding, its copied cuts exact to the sample, the cover through
 // cuts and joins of mp3 and FLAC, an Ogg file's comments as tags, exact FLAC cuts and joins whose headers
-// tell their length, and FLAC into containers that cannot take it.
+// tell their length, FLAC into containers that cannot take it, and copied AAC cuts that end at their range.
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/ProbeDecoder.h"
 #include "tests/support/ProbeTool.h"
@@ -121,6 +121,30 @@ TEST(Mp3File, ACopiedCutPlaysItsRangeToTheSample)
         for (size_t i = 0; i < got.size(); ++i)
             error += (got[i] - whole[first + i]) * (got[i] - whole[first + i]);
         EXPECT_LT(std::sqrt(error / double(got.size())), step / 5);
+    }
+}
+
+TEST(AacFile, ACopiedCutIntoTheMp4FamilyEndsAtItsRange)
+{
+    // The last copied frame plays on past the range; the track's last sample is made to end there.
+    const std::string source = tone("song.m4a", "aac", false);
+    for (const char *extension : {"m4a", "mov"}) {
+        for (const auto &[from, to] : {std::pair{1.0, 3.2}, std::pair{0.37, 4.01}}) {
+            SCOPED_TRACE(std::string(extension) + " " + std::to_string(from) + " to " + std::to_string(to));
+            const std::string out = freshFolder() + "/cut." + extension;
+            ASSERT_EQ(convert(source, out,
+                              [&](MEDIA_HANDLE h) {
+                                  return apiMediaConvertSetCutTime(h, int64_t(from * 1e6), int64_t(to * 1e6));
+                              }),
+                      MEDIA_OK);
+            const std::vector<std::string> packets = fixture::packetHashes(source, "audio");
+            for (const std::string &packet : fixture::packetHashes(out, "audio"))
+                EXPECT_NE(std::find(packets.begin(), packets.end(), packet), packets.end()) << "encoded";
+            const fixture::ProbeResult probe = fixture::probe(out);
+            ASSERT_TRUE(probe.ok) << probe.error;
+            EXPECT_NEAR(probe.ofType("audio").at(0).duration, to - from, 0.0005);
+            EXPECT_GT(fixture::audioRms(out, to - from - 0.06, to - from - 0.01), 0.1);
+        }
     }
 }
 
