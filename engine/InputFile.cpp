@@ -233,6 +233,8 @@ int InputFile::measureTimeline()
         else
             m_measuredEnds[i] = statedEnd;
     }
+    if (std::strcmp(m_context->iformat->name, "ogg") == 0)
+        leaveOutPreSkips();
     for (int index : used)
         if (size_t(index) < m_measuredEnds.size())
             m_measuredEnd = std::max(m_measuredEnd, m_measuredEnds[size_t(index)]);
@@ -329,6 +331,16 @@ std::vector<int64_t> InputFile::mp3SongEnds() const
     std::vector<int64_t> ends(m_context->nb_streams, INT64_MIN);
     ends[size_t(m_audioStreams.front())] = av_rescale(info->soundSamples(), AV_TIME_BASE, rate);
     return ends;
+}
+
+void InputFile::leaveOutPreSkips()
+{
+    // Otherwise a join would put the pre-skip in as silence after the song.
+    for (size_t i = 0; i < m_measuredEnds.size() && i < m_context->nb_streams; ++i) {
+        const AVCodecParameters *p = m_context->streams[i]->codecpar;
+        if (p->codec_id == AV_CODEC_ID_OPUS && p->initial_padding > 0 && m_measuredEnds[i] != INT64_MIN)
+            m_measuredEnds[i] -= av_rescale(p->initial_padding, AV_TIME_BASE, 48000);
+    }
 }
 
 void InputFile::applyMeasuredEnds()

@@ -149,6 +149,8 @@ private:
     std::vector<int64_t> tailEnds(int64_t size);
     std::vector<int64_t> matroskaEnds(int64_t size) const;
     std::vector<int64_t> mp3SongEnds() const;
+    // An Ogg Opus stream's end, as FFmpeg reads it, counts the pre-skip its decoder leaves out.
+    void leaveOutPreSkips();
     // Gives the streams the lengths measured from the file (after every opening of the context).
     void applyMeasuredEnds();
     // av_read_frame, with the packet moved past the clock's jumps before it.

@@ -1,5 +1,5 @@
 // Music files through the conversion and join jobs: every packet and the cover of a copied mp3, an mp3's
-// length without its encoder's delay and padding, its copied cuts exact to the sample, the cover through
+// and an Ogg Opus song's length without the encoder's delay, padding or pre-skip, its copied cuts exact to the sample, the cover through
 // cuts and joins of mp3 and FLAC, an Ogg file's comments as tags, exact FLAC cuts and joins whose headers
 // tell their length, FLAC into containers that cannot take it, and copied AAC cuts that end at their range.
 #include "tests/engine/EngineTestSupport.h"
@@ -64,24 +64,41 @@ TEST(Mp3File, AWholeCopyKeepsEveryPacketAndTheCover)
     }
 }
 
-TEST(Mp3File, LastsAsLongAsItsSongAndJoinsWithoutAGap)
+TEST(MusicFile, LastsAsLongAsItsSongAndJoinsWithoutAGap)
 {
-    // The encoder's delay and padding (1836 samples here) are in the frames but not in the song.
-    const std::string source = tone("song-with-cover.mp3", "libmp3lame", true);
-    MEDIA_HANDLE h = apiMediaConvertCreate();
-    ASSERT_EQ(apiMediaConvertSetInputMedia(h, source.c_str()), MEDIA_OK);
-    EXPECT_NEAR(apiMediaConvertGetDuration(h), 5000000, 100);
-    apiMediaConvertClose(h);
-    const std::string out = freshFolder() + "/twice.wav";
-    ASSERT_EQ(join({Clip{source}, Clip{source}}, out,
-                   [](MEDIA_HANDLE j) { return apiMediaJoinSetAudioCodec(j, "pcm_s16le"); }),
-              MEDIA_OK);
-    EXPECT_EQ(fixture::countAudioSamples(out), 2 * 220500);
-    // No silence where the first ends.
-    const std::vector<double> windows = fixture::audioRmsWindows(out, 0.01);
-    ASSERT_EQ(windows.size(), 1000u);
-    for (size_t i = 0; i < windows.size(); ++i)
-        EXPECT_GT(windows[i], 0.1) << "at " << double(i) * 0.01 << " s";
+    // An mp3's frames hold its encoder's delay and padding (1836 samples here), and an Ogg Opus
+    // stream's length counts its pre-skip (312 samples): neither is in the song.
+    struct Case
+    {
+        const char *name;
+        const char *codec;
+        int rate;
+    };
+    for (const Case &c : {Case{"song-with-cover.mp3", "libmp3lame", 44100}, Case{"song.opus", "libopus", 48000}}) {
+        SCOPED_TRACE(c.name);
+        fixture::Spec spec;
+        spec.hasVideo = false;
+        spec.duration = 5.0;
+        spec.audio = {fixture::AudioTrack{}};
+        spec.audio[0].sampleRate = c.rate;
+        spec.audio[0].codec = c.codec;
+        spec.cover = std::string(c.codec) == "libmp3lame";
+        const std::string source = sharedFixture(c.name, spec);
+        MEDIA_HANDLE h = apiMediaConvertCreate();
+        ASSERT_EQ(apiMediaConvertSetInputMedia(h, source.c_str()), MEDIA_OK);
+        EXPECT_NEAR(apiMediaConvertGetDuration(h), 5000000, 100);
+        apiMediaConvertClose(h);
+        const std::string out = freshFolder() + "/twice.wav";
+        ASSERT_EQ(join({Clip{source}, Clip{source}}, out,
+                       [](MEDIA_HANDLE j) { return apiMediaJoinSetAudioCodec(j, "pcm_s16le"); }),
+                  MEDIA_OK);
+        EXPECT_EQ(fixture::countAudioSamples(out), 2 * 5 * c.rate);
+        // No silence where the first ends.
+        const std::vector<double> windows = fixture::audioRmsWindows(out, 0.01);
+        ASSERT_EQ(windows.size(), 1000u);
+        for (size_t i = 0; i < windows.size(); ++i)
+            EXPECT_GT(windows[i], 0.1) << "at " << double(i) * 0.01 << " s";
+    }
 }
 
 TEST(Mp3File, ACopiedCutPlaysItsRangeToTheSample)
