@@ -873,8 +873,9 @@ int OutputFile::stateMp3Gaps(AVPacket *packet)
 void OutputFile::endSoundThere(AVPacket *packet) const
 {
     const AVStream *stream = m_context->streams[packet->stream_index];
-    if (m_soundEnd <= 0 || !movFamily(m_context->oformat) || stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO ||
-        packet->pts == AV_NOPTS_VALUE || packet->duration <= 0)
+    if (m_soundEnd <= 0 || !movFamily(m_context->oformat) ||
+        stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO || packet->pts == AV_NOPTS_VALUE ||
+        packet->duration <= 0)
         return;
     const int64_t end = av_rescale_q(m_soundEnd, AV_TIME_BASE_Q, stream->time_base);
     if (packet->pts < end && packet->pts + packet->duration > end)

@@ -1,7 +1,8 @@
-// Music files through the conversion and join jobs: every packet and the cover of a copied mp3, an mp3's
-// and an Ogg Opus song's length without the encoder's delay, padding or pre-skip, its copied cuts exact to the sample, the cover through
-// cuts and joins of mp3 and FLAC, an Ogg file's comments as tags, exact FLAC cuts and joins whose headers
-// tell their length, FLAC into containers that cannot take it, and copied AAC cuts that end at their range.
+// Music files through the conversion and join jobs: every packet and the cover of a copied mp3, the
+// length of an mp3 and of an Ogg Opus song without the encoder's delay, padding or pre-skip, copied mp3
+// cuts exact to the sample, the cover through cuts and joins of mp3 and FLAC, an Ogg file's comments as
+// tags, exact FLAC cuts and joins whose headers tell their length, FLAC into containers that cannot take
+// it, and copied AAC cuts that end at their range.
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/ProbeDecoder.h"
 #include "tests/support/ProbeTool.h"
@@ -74,7 +75,8 @@ TEST(MusicFile, LastsAsLongAsItsSongAndJoinsWithoutAGap)
         const char *codec;
         int rate;
     };
-    for (const Case &c : {Case{"song-with-cover.mp3", "libmp3lame", 44100}, Case{"song.opus", "libopus", 48000}}) {
+    for (const Case &c :
+         {Case{"song-with-cover.mp3", "libmp3lame", 44100}, Case{"song.opus", "libopus", 48000}}) {
         SCOPED_TRACE(c.name);
         fixture::Spec spec;
         spec.hasVideo = false;
