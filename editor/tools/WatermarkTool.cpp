@@ -699,7 +699,7 @@ void WatermarkTool::refreshWaterTime()
             group.showZero();
         for (const auto &field : {m_wmAlphaField, m_wmWidthField, m_wmHeightField})
             if (field)
-                field->setStringValue(QStringLiteral("00"));
+                field->setStringValue(platform::qformat("%02i", 0));
         showFileGroup(false);
         showKindGroup(true);
         return;
@@ -711,7 +711,7 @@ void WatermarkTool::refreshWaterTime()
     if (m_wmWidthField) {
         showSizeFields(*item);
         // Field, stepper and slider show the record, so the next step starts from it.
-        m_wmAlphaField->setStringValue(platform::qformat("%d", int(item->waterAlph())));
+        m_wmAlphaField->setStringValue(platform::qformat("%02i", int(item->waterAlph())));
         m_wmAlphaStepperBtn->setIntValue(int(item->waterAlph()));
         m_wmAlphaProgressView->setProgress(float(item->waterAlph() / 100.0));
         m_wmkeepaspectRatioBtn->setSelected(item->keepaspectRatio());
@@ -1152,8 +1152,9 @@ void WatermarkTool::actionProgressForProgressSliderBlock(RDProgressSlider *slide
 {
     if (slider != m_wmAlphaProgressView || m_list.isEmpty())
         return;
-    // The slider's value in whole percent, its fraction dropped.
-    setTransparency(std::trunc(std::clamp(double(progress), 0.0, 1.0) * 100));
+    // The slider's value in whole percent, its fraction dropped. The slider shows a stored percent as a
+    // float a hair under it (29 % as 0.28999…), which is no fraction: the release must not drop a percent.
+    setTransparency(std::floor(std::clamp(double(progress), 0.0, 1.0) * 100 + 1e-4));
 }
 
 void WatermarkTool::actionMouseUpForProgressSliderBlock(RDProgressSlider *slider, float progress)

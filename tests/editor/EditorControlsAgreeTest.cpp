@@ -109,7 +109,7 @@ TEST_F(EditorControlsAgreeTest, TransparencyStepperSliderFieldAndRecordAgree)
     const auto agrees = [&] {
         const double alph = item->waterAlph();
         EXPECT_EQ(alph, std::trunc(slider->progress() * 100));
-        EXPECT_EQ(water.alphaField()->stringValue(), QString::number(int(alph)));
+        EXPECT_EQ(water.alphaField()->stringValue(), QString::asprintf("%02i", int(alph)));
         EXPECT_EQ(editor->watermarkView()->waterMarkAlph(), int(alph));
     };
     controltest::press(slider, at(0.6), y);
