@@ -192,6 +192,13 @@ void AppDelegate::applicationDidFinishLaunching()
     invisible->setOpacity(0);
     m_langeuagePopBtn->setGraphicsEffect(invisible);
     strip->addSubview(m_languageBtn);
+    // The keyboard reaches the button the user sees, not the invisible list over it: Tab stops on the
+    // button first (it reads first, at the top right), and Space opens the list.
+    m_langeuagePopBtn->comboBox()->setFocusPolicy(Qt::NoFocus);
+    m_languageBtn->setFocusPolicy(Qt::TabFocus);
+    m_languageBtn->mouseDownAction = [this](PNQButton *) { m_langeuagePopBtn->comboBox()->showPopup(); };
+    if (m_viewController)
+        QWidget::setTabOrder(m_languageBtn, m_viewController->aboutButton());
 }
 
 // The button is 60 points wide, or as wide as its title needs, its right end 10 points from the strip's.

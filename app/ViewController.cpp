@@ -155,6 +155,19 @@ void ViewController::layoutControls()
     const double linkY = all.height() - kLinkHeight - 8;
     m_homepageButton = new PNQButton(makeRect(all.width() - 105, linkY, 100, kLinkHeight), this);
     m_aboutButton = new PNQButton(makeRect(all.width() - 210, linkY, 100, kLinkHeight), this);
+    // Tab reaches every control in reading order: the links at the top, then the tiles row by row; Space
+    // opens the one with the focus.
+    QWidget *previous = nullptr;
+    const auto reach = [&previous](QWidget *next) {
+        next->setFocusPolicy(Qt::TabFocus);
+        if (previous)
+            QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
+    reach(m_aboutButton);
+    reach(m_homepageButton);
+    for (PNQButton *tile : m_toolButtons)
+        reach(tile);
 }
 
 void ViewController::viewDidLoad()

@@ -6,6 +6,7 @@
 #include "services/ResourceService.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -115,6 +116,16 @@ void PNQButton::mouseUp(const platform::MouseEvent &event)
     m_isDown = false;
     update();
     if (click && isEnabled() && mouseDownAction)
+        mouseDownAction(this);
+}
+
+void PNQButton::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Space || event->isAutoRepeat()) {
+        View::keyPressEvent(event);
+        return;
+    }
+    if (isEnabled() && mouseDownAction)
         mouseDownAction(this);
 }
 

@@ -12,7 +12,9 @@
 // the release is over the button's current bounds and the button is enabled; never on the press. Hover
 // follows the pointer over the current bounds (Qt's enter and leave), whatever size the button has.
 // Setting an image, colour or number does not redraw; setSelected(), setEnabled() and setContentTitle()
-// do. Main thread only; the callbacks are called synchronously from the event handlers.
+// do. A button takes no keyboard focus unless its owner gives it a focus policy; one that has the focus
+// clicks on Space, as a release over it does. Main thread only; the callbacks are called synchronously
+// from the event handlers.
 #include "model/PNQPosition.h"
 #include "platform/View.h"
 
@@ -128,6 +130,7 @@ protected:
     void mouseDown(const platform::MouseEvent &event) override;
     void mouseUp(const platform::MouseEvent &event) override;
     void mouseDragged(const platform::MouseEvent &event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void drawRect(QPainter &painter, const platform::Rect &dirty) override;
 
 private:

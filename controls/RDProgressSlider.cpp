@@ -4,7 +4,10 @@
 #include "controls/ImageView.h"
 #include "platform/Log.h"
 
+#include <QKeyEvent>
+
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -118,6 +121,47 @@ void RDProgressSlider::mouseDragged(const platform::MouseEvent &event)
     platform::log("progressValue:%f", m_progress);
     if (m_delegate)
         m_delegate->actionProgressForProgressSliderBlock(this, m_progress);
+}
+
+void RDProgressSlider::keyPressEvent(QKeyEvent *event)
+{
+    // Whole hundredths from the value shown, so steps never stall on a fraction.
+    const double now = std::round(double(m_progress) * 100);
+    double to = now;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+        to = now - 1;
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+        to = now + 1;
+        break;
+    case Qt::Key_PageDown:
+        to = now - 10;
+        break;
+    case Qt::Key_PageUp:
+        to = now + 10;
+        break;
+    case Qt::Key_Home:
+        to = 0;
+        break;
+    case Qt::Key_End:
+        to = 100;
+        break;
+    default:
+        View::keyPressEvent(event);
+        return;
+    }
+    if (m_disable || !m_delegate)
+        return;
+    const float value = float(std::clamp(to, 0.0, 100.0) / 100);
+    // The delegate may set the slider again from what it stored; each call is handed the key's value.
+    m_delegate->actionMouseDownForProgressSliderBlock(this, m_progress);
+    setProgress(value);
+    platform::log("progressValue:%f", value);
+    m_delegate->actionProgressForProgressSliderBlock(this, value);
+    m_delegate->actionMouseUpForProgressSliderBlock(this, value);
 }
 
 void RDProgressSlider::mouseUp(const platform::MouseEvent &)

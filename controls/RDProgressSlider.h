@@ -6,7 +6,10 @@
 // as given (1.5 stays 1.5) and sends nothing. The mouse sends the delegate the press (with the value
 // before the thumb moves), every move of the thumb (with the new value) and the release. A delegate that
 // does not implement the press callback gets no jump on a press; only drags move the thumb then. A slider
-// that is not wider than its thumb reads 0 from the mouse. disable() makes the mouse do nothing.
+// that is not wider than its thumb reads 0 from the mouse. disable() makes the mouse and the keys do
+// nothing. A slider its owner lets take the keyboard focus moves by keys as a click at the new place
+// does (press, move, release): the arrows by a hundredth, Page Up and Page Down by a tenth, Home and
+// End to the ends.
 // Main thread only; the delegate is called synchronously from the event handlers.
 #include "platform/View.h"
 
@@ -52,6 +55,7 @@ protected:
     void mouseDown(const platform::MouseEvent &event) override;
     void mouseDragged(const platform::MouseEvent &event) override;
     void mouseUp(const platform::MouseEvent &event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void setTintWidth(double width);

@@ -387,6 +387,7 @@ void EasyCutterWindowcontroller::buildOutputRow()
     m_startExportBtn->setContentColor(Qt::white);
     m_startExportBtn->setFont(systemFont(18));
     m_startExportBtn->setContentTitle(loc(VW_KEY("StartExportTitle")));
+    m_startExportBtn->setFocusPolicy(Qt::TabFocus);
     m_startExportBtn->mouseDownAction = [this](PNQButton *b) {
         dispatchOnMain([this, b] { startExportAction(b); });
     };
@@ -407,6 +408,9 @@ void EasyCutterWindowcontroller::buildNoFilePanel()
     m_addfileBtn->setContentColor(Qt::white);
     m_addfileBtn->setFont(systemFont(13));
     m_addfileBtn->setContentTitle(loc(VW_KEY("AddFileBtnTitle")));
+    m_addfileBtn->setFocusPolicy(Qt::TabFocus);
+    // Made after the bottom row, it still comes before Start, as it reads.
+    QWidget::setTabOrder(m_addfileBtn, m_startExportBtn);
     m_addfileBtn->mouseDownAction = [this](PNQButton *) { dispatchOnMain([this] { addFileAction(); }); };
     const char *keys[] = {VW_KEY("easydesclabelTitle1"), VW_KEY("easydesclabelTitle2"),
                           VW_KEY("easydesclabelTitle3"), VW_KEY("easydesclabelTitle4")};

@@ -122,6 +122,7 @@ void SplitWindowController::buildViews()
     m_addfileBtn->setContentTitle(localized("AddFileBtnTitle"));
     m_addfileBtn->setContentColor(Qt::white);
     m_addfileBtn->setFont(platform::FontAlias::systemFont(13));
+    m_addfileBtn->setFocusPolicy(Qt::TabFocus);
     m_addfileBtn->mouseDownAction = [this](PNQButton *) { dispatchOnMain([this] { addFileAction(); }); };
 
     m_scrLabel = new platform::TextField(platform::makeRect(150, H - 76, W - 160, 24), content);
@@ -331,6 +332,7 @@ void SplitWindowController::buildOutputRow()
     m_startExportBtn->setContentColor(Qt::white);
     m_startExportBtn->setFont(platform::FontAlias::systemFont(15));
     m_startExportBtn->setContentTitle(localized("StartExportTitle"));
+    m_startExportBtn->setFocusPolicy(Qt::TabFocus);
     m_startExportBtn->mouseDownAction = [this](PNQButton *) {
         dispatchOnMain([this] { startExportAction(); });
     };

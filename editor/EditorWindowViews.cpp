@@ -56,6 +56,7 @@ void EditorWindowViews::buildViews(platform::Window *win)
     m_addfileButton->setFont(platform::FontAlias::systemFont(13));
     m_addfileButton->setCornerRadius(3);
     m_addfileButton->setBorderWidth(2);
+    m_addfileButton->setFocusPolicy(Qt::TabFocus);
     m_scrLabel = new platform::TextField(platform::makeRect(146, H - 115, W - 158, 22), m_backGroundView);
 
     m_contentLeftView = new platform::View(m_backGroundView);
@@ -138,6 +139,7 @@ void EditorWindowViews::buildOutputRow(double W)
     m_startExportBtn->setLeftIconWidth(20);
     m_startExportBtn->setContentImagePosition(0);
     m_startExportBtn->setContentTitle(LanguageService::localizedStringForKey("StartExportTitle"));
+    m_startExportBtn->setFocusPolicy(Qt::TabFocus);
 }
 
 void EditorWindowViews::hiddenMusicViewPlay(bool hidden)

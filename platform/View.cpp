@@ -397,6 +397,17 @@ void View::paintEvent(QPaintEvent *event)
         else
             painter.drawRect(inner);
     }
+
+    // A view the Tab key reaches shows that it has the keyboard: a dark ring inside its bounds, seen on
+    // the blue buttons and the grey panels alike.
+    if (hasFocus() && (focusPolicy() & Qt::TabFocus)) {
+        painter.setOpacity(1.0);
+        painter.setPen(QPen(QColor(20, 20, 20, 220), 2));
+        painter.setBrush(Qt::NoBrush);
+        const QRectF ring = area.adjusted(1, 1, -1, -1);
+        const double radius = std::max(0.0, m_cornerRadius - 1);
+        painter.drawRoundedRect(ring, radius, radius);
+    }
 }
 
 MouseEvent View::makeMouseEvent(const QPointF &localPos, const QPointF &windowPos, Qt::MouseButton button,

@@ -44,6 +44,8 @@ PNQButton *ToolWidgets::addFileButton(const platform::Rect &frame, QWidget *pare
     button->setContentTitle(LanguageService::localizedStringForKey("AddFileBtnTitle"));
     button->setCornerRadius(3);
     button->setBorderWidth(0);
+    // Tab reaches it; Space clicks it.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -53,6 +55,8 @@ PNQButton *ToolWidgets::startButton(const platform::Rect &frame, QWidget *parent
     button->setStateBackgroundImages(QStringLiteral("SubFun/btnStart"));
     button->setContentColor(Qt::white);
     button->setContentTitle(LanguageService::localizedStringForKey("StartExportTitle"));
+    // Tab reaches it; Space clicks it.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 

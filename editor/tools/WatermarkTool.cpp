@@ -335,6 +335,9 @@ void WatermarkTool::initWaterView(platform::View *panel)
     m_wmAlphaProgressView->setAutoresizingMask(platform::View::MinYMargin);
     m_wmAlphaProgressView->setDelegate(this);
     m_wmAlphaProgressView->setDisable(true);
+    // The slider and the keep-aspect box are reached by Tab in reading order (their order of making);
+    // a click leaves the focus where it is, as the steppers' does.
+    m_wmAlphaProgressView->setFocusPolicy(Qt::TabFocus);
     // The editor's own record's transparency: a control of the window, not laid out in the panel.
     m_waterAlphSlider = new QSlider(Qt::Horizontal, panel);
     m_waterAlphSlider->setRange(0, 100);
@@ -348,6 +351,7 @@ void WatermarkTool::initWaterView(platform::View *panel)
     m_wmkeepaspectRatioBtn->setSelectedImage(
         ResourceService::imageWithfileName(QStringLiteral("Join/CheckBox_Checked.bmp")));
     m_wmkeepaspectRatioBtn->setContentImagePosition(1);
+    m_wmkeepaspectRatioBtn->setFocusPolicy(Qt::TabFocus);
     m_wmkeepaspectRatioBtn->setContentColor(Qt::black);
     m_wmkeepaspectRatioBtn->setContentTitle(
         QStringLiteral("  ") + LanguageService::localizedStringForKey("wmkeepaspectRatioBtnTitle"));

@@ -21,6 +21,7 @@
 #include "tests/support/FifoWatchdog.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QEnterEvent>
@@ -28,6 +29,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -500,4 +502,71 @@ TEST_F(LauncherTest, DialogsCarryTheApplicationsName)
 
     InputFileNameWindowController prompt;
     EXPECT_EQ(prompt.window()->title(), name);
+}
+
+TEST_F(LauncherTest, TabReachesTheLanguageTheLinksThenEveryTileInReadingOrderAndSpaceOpensATool)
+{
+    platform::Window *launcherWindow = m_delegate->mainWindow();
+    launcherWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(launcherWindow));
+    std::vector<QWidget *> expected{m_delegate->languageBtn(), m_launcher->aboutButton(),
+                                    m_launcher->homepageButton()};
+    for (int i = 0; i < ViewController::ToolCount; ++i)
+        expected.push_back(m_launcher->toolButton(ViewController::Tool(i)));
+    expected.push_back(m_delegate->languageBtn());
+    m_delegate->languageBtn()->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget *> reached{QApplication::focusWidget()};
+    for (size_t i = 1; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(reached, expected) << "nothing unseen takes the focus";
+
+    QComboBox *languages = m_delegate->langeuagePopBtn()->comboBox();
+    QTest::keyClick(m_delegate->languageBtn(), Qt::Key_Space);
+    EXPECT_TRUE(languages->view()->isVisible()) << "Space opens the language list";
+    languages->hidePopup();
+
+    QTest::keyClick(m_launcher->toolButton(ViewController::Rotate), Qt::Key_Space);
+    TestEnvironment::processEvents();
+    platform::Window *tool = visibleWindowTitled(text("Rotate_Title"));
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->windowController()->property("toolItemType").toLongLong(), 2);
+    tool->close();
+    TestEnvironment::processDeferredDeletes();
+}
+
+// Every tool window's Add File and Start buttons are reached by Tab, Add File first.
+TEST_F(LauncherTest, EveryToolWindowsAddFileAndStartAreReachedByTab)
+{
+    const std::pair<ViewController::Tool, const char *> tools[] = {
+        {ViewController::Crop, "Crop_Title"},          {ViewController::Joinner, "Joinner_Title"},
+        {ViewController::EasyCutter, "EasyCut_Title"}, {ViewController::BatchCutter, "BatchCut_Title"},
+        {ViewController::Split, "Split_Title"},
+    };
+    for (const auto &[t, titleKey] : tools) {
+        SCOPED_TRACE(titleKey);
+        click(m_launcher->toolButton(t));
+        TestEnvironment::processEvents();
+        platform::Window *tool = visibleWindowTitled(text(titleKey));
+        ASSERT_NE(tool, nullptr);
+        // The focus chain's Tab stops, in order.
+        std::vector<QWidget *> stops;
+        for (QWidget *w = tool->nextInFocusChain(); w && w != tool; w = w->nextInFocusChain())
+            if (w->focusPolicy() & Qt::TabFocus)
+                stops.push_back(w);
+        const auto indexOf = [&](const char *key) {
+            for (size_t i = 0; i < stops.size(); ++i)
+                if (auto *b = qobject_cast<PNQButton *>(stops[i]); b && b->contentTitle() == text(key))
+                    return int(i);
+            return -1;
+        };
+        const int addFile = indexOf("AddFileBtnTitle");
+        const int start = indexOf("StartExportTitle");
+        ASSERT_GE(addFile, 0);
+        EXPECT_GT(start, addFile);
+        EXPECT_TRUE(stops[addFile]->isVisible() && stops[addFile]->isEnabled());
+        tool->close();
+        TestEnvironment::processDeferredDeletes();
+    }
 }

@@ -4,6 +4,8 @@
 #include "platform/Log.h"
 #include "services/ResourceService.h"
 
+#include <QLineEdit>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -357,4 +359,43 @@ TEST(PNQButton, TakesEachStatesImagesFromOneResourceStem)
         EXPECT_EQ(c.image, expected) << c.file;
     }
     EXPECT_TRUE(button.selectedImage().isNull()) << "the selected image is left alone";
+}
+
+TEST(PNQButton, ATabReachableButtonTakesTheFocusShowsItAndClicksOnSpace)
+{
+    Host host(300, 60, Qt::white);
+    auto *field = new QLineEdit(&host.root);
+    field->show();
+    auto *plain = new PNQButton(platform::makeRect(0, 0, 60, 30), &host.root);
+    auto *b = new PNQButton(platform::makeRect(100, 0, 60, 30), &host.root);
+    b->setBackGroundColor(Qt::green);
+    b->setFocusPolicy(Qt::TabFocus);
+    int clicks = 0, plainClicks = 0;
+    b->mouseDownAction = [&](PNQButton *) { ++clicks; };
+    plain->mouseDownAction = [&](PNQButton *) { ++plainClicks; };
+    host.root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host.root));
+
+    EXPECT_EQ(pixelAt(b, 1, 1), QColor(Qt::green));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_TRUE(b->hasFocus()) << "a button without a focus policy is passed over";
+    EXPECT_NE(pixelAt(b, 1, 1), QColor(Qt::green)) << "the focus shows";
+    EXPECT_EQ(pixelAt(b, 30, 15), QColor(Qt::green));
+
+    QTest::keyClick(b, Qt::Key_Return);
+    EXPECT_EQ(clicks, 0);
+    QTest::keyClick(b, Qt::Key_Space);
+    EXPECT_EQ(clicks, 1);
+    b->setEnabled(false);
+    QTest::keyClick(b, Qt::Key_Space);
+    EXPECT_EQ(clicks, 1) << "a disabled button clicks neither by mouse nor by key";
+    EXPECT_EQ(plainClicks, 0);
+
+    // A click leaves the focus where it was.
+    b->setEnabled(true);
+    field->setFocus();
+    click(b, 30, 15);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_TRUE(field->hasFocus());
 }

@@ -148,3 +148,37 @@ TEST(RDProgressSlider, SliderNoWiderThanItsThumbReadsZero)
     }
     EXPECT_EQ(f.slider->progress(), 0.0f);
 }
+
+TEST(RDProgressSlider, KeysMoveItAsAClickAtTheNewPlace)
+{
+    Fixture f;
+    f.slider->setFocusPolicy(Qt::TabFocus);
+    // A stored 29 % comes back as a float a hair under it: the next step is still 30 %.
+    f.slider->setProgress(float(29 / 100.0));
+    struct Case
+    {
+        Qt::Key key;
+        float to;
+    } cases[] = {
+        {Qt::Key_Right, 0.30f},  {Qt::Key_Up, 0.31f},       {Qt::Key_Left, 0.30f}, {Qt::Key_Down, 0.29f},
+        {Qt::Key_PageUp, 0.39f}, {Qt::Key_PageDown, 0.29f}, {Qt::Key_End, 1.0f},   {Qt::Key_PageUp, 1.0f},
+        {Qt::Key_Home, 0.0f},    {Qt::Key_Left, 0.0f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QTest::toString(c.key));
+        const float before = f.slider->progress();
+        f.recorder.events.clear();
+        QTest::keyClick(f.slider, c.key);
+        using E = std::pair<char, float>;
+        EXPECT_EQ(f.recorder.events, (std::vector<E>{{'d', before}, {'p', c.to}, {'u', c.to}}));
+        EXPECT_FLOAT_EQ(f.slider->progress(), c.to);
+        EXPECT_NEAR(f.thumb().minX(), 180 * c.to, 0.5) << "the thumb follows";
+    }
+
+    f.recorder.events.clear();
+    QTest::keyClick(f.slider, Qt::Key_A);
+    f.slider->setDisable(true);
+    QTest::keyClick(f.slider, Qt::Key_Right);
+    EXPECT_TRUE(f.recorder.events.empty()) << "other keys, and keys while disabled, do nothing";
+    EXPECT_EQ(f.slider->progress(), 0.0f);
+}

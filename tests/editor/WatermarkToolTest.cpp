@@ -22,6 +22,7 @@
 #include "tests/editor/LoadedEditor.h"
 #include "tests/support/ScreenshotLanguages.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
@@ -1017,4 +1018,58 @@ TEST_F(WatermarkToolTest, TheListShrinksBackAfterDeletes)
         tool().deleteAction();
     ASSERT_EQ(editor->waterMarkList().size(), 1);
     EXPECT_DOUBLE_EQ(document->frame().height(), std::max(view, 24.0));
+}
+
+// The transparency field shows two digits with or without a row; Tab reaches every control a user
+// changes in the panel's lower half, in reading order, and each works from the keyboard.
+TEST_F(WatermarkToolTest, TransparencyReadsTwoDigitsAndTabReachesEveryControlInReadingOrder)
+{
+    openWith(smallClip(), EditVideoWindowController::ToolWatermark);
+    QWidget *window = tool().alphaField()->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_EQ(tool().alphaField()->stringValue(), "00");
+    clickButton(tool().textmarkBtn());
+    ASSERT_EQ(editor->waterMarkList().size(), 1);
+    WaterParam &text = *editor->waterMarkList()[0];
+    EXPECT_EQ(tool().alphaField()->stringValue(), "00") << "the same value reads the same with a row";
+    typeInto(tool().alphaField(), "5");
+    EXPECT_EQ(text.waterAlph(), 5);
+    EXPECT_EQ(tool().alphaField()->stringValue(), "05");
+
+    const auto tabFrom = [](QWidget *from) {
+        QTest::keyClick(from, Qt::Key_Tab);
+        return QApplication::focusWidget();
+    };
+    QLineEdit *alpha = tool().alphaField()->lineEdit();
+    alpha->setFocus();
+    EXPECT_EQ(tabFrom(alpha), tool().alphaSlider());
+    EXPECT_EQ(tabFrom(tool().alphaSlider()), tool().keepAspectBtn());
+    EXPECT_EQ(tabFrom(tool().keepAspectBtn()), tool().waterContentTextField()->lineEdit())
+        << "a text row's size fields are off: its text comes next";
+
+    // A stored 29 % steps to 30 % and back to 29 %, not to 28 % (its float is a hair under 0.29).
+    typeInto(tool().alphaField(), "29");
+    tool().alphaSlider()->setFocus();
+    QTest::keyClick(tool().alphaSlider(), Qt::Key_Right);
+    EXPECT_EQ(text.waterAlph(), 30);
+    EXPECT_EQ(tool().alphaField()->stringValue(), "30");
+    QTest::keyClick(tool().alphaSlider(), Qt::Key_Left);
+    EXPECT_EQ(text.waterAlph(), 29);
+    EXPECT_EQ(editor->watermarkView()->waterMarkAlph(), 29);
+    QTest::keyClick(tool().alphaSlider(), Qt::Key_Home);
+    EXPECT_EQ(tool().alphaField()->stringValue(), "00");
+
+    tool().keepAspectBtn()->setFocus();
+    QTest::keyClick(tool().keepAspectBtn(), Qt::Key_Space);
+    TestEnvironment::processEvents();
+    EXPECT_TRUE(text.keepaspectRatio());
+    EXPECT_TRUE(tool().keepAspectBtn()->selected());
+
+    // A picture row: its width and height come after the keep-aspect box.
+    TestEnvironment::scriptedPanels().answerOpenPanel({picturePath()});
+    clickButton(tool().imagemarkBtn());
+    ASSERT_EQ(editor->waterMarkList().size(), 2);
+    EXPECT_EQ(tabFrom(tool().keepAspectBtn()), tool().widthField()->lineEdit());
+    EXPECT_EQ(tabFrom(tool().widthField()->lineEdit()), tool().heightField()->lineEdit());
 }
