@@ -35,6 +35,7 @@ PNQButton *makeLink(const platform::Rect &frame, const QString &title, QWidget *
     link->setContentTitle(title);
     link->setContentColor(Qt::blue);
     link->setFont(uiFont(13, title));
+    link->setFocusPolicy(Qt::TabFocus);
     return link;
 }
 
@@ -125,4 +126,7 @@ void AboutUsWindowController::windowDidLoad()
     m_okBtn->setContentTitle(LanguageService::localizedStringForKey("OKBtnTitle"));
     // Closing the window ends the modal run made for it, and only that one.
     m_okBtn->mouseDownAction = [this](PNQButton *) { close(); };
+    // The box holds the keyboard while it runs: OK has the focus (Space closes it), Tab reaches the links.
+    m_okBtn->setFocusPolicy(Qt::TabFocus);
+    m_okBtn->setFocus();
 }

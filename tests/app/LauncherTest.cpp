@@ -407,6 +407,29 @@ TEST_F(LauncherTest, AboutBoxOpensCentredOverLauncherAndEndsOnOk)
     });
 }
 
+TEST_F(LauncherTest, TheAboutBoxIsWorkedByTheKeyboard)
+{
+    bool ran = false;
+    runAbout(m_launcher, [&](AboutUsWindowController *about) {
+        ran = true;
+        about->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(about->window()));
+        EXPECT_EQ(QApplication::focusWidget(), about->okBtn());
+        QTest::keyClick(about->okBtn(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), about->middleLeftContentLabel());
+        QTest::keyClick(about->middleLeftContentLabel(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), about->middleRightContentLabel());
+        QTest::keyClick(about->middleRightContentLabel(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), about->okBtn());
+        QTest::keyClick(about->okBtn(), Qt::Key_Space);
+        if (about->window()->isVisible()) {
+            ADD_FAILURE() << "Space on OK left the box open";
+            about->window()->close();
+        }
+    });
+    EXPECT_TRUE(ran);
+}
+
 TEST_F(LauncherTest, AboutBoxEndsOnCloseButtonAndItsLinksOpenUrls)
 {
     runAbout(m_launcher, [](AboutUsWindowController *about) {
