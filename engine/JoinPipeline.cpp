@@ -1043,6 +1043,10 @@ int JoinPipeline::encodeSound(JoinClipReader &sound, bool clipEnded)
     int64_t reached = m_placement.offset + m_placement.reached;
     if (clipEnded)
         reached = std::max(reached, m_placement.offset + m_soundLength);
+    // The last picture copied may show a part of a frame past the range end, but the next clip starts at
+    // the range end: sound written past it would start the next clip's sound that much after its pictures.
+    if (!m_soundIsLast && m_soundClip.end > 0)
+        reached = std::min(reached, m_placement.offset + m_soundLength);
     const int64_t upTo = toSamples(reached) - m_soundStart;
     while (sound.audioRead() < upTo) {
         int r = sound.readAudio(m_frame.get(), upTo - sound.audioRead());

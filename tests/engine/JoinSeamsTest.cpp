@@ -642,3 +642,53 @@ TEST(JoinSeams, AMergeOfManyRangesKeepsEverySeamsSoundWithinHalfAPacket)
     for (size_t i = 0; i < clicks.size(); ++i)
         EXPECT_NEAR(heard[i] - start, clicks[i], kSoundFrame / 2 + 0.001) << "click " << i;
 }
+
+TEST(JoinSeams, SoundEncodedBesideCopiedPicturesStaysWithThemAfterEverySeam)
+{
+    // A broadcast's AAC in LATM cannot go into Matroska as it is: the pictures are copied and the sound
+    // is encoded on its own. Each range ends a part of a picture before the picture's end, which shows on
+    // past it; the next range's sound must still start where its pictures do, seam after seam.
+    fixture::Spec spec;
+    spec.duration = 6.0;
+    spec.audio[0].clickEvery = 0.5;
+    spec.muxerOptions = {{"mpegts_flags", "latm"}};
+    const std::string source = sharedFixture("clicks-latm-6s.ts", spec);
+    const std::vector<std::pair<int64_t, int64_t>> ranges = {
+        {200000, 1410000}, {2130000, 3130000}, {4170000, 5310000}};
+    std::vector<Clip> clips;
+    for (auto [start, end] : ranges)
+        clips.push_back({source, uint64_t(start), uint64_t(end)});
+    const std::string out = freshFolder() + "/merged.mkv";
+    std::string log;
+    ASSERT_EQ(traced(
+                  [&] {
+                      return join(clips, out, [](MEDIA_HANDLE h) {
+                          const int r = apiMediaJoinSetVideoCodec(h, "copy");
+                          return r > 0 ? apiMediaJoinSetAudioCodec(h, "copy") : r;
+                      });
+                  },
+                  log),
+              MEDIA_OK)
+        << log;
+    ASSERT_NE(log.find("by stream copy"), std::string::npos) << log;
+    // Each click heard is put back on the source's timeline through the stamped picture on screen when
+    // it sounds: it must land on one of the source's clicks.
+    const std::vector<double> srcTimes = fixture::decodeFrameTimes(source);
+    const std::vector<double> srcClicks = fixture::clickTimes(source);
+    const std::vector<double> outTimes = fixture::decodeFrameTimes(out);
+    const std::vector<int> shown = fixture::decodeAllFrameIndices(out);
+    const std::vector<double> heard = fixture::clickTimes(out);
+    ASSERT_EQ(outTimes.size(), shown.size());
+    ASSERT_EQ(heard.size(), 6u) << testing::PrintToString(heard);
+    for (size_t i = 0; i < heard.size(); ++i) {
+        const auto on = std::upper_bound(outTimes.begin(), outTimes.end(), heard[i]);
+        ASSERT_NE(on, outTimes.begin());
+        const size_t picture = size_t(on - outTimes.begin() - 1);
+        ASSERT_LT(size_t(shown[picture]), srcTimes.size());
+        const double mapped = srcTimes[size_t(shown[picture])] + heard[i] - outTimes[picture];
+        double nearest = 1e9;
+        for (double click : srcClicks)
+            nearest = std::fabs(mapped - click) < std::fabs(nearest) ? mapped - click : nearest;
+        EXPECT_NEAR(nearest, 0.0, kSoundFrame / 2 + 0.001) << "click " << i << " at " << heard[i];
+    }
+}
