@@ -95,12 +95,23 @@ bool sameColour(const AVCodecParameters *a, const AVCodecParameters *b)
            ColourDescription::of(b).resolved(b->height, b->format);
 }
 
-bool sameVideo(const AVCodecParameters *a, const AVCodecParameters *b)
+// How a clip's pictures differ from the first clip's so that one stream cannot carry both; nullptr
+// when they do not.
+const char *videoDifference(const AVCodecParameters *a, const AVCodecParameters *b)
 {
-    return a->codec_id == b->codec_id && a->width == b->width && a->height == b->height &&
-           a->format == b->format && sameColour(a, b) &&
-           av_cmp_q(squareIfUnset(a->sample_aspect_ratio), squareIfUnset(b->sample_aspect_ratio)) == 0 &&
-           (sameExtradata(a, b) || joinableConfiguration(a, b) || MpegVideoSeams::joinable(a, b));
+    if (a->codec_id != b->codec_id)
+        return "another codec";
+    if (a->width != b->width || a->height != b->height)
+        return "another picture size";
+    if (a->format != b->format)
+        return "another pixel format";
+    if (!sameColour(a, b))
+        return "another colour description";
+    if (av_cmp_q(squareIfUnset(a->sample_aspect_ratio), squareIfUnset(b->sample_aspect_ratio)) != 0)
+        return "another pixel shape";
+    if (!sameExtradata(a, b) && !joinableConfiguration(a, b) && !MpegVideoSeams::joinable(a, b))
+        return "parameter sets that cannot share one stream";
+    return nullptr;
 }
 
 bool sameAudio(const AVCodecParameters *a, const AVCodecParameters *b)
@@ -223,7 +234,8 @@ int JoinPipeline::run()
             if (canCopy(format))
                 return runCopy(format);
     if (s.videoCodec == "copy" || s.audioCodec == "copy")
-        engineTrace("the clips cannot be joined by stream copy; they are re-encoded");
+        engineTrace("the clips cannot be joined by stream copy (%s); they are re-encoded",
+                    m_noCopy.empty() ? "no container for the output takes them" : m_noCopy.c_str());
     startFromPictures();
 
     auto planFor = [this](const AVOutputFormat *format, bool strict) { return plan(format, strict); };
@@ -427,12 +439,20 @@ int64_t keptSinceFirstPicture(InputFile &in, int64_t start)
 bool JoinPipeline::canCopy(const AVOutputFormat *format)
 {
     const JoinJob::Settings &s = m_job.settings();
-    if (s.videoKbps > 0)
+    // Why the join is not copied, for the trace (the last container tried says it).
+    const auto refuse = [this](std::string why) {
+        m_noCopy = std::move(why);
         return false;
+    };
+    const auto clipSays = [](size_t i, const std::string &says) {
+        return "clip " + std::to_string(i + 1) + says;
+    };
+    if (s.videoKbps > 0)
+        return refuse("a video bit rate is asked for");
     bool video = m_videoRef >= 0 && ContainerTable::holdsVideo(format, !m_job.settings().asksSoundOnly());
     bool audio = m_audioRef >= 0 && ContainerTable::holdsAudio(format);
     if (!video && !audio)
-        return false;
+        return refuse(std::string(format->name) + " holds neither the pictures nor the sound");
     const AVCodecParameters *refVideo = nullptr;
     const AVCodecParameters *refAudio = nullptr;
     int refRotation = 0;
@@ -450,11 +470,14 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
         const int width = turned ? refVideo->height : refVideo->width;
         const int height = turned ? refVideo->width : refVideo->height;
         if (!ContainerTable::accepts(format, refVideo->codec_id) ||
-            ContainerTable::needsStartCodes(format, refVideo) ||
-            (!ref.storedUpright(ref.videoStream()) && !OutputFile::carriesOrientation(format)) ||
-            (s.width > 0 && (s.width != width || s.height != height)) ||
-            (s.fps > 0 && (rate.num <= 0 || std::fabs(av_q2d(rate) - s.fps) > 0.01)))
-            return false;
+            ContainerTable::needsStartCodes(format, refVideo))
+            return refuse(std::string(format->name) + " does not take the video as it is stored");
+        if (!ref.storedUpright(ref.videoStream()) && !OutputFile::carriesOrientation(format))
+            return refuse(std::string(format->name) + " keeps no stored rotation");
+        if (s.width > 0 && (s.width != width || s.height != height))
+            return refuse("another picture size is asked for");
+        if (s.fps > 0 && (rate.num <= 0 || std::fabs(av_q2d(rate) - s.fps) > 0.01))
+            return refuse("another frame rate is asked for");
     }
     m_soundEncoded = false;
     if (audio) {
@@ -470,18 +493,22 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
         const JoinJob::Clip &clip = m_clips[i];
         InputFile &in = *m_inputs[i];
         if (i + 1 < m_clips.size() && clip.transition != 0)
-            return false;
-        if (video && (in.videoStream() < 0 || in.rotation(in.videoStream()) != refRotation ||
-                      in.mirrored(in.videoStream()) != refMirrored ||
-                      !sameVideo(in.stream(in.videoStream())->codecpar, refVideo)))
-            return false;
+            return refuse(clipSays(i, " has a transition"));
+        if (video && in.videoStream() < 0)
+            return refuse(clipSays(i, " has no pictures"));
+        if (video &&
+            (in.rotation(in.videoStream()) != refRotation || in.mirrored(in.videoStream()) != refMirrored))
+            return refuse(clipSays(i, " is stored turned otherwise than the first"));
+        if (const char *why =
+                video ? videoDifference(in.stream(in.videoStream())->codecpar, refVideo) : nullptr)
+            return refuse(clipSays(i, std::string("'s pictures differ from the first clip's: ") + why));
         // A clip without sound before a later clip's sound gets silence over its range, as a re-encode
         // gives it, so the sound stays beside the pictures after it: the sound is encoded on its own.
         // After the last clip with sound the sound has simply ended. (Sound alone is re-encoded.)
         if (audio && in.audioStreams().empty()) {
             if (!video) {
                 engineTrace("clip %zu has no sound: the sound is re-encoded, with silence for its range", i + 1);
-                return false;
+                return refuse(clipSays(i, " has no sound"));
             }
             m_soundEncoded = m_soundEncoded || i < lastClipWithSound();
             continue;
@@ -491,7 +518,7 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
             m_soundEncoded = true;
         if (video && audio && soundBeforePictures(i)) {
             engineTrace("clip %zu has sound before its first picture: the join is re-encoded", i + 1);
-            return false;
+            return refuse(clipSays(i, " has sound before its first picture"));
         }
     }
     // Sound that cannot be copied as it is (a codec the container does not take, lossless sound whose
@@ -517,11 +544,11 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
     }
     if (m_soundEncoded) {
         if (!video)
-            return false;
+            return refuse("sound alone must be encoded");
         m_audioCodec = Encoder::choose(format, isCopyOrUnset(s.audioCodec) ? "" : s.audioCodec,
                                        refAudio->codec_id, AV_CODEC_ID_AAC, format->audio_codec, false);
         if (!m_audioCodec)
-            return false;
+            return refuse(std::string("no sound encoder for ") + format->name);
     }
     // The pieces must start and end on key frames, or the copy would show the wrong pictures; a piece
     // that does not is copied between its key frames and its edges are encoded. (Last, since a seek may
@@ -551,7 +578,7 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
             planSeams(i, format);
         } else if (!exact && !planSeams(i, format)) {
             m_cuts.clear();
-            return false;
+            return refuse(clipSays(i, "'s edges cannot be encoded to match it"));
         }
     }
     const bool seams = std::any_of(m_cuts.begin(), m_cuts.end(), [](const auto &cut) { return bool(cut); });
@@ -563,7 +590,7 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
         if (!m_cuts[i] && p->codec_id == AV_CODEC_ID_MPEG4 && Mpeg4Unpacker::packed(p) &&
             !planSeams(i, format)) {
             m_cuts.clear();
-            return false;
+            return refuse(clipSays(i, "'s packed B-frames cannot be unpacked beside the seams"));
         }
     }
     if (video && seams) {
@@ -576,7 +603,7 @@ bool JoinPipeline::canCopy(const AVOutputFormat *format)
             mergeVideoConfigurations(scratch.get()) < 0) {
             engineTrace("the clips' seams cannot share one stream's parameter sets: the join is re-encoded");
             m_cuts.clear();
-            return false;
+            return refuse("the seams' parameter sets cannot share one stream");
         }
     }
     return true;

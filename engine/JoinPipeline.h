@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -186,6 +187,7 @@ private:
     Placement m_placement;                         // stream copy: of the clip being copied
     int64_t m_leadIn = 0;                          // stream copy: the first clip's pictures before its start
     bool m_soundEncoded = false;                   // stream copy: the sound is encoded on its own
+    std::string m_noCopy;                          // why canCopy() refused, for the trace
     JoinJob::Clip m_soundClip;                     // its clip, from where its copied pictures start
     int64_t m_soundStart = 0;                      // its first sample on the output
     int64_t m_soundWritten = 0;                    // samples of sound handed to the encoder

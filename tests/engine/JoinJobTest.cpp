@@ -480,12 +480,19 @@ TEST(JoinJob, CopyOfMismatchedPartsFallsBackToACorrectReencode)
     other.videoCodec = "mpeg4";
     other.audio = {tone(44100, 2)};
     const std::string out = freshFolder() + "/mixed.mp4";
-    ASSERT_EQ(join({{clipOf(2.0)}, {sharedFixture("join-other.mkv", other)}}, out,
-                   [](MEDIA_HANDLE h) {
-                       apiMediaJoinSetAudioCodec(h, "copy");
-                       return apiMediaJoinSetVideoCodec(h, "copy");
-                   }),
+    std::string log;
+    ASSERT_EQ(traced(
+                  [&] {
+                      return join({{clipOf(2.0)}, {sharedFixture("join-other.mkv", other)}}, out,
+                                  [](MEDIA_HANDLE h) {
+                                      apiMediaJoinSetAudioCodec(h, "copy");
+                                      return apiMediaJoinSetVideoCodec(h, "copy");
+                                  });
+                  },
+                  log),
               MEDIA_OK);
+    EXPECT_NE(log.find("clip 2's pictures differ from the first clip's: another codec"), std::string::npos)
+        << log;
     const fixture::ProbeResult probe = fixture::probe(out);
     ASSERT_TRUE(probe.ok) << probe.error;
     const fixture::ProbeStream video = probe.ofType("video").at(0);
@@ -496,6 +503,55 @@ TEST(JoinJob, CopyOfMismatchedPartsFallsBackToACorrectReencode)
     EXPECT_NEAR(probe.duration, 3.0, kFrame + 0.03);
     EXPECT_EQ(fixture::decodeAllFrameIndices(out), concat(run(0, 49), run(0, 24)));
     EXPECT_NEAR(fixture::audioRms(out, 2.1, 2.9), kToneRms, 0.03);
+}
+
+// Camcorder clips in M2TS (interlaced H.264 with B-frames, AC-3) that differ from the first clip in
+// one way each: the join is re-encoded, and the trace says what stood in the way of a copy.
+TEST(JoinJob, AJoinReencodedWholeSaysWhyItWasNotCopied)
+{
+    fixture::Spec camera;
+    camera.width = 192;
+    camera.height = 108;
+    camera.duration = 2.0;
+    camera.gopSize = 12;
+    camera.bFrames = 2;
+    camera.interlaced = true;
+    camera.audio = {fixture::AudioTrack{}};
+    camera.audio[0].codec = "ac3";
+    camera.muxerOptions = {{"mpegts_m2ts_mode", "1"}};
+    const std::string first = sharedFixture("join-camera.m2ts", camera);
+    struct Case
+    {
+        const char *name;
+        std::function<void(fixture::Spec &)> change;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"anamorphic", [](fixture::Spec &s) { s.pixelAspectNum = 4, s.pixelAspectDen = 3; },
+         "clip 2's pictures differ from the first clip's: another pixel shape"},
+        {"larger", [](fixture::Spec &s) { s.width = 256, s.height = 144; },
+         "clip 2's pictures differ from the first clip's: another picture size"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::Spec spec = camera;
+        c.change(spec);
+        const std::string second = sharedFixture(std::string("join-camera-") + c.name + ".m2ts", spec);
+        const std::string out = freshFolder() + "/joined.m2ts";
+        std::string log;
+        ASSERT_EQ(traced(
+                      [&] {
+                          return join({{first, 480000, 1520000}, {second, 480000, 1520000}}, out,
+                                      [](MEDIA_HANDLE h) {
+                                          apiMediaJoinSetAudioCodec(h, "copy");
+                                          return apiMediaJoinSetVideoCodec(h, "copy");
+                                      });
+                      },
+                      log),
+                  MEDIA_OK);
+        EXPECT_NE(log.find(c.why), std::string::npos) << log;
+        EXPECT_EQ(fixture::decodeAllFrameIndices(out), concat(run(12, 37), run(12, 37)));
+    }
 }
 
 TEST(JoinJob, ClipVolumeIsAFactorOfItsSound)
