@@ -378,6 +378,12 @@ void ConversionPipeline::planSmartCut()
         return;
     const auto formats = ContainerTable::candidates(m_job.settings().outputPath);
     const AVCodecParameters *source = m_input.stream(m_video.input)->codecpar;
+    // A codec no seam encoder matches is re-encoded whatever the container: say so, not the container.
+    if (!SmartCut::cuts(source->codec_id)) {
+        if (ContainerTable::holdsVideo(formats.front(), !m_job.settings().asksSoundOnly()))
+            engineTrace("no smart cut (%s): the whole range is re-encoded", SmartCut::kOtherCodecs);
+        return;
+    }
     if (std::none_of(formats.begin(), formats.end(), [&](const AVOutputFormat *f) {
             return ContainerTable::accepts(f, source->codec_id) && SmartCut::fits(f, source);
         })) {
@@ -627,17 +633,32 @@ int ConversionPipeline::openVideo()
 {
     const ConversionJob::Settings &s = m_job.settings();
     AVStream *in = m_input.stream(m_video.input);
-    const AVCodec *codec = m_video.encoderCodec;
     // An encoder that writes alpha gets the source's.
-    const bool alpha = codec->id == AV_CODEC_ID_VP8 || codec->id == AV_CODEC_ID_VP9;
+    const AVCodecID id = m_video.encoderCodec->id;
+    const bool alpha = id == AV_CODEC_ID_VP8 || id == AV_CODEC_ID_VP9;
     int r = m_video.decoder.open(in, 0, alpha);
     if (r < 0)
         return r;
     m_video.decoder.repairRepeatedTimes();
-    AVCodecContext *dec = m_video.decoder.context();
-    VideoSource source = FilterGraphBuilder::videoSource(m_input, m_video.input, dec);
+    const VideoSource source = FilterGraphBuilder::videoSource(m_input, m_video.input, m_video.decoder.context());
     // Frames enter the graph on file time (see filterVideo), so the edits' times need no shift.
 
+    // With no codec asked, the source's own encoder may not code what an edit makes of its pictures
+    // (H.263 and DNxHD take only their own sizes): the job writes them in another codec rather than fail.
+    const AVCodec *instead = s.videoCodec.empty() ? Encoder::insteadOf(m_video.encoderCodec, m_format) : nullptr;
+    if ((r = openVideoEncoder(source, instead != nullptr)) != MEDIA_ERR_ENCODER || !instead)
+        return r;
+    engineTrace("the source's codec cannot be written with these pictures: %s is written instead", instead->name);
+    m_video.encoderCodec = instead;
+    return openVideoEncoder(source, false);
+}
+
+int ConversionPipeline::openVideoEncoder(const VideoSource &source, bool mayFail)
+{
+    const ConversionJob::Settings &s = m_job.settings();
+    AVStream *in = m_input.stream(m_video.input);
+    const AVCodec *codec = m_video.encoderCodec;
+    AVCodecContext *dec = m_video.decoder.context();
     VideoSettings settings;
     settings.width = s.width;
     settings.height = s.height;
@@ -648,7 +669,8 @@ int ConversionPipeline::openVideo()
     settings.frameRate = s.fps > 0 ? av_d2q(s.fps, 1001000) : ownTimes ? AVRational{0, 1} : source.frameRate;
     settings.format = Encoder::pictureFormat(codec, AVPixelFormat(source.format));
     settings.edits = &m_edits;
-    if ((r = FilterGraphBuilder::buildVideo(source, settings, m_video.graph)) < 0)
+    int r = FilterGraphBuilder::buildVideo(source, settings, m_video.graph);
+    if (r < 0)
         return r;
 
     if ((r = m_video.encoder.create(codec)) < 0)
@@ -680,6 +702,8 @@ int ConversionPipeline::openVideo()
     }
     if (!ContainerTable::storesDisplayTimes(m_format))
         m_video.encoder.codeInDisplayOrder();
+    if (mayFail)
+        m_video.encoder.setFailsQuietly();
     if ((r = m_video.encoder.open(m_format->flags & AVFMT_GLOBALHEADER)) < 0)
         return r;
 

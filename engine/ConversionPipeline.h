@@ -4,6 +4,7 @@
 #include "engine/EditSettings.h"
 #include "engine/Encoder.h"
 #include "engine/FilterGraph.h"
+#include "engine/FilterGraphBuilder.h"
 #include "engine/InputFile.h"
 #include "engine/OutputFile.h"
 #include "engine/PictureLead.h"
@@ -70,6 +71,9 @@ private:
     // Whether the sound tracks that go along have reached the cut end.
     bool sideSoundDone() const;
     int openVideo();
+    // Builds the picture's graph for m_video.encoderCodec and opens that encoder; with `mayFail`, a
+    // refusal of the pictures is only traced (MEDIA_ERR_ENCODER), for openVideo to try another.
+    int openVideoEncoder(const VideoSource &source, bool mayFail);
     int openAudio();
     int openCopy(Track &track);
     // From the source's first picture to the first the output shows (the output's timecode is that

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -146,6 +147,7 @@ int Encoder::create(const AVCodec *codec)
 {
     m_codec = codec;
     m_boundQuantiser = false;
+    m_failsQuietly = false;
     m_light = {};
     m_context.reset(avcodec_alloc_context3(codec));
     return m_context ? MEDIA_OK : MEDIA_ERR_NO_MEMORY;
@@ -171,6 +173,12 @@ const AVCodec *Encoder::choose(const AVOutputFormat *format, const std::string &
             return codec;
     }
     return nullptr;
+}
+
+const AVCodec *Encoder::insteadOf(const AVCodec *refused, const AVOutputFormat *format)
+{
+    const AVCodec *codec = choose(format, "", AV_CODEC_ID_H264, AV_CODEC_ID_H264, format->video_codec, false);
+    return codec && refused && codec->id != refused->id ? codec : nullptr;
 }
 
 bool Encoder::cutsByEncoding(AVCodecID codec)
@@ -275,8 +283,17 @@ int Encoder::open(bool globalHeader, const AVDictionary *extra)
     // its errors unless the engine's trace is on.
     if (name == "libx265" && !traceShown())
         addParam(&options, "x265-params", "log-level", "error");
+    std::optional<FfmpegErrorsAsTrace> quiet; // its list of what it would take, where another is tried
+    if (m_failsQuietly)
+        quiet.emplace();
     int err = avcodec_open2(c, m_codec, &options);
+    quiet.reset();
     av_dict_free(&options);
+    if (err < 0 && m_failsQuietly) {
+        engineTrace("the encoder %s does not open with these pictures (%d x %d, %lld bit/s)", m_codec->name,
+                    c->width, c->height, (long long)c->bit_rate);
+        return MEDIA_ERR_ENCODER;
+    }
     if (err < 0)
         return mediaError(err, (std::string("opening the encoder ") + m_codec->name).c_str(), MEDIA_ERR_ENCODER);
     return MEDIA_OK;

@@ -23,6 +23,11 @@ public:
     static const AVCodec *choose(const AVOutputFormat *format, const std::string &asked, AVCodecID source,
                                  AVCodecID fallback, AVCodecID containerDefault, bool strict);
 
+    // The encoder written in place of `refused`, the source's own, where that one will not code the
+    // output's pictures (H.263 codes only its five sizes, DNxHD only its own sizes and rates): H.264
+    // where `format` takes it, else the container's own codec; nullptr when that is `refused` again.
+    static const AVCodec *insteadOf(const AVCodec *refused, const AVOutputFormat *format);
+
     // Whether a cut or a join of sound in `codec` is encoded again rather than copied: a lossless codec
     // with an encoder, which loses nothing by it, whose packets (FLAC's thousands of samples) would end
     // a copy far from the asked time, and whose stream headers count the samples of the whole.
@@ -64,6 +69,8 @@ public:
     // stores no display times (ContainerTable::storesDisplayTimes): a player shows each picture in the
     // slot its packet is written in, so pictures coded out of order would show the reordering late.
     void codeInDisplayOrder() { m_displayOrder = true; }
+    // Before open(): a refusal to open is only traced, for a caller that then tries insteadOf().
+    void setFailsQuietly() { m_failsQuietly = true; }
     // Before open(): HDR10's light data of the pictures, which libx265 and libx264 write in SEI
     // messages with every key picture (other encoders leave it to the container).
     void setLight(const HdrLight &light) { m_light = light; }
@@ -89,6 +96,7 @@ private:
     CodecContextPtr m_context;
     bool m_boundQuantiser = false;
     bool m_displayOrder = false;
+    bool m_failsQuietly = false;
     HdrLight m_light;
 };
 

@@ -640,6 +640,11 @@ bool JoinPipeline::planSeams(size_t index, const AVOutputFormat *format)
     const JoinJob::Clip &clip = m_clips[index];
     InputFile &in = *m_inputs[index];
     const AVCodecParameters *source = in.stream(in.videoStream())->codecpar;
+    if (!SmartCut::cuts(source->codec_id)) {
+        engineTrace("clip %zu cannot be cut with seams (%s): the join is re-encoded", index + 1,
+                    SmartCut::kOtherCodecs);
+        return false;
+    }
     if (!SmartCut::fits(format, source)) {
         engineTrace("%s cannot carry the seams' parameter sets: the join is re-encoded", format->name);
         return false;
@@ -1202,72 +1207,92 @@ int JoinPipeline::plan(const AVOutputFormat *format, bool strict)
 int JoinPipeline::openEncoders()
 {
     const JoinJob::Settings &s = m_job.settings();
-    bool keepCodec = isCopyOrUnset(s.videoCodec);
     if (m_out.video) {
-        InputFile &ref = *m_inputs[size_t(m_videoRef)];
-        AVStream *in = ref.stream(ref.videoStream());
-        const AVCodecParameters *p = in->codecpar;
-        int width = s.width, height = s.height;
-        if (width <= 0 || height <= 0) {
-            // The first clip's picture as shown: square pixels, upright.
-            AVRational sar = squareIfUnset(p->sample_aspect_ratio);
-            width = int(std::lround(p->width * av_q2d(sar)));
-            height = p->height;
-            int rotation = ref.rotation(ref.videoStream());
-            if (rotation == 90 || rotation == 270)
-                std::swap(width, height);
+        // With no codec asked, the first clip's own encoder may not code the output's pictures (H.263 and
+        // DNxHD take only their own sizes, DNxHD only its own rates): they are written in another codec.
+        const AVCodec *instead = isCopyOrUnset(s.videoCodec) ? Encoder::insteadOf(m_videoCodec, m_format) : nullptr;
+        int r = openVideoEncoder(instead != nullptr);
+        if (r == MEDIA_ERR_ENCODER && instead) {
+            engineTrace("the first clip's codec cannot be written with these pictures: %s is written instead",
+                        instead->name);
+            m_videoCodec = instead;
+            r = openVideoEncoder(false);
         }
-        m_out.width = std::max(2, width & ~1);
-        m_out.height = std::max(2, height & ~1);
-        AVRational rate = s.fps > 0 ? av_d2q(s.fps, 1001000) : ref.frameRate(ref.videoStream());
-        m_out.frameRate = rate.num > 0 ? rate : AVRational{25, 1};
-        AVPixelFormat source = Decoder::carriesAlpha(in)  ? AV_PIX_FMT_YUVA420P
-                               : p->format >= 0 ? AVPixelFormat(p->format)
-                                                : AV_PIX_FMT_YUV420P;
-        m_out.pixelFormat = Encoder::pictureFormat(m_videoCodec, source);
-        planColour();
-
-        int r = m_videoEncoder.create(m_videoCodec);
         if (r < 0)
             return r;
-        AVCodecContext *enc = m_videoEncoder.context();
-        enc->width = m_out.width;
-        enc->height = m_out.height;
-        enc->pix_fmt = AVPixelFormat(m_out.pixelFormat);
-        enc->sample_aspect_ratio = {1, 1};
-        enc->framerate = m_out.frameRate;
-        enc->time_base = av_inv_q(m_out.frameRate);
-        enc->color_primaries = AVColorPrimaries(m_out.colour.primaries);
-        enc->color_trc = AVColorTransferCharacteristic(m_out.colour.transfer);
-        enc->colorspace = AVColorSpace(m_out.colour.matrix);
-        enc->color_range = AVColorRange(m_out.colour.range);
-        // The first clip's light data, as the output takes its description.
-        m_videoEncoder.setLight(HdrLight::of(in));
-        if (s.videoKbps > 0) {
-            // Held to the picked rate over every two seconds: the clips' costs differ too much for the
-            // average alone to land near it.
-            enc->bit_rate = int64_t(s.videoKbps) * 1000;
-            enc->rc_max_rate = enc->bit_rate;
-            enc->rc_buffer_size = int(std::min<int64_t>(enc->bit_rate * 2, INT_MAX));
-        } else if (keepCodec) {
-            // The richest clip's rate, no picture coded coarser than a seam (see the conversion's).
-            enc->bit_rate = richestVideoRate(m_inputs, m_videoCodec->id, m_out);
-            m_videoEncoder.boundQuantiser();
-            in = ref.stream(ref.videoStream()); // a rate measured may have read the file afresh
-        }
-        if (!ContainerTable::storesDisplayTimes(m_format))
-            m_videoEncoder.codeInDisplayOrder();
-        if ((r = m_videoEncoder.open(m_format->flags & AVFMT_GLOBALHEADER)) < 0)
-            return r;
-        if ((r = m_output.addStream(enc, m_videoStream)) < 0 ||
-            (r = OutputFile::copyLight(in, m_videoStream)) < 0)
-            return r;
-        OutputFile::copyStreamTags(in, m_videoStream);
-        if (keepCodec)
-            m_output.keepSampleEntry(in, m_videoStream);
-        OutputFile::carryTimecode(ref.context(), in, m_videoStream, keptSinceFirstPicture(ref, m_clips[size_t(m_videoRef)].start));
     }
     return m_out.audio ? openAudioEncoder() : MEDIA_OK;
+}
+
+int JoinPipeline::openVideoEncoder(bool mayFail)
+{
+    const JoinJob::Settings &s = m_job.settings();
+    const bool keepCodec = isCopyOrUnset(s.videoCodec);
+    InputFile &ref = *m_inputs[size_t(m_videoRef)];
+    AVStream *in = ref.stream(ref.videoStream());
+    const AVCodecParameters *p = in->codecpar;
+    int width = s.width, height = s.height;
+    if (width <= 0 || height <= 0) {
+        // The first clip's picture as shown: square pixels, upright.
+        AVRational sar = squareIfUnset(p->sample_aspect_ratio);
+        width = int(std::lround(p->width * av_q2d(sar)));
+        height = p->height;
+        int rotation = ref.rotation(ref.videoStream());
+        if (rotation == 90 || rotation == 270)
+            std::swap(width, height);
+    }
+    m_out.width = std::max(2, width & ~1);
+    m_out.height = std::max(2, height & ~1);
+    AVRational rate = s.fps > 0 ? av_d2q(s.fps, 1001000) : ref.frameRate(ref.videoStream());
+    m_out.frameRate = rate.num > 0 ? rate : AVRational{25, 1};
+    AVPixelFormat source = Decoder::carriesAlpha(in)  ? AV_PIX_FMT_YUVA420P
+                           : p->format >= 0 ? AVPixelFormat(p->format)
+                                            : AV_PIX_FMT_YUV420P;
+    m_out.pixelFormat = Encoder::pictureFormat(m_videoCodec, source);
+    planColour();
+
+    int r = m_videoEncoder.create(m_videoCodec);
+    if (r < 0)
+        return r;
+    AVCodecContext *enc = m_videoEncoder.context();
+    enc->width = m_out.width;
+    enc->height = m_out.height;
+    enc->pix_fmt = AVPixelFormat(m_out.pixelFormat);
+    enc->sample_aspect_ratio = {1, 1};
+    enc->framerate = m_out.frameRate;
+    enc->time_base = av_inv_q(m_out.frameRate);
+    enc->color_primaries = AVColorPrimaries(m_out.colour.primaries);
+    enc->color_trc = AVColorTransferCharacteristic(m_out.colour.transfer);
+    enc->colorspace = AVColorSpace(m_out.colour.matrix);
+    enc->color_range = AVColorRange(m_out.colour.range);
+    // The first clip's light data, as the output takes its description.
+    m_videoEncoder.setLight(HdrLight::of(in));
+    if (s.videoKbps > 0) {
+        // Held to the picked rate over every two seconds: the clips' costs differ too much for the
+        // average alone to land near it.
+        enc->bit_rate = int64_t(s.videoKbps) * 1000;
+        enc->rc_max_rate = enc->bit_rate;
+        enc->rc_buffer_size = int(std::min<int64_t>(enc->bit_rate * 2, INT_MAX));
+    } else if (keepCodec) {
+        // The richest clip's rate, no picture coded coarser than a seam (see the conversion's).
+        enc->bit_rate = richestVideoRate(m_inputs, m_videoCodec->id, m_out);
+        m_videoEncoder.boundQuantiser();
+        in = ref.stream(ref.videoStream()); // a rate measured may have read the file afresh
+    }
+    if (!ContainerTable::storesDisplayTimes(m_format))
+        m_videoEncoder.codeInDisplayOrder();
+    if (mayFail)
+        m_videoEncoder.setFailsQuietly();
+    if ((r = m_videoEncoder.open(m_format->flags & AVFMT_GLOBALHEADER)) < 0)
+        return r;
+    if ((r = m_output.addStream(enc, m_videoStream)) < 0 ||
+        (r = OutputFile::copyLight(in, m_videoStream)) < 0)
+        return r;
+    OutputFile::copyStreamTags(in, m_videoStream);
+    if (keepCodec)
+        m_output.keepSampleEntry(in, m_videoStream);
+    OutputFile::carryTimecode(ref.context(), in, m_videoStream, keptSinceFirstPicture(ref, m_clips[size_t(m_videoRef)].start));
+    return MEDIA_OK;
 }
 
 int JoinPipeline::openAudioEncoder()

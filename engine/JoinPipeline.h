@@ -126,6 +126,9 @@ private:
     // Re-encode.
     int plan(const AVOutputFormat *format, bool strict);
     int openEncoders();
+    // Opens the video encoder m_videoCodec for the output's pictures (m_out); with `mayFail`, a refusal
+    // of them is only traced (MEDIA_ERR_ENCODER), for openEncoders to try another.
+    int openVideoEncoder(bool mayFail);
     int openAudioEncoder();
     // The output's colour description, and whether clips are converted to it.
     void planColour();

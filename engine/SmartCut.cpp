@@ -132,6 +132,15 @@ int64_t SmartCut::firstFrameTime() const
     return fileTime(m_firstKept);
 }
 
+const char *const SmartCut::kOtherCodecs =
+    "only H.264, HEVC, MPEG-1, MPEG-2, MPEG-4 Part 2, VP8 and VP9 are cut smartly";
+
+bool SmartCut::cuts(AVCodecID codec)
+{
+    return codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC || MpegVideoSeams::handles(codec) ||
+           VpxSeams::handles(codec);
+}
+
 bool SmartCut::fits(const AVOutputFormat *format)
 {
     if (OutputFile::movFamily(format)) // mp4, mov, m4v, 3GP...: one configuration record
@@ -297,8 +306,8 @@ bool SmartCut::checkStream()
         return checkMpegStream();
     if (VpxSeams::handles(p->codec_id))
         return checkVpxStream();
-    if (p->codec_id != AV_CODEC_ID_H264 && !m_hevc)
-        return refuse("only H.264, HEVC, MPEG-1, MPEG-2, MPEG-4 Part 2, VP8 and VP9 are cut smartly");
+    if (!cuts(p->codec_id))
+        return refuse(kOtherCodecs);
     if (m_hevc && !checkHevcStream())
         return false;
     if (!m_hevc) {

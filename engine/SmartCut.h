@@ -115,6 +115,10 @@ public:
     void setHoldsPictureOnScreen() { m_holdsOnScreen = true; }
     // After plan(): whether the cut starts with such a held picture (firstFrameTime() before the start).
     bool holdsPicture() const { return m_held; }
+    // Whether streams of `codec` are cut so at all (H.264, HEVC, MPEG-1, MPEG-2, MPEG-4 Part 2, VP8, VP9).
+    static bool cuts(AVCodecID codec);
+    // Why a stream of a codec cuts() does not take is re-encoded whole: said alike by every job.
+    static const char *const kOtherCodecs;
     // Whether `format` carries the merged parameter sets (mp4, mov, m4v, 3GP, Matroska, FLV).
     static bool fits(const AVOutputFormat *format);
     // Whether `format` carries seams of the `source` stream: MPEG-1, MPEG-2 and MPEG-4 bring their headers in

@@ -98,6 +98,9 @@ void setVideoQuality(AVCodecContext *enc, const Spec &spec, AVDictionary **opts)
         av_dict_set(opts, "row-mt", "1", 0);
         if (enc->pix_fmt == AV_PIX_FMT_YUVA420P) // libvpx codes alpha only without hidden references
             av_dict_set(opts, "auto-alt-ref", "0", 0);
+    } else if (name == "dnxhd") {
+        // DNxHR, which takes any size from 256 x 120 on (DNxHD takes only broadcast sizes and rates).
+        av_dict_set(opts, "profile", "dnxhr_lb", 0);
     }
     if (spec.videoBitrate > 0) {
         enc->bit_rate = spec.videoBitrate;

@@ -60,7 +60,7 @@ struct Spec
     int fpsNum = 25; // 29.97 fps is 30000 / 1001
     int fpsDen = 1;
     double duration = 2.0; // seconds; the video has round(duration * fps) frames
-    std::string videoCodec = "libx264"; // or mpeg4, libx265, libvpx-vp9, mjpeg...
+    std::string videoCodec = "libx264"; // or mpeg4, libx265, libvpx-vp9, mjpeg, dnxhd (as DNxHR LB)...
     bool hasVideo = true;
     std::vector<AudioTrack> audio = {AudioTrack{}};
     // Clockwise degrees a player must turn the picture, stored as the stream's display matrix (as
