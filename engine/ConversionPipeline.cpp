@@ -568,7 +568,8 @@ bool ConversionPipeline::sideSoundDone() const
 int ConversionPipeline::openCopy(Track &track)
 {
     AVStream *in = m_input.stream(track.input);
-    int r = m_output.addCopiedStream(in, track.output);
+    int r = track.cue ? SideTracks::addStream(in, m_output, track.cues, track.output)
+                      : m_output.addCopiedStream(in, track.output);
     if (r < 0 || (r = openBitstreamFilter(track)) < 0)
         return r;
     if (&track == &m_video && (r = OutputFile::copyOrientation(in, track.output)) < 0)
@@ -959,6 +960,10 @@ int ConversionPipeline::copyPacket(Track &track, AVPacket *packet)
             track.done = true;
             return MEDIA_OK;
         }
+    }
+    if (track.cues.active()) {
+        if (int r = track.cues.convert(packet); r <= 0)
+            return r < 0 ? r : MEDIA_OK;
     }
     return writeShifted(track, packet);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // One run of a conversion job. See the top of ConversionPipeline.cpp for how the stages talk.
+#include "engine/CueConverter.h"
 #include "engine/Decoder.h"
 #include "engine/EditSettings.h"
 #include "engine/Encoder.h"
@@ -46,6 +47,7 @@ private:
         bool done = false;                  // past the cut end
         bool started = false;               // copy: the first packet at or after the cut start was seen
         bool cue = false;                   // a subtitle track: each packet shows for its duration
+        CueConverter cues;                  // a text subtitle written in another text codec
         // Copied sound of a range: the packets before its first that its decoder must be fed first.
         SoundLead lead;
         // Packets written to the output.

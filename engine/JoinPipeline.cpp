@@ -347,9 +347,9 @@ int JoinPipeline::openSideTracks(const AVOutputFormat *format)
         SideTrack side;
         side.cue = in->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
         side.data = in->codecpar->codec_type == AVMEDIA_TYPE_DATA;
-        if (int r = m_output.addCopiedStream(in, side.output); r < 0)
+        if (int r = SideTracks::addStream(in, m_output, side.cues, side.output); r < 0)
             return r;
-        m_sides.push_back(side);
+        m_sides.push_back(std::move(side));
     }
     if (!m_sides.empty())
         engineTrace("%zu further sound, subtitle or data tracks joined along", m_sides.size());
@@ -382,6 +382,10 @@ int JoinPipeline::writeSide(size_t index, AVPacket *packet, int64_t offset)
     if (side.cue) {
         if (!SideTracks::trimCue(in, stream, packet, t, length, clip.start, clip.end))
             return MEDIA_OK;
+        if (side.cues.active()) {
+            if (int r = side.cues.convert(packet); r <= 0)
+                return r < 0 ? r : MEDIA_OK;
+        }
         t = in.toFileTime(stream, packet->pts);
     } else if (side.data) {
         // A data packet goes with the range its start lies in, as the pictures around it, so that one

@@ -1,5 +1,6 @@
 #pragma once
 // One run of a join job. See the top of JoinPipeline.cpp for how the stages talk.
+#include "engine/CueConverter.h"
 #include "engine/Encoder.h"
 #include "engine/FilterGraph.h"
 #include "engine/InputFile.h"
@@ -62,6 +63,7 @@ private:
         AVStream *output = nullptr;
         bool cue = false;        // a subtitle track
         bool data = false;       // a data track
+        CueConverter cues;       // a text subtitle written in another text codec
         int64_t end = INT64_MIN; // output microseconds where what was written of it ends (data: starts)
     };
 

@@ -65,7 +65,7 @@ std::vector<int> SideTracks::choose(const InputFile &in, const AVOutputFormat *f
                     ContainerTable::holdsAudio(format) && ContainerTable::accepts(format, p->codec_id);
             break;
         case AVMEDIA_TYPE_SUBTITLE:
-            takes = ContainerTable::accepts(format, p->codec_id);
+            takes = subtitleCodec(format, p->codec_id) != AV_CODEC_ID_NONE;
             break;
         case AVMEDIA_TYPE_DATA:
             // A timecode track (no codec) is not copied: the timecode goes with the video
@@ -86,6 +86,42 @@ std::vector<int> SideTracks::choose(const InputFile &in, const AVOutputFormat *f
         chosen.push_back(int(i));
     }
     return chosen;
+}
+
+AVCodecID SideTracks::subtitleCodec(const AVOutputFormat *format, AVCodecID codec)
+{
+    if (ContainerTable::accepts(format, codec))
+        return codec;
+    const AVCodecDescriptor *d = avcodec_descriptor_get(codec);
+    // A sound file is not given a subtitle it did not hold already.
+    if (!d || !(d->props & AV_CODEC_PROP_TEXT_SUB) || !avcodec_find_decoder(codec) ||
+        !ContainerTable::holdsVideo(format))
+        return AV_CODEC_ID_NONE;
+    const bool styled = codec == AV_CODEC_ID_ASS || codec == AV_CODEC_ID_SSA;
+    const AVCodecID plain[] = {AV_CODEC_ID_SUBRIP, AV_CODEC_ID_WEBVTT, AV_CODEC_ID_MOV_TEXT, AV_CODEC_ID_ASS};
+    const AVCodecID kept[] = {AV_CODEC_ID_ASS, AV_CODEC_ID_SUBRIP, AV_CODEC_ID_WEBVTT, AV_CODEC_ID_MOV_TEXT};
+    for (AVCodecID target : styled ? kept : plain)
+        if (ContainerTable::accepts(format, target) && avcodec_find_encoder(target))
+            return target;
+    return AV_CODEC_ID_NONE;
+}
+
+int SideTracks::addStream(const AVStream *input, OutputFile &output, CueConverter &cues, AVStream *&stream)
+{
+    const AVCodecParameters *p = input->codecpar;
+    if (p->codec_type != AVMEDIA_TYPE_SUBTITLE)
+        return output.addCopiedStream(input, stream);
+    const AVCodecID codec = subtitleCodec(output.context()->oformat, p->codec_id);
+    int r = codec == p->codec_id ? output.addCopiedStream(input, stream) : cues.open(input, codec);
+    if (r < 0 || (cues.active() && (r = output.addStream(cues.encoder(), stream)) < 0))
+        return r;
+    // Its title, language and handler name, as a copy keeps them.
+    if (cues.active() && av_dict_copy(&stream->metadata, input->metadata, 0) < 0)
+        return MEDIA_ERR_NO_MEMORY;
+    // A forced or default subtitle stays one (a picture's or a cover's flags are not a cue's).
+    stream->disposition = input->disposition & ~(AV_DISPOSITION_ATTACHED_PIC | AV_DISPOSITION_TIMED_THUMBNAILS |
+                                                 AV_DISPOSITION_STILL_IMAGE);
+    return MEDIA_OK;
 }
 
 bool SideTracks::trimCue(const InputFile &in, int index, AVPacket *packet, int64_t t, int64_t length,

@@ -477,6 +477,22 @@ private:
         }
         if (!t.language.empty())
             av_dict_set(&stream->metadata, "language", t.language.c_str(), 0);
+        if (d->id == AV_CODEC_ID_ASS) {
+            // Its header with one style, which each cue names; the cues are bold by an override.
+            static const char header[] = "[Script Info]\nScriptType: v4.00+\nPlayResX: 384\nPlayResY: 288\n\n"
+                                         "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, "
+                                         "SecondaryColour, OutlineColour, BackColour, Bold, Italic, Underline, "
+                                         "StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, "
+                                         "Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n"
+                                         "Style: Default,Arial,16,&Hffffff,&Hffffff,&H0,&H0,0,0,0,0,100,100,0,0,"
+                                         "1,1,0,2,10,10,10,0\n\n[Events]\nFormat: Layer, Start, End, Style, "
+                                         "Name, MarginL, MarginR, MarginV, Effect, Text\n";
+            stream->codecpar->extradata = static_cast<uint8_t *>(av_mallocz(sizeof header + AV_INPUT_BUFFER_PADDING_SIZE));
+            if (!stream->codecpar->extradata)
+                return fail("out of memory");
+            std::memcpy(stream->codecpar->extradata, header, sizeof header - 1);
+            stream->codecpar->extradata_size = int(sizeof header - 1);
+        }
         if (d->id == AV_CODEC_ID_DVD_SUBTITLE || d->id == AV_CODEC_ID_DVB_SUBTITLE) {
             // Pictures, not text: encoded by FFmpeg's own encoder from a small bar.
             const AVCodec *codec = avcodec_find_encoder(d->id);
@@ -535,6 +551,8 @@ private:
                 std::string data = text;
                 if (stream->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT) // a 16-bit length first
                     data = std::string(1, char(text.size() >> 8)) + char(text.size() & 0xff) + text;
+                if (stream->codecpar->codec_id == AV_CODEC_ID_ASS) // an event line less its times
+                    data = std::to_string(m_nextCue) + ",0,Default,,0,0,0,,{\\b1}" + text + "{\\b0}";
                 if (const auto bitmap = m_bitmapEncoders.find(stream->index);
                     bitmap != m_bitmapEncoders.end())
                     data = bitmapCue(bitmap->second.get(), int(m_nextCue));

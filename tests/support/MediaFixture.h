@@ -36,8 +36,8 @@ struct AudioTrack
 // A subtitle track: cue i reads "cue i" from i s to i + 0.8 s, for the fixture's duration.
 struct SubtitleTrack
 {
-    // subrip (Matroska), mov_text (mp4, mov), or the pictures of dvd_subtitle (program streams) and
-    // dvb_subtitle (MPEG-TS): a bar that grows by a step each cue.
+    // subrip or ass (Matroska; its cues bold by an override), mov_text (mp4, mov), or the pictures of
+    // dvd_subtitle (program streams) and dvb_subtitle (MPEG-TS): a bar that grows by a step each cue.
     std::string codec = "subrip";
     std::string title;
     std::string language;
