@@ -527,9 +527,13 @@ void ConversionPipeline::planSideTracks(const AVOutputFormat *format)
 {
     m_side.clear();
     const ConversionJob::Settings &s = m_job.settings();
-    if (s.audioIndex >= 0 || !s.mainAudio || s.asksSoundFormat())
+    // A sound format asked for is the main sound's alone; the subtitles still go with the pictures.
+    const bool soundAsked = s.asksSoundFormat();
+    if (s.audioIndex >= 0 || !s.mainAudio || (soundAsked && !m_video.used))
         return;
     for (int input : SideTracks::choose(m_input, format, m_video.input, m_audio.input)) {
+        if (soundAsked && m_input.stream(input)->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE)
+            continue;
         auto track = std::make_unique<Track>();
         track->input = input;
         track->used = track->copy = true;

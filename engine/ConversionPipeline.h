@@ -64,7 +64,8 @@ private:
     int planVideo(const AVOutputFormat *format, bool strict);
     int planAudio(const AVOutputFormat *format, bool strict);
     // With no sound track chosen, every other sound, subtitle and data track that `format` takes goes
-    // along, copied (their languages and titles with them).
+    // along, copied (their languages and titles with them); with a sound format asked, the subtitles
+    // alone, where pictures are written.
     void planSideTracks(const AVOutputFormat *format);
     // The track that input stream `index` feeds, or nullptr.
     Track *trackOf(int index);

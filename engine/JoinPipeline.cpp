@@ -297,7 +297,9 @@ int JoinPipeline::openSideTracks(const AVOutputFormat *format)
 {
     m_sides.clear();
     m_sideInputs.clear();
-    if (m_job.settings().asksSoundFormat())
+    // A sound format asked for is the main sound's alone; the subtitles still go with the pictures.
+    const bool soundAsked = m_job.settings().asksSoundFormat();
+    if (soundAsked && !m_videoStream)
         return MEDIA_OK;
     // Further sound and subtitle tracks go where the main sound is written; data tracks (a camera's
     // telemetry) wherever the container takes them.
@@ -309,6 +311,8 @@ int JoinPipeline::openSideTracks(const AVOutputFormat *format)
         data.emplace_back();
         for (int index : SideTracks::choose(in, format, in.videoStream(), sound)) {
             const AVMediaType type = in.stream(index)->codecpar->codec_type;
+            if (soundAsked && type != AVMEDIA_TYPE_SUBTITLE)
+                continue;
             if (type == AVMEDIA_TYPE_DATA)
                 data.back().push_back(index);
             else if (m_audioStream)

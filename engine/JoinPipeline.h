@@ -67,9 +67,9 @@ private:
         int64_t end = INT64_MIN; // output microseconds where what was written of it ends (data: starts)
     };
 
-    // Adds the side tracks when no sound format is asked for and every clip has the same ones: further
-    // sound and subtitle tracks where the main sound is written (as many, of the same codecs and
-    // formats), data tracks (as many, of the same codecs and sample entries, in the same order). Where
+    // Adds the side tracks (with a sound format asked for, the subtitles alone, where pictures are
+    // written) when every clip has the same ones: further sound and subtitle tracks where the main sound
+    // is written (as many, of the same codecs and formats), data tracks (as many, of the same codecs and sample entries, in the same order). Where
     // the clips' differ, none of that kind is joined, and the trace says why.
     int openSideTracks(const AVOutputFormat *format);
     bool hasDataTracks() const;

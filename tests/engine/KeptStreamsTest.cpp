@@ -202,8 +202,8 @@ TEST(EveryTrack, JoinsKeepEverySoundAndSubtitleTrackInStep)
         {"removal re-encoded", removal, "mpeg4", "", 2, {0.0, 1.0, 1.32, 1.8}, removalPictures()},
         {"merge copied", merge, "", "", 2, {0, 1, 2, 3, 4, 5, 6, 7}, twice},
         {"merge re-encoded", merge, "mpeg4", "", 2, {0, 1, 2, 3, 4, 5, 6, 7}, twice},
-        // A sound format asked for is the main sound's alone.
-        {"merge with a sound codec asked", merge, "", "aac", 1, {}, twice},
+        // A sound format asked for is the main sound's alone; the subtitles still go along.
+        {"merge with a sound codec asked", merge, "", "aac", 1, {0, 1, 2, 3, 4, 5, 6, 7}, twice},
         // Clips whose tracks differ share the main sound only.
         {"merge of unlike clips", {{source, 0, 0}, {oneTrack, 0, 0}}, "", "", 1, {}, twice},
     };

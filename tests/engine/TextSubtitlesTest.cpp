@@ -168,7 +168,8 @@ TEST(TextSubtitles, GoIntoEveryContainerThatTakesTextAsItsOwnTextCodec)
     const std::vector<Cue> cut = {{"cue 1", 0, 0.5}, {"cue 2", 0.7, 1.5}, {"cue 3", 1.7, 2.2}};
     const std::vector<Cue> removal = {{"cue 0", 0, 0.8}, {"cue 1", 1, 1.32}, {"cue 2", 1.32, 1.6}, {"cue 3", 1.8, 2.6}};
     const std::vector<Cue> merge = whole + shifted(whole, 4);
-    enum Job { Cut, ReEncodedCut, Removal, ReEncodedRemoval, Merge };
+    // A profile asks for a picture and a sound format.
+    enum Job { Cut, ReEncodedCut, ProfileCut, Removal, ReEncodedRemoval, ProfileMerge, Merge };
     struct Case
     {
         const char *name;
@@ -187,6 +188,8 @@ TEST(TextSubtitles, GoIntoEveryContainerThatTakesTextAsItsOwnTextCodec)
         {"SubRip re-encoded cut into mov", srt, "mov", ReEncodedCut, "mov_text", "ger", cut},
         {"SubRip re-encoded removal into m4v", srt, "m4v", ReEncodedRemoval, "mov_text", "ger", removal},
         {"SubRip merge into mp4", srt, "mp4", Merge, "mov_text", "ger", merge},
+        {"SubRip cut into mp4 by a profile", srt, "mp4", ProfileCut, "mov_text", "ger", cut},
+        {"timed text merge into Matroska by a profile", mp4, "mkv", ProfileMerge, "subrip", "fre", merge},
         {"ASS cut into mp4", ass, "mp4", Cut, "mov_text", "jpn", cut},
         {"ASS removal into WebM", ass, "webm", Removal, "webvtt", "jpn", removal},
         {"ASS cut into Matroska stays ASS", ass, "mkv", Cut, "ass", "jpn", cut},
@@ -194,15 +197,31 @@ TEST(TextSubtitles, GoIntoEveryContainerThatTakesTextAsItsOwnTextCodec)
         {"timed text cut into AVI", mp4, "avi", Cut, "", "", {}},
         {"timed text cut into a transport stream", mp4, "ts", Cut, "", "", {}},
         {"broadcast pictures cut into mp4", ts, "mp4", Cut, "", "", {}},
+        {"timed text cut into a sound file by a profile", mp4, "m4a", ProfileCut, "", "", {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string out = freshFolder() + "/out." + c.extension;
+        const std::string extension = c.extension;
+        const std::string out = freshFolder() + "/out." + extension;
         const bool removes = c.job == Removal || c.job == ReEncodedRemoval;
         const char *codec = c.job == ReEncodedCut || c.job == ReEncodedRemoval ? "mpeg4" : "";
-        const int r = c.job == Merge ? join({{c.source, 0, 0}, {c.source, 0, 0}}, out)
-                                     : cutOrRemove(c.source, out, removes, removes ? 1320000 : 13 * kSecond / 10,
-                                                   removes ? 2520000 : 35 * kSecond / 10, codec);
+        const bool sound = extension == "m4a";
+        int r = MEDIA_OK;
+        if (c.job == ProfileCut)
+            r = convert(c.source, out, [&](MEDIA_HANDLE h) {
+                int set = sound ? int(MEDIA_OK) : apiMediaConvertSetVcodec(h, "mpeg4");
+                if (set > 0)
+                    set = apiMediaConvertSetAcodec(h, "aac");
+                return set > 0 ? apiMediaConvertSetCutTime(h, 13 * kSecond / 10, 35 * kSecond / 10) : set;
+            });
+        else if (c.job == Merge || c.job == ProfileMerge)
+            r = join({{c.source, 0, 0}, {c.source, 0, 0}}, out, [&](MEDIA_HANDLE h) {
+                const int set = c.job == Merge ? int(MEDIA_OK) : apiMediaJoinSetVideoCodec(h, "mpeg4");
+                return set > 0 && c.job == ProfileMerge ? apiMediaJoinSetAudioCodec(h, "aac") : set;
+            });
+        else
+            r = cutOrRemove(c.source, out, removes, removes ? 1320000 : 13 * kSecond / 10,
+                            removes ? 2520000 : 35 * kSecond / 10, codec);
         ASSERT_EQ(r, MEDIA_OK);
         const Track track = readTrack(out);
         EXPECT_EQ(track.error, "");
@@ -212,7 +231,6 @@ TEST(TextSubtitles, GoIntoEveryContainerThatTakesTextAsItsOwnTextCodec)
         EXPECT_EQ(track.language, c.language);
         // A track shown by default stays one. (The mp4 family's writer shows the one subtitle track of a
         // file by default, whatever it is told.)
-        const std::string extension = c.extension;
         const bool movFamily = extension == "mp4" || extension == "mov" || extension == "m4v";
         EXPECT_EQ(track.isDefault, readTrack(c.source).isDefault || movFamily);
         ASSERT_EQ(track.cues.size(), c.cues.size());
