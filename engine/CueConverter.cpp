@@ -25,7 +25,8 @@ int CueConverter::open(const AVStream *input, AVCodecID target)
     const AVCodec *decoder = avcodec_find_decoder(p->codec_id);
     const AVCodec *encoder = avcodec_find_encoder(target);
     if (!decoder || !encoder) {
-        engineLog("no coder to write %s subtitles as %s", avcodec_get_name(p->codec_id), avcodec_get_name(target));
+        engineLog("no coder to write %s subtitles as %s", avcodec_get_name(p->codec_id),
+                  avcodec_get_name(target));
         return MEDIA_ERR_ENCODER;
     }
     CodecContextPtr dec(avcodec_alloc_context3(decoder));
@@ -70,7 +71,8 @@ int CueConverter::convert(AVPacket *packet)
     // The encoders write the text alone; the cue's times are the packet's.
     cue.sub.end_display_time -= cue.sub.start_display_time;
     cue.sub.start_display_time = 0;
-    const int size = avcodec_encode_subtitle(m_encoder.get(), m_buffer.data(), int(m_buffer.size()), &cue.sub);
+    const int size =
+        avcodec_encode_subtitle(m_encoder.get(), m_buffer.data(), int(m_buffer.size()), &cue.sub);
     if (size <= 0) {
         engineTrace("a %s cue cannot be written as %s: it is left out", m_decoder->codec->name,
                     m_encoder->codec->name);

@@ -119,8 +119,9 @@ int SideTracks::addStream(const AVStream *input, OutputFile &output, CueConverte
     if (cues.active() && av_dict_copy(&stream->metadata, input->metadata, 0) < 0)
         return MEDIA_ERR_NO_MEMORY;
     // A forced or default subtitle stays one (a picture's or a cover's flags are not a cue's).
-    stream->disposition = input->disposition & ~(AV_DISPOSITION_ATTACHED_PIC | AV_DISPOSITION_TIMED_THUMBNAILS |
-                                                 AV_DISPOSITION_STILL_IMAGE);
+    stream->disposition =
+        input->disposition &
+        ~(AV_DISPOSITION_ATTACHED_PIC | AV_DISPOSITION_TIMED_THUMBNAILS | AV_DISPOSITION_STILL_IMAGE);
     return MEDIA_OK;
 }
 

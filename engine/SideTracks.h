@@ -1,9 +1,9 @@
 #pragma once
 // The tracks that go along with a job's picture and main sound when the user chose no sound track:
 // every other sound, subtitle and data track that the output container takes, copied with its language
-// and title (with a sound format asked for, the subtitles alone). A text subtitle the container cannot take as it is goes
-// in a text codec it takes (CueConverter). A cut and a join pick them, add their output streams and
-// trim a subtitle cue to their range through here alike.
+// and title (with a sound format asked for, the subtitles alone). A text subtitle the container cannot
+// take as it is goes in a text codec it takes (CueConverter). A cut and a join pick them, add their
+// output streams and trim a subtitle cue to their range through here alike.
 #include "engine/CueConverter.h"
 #include "engine/FFmpeg.h"
 #include "engine/InputFile.h"

@@ -91,7 +91,8 @@ Track readTrack(const std::string &path)
     // Times count from the first picture, as the output shows it.
     double zero = 0;
     bool zeroKnown = video < 0;
-    std::unique_ptr<AVPacket, void (*)(AVPacket *)> packet(av_packet_alloc(), [](AVPacket *k) { av_packet_free(&k); });
+    std::unique_ptr<AVPacket, void (*)(AVPacket *)> packet(av_packet_alloc(),
+                                                           [](AVPacket *k) { av_packet_free(&k); });
     std::vector<std::pair<double, Cue>> read;
     while (av_read_frame(raw, packet.get()) >= 0) {
         const AVStream *of = raw->streams[packet->stream_index];
@@ -164,9 +165,11 @@ TEST(TextSubtitles, GoIntoEveryContainerThatTakesTextAsItsOwnTextCodec)
     // A cut of 1.3 s .. 3.5 s: the cue on screen at its start shows from there, the last stops at its
     // end. A removal of 1.32 s .. 2.52 s: the cue that the removal cuts ends there, the one on screen
     // at its end shows from there. A merge of a source with itself: every cue twice.
-    const std::vector<Cue> whole = {{"cue 0", 0, 0.8}, {"cue 1", 1, 1.8}, {"cue 2", 2, 2.8}, {"cue 3", 3, 3.8}};
+    const std::vector<Cue> whole = {
+        {"cue 0", 0, 0.8}, {"cue 1", 1, 1.8}, {"cue 2", 2, 2.8}, {"cue 3", 3, 3.8}};
     const std::vector<Cue> cut = {{"cue 1", 0, 0.5}, {"cue 2", 0.7, 1.5}, {"cue 3", 1.7, 2.2}};
-    const std::vector<Cue> removal = {{"cue 0", 0, 0.8}, {"cue 1", 1, 1.32}, {"cue 2", 1.32, 1.6}, {"cue 3", 1.8, 2.6}};
+    const std::vector<Cue> removal = {
+        {"cue 0", 0, 0.8}, {"cue 1", 1, 1.32}, {"cue 2", 1.32, 1.6}, {"cue 3", 1.8, 2.6}};
     const std::vector<Cue> merge = whole + shifted(whole, 4);
     // A profile asks for a picture and a sound format.
     enum Job { Cut, ReEncodedCut, ProfileCut, Removal, ReEncodedRemoval, ProfileMerge, Merge };

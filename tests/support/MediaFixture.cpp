@@ -487,7 +487,8 @@ private:
                                          "Style: Default,Arial,16,&Hffffff,&Hffffff,&H0,&H0,0,0,0,0,100,100,0,0,"
                                          "1,1,0,2,10,10,10,0\n\n[Events]\nFormat: Layer, Start, End, Style, "
                                          "Name, MarginL, MarginR, MarginV, Effect, Text\n";
-            stream->codecpar->extradata = static_cast<uint8_t *>(av_mallocz(sizeof header + AV_INPUT_BUFFER_PADDING_SIZE));
+            stream->codecpar->extradata =
+                static_cast<uint8_t *>(av_mallocz(sizeof header + AV_INPUT_BUFFER_PADDING_SIZE));
             if (!stream->codecpar->extradata)
                 return fail("out of memory");
             std::memcpy(stream->codecpar->extradata, header, sizeof header - 1);
