@@ -39,6 +39,20 @@ int covers(const fixture::ProbeResult &probe)
     return count;
 }
 
+// Cuts `source` into `out` from `from` to `to` seconds (0: to the end) with no format asked, and checks
+// that each sound packet written is one of the source's: copied, not encoded.
+void copiedCut(const std::string &source, const std::string &out, double from, double to)
+{
+    ASSERT_EQ(convert(source, out,
+                      [&](MEDIA_HANDLE h) {
+                          return apiMediaConvertSetCutTime(h, int64_t(from * 1e6), int64_t(to * 1e6));
+                      }),
+              MEDIA_OK);
+    const std::vector<std::string> packets = fixture::packetHashes(source, "audio");
+    for (const std::string &packet : fixture::packetHashes(out, "audio"))
+        EXPECT_NE(std::find(packets.begin(), packets.end(), packet), packets.end()) << "encoded";
+}
+
 } // namespace
 
 TEST(Mp3File, AWholeCopyKeepsEveryPacketAndTheCover)
@@ -120,14 +134,7 @@ TEST(Mp3File, ACopiedCutPlaysItsRangeToTheSample)
     for (const auto &[from, to] : {std::pair{1.0, 3.0}, std::pair{0.3, 4.71}, std::pair{2.5, 0.0}}) {
         SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
         const std::string out = freshFolder() + "/cut.mp3";
-        ASSERT_EQ(convert(source, out,
-                          [&](MEDIA_HANDLE h) {
-                              return apiMediaConvertSetCutTime(h, int64_t(from * 1e6), int64_t(to * 1e6));
-                          }),
-                  MEDIA_OK);
-        const std::vector<std::string> packets = fixture::packetHashes(source, "audio");
-        for (const std::string &packet : fixture::packetHashes(out, "audio"))
-            EXPECT_NE(std::find(packets.begin(), packets.end(), packet), packets.end()) << "encoded";
+        ASSERT_NO_FATAL_FAILURE(copiedCut(source, out, from, to));
         const size_t first = size_t(std::lround(from * 44100));
         const size_t last = to > 0 ? size_t(std::lround(to * 44100)) : whole.size();
         EXPECT_EQ(fixture::countAudioSamples(out), int64_t(last - first));
@@ -151,14 +158,7 @@ TEST(AacFile, ACopiedCutIntoTheMp4FamilyEndsAtItsRange)
         for (const auto &[from, to] : {std::pair{1.0, 3.2}, std::pair{0.37, 4.01}}) {
             SCOPED_TRACE(std::string(extension) + " " + std::to_string(from) + " to " + std::to_string(to));
             const std::string out = freshFolder() + "/cut." + extension;
-            ASSERT_EQ(convert(source, out,
-                              [&](MEDIA_HANDLE h) {
-                                  return apiMediaConvertSetCutTime(h, int64_t(from * 1e6), int64_t(to * 1e6));
-                              }),
-                      MEDIA_OK);
-            const std::vector<std::string> packets = fixture::packetHashes(source, "audio");
-            for (const std::string &packet : fixture::packetHashes(out, "audio"))
-                EXPECT_NE(std::find(packets.begin(), packets.end(), packet), packets.end()) << "encoded";
+            ASSERT_NO_FATAL_FAILURE(copiedCut(source, out, from, to));
             const fixture::ProbeResult probe = fixture::probe(out);
             ASSERT_TRUE(probe.ok) << probe.error;
             EXPECT_NEAR(probe.ofType("audio").at(0).duration, to - from, 0.0005);
