@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 using namespace controltest;
 
@@ -165,7 +166,8 @@ TEST(RDProgressSlider, KeysMoveItAsAClickAtTheNewPlace)
         {Qt::Key_Home, 0.0f},    {Qt::Key_Left, 0.0f},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(QTest::toString(c.key));
+        const std::unique_ptr<char[]> name(QTest::toString(c.key)); // QTest's to delete
+        SCOPED_TRACE(name.get());
         const float before = f.slider->progress();
         f.recorder.events.clear();
         QTest::keyClick(f.slider, c.key);
